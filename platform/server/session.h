@@ -1,0 +1,211 @@
+// server/session.h — one login's session: commands in, a stream of result
+// tokens out, pulled one at a time by the client (ct_results/ct_fetch).
+//
+// Every command (language batch, RPC, dynamic statement, cursor command)
+// replaces whatever was left of the previous one (it is cancelled first) and
+// produces a token stream that ends with a Done token without DoneMore,
+// after which Next() returns Token::None. Rows are produced as they are
+// pulled: no result set is held in memory.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+#include "server/server.h"
+#include "server/value.h"
+
+namespace srv {
+
+class SessionImpl;
+class BulkCopy;
+
+enum class Token {
+    None,            // no command pending, or its stream is over
+    RowFormat,       // Columns(): the rows that follow (also a cursor's rows, see IsCursorResult)
+    Row,             // CurrentRow()
+    ComputeFormat,   // CurrentCompute(): a compute row's columns and operators
+    ComputeRow,      // CurrentRow() holds the compute row; CurrentCompute().Id says which
+    ReturnStatus,    // ReturnStatus(): a procedure's return status
+    ParamFormat,     // Columns(): output parameters of a procedure (or a dynamic statement's described input)
+    Params,          // CurrentRow(): the values of the output parameters
+    DescribeFormat,  // Columns(): a prepared statement's described input or output (no rows follow)
+    Message,         // CurrentMessage()
+    Done,            // CurrentDone()
+};
+
+// Done status bits (a statement, a procedure or the whole command ended).
+enum DoneFlags : uint32_t {
+    DoneFinal = 0x0000,
+    DoneMore = 0x0001,      // more results follow in this command
+    DoneError = 0x0002,     // the statement failed
+    DoneInXact = 0x0004,    // a transaction is open
+    DoneProc = 0x0008,      // end of a procedure called by the command
+    DoneCount = 0x0010,     // Count is valid
+    DoneAttn = 0x0020,      // acknowledges a cancel
+    DoneInProc = 0x0040,    // end of a statement inside a procedure
+};
+
+struct DoneInfo {
+    uint32_t Status = 0;
+    int64_t Count = 0;        // rows affected or returned when DoneCount
+    int32_t StatementNumber = 0;   // 1-based number of the statement in the command
+};
+
+enum class ComputeOp { Sum, Avg, Count, Min, Max };
+
+struct ComputeInfo {
+    int32_t Id = 0;                  // 1-based COMPUTE clause number
+    std::vector<int32_t> ByList;     // select-list column numbers (1-based) of BY
+    std::vector<ComputeOp> Ops;      // one per compute column
+    std::vector<int32_t> ColumnIds;  // select-list column (1-based) each op applies to
+    std::vector<Column> Columns;     // the compute columns
+};
+
+// Session options (SET ... and ct_options).
+enum class Option {
+    RowCount,          // 0: no limit
+    TextSize,          // bytes of text/image returned (default 32768; 0: default)
+    NoCount,           // bool: no DoneCount
+    FormatOnly,        // bool: describe results, return no rows, change nothing
+    Isolation,         // 0..3
+    Chained,           // bool: implicit BEGIN TRAN
+    AnsiNull,          // bool
+    QuotedIdentifier,  // bool
+    ArithAbort,        // bool
+    ArithIgnore,       // bool
+    ParseOnly,         // bool
+    NoExec,            // bool
+    ShowPlan,          // bool (accepted, no plan)
+    DateFirst,         // 1..7
+    DateFormat,        // 0 mdy, 1 dmy, 2 ymd, 3 ydm, 4 myd, 5 dym
+    AnsiPermissions,   // bool
+    StrTrunc,          // bool: string_rtruncation
+    ForcePlan,         // bool
+    Statistics,        // bool
+};
+
+// A parameter of an RPC, a prepared statement or a cursor.
+struct Param {
+    std::string Name;             // "@p" (RPC, language); empty: by position
+    Value Val;                    // NULL by Val.IsNull
+    Column Format;                // type the client declared (Format.Type etc.)
+    bool Output = false;          // CS_RETURN: send back as an output parameter
+};
+using Params = std::vector<Param>;
+
+// Cursor status bits (ct_cmd_props CS_CUR_STATUS maps them).
+enum CursorStatus : uint32_t {
+    CursorNone = 0,
+    CursorDeclared = 0x01,
+    CursorOpen = 0x02,
+    CursorClosed = 0x04,
+    CursorReadOnly = 0x08,
+    CursorUpdatable = 0x10,
+    CursorRowCount = 0x20,
+};
+
+class Session {
+public:
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // ---- Commands ---------------------------------------------------------
+    // A language batch: several statements; variables of Parameters are
+    // declared with their values (@name).
+    void ExecuteLanguage(std::string_view Sql, const Params& Parameters = {});
+    // A remote procedure call: returns rows, then ReturnStatus, then
+    // ParamFormat/Params for the parameters sent with Output.
+    void ExecuteRpc(const std::string& ProcName, const Params& Parameters);
+
+    // Prepared statements ("?" markers), ids per session; a duplicate id or
+    // an unknown id is an error message in the stream.
+    void DynamicPrepare(const std::string& Id, std::string_view Sql);
+    void DynamicDescribeInput(const std::string& Id);     // -> DescribeFormat
+    void DynamicDescribeOutput(const std::string& Id);    // -> DescribeFormat
+    void DynamicExecute(const std::string& Id, const Params& Parameters);
+    void DynamicDealloc(const std::string& Id);
+
+    // Cursors, by name per session. Declare on language text, or on a
+    // prepared statement (DynamicId non-empty, Sql empty).
+    void CursorDeclare(const std::string& Name, std::string_view Sql, bool ForUpdate,
+                       const std::vector<std::string>& UpdateColumns = {},
+                       const std::string& DynamicId = {});
+    void CursorSetRows(const std::string& Name, int32_t Rows);      // rows per fetch (default 1)
+    void CursorOpen(const std::string& Name, const Params& Parameters = {});  // -> RowFormat, Done
+    void CursorFetch(const std::string& Name);                      // -> up to Rows Row tokens, Done
+    // Positioned update/delete on the cursor's current row. Sql is the
+    // "update <table> set ..." text (the WHERE CURRENT OF is implied).
+    void CursorUpdate(const std::string& Name, const std::string& Table, std::string_view Sql,
+                      const Params& Parameters = {});
+    void CursorDelete(const std::string& Name, const std::string& Table);
+    void CursorClose(const std::string& Name, bool Dealloc);
+    void CursorDealloc(const std::string& Name);
+    uint32_t CursorState(const std::string& Name) const;           // CursorStatus bits
+
+    // ---- Results ------------------------------------------------------------
+    Token Next();                                      // advances to the next token
+    Token Current() const;
+    bool Pending() const;                              // a command's stream is not over
+    const std::vector<Column>& Columns() const;        // RowFormat, ParamFormat, DescribeFormat
+    const Row& CurrentRow() const;                     // Row, ComputeRow, Params (valid until Next)
+    const ComputeInfo& CurrentCompute() const;
+    const std::vector<ComputeInfo>& Computes() const;  // compute clauses of the current select
+    const std::vector<int32_t>& OrderByColumns() const; // select-list numbers (1-based) of ORDER BY
+    bool IsCursorResult() const;                       // the RowFormat belongs to a cursor
+    int32_t ReturnStatus() const;
+    const srv::Message& CurrentMessage() const;
+    const DoneInfo& CurrentDone() const;
+
+    // Discards the rest of the current command's stream (the statement
+    // running stops; what it already changed stays, as with an attention).
+    void Cancel();
+
+    // ---- State and options ------------------------------------------------
+    void SetOption(Option O, int32_t Value);
+    int32_t GetOption(Option O) const;
+    const std::string& Database() const;
+    const std::string& UserName() const;
+    int32_t TranCount() const;                 // @@trancount
+    int32_t Spid() const;
+    bool BulkLogin() const;
+    Server& Owner();
+
+    // ---- Bulk copy ---------------------------------------------------------
+    // Starts a bulk copy on Table ("t", "owner.t", "db..t", "db.owner.t").
+    // Only a bulk-login session may; null with messages otherwise. No other
+    // command may run while the copy is open.
+    std::unique_ptr<BulkCopy> BulkInit(const std::string& Table, bool In, Messages& Msgs);
+
+    SessionImpl& Impl() { return *FImpl; }
+
+private:
+    friend class ServerImpl;
+    explicit Session(std::unique_ptr<SessionImpl> Impl);
+    std::unique_ptr<SessionImpl> FImpl;
+};
+
+// A bulk copy on one table: In through one prepared insert, one transaction
+// per batch; Out through one statement, row by row.
+class BulkCopy {
+public:
+    virtual ~BulkCopy() = default;
+    virtual const std::vector<Column>& Columns() const = 0;   // the table's columns
+    // In: one row, one value per column (converted to the column's type;
+    // NULL or an empty Value for a column the client does not send). False
+    // with a message naming the row when the server refuses it; the open
+    // batch is then rolled back.
+    virtual bool SendRow(const Row& Values, Messages& Msgs) = 0;
+    // In: commits the rows sent since the last batch; Count := their number.
+    virtual bool Batch(int64_t& Count, Messages& Msgs) = 0;
+    // In: discards the rows of the open batch.
+    virtual void CancelBatch() = 0;
+    // Out: the next row, false at the end (or on an error, with messages).
+    virtual bool FetchRow(Row& Values, Messages& Msgs) = 0;
+    // Ends the copy (In: commits the open batch, Count := its rows).
+    virtual bool Done(int64_t& Count, Messages& Msgs) = 0;
+    virtual int64_t RowsSent() const = 0;      // In: rows sent in all batches
+};
+
+} // namespace srv
