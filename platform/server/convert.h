@@ -70,7 +70,8 @@ ConvError ParseNumeric(std::string_view Text, int Precision, int Scale, Numeric&
 // themselves, everything to and from character text, binary to and from
 // character as hex, datetime among the date types). NULL stays NULL.
 // Character targets with MaxLength > 0 fail with Truncated when longer.
-ConvError ConvertValue(const Value& In, const TypeSpec& Target, Value& Out);
+ConvError ConvertValue(const Value& In, const TypeSpec& Target, Value& Out,
+                       DateStyle Style = DateStyle::Full);
 
 // Rounds/rescales an exact numeric; Overflow when it does not fit Precision.
 ConvError RescaleNumeric(const Numeric& In, int Precision, int Scale, Numeric& Out);

@@ -1,0 +1,989 @@
+// server/convert.cpp — value conversions and the server's text forms.
+#include "server/convert.h"
+
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <limits>
+
+namespace srv {
+
+namespace {
+
+const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kMonthNames[12] = {"january", "february", "march", "april", "may", "june",
+                                     "july", "august", "september", "october", "november", "december"};
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int& y, int& m, int& d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t yy = static_cast<int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(yy + (m <= 2));
+}
+
+const int64_t kDays1900 = DaysFromCivil(1900, 1, 1);
+const int32_t kMinDays = static_cast<int32_t>(DaysFromCivil(1753, 1, 1) - DaysFromCivil(1900, 1, 1));
+const int32_t kMaxDays = static_cast<int32_t>(DaysFromCivil(9999, 12, 31) - DaysFromCivil(1900, 1, 1));
+
+int DaysInMonth(int y, int m) {
+    static const int k[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) return 29;
+    return k[m - 1];
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+
+Int128 Pow10(int n) {
+    Int128 r = 1;
+    for (int i = 0; i < n; ++i) r *= 10;
+    return r;
+}
+
+void AppendInt128(std::string& out, Int128 v) {
+    if (v < 0) {
+        out += '-';
+        v = -v;
+    }
+    char buf[48];
+    int n = 0;
+    do {
+        buf[n++] = static_cast<char>('0' + static_cast<int>(v % 10));
+        v /= 10;
+    } while (v > 0);
+    while (n > 0) out += buf[--n];
+}
+
+// Exact form of a number: Unscaled / 10^Scale. False for non-exact types.
+bool ExactOf(const Value& v, Int128& unscaled, int& scale) {
+    switch (v.Type) {
+    case DataType::TinyInt: case DataType::SmallInt: case DataType::Int: case DataType::BigInt:
+    case DataType::Bit: case DataType::UShort: case DataType::Long:
+        unscaled = v.Int;
+        scale = 0;
+        return true;
+    case DataType::Money: case DataType::Money4:
+        unscaled = v.Int;
+        scale = 4;
+        return true;
+    case DataType::Numeric: case DataType::Decimal:
+        unscaled = v.Num.Unscaled;
+        scale = v.Num.Scale;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Rescales with rounding half away from zero.
+Int128 Rescale(Int128 v, int from, int to) {
+    if (to >= from) return v * Pow10(to - from);
+    Int128 d = Pow10(from - to);
+    Int128 q = v / d, r = v % d;
+    if (r < 0) r = -r;
+    if (r * 2 >= d) q += v < 0 ? -1 : 1;
+    return q;
+}
+
+// Truncates toward zero.
+Int128 Truncate(Int128 v, int from) {
+    return from <= 0 ? v : v / Pow10(from);
+}
+
+bool IntRange(DataType t, Int128 v) {
+    switch (t) {
+    case DataType::TinyInt: return v >= 0 && v <= 255;
+    case DataType::SmallInt: return v >= -32768 && v <= 32767;
+    case DataType::UShort: return v >= 0 && v <= 65535;
+    case DataType::Int: case DataType::Long: return v >= INT32_MIN && v <= INT32_MAX;
+    case DataType::BigInt: return v >= INT64_MIN && v <= INT64_MAX;
+    case DataType::Bit: return true;
+    default: return false;
+    }
+}
+
+bool MoneyRange(DataType t, Int128 v) {
+    if (t == DataType::Money4) return v >= INT32_MIN && v <= INT32_MAX;
+    return v >= INT64_MIN && v <= INT64_MAX;
+}
+
+bool IsIntType(DataType t) {
+    return t == DataType::TinyInt || t == DataType::SmallInt || t == DataType::Int || t == DataType::BigInt ||
+           t == DataType::Bit || t == DataType::UShort || t == DataType::Long;
+}
+
+bool IsMoneyType(DataType t) { return t == DataType::Money || t == DataType::Money4; }
+bool IsFloatType(DataType t) { return t == DataType::Real || t == DataType::Float; }
+
+// Parses an exact decimal text: sign, digits, optional point and digits,
+// optional exponent. Unscaled at Scale digits after the point (rounded).
+ConvError ParseDecimal(std::string_view s, int scale, Int128& out, int maxIntDigits) {
+    s = Trim(s);
+    if (s.empty()) return ConvError::Syntax;
+    bool neg = false;
+    if (s[0] == '+' || s[0] == '-') {
+        neg = s[0] == '-';
+        s.remove_prefix(1);
+        s = Trim(s);
+    }
+    if (!s.empty() && s[0] == '$') s.remove_prefix(1);
+    Int128 intPart = 0;
+    int intDigits = 0;
+    size_t i = 0;
+    bool any = false;
+    for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
+        any = true;
+        if (intPart == 0 && s[i] == '0') continue;
+        if (++intDigits > 38) return ConvError::Overflow;
+        intPart = intPart * 10 + (s[i] - '0');
+    }
+    if (i < s.size() && s[i] == ',') return ConvError::Syntax;
+    Int128 frac = 0;
+    int fracDigits = 0;
+    bool roundUp = false;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
+            any = true;
+            if (fracDigits < scale) {
+                frac = frac * 10 + (s[i] - '0');
+                ++fracDigits;
+            } else if (fracDigits == scale) {
+                roundUp = s[i] >= '5';
+                ++fracDigits;   // only the first dropped digit decides
+            }
+        }
+    }
+    if (!any) return ConvError::Syntax;
+    int exponent = 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        // exponent form: go through the exact digits again by shifting
+        ++i;
+        bool eneg = false;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) eneg = s[i++] == '-';
+        if (i >= s.size()) return ConvError::Syntax;
+        for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
+            exponent = exponent * 10 + (s[i] - '0');
+            if (exponent > 400) return ConvError::Overflow;
+        }
+        if (eneg) exponent = -exponent;
+    }
+    if (i != s.size()) return ConvError::Syntax;
+    if (exponent != 0) {
+        // rare path: rebuild the digits and apply the exponent exactly
+        std::string digits;
+        std::string_view body = s.substr(0, s.find_first_of("eE"));
+        int pointPos = -1;
+        for (char c : body) {
+            if (c == '.') pointPos = static_cast<int>(digits.size());
+            else if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
+        }
+        if (pointPos < 0) pointPos = static_cast<int>(digits.size());
+        pointPos += exponent;
+        std::string rebuilt;
+        if (pointPos <= 0) rebuilt = "0." + std::string(static_cast<size_t>(-pointPos), '0') + digits;
+        else if (pointPos >= static_cast<int>(digits.size()))
+            rebuilt = digits + std::string(static_cast<size_t>(pointPos) - digits.size(), '0');
+        else rebuilt = digits.substr(0, static_cast<size_t>(pointPos)) + "." + digits.substr(static_cast<size_t>(pointPos));
+        if (neg) rebuilt = "-" + rebuilt;
+        return ParseDecimal(rebuilt, scale, out, maxIntDigits);
+    }
+    if (intDigits > maxIntDigits) return ConvError::Overflow;
+    while (fracDigits < scale) {
+        frac *= 10;
+        ++fracDigits;
+    }
+    Int128 v = intPart * Pow10(scale) + frac;
+    if (roundUp) v += 1;
+    if (maxIntDigits + scale <= 38 && v >= Pow10(maxIntDigits + scale)) return ConvError::Overflow;
+    out = neg ? -v : v;
+    return ConvError::None;
+}
+
+// ---- date-time text ---------------------------------------------------------
+
+struct Cursor {
+    std::string_view s;
+    size_t i = 0;
+    void SkipSpaces() {
+        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    }
+    bool AtEnd() const { return i >= s.size(); }
+    char Peek() const { return i < s.size() ? s[i] : '\0'; }
+    int Digits(int& value, int maxDigits = 9) {
+        int n = 0;
+        value = 0;
+        while (i < s.size() && n < maxDigits && std::isdigit(static_cast<unsigned char>(s[i]))) {
+            value = value * 10 + (s[i] - '0');
+            ++i;
+            ++n;
+        }
+        return n;
+    }
+};
+
+int MonthFromName(std::string_view w) {
+    if (w.size() < 3) return 0;
+    std::string lower;
+    for (char c : w) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (int m = 0; m < 12; ++m) {
+        std::string_view full = kMonthNames[m];
+        if (lower.size() <= full.size() && full.substr(0, lower.size()) == lower) return m + 1;
+    }
+    return 0;
+}
+
+// hh[:mi[:ss[(:|.)fff]]][ ][AM|PM] → ticks since midnight
+bool ParseTime(Cursor& c, int32_t& ticks, bool& dayCarry) {
+    int h = 0, mi = 0, sec = 0;
+    int64_t fracTicks = 0;
+    if (c.Digits(h, 2) == 0) return false;
+    if (c.Peek() == ':') {
+        ++c.i;
+        if (c.Digits(mi, 2) == 0) return false;
+        if (c.Peek() == ':') {
+            ++c.i;
+            if (c.Digits(sec, 2) == 0) return false;
+            if (c.Peek() == ':' || c.Peek() == '.') {
+                bool decimal = c.Peek() == '.';
+                ++c.i;
+                int64_t num = 0, den = 1;
+                int n = 0;
+                while (c.i < c.s.size() && std::isdigit(static_cast<unsigned char>(c.s[c.i]))) {
+                    if (n < 9) {
+                        num = num * 10 + (c.s[c.i] - '0');
+                        den *= 10;
+                    }
+                    ++n;
+                    ++c.i;
+                }
+                if (n == 0 && !decimal) return false;
+                if (!decimal) {
+                    // "ss:mmm": milliseconds as a number
+                    if (n > 3) return false;
+                    den = 1000;
+                }
+                fracTicks = (num * 300 * 2 + den) / (2 * den);
+            }
+        }
+    }
+    c.SkipSpaces();
+    if (c.i + 1 < c.s.size() + 1 && c.i < c.s.size()) {
+        char a = static_cast<char>(std::toupper(static_cast<unsigned char>(c.Peek())));
+        if ((a == 'A' || a == 'P') && c.i + 1 < c.s.size() &&
+            std::toupper(static_cast<unsigned char>(c.s[c.i + 1])) == 'M') {
+            if (h < 1 || h > 12) return false;
+            if (a == 'A' && h == 12) h = 0;
+            if (a == 'P' && h != 12) h += 12;
+            c.i += 2;
+        }
+    }
+    if (h > 23 || mi > 59 || sec > 59) return false;
+    int64_t t = (static_cast<int64_t>(h) * 3600 + mi * 60 + sec) * 300 + fracTicks;
+    dayCarry = t >= TicksPerDay;
+    ticks = static_cast<int32_t>(dayCarry ? t - TicksPerDay : t);
+    return true;
+}
+
+bool ValidDate(int y, int m, int d) {
+    return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= DaysInMonth(y, m);
+}
+
+int ExpandYear(int y, int digits) {
+    if (digits > 2) return y;
+    return y < 50 ? 2000 + y : 1900 + y;
+}
+
+void Pad2(std::string& out, int v, char pad) {
+    out += v < 10 ? pad : static_cast<char>('0' + v / 10);
+    out += static_cast<char>('0' + v % 10);
+}
+
+void AppendDatePart(std::string& out, int y, int m, int d, DateStyle style) {
+    char buf[32];
+    if (style == DateStyle::Iso) {
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+        out += buf;
+        return;
+    }
+    out += kMonths[m - 1];
+    out += ' ';
+    Pad2(out, d, ' ');
+    out += ' ';
+    std::snprintf(buf, sizeof buf, "%04d", y);
+    out += buf;
+}
+
+void AppendTimePart(std::string& out, int32_t ticks, bool withSeconds, DateStyle style) {
+    int ms = TicksToMilliseconds(ticks % 300);
+    int secs = ticks / 300;
+    int h = secs / 3600, mi = secs / 60 % 60, s = secs % 60;
+    char buf[32];
+    if (style == DateStyle::Iso) {
+        if (withSeconds) std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", h, mi, s, ms);
+        else std::snprintf(buf, sizeof buf, "%02d:%02d", h, mi);
+        out += buf;
+        return;
+    }
+    int h12 = h % 12 == 0 ? 12 : h % 12;
+    Pad2(out, h12, ' ');
+    out += ':';
+    Pad2(out, mi, '0');
+    if (withSeconds && style == DateStyle::Full) {
+        out += ':';
+        Pad2(out, s, '0');
+        std::snprintf(buf, sizeof buf, ":%03d", ms);
+        out += buf;
+    }
+    out += h < 12 ? "AM" : "PM";
+}
+
+} // namespace
+
+const char* ConvErrorText(ConvError E) {
+    switch (E) {
+    case ConvError::None: return "";
+    case ConvError::Syntax: return "syntax error in the source data";
+    case ConvError::Overflow: return "arithmetic overflow";
+    case ConvError::Truncated: return "truncation";
+    case ConvError::Unsupported: return "conversion between these datatypes is not supported";
+    case ConvError::Precision: return "precision or scale out of range";
+    }
+    return "";
+}
+
+// ---- date helpers -----------------------------------------------------------
+
+int32_t MillisecondsToTicks(int Milliseconds) { return (Milliseconds * 3 + 5) / 10; }
+
+int TicksToMilliseconds(int32_t Ticks) { return (Ticks * 10 + 1) / 3; }
+
+DateTime MakeDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second, int Millisecond) {
+    DateTime r;
+    r.Days = static_cast<int32_t>(DaysFromCivil(Year, static_cast<unsigned>(Month), static_cast<unsigned>(Day)) - kDays1900);
+    int64_t t = (static_cast<int64_t>(Hour) * 3600 + Minute * 60 + Second) * 300 + MillisecondsToTicks(Millisecond);
+    if (t >= TicksPerDay) {
+        t -= TicksPerDay;
+        ++r.Days;
+    }
+    r.Ticks = static_cast<int32_t>(t);
+    return r;
+}
+
+void SplitDateTime(DateTime V, int& Year, int& Month, int& Day, int& Hour, int& Minute, int& Second, int& Millisecond) {
+    CivilFromDays(V.Days + kDays1900, Year, Month, Day);
+    int secs = V.Ticks / 300;
+    Hour = secs / 3600;
+    Minute = secs / 60 % 60;
+    Second = secs % 60;
+    Millisecond = TicksToMilliseconds(V.Ticks % 300);
+}
+
+DateTime SmallToDateTime(SmallDateTime V) { return DateTime{V.Days, V.Minutes * 60 * 300}; }
+
+ConvError DateTimeToSmall(DateTime V, SmallDateTime& Out) {
+    int32_t days = V.Days;
+    int32_t minutes = V.Ticks / (60 * 300);
+    if (V.Ticks % (60 * 300) >= 30 * 300) ++minutes;   // 30 seconds and more round up
+    if (minutes >= 1440) {
+        minutes -= 1440;
+        ++days;
+    }
+    if (days < 0 || days > 65535) return ConvError::Overflow;
+    Out.Days = days;
+    Out.Minutes = minutes;
+    return ConvError::None;
+}
+
+DateTime Now() {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t t = system_clock::to_time_t(now);
+    int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+    std::tm tmv = *std::localtime(&t);
+    return MakeDateTime(tmv.tm_year + 1900, tmv.tm_mon + 1, tmv.tm_mday, tmv.tm_hour, tmv.tm_min, tmv.tm_sec, ms);
+}
+
+// ---- value to text ----------------------------------------------------------
+
+std::string DateTimeToText(DateTime V, DateStyle Style) {
+    int y, m, d, h, mi, s, ms;
+    SplitDateTime(V, y, m, d, h, mi, s, ms);
+    std::string out;
+    AppendDatePart(out, y, m, d, Style);
+    out += ' ';
+    AppendTimePart(out, V.Ticks, true, Style);
+    return out;
+}
+
+std::string SmallDateTimeToText(SmallDateTime V, DateStyle Style) {
+    DateTime dt = SmallToDateTime(V);
+    int y, m, d, h, mi, s, ms;
+    SplitDateTime(dt, y, m, d, h, mi, s, ms);
+    std::string out;
+    AppendDatePart(out, y, m, d, Style);
+    out += ' ';
+    AppendTimePart(out, dt.Ticks, Style == DateStyle::Iso, Style);
+    return out;
+}
+
+std::string MoneyToText(int64_t TenThousandths) {
+    Numeric n;
+    n.Unscaled = TenThousandths;
+    n.Precision = 19;
+    n.Scale = 4;
+    return NumericToText(n);
+}
+
+std::string NumericToText(const Numeric& V) {
+    std::string out;
+    Int128 v = V.Unscaled;
+    if (v < 0) {
+        out += '-';
+        v = -v;
+    }
+    Int128 p = Pow10(V.Scale);
+    AppendInt128(out, v / p);
+    if (V.Scale > 0) {
+        out += '.';
+        std::string frac;
+        AppendInt128(frac, v % p);
+        out.append(V.Scale - frac.size(), '0');
+        out += frac;
+    }
+    return out;
+}
+
+std::string BinaryToHex(std::string_view Bytes) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.resize(Bytes.size() * 2);
+    for (size_t i = 0; i < Bytes.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(Bytes[i]);
+        out[2 * i] = kHex[b >> 4];
+        out[2 * i + 1] = kHex[b & 15];
+    }
+    return out;
+}
+
+bool ValueToText(const Value& V, std::string& Out, DateStyle Style) {
+    if (V.IsNull) return false;
+    char buf[64];
+    switch (V.Type) {
+    case DataType::TinyInt: case DataType::SmallInt: case DataType::Int: case DataType::BigInt:
+    case DataType::Bit: case DataType::UShort: case DataType::Long: {
+        auto r = std::to_chars(buf, buf + sizeof buf, V.Int);
+        Out.append(buf, r.ptr);
+        return true;
+    }
+    case DataType::Real: {
+        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(V.Float));
+        Out.append(buf, r.ptr);
+        return true;
+    }
+    case DataType::Float: {
+        auto r = std::to_chars(buf, buf + sizeof buf, V.Float);
+        Out.append(buf, r.ptr);
+        return true;
+    }
+    case DataType::Money: case DataType::Money4: Out += MoneyToText(V.Int); return true;
+    case DataType::Numeric: case DataType::Decimal: Out += NumericToText(V.Num); return true;
+    case DataType::DateTime: Out += DateTimeToText(V.Dt, Style); return true;
+    case DataType::DateTime4: Out += SmallDateTimeToText(V.Sdt, Style); return true;
+    case DataType::Date: {
+        int y, m, d;
+        CivilFromDays(V.Dt.Days + kDays1900, y, m, d);
+        AppendDatePart(Out, y, m, d, Style);
+        return true;
+    }
+    case DataType::Time: AppendTimePart(Out, V.Dt.Ticks, true, Style == DateStyle::Default ? DateStyle::Full : Style); return true;
+    default:
+        if (IsBinaryType(V.Type)) Out += BinaryToHex(V.Bytes);
+        else Out += V.Bytes;
+        return true;
+    }
+}
+
+std::string ValueToText(const Value& V, DateStyle Style) {
+    std::string s;
+    ValueToText(V, s, Style);
+    return s;
+}
+
+// ---- text to value ----------------------------------------------------------
+
+ConvError ParseDateTime(std::string_view Text, DateTime& Out) {
+    Cursor c{Trim(Text)};
+    if (c.s.empty()) return ConvError::Syntax;
+    int y = 1900, m = 1, d = 1;
+    bool haveDate = false;
+    if (std::isalpha(static_cast<unsigned char>(c.Peek()))) {
+        // mon dd yyyy
+        size_t start = c.i;
+        while (c.i < c.s.size() && std::isalpha(static_cast<unsigned char>(c.s[c.i]))) ++c.i;
+        m = MonthFromName(c.s.substr(start, c.i - start));
+        if (m == 0) return ConvError::Syntax;
+        c.SkipSpaces();
+        if (c.Digits(d, 2) == 0) return ConvError::Syntax;
+        if (c.Peek() == ',') ++c.i;
+        c.SkipSpaces();
+        int n = c.Digits(y, 4);
+        if (n == 0) return ConvError::Syntax;
+        y = ExpandYear(y, n);
+        haveDate = true;
+    } else {
+        size_t start = c.i;
+        int first = 0;
+        int n = c.Digits(first, 8);
+        if (n == 0) return ConvError::Syntax;
+        char sep = c.Peek();
+        if (n == 8 && sep != ':') {
+            y = first / 10000;
+            m = first / 100 % 100;
+            d = first % 100;
+            haveDate = true;
+        } else if (n == 6 && sep != ':' && sep != '-' && sep != '/' && sep != '.') {
+            y = ExpandYear(first / 10000, 2);
+            m = first / 100 % 100;
+            d = first % 100;
+            haveDate = true;
+        } else if (n == 4 && (sep == '-' || sep == '/' || sep == '.')) {
+            // yyyy-mm-dd
+            y = first;
+            ++c.i;
+            if (c.Digits(m, 2) == 0 || c.Peek() != sep) return ConvError::Syntax;
+            ++c.i;
+            if (c.Digits(d, 2) == 0) return ConvError::Syntax;
+            haveDate = true;
+        } else if (n <= 2 && (sep == '/' || sep == '-' || sep == '.')) {
+            // mm/dd/yyyy
+            m = first;
+            ++c.i;
+            if (c.Digits(d, 2) == 0 || c.Peek() != sep) return ConvError::Syntax;
+            ++c.i;
+            int yn = c.Digits(y, 4);
+            if (yn == 0) return ConvError::Syntax;
+            y = ExpandYear(y, yn);
+            haveDate = true;
+        } else {
+            c.i = start;   // a time alone
+        }
+    }
+    if (haveDate && !ValidDate(y, m, d)) return ConvError::Syntax;
+    int32_t ticks = 0;
+    bool carry = false;
+    if (haveDate) {
+        if (c.Peek() == 'T' || c.Peek() == 't') ++c.i;
+        c.SkipSpaces();
+    }
+    if (!c.AtEnd()) {
+        if (!ParseTime(c, ticks, carry)) return ConvError::Syntax;
+        c.SkipSpaces();
+        if (!c.AtEnd()) return ConvError::Syntax;
+    }
+    int64_t days = DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - kDays1900 + (carry ? 1 : 0);
+    if (days < kMinDays || days > kMaxDays) return ConvError::Overflow;
+    Out.Days = static_cast<int32_t>(days);
+    Out.Ticks = ticks;
+    return ConvError::None;
+}
+
+ConvError ParseMoney(std::string_view Text, int64_t& TenThousandths) {
+    Int128 v;
+    ConvError e = ParseDecimal(Text, 4, v, 34);
+    if (e != ConvError::None) return e;
+    if (!MoneyRange(DataType::Money, v)) return ConvError::Overflow;
+    TenThousandths = static_cast<int64_t>(v);
+    return ConvError::None;
+}
+
+ConvError ParseNumeric(std::string_view Text, int Precision, int Scale, Numeric& Out) {
+    if (Precision < 1 || Precision > MaxNumericPrecision || Scale < 0 || Scale > Precision) return ConvError::Precision;
+    Int128 v;
+    ConvError e = ParseDecimal(Text, Scale, v, Precision - Scale);
+    if (e != ConvError::None) return e;
+    Out.Unscaled = v;
+    Out.Precision = static_cast<uint8_t>(Precision);
+    Out.Scale = static_cast<uint8_t>(Scale);
+    return ConvError::None;
+}
+
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+ConvError ParseHex(std::string_view s, std::string& out) {
+    s = Trim(s);
+    if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s.remove_prefix(2);
+    out.clear();
+    size_t i = 0;
+    if (s.size() % 2 == 1) {
+        int v = HexDigit(s[0]);
+        if (v < 0) return ConvError::Syntax;
+        out += static_cast<char>(v);
+        i = 1;
+    }
+    for (; i < s.size(); i += 2) {
+        int a = HexDigit(s[i]), b = HexDigit(s[i + 1]);
+        if (a < 0 || b < 0) return ConvError::Syntax;
+        out += static_cast<char>(a * 16 + b);
+    }
+    return ConvError::None;
+}
+
+ConvError ParseInteger(std::string_view s, Int128& out) {
+    s = Trim(s);
+    if (s.empty()) return ConvError::Syntax;
+    bool neg = false;
+    if (s[0] == '+' || s[0] == '-') {
+        neg = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty()) return ConvError::Syntax;
+    Int128 v = 0;
+    for (char ch : s) {
+        if (!std::isdigit(static_cast<unsigned char>(ch))) return ConvError::Syntax;
+        v = v * 10 + (ch - '0');
+        if (v > (static_cast<Int128>(1) << 70)) return ConvError::Overflow;
+    }
+    out = neg ? -v : v;
+    return ConvError::None;
+}
+
+ConvError ParseFloat(std::string_view s, double& out) {
+    s = Trim(s);
+    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+    if (s.empty()) return ConvError::Syntax;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    if (r.ec == std::errc::result_out_of_range) return ConvError::Overflow;
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return ConvError::Syntax;
+    if (!std::isfinite(out)) return ConvError::Overflow;
+    return ConvError::None;
+}
+
+ConvError FromExact(Int128 unscaled, int scale, const TypeSpec& t, Value& out) {
+    DataType tt = t.Type;
+    if (IsIntType(tt)) {
+        Int128 v = Truncate(unscaled, scale);
+        if (tt == DataType::Bit) v = v != 0 ? 1 : 0;
+        if (!IntRange(tt, v)) return ConvError::Overflow;
+        out.SetInt(tt, static_cast<int64_t>(v));
+        return ConvError::None;
+    }
+    if (IsMoneyType(tt)) {
+        if (scale > 4 + 30) return ConvError::Overflow;
+        Int128 v = Rescale(unscaled, scale, 4);
+        if (!MoneyRange(tt, v)) return ConvError::Overflow;
+        out.SetMoney(tt, static_cast<int64_t>(v));
+        return ConvError::None;
+    }
+    if (IsNumericType(tt)) {
+        Numeric n;
+        n.Unscaled = unscaled;
+        n.Scale = static_cast<uint8_t>(scale);
+        n.Precision = 38;
+        Numeric r;
+        ConvError e = RescaleNumeric(n, t.Precision, t.Scale, r);
+        if (e != ConvError::None) return e;
+        out.SetNumeric(tt, r);
+        return ConvError::None;
+    }
+    if (IsFloatType(tt)) {
+        double v = static_cast<double>(unscaled) / static_cast<double>(Pow10(scale));
+        if (tt == DataType::Real && std::fabs(v) > std::numeric_limits<float>::max()) return ConvError::Overflow;
+        out.SetFloat(tt, tt == DataType::Real ? static_cast<double>(static_cast<float>(v)) : v);
+        return ConvError::None;
+    }
+    return ConvError::Unsupported;
+}
+
+ConvError FromFloat(double v, const TypeSpec& t, Value& out) {
+    DataType tt = t.Type;
+    if (!std::isfinite(v)) return ConvError::Overflow;
+    if (IsFloatType(tt)) {
+        if (tt == DataType::Real && std::fabs(v) > std::numeric_limits<float>::max()) return ConvError::Overflow;
+        out.SetFloat(tt, tt == DataType::Real ? static_cast<double>(static_cast<float>(v)) : v);
+        return ConvError::None;
+    }
+    if (IsIntType(tt)) {
+        double tv = std::trunc(v);
+        if (std::fabs(tv) > 9.3e18) return ConvError::Overflow;
+        Int128 iv = static_cast<Int128>(static_cast<long double>(tv));
+        return FromExact(iv, 0, t, out);
+    }
+    if (IsMoneyType(tt)) {
+        long double sv = std::roundl(static_cast<long double>(v) * 10000.0L);
+        if (std::fabs(sv) > 9.3e18L) return ConvError::Overflow;
+        return FromExact(static_cast<Int128>(sv), 4, t, out);
+    }
+    if (IsNumericType(tt)) {
+        // through the shortest exact decimal text of the double
+        char buf[64];
+        auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+        if (r.ec != std::errc()) return ConvError::Overflow;
+        Numeric n;
+        ConvError e = ParseNumeric(std::string_view(buf, static_cast<size_t>(r.ptr - buf)), t.Precision, t.Scale, n);
+        if (e != ConvError::None) return e;
+        out.SetNumeric(tt, n);
+        return ConvError::None;
+    }
+    return ConvError::Unsupported;
+}
+
+ConvError FromDate(DateTime dt, const TypeSpec& t, Value& out) {
+    switch (t.Type) {
+    case DataType::DateTime: out.SetDateTime(dt); return ConvError::None;
+    case DataType::DateTime4: {
+        SmallDateTime s;
+        ConvError e = DateTimeToSmall(dt, s);
+        if (e != ConvError::None) return e;
+        out.SetSmallDateTime(s);
+        return ConvError::None;
+    }
+    case DataType::Date:
+        out.Type = DataType::Date;
+        out.IsNull = false;
+        out.Dt = DateTime{dt.Days, 0};
+        return ConvError::None;
+    case DataType::Time:
+        out.Type = DataType::Time;
+        out.IsNull = false;
+        out.Dt = DateTime{0, dt.Ticks};
+        return ConvError::None;
+    default: return ConvError::Unsupported;
+    }
+}
+
+ConvError CheckLength(const TypeSpec& t, size_t n) {
+    if (t.MaxLength > 0 && n > static_cast<size_t>(t.MaxLength)) return ConvError::Truncated;
+    return ConvError::None;
+}
+
+} // namespace
+
+ConvError RescaleNumeric(const Numeric& In, int Precision, int Scale, Numeric& Out) {
+    if (Precision < 1 || Precision > MaxNumericPrecision || Scale < 0 || Scale > Precision) return ConvError::Precision;
+    Int128 v = Rescale(In.Unscaled, In.Scale, Scale);
+    Int128 lim = Pow10(Precision);
+    if (v >= lim || v <= -lim) return ConvError::Overflow;
+    Out.Unscaled = v;
+    Out.Precision = static_cast<uint8_t>(Precision);
+    Out.Scale = static_cast<uint8_t>(Scale);
+    return ConvError::None;
+}
+
+ConvError TextToValue(std::string_view Text, const TypeSpec& Target, Value& Out) {
+    DataType tt = Target.Type;
+    if (IsCharType(tt)) {
+        ConvError e = CheckLength(Target, Text.size());
+        if (e != ConvError::None) return e;
+        Out.SetBytes(tt, Text);
+        return ConvError::None;
+    }
+    if (IsBinaryType(tt)) {
+        Out.Type = tt;
+        Out.IsNull = false;
+        ConvError e = ParseHex(Text, Out.Bytes);
+        if (e != ConvError::None) return e;
+        return CheckLength(Target, Out.Bytes.size());
+    }
+    std::string_view s = Trim(Text);
+    if (s.empty()) {
+        Out.SetNull(tt);
+        return ConvError::None;
+    }
+    if (IsIntType(tt)) {
+        Int128 v;
+        ConvError e = ParseInteger(s, v);
+        if (e != ConvError::None) return e;
+        if (tt == DataType::Bit) v = v != 0 ? 1 : 0;
+        if (!IntRange(tt, v)) return ConvError::Overflow;
+        Out.SetInt(tt, static_cast<int64_t>(v));
+        return ConvError::None;
+    }
+    if (IsMoneyType(tt)) {
+        int64_t v;
+        ConvError e = ParseMoney(s, v);
+        if (e != ConvError::None) return e;
+        if (!MoneyRange(tt, v)) return ConvError::Overflow;
+        Out.SetMoney(tt, v);
+        return ConvError::None;
+    }
+    if (IsNumericType(tt)) {
+        Numeric n;
+        ConvError e = ParseNumeric(s, Target.Precision, Target.Scale, n);
+        if (e != ConvError::None) return e;
+        Out.SetNumeric(tt, n);
+        return ConvError::None;
+    }
+    if (IsFloatType(tt)) {
+        double v;
+        ConvError e = ParseFloat(s, v);
+        if (e != ConvError::None) return e;
+        return FromFloat(v, Target, Out);
+    }
+    if (IsDateType(tt)) {
+        DateTime dt;
+        ConvError e = ParseDateTime(s, dt);
+        if (e != ConvError::None) return e;
+        return FromDate(dt, Target, Out);
+    }
+    return ConvError::Unsupported;
+}
+
+ConvError ConvertValue(const Value& In, const TypeSpec& Target, Value& Out, DateStyle Style) {
+    DataType tt = Target.Type;
+    if (In.IsNull) {
+        Out.SetNull(tt);
+        return ConvError::None;
+    }
+    DataType st = In.Type;
+    if (IsCharType(st)) {
+        if (IsBinaryType(tt)) {
+            Out.Type = tt;
+            Out.IsNull = false;
+            ConvError e = ParseHex(In.Bytes, Out.Bytes);
+            if (e != ConvError::None) return e;
+            return CheckLength(Target, Out.Bytes.size());
+        }
+        if (&In == &Out) {
+            Value copy = In;
+            return TextToValue(copy.Bytes, Target, Out);
+        }
+        return TextToValue(In.Bytes, Target, Out);
+    }
+    if (IsCharType(tt)) {
+        std::string text;
+        ValueToText(In, text, Style);
+        ConvError e = CheckLength(Target, text.size());
+        if (e != ConvError::None) return e;
+        Out.Type = tt;
+        Out.IsNull = false;
+        Out.Bytes = std::move(text);
+        return ConvError::None;
+    }
+    if (IsBinaryType(st)) {
+        if (IsBinaryType(tt)) {
+            ConvError e = CheckLength(Target, In.Bytes.size());
+            if (e != ConvError::None) return e;
+            if (&In != &Out) Out.Bytes = In.Bytes;
+            Out.Type = tt;
+            Out.IsNull = false;
+            return ConvError::None;
+        }
+        if (IsIntType(tt)) {
+            // big-endian bytes as an integer
+            if (In.Bytes.size() > 8) return ConvError::Overflow;
+            uint64_t v = 0;
+            for (unsigned char b : In.Bytes) v = v << 8 | b;
+            return FromExact(static_cast<Int128>(static_cast<int64_t>(v)), 0, Target, Out);
+        }
+        return ConvError::Unsupported;
+    }
+    if (IsBinaryType(tt)) {
+        if (IsIntType(st)) {
+            int n = FixedLength(st);
+            std::string bytes;
+            for (int i = n - 1; i >= 0; --i) bytes += static_cast<char>((static_cast<uint64_t>(In.Int) >> (8 * i)) & 0xFF);
+            ConvError e = CheckLength(Target, bytes.size());
+            if (e != ConvError::None) return e;
+            Out.Type = tt;
+            Out.IsNull = false;
+            Out.Bytes = std::move(bytes);
+            return ConvError::None;
+        }
+        return ConvError::Unsupported;
+    }
+    Int128 unscaled;
+    int scale;
+    if (ExactOf(In, unscaled, scale)) {
+        if (IsDateType(tt)) return ConvError::Unsupported;
+        Value tmp;
+        ConvError e = FromExact(unscaled, scale, Target, tmp);
+        if (e == ConvError::None) {
+            Out.Type = tmp.Type;
+            Out.IsNull = false;
+            Out.Int = tmp.Int;
+            Out.Float = tmp.Float;
+            Out.Num = tmp.Num;
+        }
+        return e;
+    }
+    if (IsFloatType(st)) {
+        if (IsDateType(tt)) return ConvError::Unsupported;
+        double v = In.Float;
+        return FromFloat(v, Target, Out);
+    }
+    if (IsDateType(st)) {
+        DateTime dt = st == DataType::DateTime4 ? SmallToDateTime(In.Sdt) : In.Dt;
+        if (st == DataType::Date) dt.Ticks = 0;
+        if (st == DataType::Time) dt.Days = 0;
+        return FromDate(dt, Target, Out);
+    }
+    return ConvError::Unsupported;
+}
+
+int CompareValues(const Value& A, const Value& B) {
+    if (A.IsNull || B.IsNull) return (A.IsNull ? 0 : 1) - (B.IsNull ? 0 : 1);
+    if (IsByteType(A.Type) && IsByteType(B.Type)) {
+        std::string_view a = A.Bytes, b = B.Bytes;
+        if (IsCharType(A.Type)) {
+            while (!a.empty() && a.back() == ' ') a.remove_suffix(1);
+            while (!b.empty() && b.back() == ' ') b.remove_suffix(1);
+        }
+        int c = a.compare(b);
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    if (IsDateType(A.Type) && IsDateType(B.Type)) {
+        DateTime a = A.Type == DataType::DateTime4 ? SmallToDateTime(A.Sdt) : A.Dt;
+        DateTime b = B.Type == DataType::DateTime4 ? SmallToDateTime(B.Sdt) : B.Dt;
+        if (a.Days != b.Days) return a.Days < b.Days ? -1 : 1;
+        return a.Ticks < b.Ticks ? -1 : a.Ticks > b.Ticks ? 1 : 0;
+    }
+    Int128 ua, ub;
+    int sa, sb;
+    if (ExactOf(A, ua, sa) && ExactOf(B, ub, sb)) {
+        int s = sa > sb ? sa : sb;
+        ua *= Pow10(s - sa);
+        ub *= Pow10(s - sb);
+        return ua < ub ? -1 : ua > ub ? 1 : 0;
+    }
+    auto toDouble = [](const Value& v) {
+        Int128 u;
+        int s;
+        if (ExactOf(v, u, s)) return static_cast<double>(u) / static_cast<double>(Pow10(s));
+        return v.Float;
+    };
+    double a = toDouble(A), b = toDouble(B);
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+} // namespace srv

@@ -1,0 +1,132 @@
+// Conversions between values and text, and between types.
+#include "server/convert.h"
+
+#include <gtest/gtest.h>
+
+using namespace srv;
+
+namespace {
+
+struct TextCase {
+    const char* text;
+    TypeSpec type;
+    const char* expect;   // ValueToText of the result (Full style); "NULL" for null
+    ConvError error;
+};
+
+const TextCase kTextCases[] = {
+    {"2147483647", {DataType::Int}, "2147483647", ConvError::None},
+    {"2147483648", {DataType::Int}, "", ConvError::Overflow},
+    {"-2147483648", {DataType::Int}, "-2147483648", ConvError::None},
+    {" 42 ", {DataType::SmallInt}, "42", ConvError::None},
+    {"32768", {DataType::SmallInt}, "", ConvError::Overflow},
+    {"255", {DataType::TinyInt}, "255", ConvError::None},
+    {"-1", {DataType::TinyInt}, "", ConvError::Overflow},
+    {"9223372036854775807", {DataType::BigInt}, "9223372036854775807", ConvError::None},
+    {"12x", {DataType::Int}, "", ConvError::Syntax},
+    {"", {DataType::Int}, "NULL", ConvError::None},
+    {"1", {DataType::Bit}, "1", ConvError::None},
+    {"12.345", {DataType::Money}, "12.3450", ConvError::None},
+    {"-0.00005", {DataType::Money}, "-0.0001", ConvError::None},
+    {"922337203685477.5807", {DataType::Money}, "922337203685477.5807", ConvError::None},
+    {"922337203685477.5808", {DataType::Money}, "", ConvError::Overflow},
+    {"214748.3647", {DataType::Money4}, "214748.3647", ConvError::None},
+    {"214748.3648", {DataType::Money4}, "", ConvError::Overflow},
+    {"1234567890.12", {DataType::Numeric, 0, 12, 2}, "1234567890.12", ConvError::None},
+    {"12345678901.12", {DataType::Numeric, 0, 12, 2}, "", ConvError::Overflow},
+    {"0.125", {DataType::Numeric, 0, 5, 2}, "0.13", ConvError::None},
+    {"-99999999999999999999999999999999999999", {DataType::Numeric, 0, 38, 0},
+     "-99999999999999999999999999999999999999", ConvError::None},
+    {"1.5e3", {DataType::Decimal, 0, 10, 1}, "1500.0", ConvError::None},
+    {"abc", {DataType::Numeric, 0, 10, 2}, "", ConvError::Syntax},
+    {"1.5", {DataType::Float}, "1.5", ConvError::None},
+    {"1e400", {DataType::Float}, "", ConvError::Overflow},
+    {"0.1", {DataType::Real}, "0.1", ConvError::None},
+    {"Dec 12 2026 10:30:15:123PM", {DataType::DateTime}, "Dec 12 2026 10:30:15:123PM", ConvError::None},
+    {"Dec 12 2026 10:30PM", {DataType::DateTime}, "Dec 12 2026 10:30:00:000PM", ConvError::None},
+    {"2026-12-12 22:30:15.123", {DataType::DateTime}, "Dec 12 2026 10:30:15:123PM", ConvError::None},
+    {"20261212 22:30", {DataType::DateTime}, "Dec 12 2026 10:30:00:000PM", ConvError::None},
+    {"Jan  2 2026 12:00:00:997AM", {DataType::DateTime}, "Jan  2 2026 12:00:00:997AM", ConvError::None},
+    {"2026-12-31 23:59:59.999", {DataType::DateTime}, "Jan  1 2027 12:00:00:000AM", ConvError::None},
+    {"Feb 30 2026", {DataType::DateTime}, "", ConvError::Syntax},
+    {"1752-12-31", {DataType::DateTime}, "", ConvError::Overflow},
+    {"Dec 12 2026 10:30:29PM", {DataType::DateTime4}, "Dec 12 2026 10:30PM", ConvError::None},
+    {"Dec 12 2026 10:30:30PM", {DataType::DateTime4}, "Dec 12 2026 10:31PM", ConvError::None},
+    {"2079-06-07", {DataType::DateTime4}, "", ConvError::Overflow},
+    {"hello", {DataType::VarChar, 5}, "hello", ConvError::None},
+    {"hello!", {DataType::VarChar, 5}, "", ConvError::Truncated},
+    {"0x0102ff", {DataType::VarBinary}, "0102FF", ConvError::None},
+    {"abc", {DataType::Binary, 2}, "0ABC", ConvError::None},
+    {"zz", {DataType::Binary}, "", ConvError::Syntax},
+};
+
+} // namespace
+
+TEST(Convert, TextToTypesAndBack) {
+    for (const auto& c : kTextCases) {
+        SCOPED_TRACE(c.text);
+        Value v;
+        ConvError e = TextToValue(c.text, c.type, v);
+        EXPECT_EQ(e, c.error) << ConvErrorText(e);
+        if (e != ConvError::None) continue;
+        EXPECT_EQ(v.IsNull ? std::string("NULL") : ValueToText(v), c.expect);
+        if (v.IsNull || IsBinaryType(v.Type)) continue;
+        // what was written reads back as the same value
+        Value back;
+        ASSERT_EQ(TextToValue(ValueToText(v), c.type, back), ConvError::None);
+        EXPECT_EQ(CompareValues(v, back), 0);
+    }
+}
+
+TEST(Convert, BetweenTypes) {
+    struct Case {
+        Value in;
+        TypeSpec to;
+        const char* expect;
+        ConvError error;
+    };
+    Value money;
+    money.SetMoney(DataType::Money, 123456);   // 12.3456
+    Value bigint;
+    bigint.SetInt(DataType::BigInt, 3000000000LL);
+    Value flt;
+    flt.SetFloat(DataType::Float, 2.675);
+    Value dt;
+    dt.SetDateTime(MakeDateTime(2026, 12, 12, 22, 30, 15, 123));
+    Value num;
+    Numeric n;
+    n.Unscaled = -1999;
+    n.Precision = 6;
+    n.Scale = 3;
+    num.SetNumeric(DataType::Numeric, n);
+    const Case cases[] = {
+        {money, {DataType::Int}, "12", ConvError::None},
+        {money, {DataType::Numeric, 0, 10, 2}, "12.35", ConvError::None},
+        {money, {DataType::VarChar}, "12.3456", ConvError::None},
+        {bigint, {DataType::Int}, "", ConvError::Overflow},
+        {bigint, {DataType::Money4}, "", ConvError::Overflow},
+        {flt, {DataType::Money}, "2.6750", ConvError::None},
+        {flt, {DataType::Numeric, 0, 5, 2}, "2.68", ConvError::None},
+        {num, {DataType::Int}, "-1", ConvError::None},
+        {num, {DataType::Float}, "-1.999", ConvError::None},
+        {num, {DataType::Numeric, 0, 3, 2}, "-2.00", ConvError::None},
+        {num, {DataType::Numeric, 0, 2, 2}, "", ConvError::Overflow},
+        {dt, {DataType::DateTime4}, "Dec 12 2026 10:30PM", ConvError::None},
+        {dt, {DataType::VarChar}, "Dec 12 2026 10:30:15:123PM", ConvError::None},
+        {dt, {DataType::Int}, "", ConvError::Unsupported},
+        {Value{}, {DataType::VarChar}, "NULL", ConvError::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expect);
+        Value out;
+        ConvError e = ConvertValue(c.in, c.to, out);
+        EXPECT_EQ(e, c.error);
+        if (e == ConvError::None) {
+            EXPECT_EQ(out.IsNull ? std::string("NULL") : ValueToText(out), c.expect);
+        }
+    }
+}
+
+TEST(Convert, TicksRoundTripEveryMillisecondStep) {
+    for (int32_t t = 0; t < 300; ++t) EXPECT_EQ(MillisecondsToTicks(TicksToMilliseconds(t)), t);
+}
