@@ -1,0 +1,227 @@
+// bench/bench_common.cpp — the benchmarks' shared setup.
+#include "bench/bench_common.h"
+#include <cstring>
+#include <fstream>
+#include <vector>
+#include "server/convert.h"
+#include "server/server.h"
+
+namespace fs = std::filesystem;
+
+namespace bench {
+
+namespace {
+
+CS_RETCODE OnServerMessage(CS_CONTEXT*, CS_CONNECTION*, CS_SERVERMSG* M) {
+    if (M->severity > 10) std::fprintf(stderr, "Msg %d, Level %d: %.*s\n", M->msgnumber, M->severity, M->textlen, M->text);
+    return CS_SUCCEED;
+}
+
+CS_RETCODE OnClientMessage(CS_CONTEXT*, CS_CONNECTION*, CS_CLIENTMSG* M) {
+    std::fprintf(stderr, "Client message %d: %.*s\n", M->msgnumber, M->msgstringlen, M->msgstring);
+    return CS_SUCCEED;
+}
+
+} // namespace
+
+std::string DataLine(long I) {
+    srv::DateTime stamp = srv::MakeDateTime(2015, 1, 1);
+    stamp.Days += static_cast<int32_t>(I % 3650);
+    stamp.Ticks = static_cast<int32_t>((I * 7919) % 86400 * 300 + (I % 100) * 3);   // whole 10 ms
+    long cents = I * 37 % 100000000;
+    static const char kText[] = "the quick brown fox jumps over the lazy dog while the bench counts rows ";
+    std::string line = std::to_string(I);
+    line += "\tcustomer ";
+    line += std::to_string(I * 7 % 1000003);
+    line += '\t';
+    line += std::to_string(cents / 100);
+    line += '.';
+    line += static_cast<char>('0' + cents % 100 / 10);
+    line += static_cast<char>('0' + cents % 10);
+    line += '\t';
+    line += srv::DateTimeToText(stamp, srv::DateStyle::Full);
+    line += "\tnote ";
+    line.append(kText, static_cast<size_t>(15 + I % 55));
+    line += std::to_string(I);
+    line += "\r\n";
+    return line;
+}
+
+void WriteDataFile(const fs::path& File, long Rows) {
+    std::FILE* f = std::fopen(File.c_str(), "wb");
+    if (!f) Die("cannot write " + File.string());
+    std::vector<char> buffer(1 << 20);
+    std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
+    for (long i = 1; i <= Rows; ++i) {
+        std::string line = DataLine(i);
+        std::fwrite(line.data(), 1, line.size(), f);
+    }
+    if (std::fclose(f) != 0) Die("cannot write " + File.string());
+}
+
+BenchServer CreateServer(const fs::path& Folder) {
+    BenchServer s;
+    s.Directory = Folder / "server";
+    s.IniFile = Folder / "SQL.INI";
+    std::string error;
+    if (!srv::Server::Create(s.Directory.string(), "BENCH", error)) Die("server: " + error);
+    {
+        auto server = srv::Server::Open(s.Directory.string(), error);
+        if (!server || !server->CreateDatabase("bench", error)) Die("server: " + error);
+    }
+    std::ofstream ini(s.IniFile);
+    ini << "[BENCH]\nquery=local," << s.Directory.string() << "\n";
+    if (!ini.flush()) Die("cannot write " + s.IniFile.string());
+    return s;
+}
+
+CS_CONTEXT* NewContext(const BenchServer& S) {
+    CS_CONTEXT* ctx = nullptr;
+    Check(cs_ctx_alloc(CS_VERSION_100, &ctx), "cs_ctx_alloc");
+    Check(ct_init(ctx, CS_VERSION_100), "ct_init");
+    Check(ct_callback(ctx, nullptr, CS_SET, CS_SERVERMSG_CB, reinterpret_cast<CS_VOID*>(&OnServerMessage)),
+          "ct_callback");
+    Check(ct_callback(ctx, nullptr, CS_SET, CS_CLIENTMSG_CB, reinterpret_cast<CS_VOID*>(&OnClientMessage)),
+          "ct_callback");
+    std::string ini = S.IniFile.string();
+    Check(ct_config(ctx, CS_SET, CS_IFILE, ini.data(), CS_NULLTERM, nullptr), "ct_config(CS_IFILE)");
+    return ctx;
+}
+
+CS_CONNECTION* Connect(CS_CONTEXT* Ctx, bool BulkLogin) {
+    CS_CONNECTION* con = nullptr;
+    Check(ct_con_alloc(Ctx, &con), "ct_con_alloc");
+    char user[] = "sa", password[] = "";
+    Check(ct_con_props(con, CS_SET, CS_USERNAME, user, CS_NULLTERM, nullptr), "ct_con_props(CS_USERNAME)");
+    Check(ct_con_props(con, CS_SET, CS_PASSWORD, password, CS_NULLTERM, nullptr), "ct_con_props(CS_PASSWORD)");
+    CS_BOOL bulk = BulkLogin ? CS_TRUE : CS_FALSE;
+    Check(ct_con_props(con, CS_SET, CS_BULK_LOGIN, &bulk, CS_UNUSED, nullptr), "ct_con_props(CS_BULK_LOGIN)");
+    Check(ct_connect(con, "BENCH", CS_NULLTERM), "ct_connect");
+    Exec(con, "use bench");
+    return con;
+}
+
+void Exec(CS_CONNECTION* Con, const std::string& Sql) {
+    CS_COMMAND* cmd = nullptr;
+    Check(ct_cmd_alloc(Con, &cmd), "ct_cmd_alloc");
+    Check(ct_command(cmd, CS_LANG_CMD, Sql.c_str(), static_cast<CS_INT>(Sql.size()), CS_UNUSED), "ct_command");
+    Check(ct_send(cmd), "ct_send");
+    CS_INT type;
+    CS_RETCODE rc;
+    bool failed = false;
+    while ((rc = ct_results(cmd, &type)) == CS_SUCCEED) {
+        if (type == CS_CMD_FAIL) failed = true;
+        if (type == CS_ROW_RESULT || type == CS_STATUS_RESULT || type == CS_PARAM_RESULT ||
+            type == CS_COMPUTE_RESULT)
+            Check(ct_cancel(nullptr, cmd, CS_CANCEL_CURRENT), "ct_cancel");
+    }
+    ct_cmd_drop(cmd);
+    if (rc != CS_END_RESULTS || failed) Die("statement failed: " + Sql.substr(0, 200));
+}
+
+void Close(CS_CONTEXT* Ctx, CS_CONNECTION* Con) {
+    if (Con) {
+        ct_close(Con, CS_UNUSED);
+        ct_con_drop(Con);
+    }
+    if (Ctx) {
+        ct_exit(Ctx, CS_UNUSED);
+        cs_ctx_drop(Ctx);
+    }
+}
+
+long BulkIn(CS_CONNECTION* Con, const fs::path& File, long BatchRows) {
+    CS_BLKDESC* blk = nullptr;
+    Check(blk_alloc(Con, BLK_VERSION_100, &blk), "blk_alloc");
+    if (blk_init(blk, CS_BLK_IN, "t", CS_NULLTERM) != CS_SUCCEED) {
+        blk_drop(blk);
+        return -1;
+    }
+    constexpr int kColumns = 5;
+    constexpr CS_INT kSize = 256;
+    char values[kColumns][kSize];
+    CS_INT lengths[kColumns];
+    CS_SMALLINT indicators[kColumns] = {};
+    for (int c = 0; c < kColumns; ++c) {
+        CS_DATAFMT f{};
+        f.datatype = CS_CHAR_TYPE;
+        f.format = CS_FMT_UNUSED;
+        f.maxlength = kSize;
+        f.count = 1;
+        Check(blk_bind(blk, c + 1, &f, values[c], &lengths[c], &indicators[c]), "blk_bind");
+    }
+    std::FILE* in = std::fopen(File.c_str(), "rb");
+    if (!in) Die("cannot read " + File.string());
+    std::vector<char> buffer(1 << 20);
+    std::setvbuf(in, buffer.data(), _IOFBF, buffer.size());
+    char line[4096];
+    long rows = 0, inBatch = 0;
+    while (std::fgets(line, sizeof line, in)) {
+        size_t len = std::strlen(line);
+        while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r')) --len;
+        if (len == 0) continue;
+        const char* p = line;
+        const char* end = line + len;
+        for (int c = 0; c < kColumns; ++c) {
+            const char* tab = c + 1 < kColumns ? static_cast<const char*>(std::memchr(p, '\t', static_cast<size_t>(end - p))) : end;
+            if (!tab) Die("short line in " + File.string());
+            size_t n = static_cast<size_t>(tab - p);
+            if (n >= kSize) Die("field too long in " + File.string());
+            std::memcpy(values[c], p, n);
+            lengths[c] = static_cast<CS_INT>(n);
+            p = tab + 1;
+        }
+        Check(blk_rowxfer(blk), "blk_rowxfer");
+        ++rows;
+        if (++inBatch == BatchRows) {
+            CS_INT done = 0;
+            Check(blk_done(blk, CS_BLK_BATCH, &done), "blk_done(CS_BLK_BATCH)");
+            inBatch = 0;
+        }
+    }
+    std::fclose(in);
+    CS_INT done = 0;
+    Check(blk_done(blk, CS_BLK_ALL, &done), "blk_done(CS_BLK_ALL)");
+    blk_drop(blk);
+    return rows;
+}
+
+long BulkOut(CS_CONNECTION* Con, const fs::path& File) {
+    CS_BLKDESC* blk = nullptr;
+    Check(blk_alloc(Con, BLK_VERSION_100, &blk), "blk_alloc");
+    Check(blk_init(blk, CS_BLK_OUT, "t", CS_NULLTERM), "blk_init(CS_BLK_OUT)");
+    constexpr int kColumns = 5;
+    constexpr CS_INT kSize = 256;
+    char values[kColumns][kSize];
+    CS_INT lengths[kColumns] = {};
+    CS_SMALLINT indicators[kColumns] = {};
+    for (int c = 0; c < kColumns; ++c) {
+        CS_DATAFMT f{};
+        f.datatype = CS_CHAR_TYPE;
+        f.format = CS_FMT_UNUSED;
+        f.maxlength = kSize;
+        f.count = 1;
+        Check(blk_bind(blk, c + 1, &f, values[c], &lengths[c], &indicators[c]), "blk_bind");
+    }
+    std::FILE* out = std::fopen(File.c_str(), "wb");
+    if (!out) Die("cannot write " + File.string());
+    std::vector<char> buffer(1 << 20);
+    std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
+    long rows = 0;
+    CS_RETCODE rc;
+    while ((rc = blk_rowxfer(blk)) == CS_SUCCEED) {
+        for (int c = 0; c < kColumns; ++c) {
+            if (indicators[c] != -1) std::fwrite(values[c], 1, static_cast<size_t>(lengths[c]), out);
+            std::fputs(c + 1 < kColumns ? "\t" : "\r\n", out);
+        }
+        ++rows;
+    }
+    if (rc != CS_END_DATA) Die("blk_rowxfer (Out) failed");
+    CS_INT done = 0;
+    Check(blk_done(blk, CS_BLK_ALL, &done), "blk_done(CS_BLK_ALL)");
+    blk_drop(blk);
+    if (std::fclose(out) != 0) Die("cannot write " + File.string());
+    return rows;
+}
+
+} // namespace bench
