@@ -1,0 +1,332 @@
+// openclient/blk.cpp — Bulk-Library: bulk copy In and Out of one table,
+// row by row through bound buffers, committed in batches.
+#include <cstring>
+#include "openclient/handles.h"
+#include "openclient/messages.h"
+#include "openclient/values.h"
+
+using namespace oc;
+
+namespace {
+
+bool LiveDesc(CS_BLKDESC* Desc)
+{
+    return IsLive(Desc, HandleKind::BlkDesc) && IsLive(Desc->Connection, HandleKind::Connection);
+}
+
+CS_RETCODE BlkError(CS_BLKDESC* Desc, const char* Routine, CS_INT Number, const std::string& Text,
+                    CS_INT Severity = CS_SV_API_FAIL)
+{
+    ClientMessage(Desc->Connection->Context, Desc->Connection, Routine, LayerBulk, OriginExternal, Severity, Number, Text);
+    return CS_FAIL;
+}
+
+// Ends the copy on the server; the descriptor may be initialised again.
+void EndCopy(CS_BLKDESC* Desc)
+{
+    Desc->Copy.reset();
+    Desc->Direction = 0;
+    Desc->BatchRows = 0;
+    if (Desc->Connection->Bulk == Desc) Desc->Connection->Bulk = nullptr;
+}
+
+bool SameKind(srv::DataType A, srv::DataType B)
+{
+    if (A == B) return true;
+    const bool CharA = srv::IsCharType(A), CharB = srv::IsCharType(B);
+    const bool BinA = srv::IsBinaryType(A), BinB = srv::IsBinaryType(B);
+    return (CharA && CharB) || (BinA && BinB);
+}
+
+// Reads column I's bound buffer into the row as a value of the column's type.
+bool ReadColumn(CS_BLKDESC* Desc, size_t I, srv::Value& Out, std::string& Error)
+{
+    const srv::Column& C = Desc->Columns[I];
+    const Binding& B = Desc->Binds[I];
+    if (!B.Bound) {
+        Out.SetNull(C.Type);
+        return true;
+    }
+    const CS_SMALLINT Ind = B.Indicator ? *B.Indicator : 0;
+    if (Ind == -1) {
+        Out.SetNull(C.Type);
+        return true;
+    }
+    const CS_INT T = B.Format.datatype;
+    CS_INT Len = B.Copied ? *B.Copied : B.Format.maxlength;
+    if (IsCharFormat(T) || IsBinaryFormat(T)) {
+        if (T != CS_VARCHAR_TYPE && T != CS_VARBINARY_TYPE) {
+            const CS_INT Max = B.Format.maxlength > 0 ? B.Format.maxlength : Len;
+            if (Len == CS_NULLTERM || Len < 0 || Len > Max) Len = Max;
+            if (IsCharFormat(T) && (B.Format.format & CS_FMT_NULLTERM) && Len > 0) {
+                const void* Nul = std::memchr(B.Buffer, 0, static_cast<size_t>(Len));
+                if (Nul) Len = static_cast<CS_INT>(static_cast<const char*>(Nul) - static_cast<const char*>(B.Buffer));
+            }
+        }
+    } else if (Len == 0 && B.Copied) {
+        // A fixed-length value of length 0 is NULL.
+        Out.SetNull(C.Type);
+        return true;
+    }
+    thread_local srv::Value In;
+    srv::Value& Src = SameKind(ServerType(T), C.Type) ? Out : In;
+    srv::ConvError E = Unpack(T, B.Buffer, Len, Src);
+    if (E == srv::ConvError::None) {
+        if (&Src == &Out) {
+            Out.Type = C.Type;
+            if (srv::IsCharType(C.Type) && C.MaxLength > 0 && Out.Bytes.size() > static_cast<size_t>(C.MaxLength) &&
+                C.Type != srv::DataType::Text)
+                E = srv::ConvError::Truncated;
+            else if (srv::IsBinaryType(C.Type) && C.MaxLength > 0 &&
+                     Out.Bytes.size() > static_cast<size_t>(C.MaxLength) && C.Type != srv::DataType::Image)
+                E = srv::ConvError::Truncated;
+        } else {
+            E = srv::ConvertValue(In, srv::TypeSpec{C.Type, C.MaxLength, C.Precision, C.Scale}, Out);
+        }
+    }
+    if (E == srv::ConvError::None) return true;
+    Error = "column '" + C.Name + "': " + (E == srv::ConvError::Truncated ? std::string("the value is too long for the column")
+                                                                          : std::string(srv::ConvErrorText(E)));
+    return false;
+}
+
+} // namespace
+
+extern "C" {
+
+CS_RETCODE blk_alloc(CS_CONNECTION* Connection, CS_INT Version, CS_BLKDESC** Desc)
+{
+    if (!Desc) return CS_FAIL;
+    *Desc = nullptr;
+    if (!IsLive(Connection, HandleKind::Connection)) return CS_FAIL;
+    if (Version != BLK_VERSION_100 && Version != BLK_VERSION_110)
+        return ApiError(Connection, "blk_alloc", MsgBadArgument, "The version is not supported.");
+    CS_BLKDESC* D = new CS_BLKDESC;
+    D->Connection = Connection;
+    D->Version = Version;
+    RegisterHandle(D, HandleKind::BlkDesc);
+    *Desc = D;
+    return CS_SUCCEED;
+}
+
+CS_RETCODE blk_drop(CS_BLKDESC* Desc)
+{
+    if (!IsLive(Desc, HandleKind::BlkDesc)) return CS_FAIL;
+    if (Desc->Copy) {
+        // Dropped in the middle of a copy: the open batch is discarded.
+        if (Desc->Direction == CS_BLK_IN) Desc->Copy->CancelBatch();
+        int64_t Count = 0;
+        srv::Messages Msgs;
+        Desc->Copy->Done(Count, Msgs);
+    }
+    if (IsLive(Desc->Connection, HandleKind::Connection)) EndCopy(Desc);
+    UnregisterHandle(Desc);
+    delete Desc;
+    return CS_SUCCEED;
+}
+
+CS_RETCODE blk_props(CS_BLKDESC* Desc, CS_INT Action, CS_INT Property, CS_VOID* Buffer, CS_INT BufLen, CS_INT* OutLen)
+{
+    (void)BufLen;
+    if (!LiveDesc(Desc)) return CS_FAIL;
+    if (Property != BLK_IDENTITY && Property != BLK_NOAPI_CHK)
+        return BlkError(Desc, "blk_props", MsgUnknownProperty, kTextUnknownProperty);
+    if (Action == CS_SET) {
+        if (!Buffer) return BlkError(Desc, "blk_props", MsgBadArgument, "No buffer.");
+        const CS_INT V = *static_cast<CS_INT*>(Buffer);
+        if (V != CS_TRUE && V != CS_FALSE) return BlkError(Desc, "blk_props", MsgBadArgument, "The value must be CS_TRUE or CS_FALSE.");
+        if (Property == BLK_IDENTITY) Desc->IdentityFromClient = V;
+        return CS_SUCCEED;
+    }
+    if (Action == CS_GET) {
+        if (!Buffer) return BlkError(Desc, "blk_props", MsgBadArgument, "No buffer.");
+        *static_cast<CS_INT*>(Buffer) = Property == BLK_IDENTITY ? Desc->IdentityFromClient : CS_FALSE;
+        if (OutLen) *OutLen = static_cast<CS_INT>(sizeof(CS_INT));
+        return CS_SUCCEED;
+    }
+    if (Action == CS_CLEAR) {
+        if (Property == BLK_IDENTITY) Desc->IdentityFromClient = CS_FALSE;
+        return CS_SUCCEED;
+    }
+    return BlkError(Desc, "blk_props", MsgBadArgument, "Unknown action.");
+}
+
+CS_RETCODE blk_init(CS_BLKDESC* Desc, CS_INT Direction, const CS_CHAR* TableName, CS_INT NameLen)
+{
+    if (!LiveDesc(Desc)) return CS_FAIL;
+    CS_CONNECTION* Con = Desc->Connection;
+    if (Direction != CS_BLK_IN && Direction != CS_BLK_OUT)
+        return BlkError(Desc, "blk_init", MsgBadArgument, "The direction must be CS_BLK_IN or CS_BLK_OUT.");
+    std::string Table;
+    if (!TableName || !TextArg(TableName, NameLen, Table) || TrimText(Table).empty())
+        return BlkError(Desc, "blk_init", MsgBadArgument, "No table name given.");
+    if (Desc->Copy) return BlkError(Desc, "blk_init", MsgBadSequence, "A bulk copy is already open on this descriptor.");
+    if (!Con->Connected()) return BlkError(Desc, "blk_init", MsgNotConnected, kTextNotConnected);
+    if (Con->BulkLogin != CS_TRUE || !Con->Session->BulkLogin())
+        return BlkError(Desc, "blk_init", MsgBulkLogin, kTextBulkLogin, CS_SV_CONFIG_FAIL);
+    if (Con->Bulk || Con->StreamOwner) return BlkError(Desc, "blk_init", MsgBusy, kTextBusy);
+    srv::Messages Msgs;
+    std::unique_ptr<srv::BulkCopy> Copy = Con->Session->BulkInit(TrimText(Table), Direction == CS_BLK_IN, Msgs);
+    ServerMessages(Con, Msgs);
+    if (!Copy) return CS_FAIL;
+    Desc->Copy = std::move(Copy);
+    Desc->Direction = Direction;
+    Desc->Table = TrimText(Table);
+    Desc->Columns = Desc->Copy->Columns();
+    Desc->Binds.assign(Desc->Columns.size(), Binding{});
+    Desc->RowBuf.resize(Desc->Columns.size());
+    Desc->RowNumber = 0;
+    Desc->BatchRows = 0;
+    Desc->Failed = false;
+    Desc->Ended = false;
+    Con->Bulk = Desc;
+    return CS_SUCCEED;
+}
+
+CS_RETCODE blk_describe(CS_BLKDESC* Desc, CS_INT Item, CS_DATAFMT* Format)
+{
+    if (!LiveDesc(Desc)) return CS_FAIL;
+    if (!Format) return BlkError(Desc, "blk_describe", MsgBadArgument, "No format given.");
+    if (!Desc->Copy) return BlkError(Desc, "blk_describe", MsgBadSequence, "blk_init() must be called first.");
+    if (Item < 1 || static_cast<size_t>(Item) > Desc->Columns.size())
+        return BlkError(Desc, "blk_describe", MsgBadArgument, "Item " + std::to_string(Item) + " is not a column of the table.");
+    DescribeColumn(Desc->Columns[static_cast<size_t>(Item - 1)], *Format);
+    return CS_SUCCEED;
+}
+
+CS_RETCODE blk_bind(CS_BLKDESC* Desc, CS_INT Item, CS_DATAFMT* Format, CS_VOID* Buffer, CS_INT* DataLen,
+                    CS_SMALLINT* Indicator)
+{
+    if (!LiveDesc(Desc)) return CS_FAIL;
+    if (!Desc->Copy) return BlkError(Desc, "blk_bind", MsgBadSequence, "blk_init() must be called first.");
+    if (Item < 1 || static_cast<size_t>(Item) > Desc->Columns.size())
+        return BlkError(Desc, "blk_bind", MsgBadArgument, "Item " + std::to_string(Item) + " is not a column of the table.");
+    Binding& B = Desc->Binds[static_cast<size_t>(Item - 1)];
+    if (!Buffer) {
+        B = Binding{};
+        return CS_SUCCEED;
+    }
+    if (!Format) return BlkError(Desc, "blk_bind", MsgBadArgument, "No format given.");
+    if (ServerType(Format->datatype) == srv::DataType::Illegal)
+        return BlkError(Desc, "blk_bind", MsgBadArgument, "The datatype " + std::to_string(Format->datatype) + " cannot be bound.");
+    if ((IsCharFormat(Format->datatype) || IsBinaryFormat(Format->datatype)) && Format->datatype != CS_VARCHAR_TYPE &&
+        Format->datatype != CS_VARBINARY_TYPE && Format->maxlength <= 0)
+        return BlkError(Desc, "blk_bind", MsgBadArgument, "A character or binary bind needs a positive maxlength.");
+    B.Bound = true;
+    B.Format = *Format;
+    B.Buffer = Buffer;
+    B.Copied = DataLen;
+    B.Indicator = Indicator;
+    return CS_SUCCEED;
+}
+
+CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
+{
+    if (!LiveDesc(Desc)) return CS_FAIL;
+    CS_CONNECTION* Con = Desc->Connection;
+    if (!Desc->Copy) {
+        if (Desc->Ended) return CS_END_DATA;
+        return BlkError(Desc, "blk_rowxfer", MsgBadSequence, "blk_init() must be called first.");
+    }
+    srv::Messages Msgs;
+    if (Desc->Direction == CS_BLK_IN) {
+        const CS_INT Row = Desc->RowNumber + 1;
+        std::string Error;
+        for (size_t I = 0; I < Desc->Columns.size(); ++I) {
+            if (!ReadColumn(Desc, I, Desc->RowBuf[I], Error))
+                return BlkError(Desc, "blk_rowxfer", MsgBulkRow, "Row " + std::to_string(Row) + ", " + Error + ".",
+                                CS_SV_RETRY_FAIL);
+        }
+        if (!Desc->Copy->SendRow(Desc->RowBuf, Msgs)) {
+            ServerMessages(Con, Msgs);
+            Desc->BatchRows = 0;
+            return BlkError(Desc, "blk_rowxfer", MsgBulkRow,
+                            "Row " + std::to_string(Row) + " was refused by the server; the rows of the open batch are rolled back.",
+                            CS_SV_RETRY_FAIL);
+        }
+        ServerMessages(Con, Msgs);
+        ++Desc->RowNumber;
+        ++Desc->BatchRows;
+        return CS_SUCCEED;
+    }
+    // Out: the next row into the bound buffers.
+    if (!Desc->Copy->FetchRow(Desc->RowBuf, Msgs)) {
+        ServerMessages(Con, Msgs);
+        bool Error = false;
+        for (const srv::Message& M : Msgs) Error = Error || M.Severity > 10;
+        if (Error) return CS_FAIL;
+        Desc->Ended = true;
+        return CS_END_DATA;
+    }
+    ServerMessages(Con, Msgs);
+    ++Desc->RowNumber;
+    CS_RETCODE Result = CS_SUCCEED;
+    for (size_t I = 0; I < Desc->Columns.size() && I < Desc->RowBuf.size(); ++I) {
+        Binding& B = Desc->Binds[I];
+        if (!B.Bound) continue;
+        CS_INT Len = 0;
+        CS_SMALLINT Ind = 0;
+        const srv::ConvError E = Pack(Desc->RowBuf[I], B.Format, B.Buffer, &Len, &Ind);
+        if (B.Copied) *B.Copied = Len;
+        if (B.Indicator) *B.Indicator = Ind;
+        if (E != srv::ConvError::None) {
+            Result = CS_ROW_FAIL;
+            BlkError(Desc, "blk_rowxfer", MsgConversion,
+                     "Row " + std::to_string(Desc->RowNumber) + ", column '" + Desc->Columns[I].Name + "': " +
+                         (E == srv::ConvError::Truncated ? std::string(kTextTruncated) : std::string(srv::ConvErrorText(E))),
+                     CS_SV_RETRY_FAIL);
+        }
+    }
+    return Result;
+}
+
+CS_RETCODE blk_rowxfer_mult(CS_BLKDESC* Desc, CS_INT* RowCount)
+{
+    const CS_RETCODE R = blk_rowxfer(Desc);
+    if (RowCount) *RowCount = R == CS_SUCCEED || R == CS_ROW_FAIL ? 1 : 0;
+    return R;
+}
+
+CS_RETCODE blk_done(CS_BLKDESC* Desc, CS_INT Type, CS_INT* OutRow)
+{
+    if (OutRow) *OutRow = 0;
+    if (!LiveDesc(Desc)) return CS_FAIL;
+    CS_CONNECTION* Con = Desc->Connection;
+    if (Type != CS_BLK_BATCH && Type != CS_BLK_ALL && Type != CS_BLK_CANCEL)
+        return BlkError(Desc, "blk_done", MsgBadArgument, "The type must be CS_BLK_BATCH, CS_BLK_ALL or CS_BLK_CANCEL.");
+    if (!Desc->Copy) {
+        // Ending or cancelling a copy that has ended already changes nothing.
+        if (Type == CS_BLK_ALL || Type == CS_BLK_CANCEL) return CS_SUCCEED;
+        return BlkError(Desc, "blk_done", MsgBadSequence, "No bulk copy is open on this descriptor.");
+    }
+    srv::Messages Msgs;
+    int64_t Count = 0;
+    switch (Type) {
+    case CS_BLK_BATCH: {
+        if (Desc->Direction != CS_BLK_IN) return CS_SUCCEED;
+        const bool Ok = Desc->Copy->Batch(Count, Msgs);
+        ServerMessages(Con, Msgs);
+        Desc->BatchRows = 0;
+        if (OutRow) *OutRow = static_cast<CS_INT>(Count);
+        return Ok ? CS_SUCCEED : CS_FAIL;
+    }
+    case CS_BLK_ALL: {
+        const bool Ok = Desc->Copy->Done(Count, Msgs);
+        ServerMessages(Con, Msgs);
+        if (OutRow) *OutRow = static_cast<CS_INT>(Count);
+        Desc->Ended = true;
+        EndCopy(Desc);
+        return Ok ? CS_SUCCEED : CS_FAIL;
+    }
+    default: {
+        if (Desc->Direction == CS_BLK_IN) Desc->Copy->CancelBatch();
+        Desc->Copy->Done(Count, Msgs);
+        ServerMessages(Con, Msgs);
+        Desc->Ended = true;
+        EndCopy(Desc);
+        return CS_SUCCEED;
+    }
+    }
+}
+
+} // extern "C"

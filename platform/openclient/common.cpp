@@ -1,0 +1,243 @@
+// openclient/common.cpp — handle registry, client and server messages,
+// argument helpers and the debug trace shared by all routines.
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include "openclient/handles.h"
+
+namespace oc {
+
+namespace {
+
+std::mutex& RegistryLock()
+{
+    static std::mutex M;
+    return M;
+}
+
+std::unordered_map<const void*, HandleKind>& Registry()
+{
+    static std::unordered_map<const void*, HandleKind> R;
+    return R;
+}
+
+const char* LayerName(CS_INT Layer)
+{
+    switch (Layer) {
+    case LayerUserApi: return "user api layer";
+    case LayerCommonLib: return "cslib user api layer";
+    case LayerDirectory: return "directory service layer";
+    case LayerNetwork: return "network packet layer";
+    case LayerBulk: return "blk layer";
+    default: return "unknown layer";
+    }
+}
+
+const char* OriginName(CS_INT Origin)
+{
+    switch (Origin) {
+    case OriginExternal: return "external error";
+    case OriginInternal: return "internal error";
+    case OriginCommLib: return "common library error";
+    default: return "error";
+    }
+}
+
+template <size_t N>
+CS_INT Fill(CS_CHAR (&Dest)[N], const std::string& Text)
+{
+    const size_t Len = Text.size() < N - 1 ? Text.size() : N - 1;
+    std::memcpy(Dest, Text.data(), Len);
+    Dest[Len] = '\0';
+    return static_cast<CS_INT>(Len);
+}
+
+bool Full(const DiagQueue& Q, size_t Size)
+{
+    return Q.Limit != CS_NO_LIMIT && Q.Limit >= 0 && Size >= static_cast<size_t>(Q.Limit);
+}
+
+} // namespace
+
+void RegisterHandle(const void* Handle, HandleKind Kind)
+{
+    std::lock_guard<std::mutex> L(RegistryLock());
+    Registry()[Handle] = Kind;
+}
+
+void UnregisterHandle(const void* Handle)
+{
+    std::lock_guard<std::mutex> L(RegistryLock());
+    Registry().erase(Handle);
+}
+
+bool IsLive(const void* Handle, HandleKind Kind)
+{
+    if (!Handle) return false;
+    std::lock_guard<std::mutex> L(RegistryLock());
+    auto It = Registry().find(Handle);
+    return It != Registry().end() && It->second == Kind;
+}
+
+CS_INT MessageNumber(CS_INT Layer, CS_INT Origin, CS_INT Severity, CS_INT Number)
+{
+    return ((Layer & 0xff) << 24) | ((Origin & 0xff) << 16) | ((Severity & 0xff) << 8) | (Number & 0xff);
+}
+
+void ClientMessage(CS_CONTEXT* Ctx, CS_CONNECTION* Con, const char* Routine, CS_INT Layer, CS_INT Origin,
+                   CS_INT Severity, CS_INT Number, const std::string& Text)
+{
+    CS_CLIENTMSG M;
+    std::memset(&M, 0, sizeof(M));
+    M.severity = Severity;
+    M.msgnumber = MessageNumber(Layer, Origin, Severity, Number);
+    const std::string Whole = std::string(Routine) + "(): " + LayerName(Layer) + ": " + OriginName(Origin) + ": " + Text;
+    M.msgstringlen = Fill(M.msgstring, Whole);
+    M.osnumber = 0;
+    M.osstringlen = 0;
+    M.status = 0;
+    M.sqlstatelen = 0;
+    if (!Ctx && Con) Ctx = Con->Context;
+    DebugTrace(Ctx, Con, CS_DBG_ERROR, "client message " + std::to_string(M.msgnumber) + ": " + Whole);
+    DiagQueue* Q = Con ? &Con->Diag : (Ctx ? &Ctx->CtDiag : nullptr);
+    CS_CLIENTMSG_FUNC Cb = nullptr;
+    if (Con && Con->ClientMsgCbSet) Cb = Con->ClientMsgCb;
+    else if (Ctx) Cb = Ctx->ClientMsgCb;
+    if (Q && !Q->Inline && Cb) {
+        Cb(Ctx, Con, &M);
+        return;
+    }
+    if (Q && !Full(*Q, Q->Client.size())) Q->Client.push_back(M);
+}
+
+CS_RETCODE ApiError(CS_CONNECTION* Con, const char* Routine, CS_INT Number, const std::string& Text)
+{
+    ClientMessage(Con ? Con->Context : nullptr, Con, Routine, LayerUserApi, OriginExternal, CS_SV_API_FAIL, Number,
+                  Text);
+    return CS_FAIL;
+}
+
+CS_RETCODE ApiErrorCtx(CS_CONTEXT* Ctx, const char* Routine, CS_INT Number, const std::string& Text)
+{
+    ClientMessage(Ctx, nullptr, Routine, LayerUserApi, OriginExternal, CS_SV_API_FAIL, Number, Text);
+    return CS_FAIL;
+}
+
+void ServerMessage(CS_CONNECTION* Con, const srv::Message& Msg)
+{
+    if (!Con) return;
+    CS_SERVERMSG M;
+    std::memset(&M, 0, sizeof(M));
+    M.msgnumber = Msg.Number;
+    M.state = Msg.State;
+    M.severity = Msg.Severity;
+    M.textlen = Fill(M.text, Msg.Text);
+    M.svrnlen = Fill(M.svrname, Msg.ServerName);
+    M.proclen = Fill(M.proc, Msg.ProcName);
+    M.line = Msg.Line;
+    M.status = 0;
+    M.sqlstatelen = 0;
+    DebugTrace(Con->Context, Con, CS_DBG_DIAG,
+               "server message " + std::to_string(Msg.Number) + " severity " + std::to_string(Msg.Severity) + ": " +
+                   Msg.Text);
+    CS_SERVERMSG_FUNC Cb = Con->ServerMsgCbSet ? Con->ServerMsgCb : (Con->Context ? Con->Context->ServerMsgCb : nullptr);
+    if (!Con->Diag.Inline && Cb) {
+        Cb(Con->Context, Con, &M);
+        return;
+    }
+    if (!Full(Con->Diag, Con->Diag.Server.size())) Con->Diag.Server.push_back(M);
+}
+
+void ServerMessages(CS_CONNECTION* Con, const srv::Messages& Ms)
+{
+    for (const srv::Message& M : Ms) ServerMessage(Con, M);
+}
+
+void CsLibMessage(CS_CONTEXT* Ctx, const char* Routine, CS_INT Severity, CS_INT Number, const std::string& Text)
+{
+    if (!Ctx) return;
+    CS_CLIENTMSG M;
+    std::memset(&M, 0, sizeof(M));
+    M.severity = Severity;
+    M.msgnumber = MessageNumber(LayerCommonLib, OriginCommLib, Severity, Number);
+    M.msgstringlen = Fill(M.msgstring, std::string(Routine) + ": " + LayerName(LayerCommonLib) + ": " +
+                                           OriginName(OriginCommLib) + ": " + Text);
+    if (!Ctx->CsDiag.Inline && Ctx->CsLibMsgCb) {
+        Ctx->CsLibMsgCb(Ctx, &M);
+        return;
+    }
+    if (!Full(Ctx->CsDiag, Ctx->CsDiag.Client.size())) Ctx->CsDiag.Client.push_back(M);
+}
+
+bool CopyOut(const std::string& Text, CS_VOID* Buffer, CS_INT BufLen, CS_INT* OutLen)
+{
+    if (OutLen) *OutLen = static_cast<CS_INT>(Text.size());
+    if (!Buffer) return false;
+    if (BufLen == CS_UNUSED || BufLen == CS_NULLTERM) return false;
+    if (BufLen < 0) return false;
+    const size_t Room = static_cast<size_t>(BufLen);
+    char* Dest = static_cast<char*>(Buffer);
+    if (Text.size() < Room) {
+        std::memcpy(Dest, Text.data(), Text.size());
+        Dest[Text.size()] = '\0';
+        return true;
+    }
+    if (Room > 0) {
+        std::memcpy(Dest, Text.data(), Room - 1);
+        Dest[Room - 1] = '\0';
+    }
+    return false;
+}
+
+bool TextArg(const CS_CHAR* Text, CS_INT Len, std::string& Out)
+{
+    if (!Text) {
+        Out.clear();
+        return Len == 0 || Len == CS_UNUSED || Len == CS_NULLTERM;
+    }
+    if (Len == CS_NULLTERM) {
+        Out.assign(Text);
+        return true;
+    }
+    if (Len < 0) return false;
+    Out.assign(Text, static_cast<size_t>(Len));
+    return true;
+}
+
+void DebugTrace(CS_CONTEXT* Ctx, CS_CONNECTION* Con, CS_INT Flag, const std::string& Line)
+{
+    if (!Ctx || Ctx->DebugFile.empty()) return;
+    const CS_INT Flags = Ctx->DebugFlags | (Con ? Con->DebugFlags : 0);
+    if (!(Flags & (Flag | CS_DBG_ALL))) return;
+    if (FILE* F = std::fopen(Ctx->DebugFile.c_str(), "ab")) {
+        std::fprintf(F, "%s\r\n", Line.c_str());
+        std::fclose(F);
+    }
+}
+
+} // namespace oc
+
+namespace oc {
+
+bool SameText(const std::string& A, const std::string& B)
+{
+    if (A.size() != B.size()) return false;
+    for (size_t I = 0; I < A.size(); ++I) {
+        char X = A[I], Y = B[I];
+        if (X >= 'a' && X <= 'z') X = static_cast<char>(X - 32);
+        if (Y >= 'a' && Y <= 'z') Y = static_cast<char>(Y - 32);
+        if (X != Y) return false;
+    }
+    return true;
+}
+
+std::string TrimText(const std::string& S)
+{
+    size_t B = 0, E = S.size();
+    while (B < E && static_cast<unsigned char>(S[B]) <= ' ') ++B;
+    while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ') --E;
+    return S.substr(B, E - B);
+}
+
+} // namespace oc

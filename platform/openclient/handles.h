@@ -1,0 +1,284 @@
+// openclient/handles.h — what stands behind the opaque Open Client handles,
+// and the helpers every routine shares: handle checks, client messages and
+// the diagnostic queues. Internal to the openclient library.
+#pragma once
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+#include "openclient/bkpublic.h"
+#include "openclient/ctpublic.h"
+#include "server/server.h"
+#include "server/session.h"
+
+namespace oc {
+
+// ---- Handle registry -----------------------------------------------------------
+// Every live handle is registered, so a call on a dropped or foreign handle
+// is refused instead of touching freed memory.
+enum class HandleKind { Context, Locale, Connection, Command, BlkDesc, DsObject };
+void RegisterHandle(const void* Handle, HandleKind Kind);
+void UnregisterHandle(const void* Handle);
+bool IsLive(const void* Handle, HandleKind Kind);
+
+// ---- Diagnostics ---------------------------------------------------------------------
+// Messages wait here until ct_diag/cs_diag reads and clears them. Without
+// inline handling they are kept too (up to the limit), so misuse is visible.
+struct DiagQueue {
+    bool Inline = false;
+    CS_INT Limit = 4096;            // per type; CS_NO_LIMIT: none
+    std::deque<CS_CLIENTMSG> Client;
+    std::deque<CS_SERVERMSG> Server;
+    void Clear() { Client.clear(); Server.clear(); }
+};
+
+// Client message layers and origins (packed into msgnumber).
+enum Layer : CS_INT { LayerUserApi = 1, LayerCommonLib = 2, LayerDirectory = 3, LayerNetwork = 4, LayerBulk = 5 };
+enum Origin : CS_INT { OriginExternal = 1, OriginInternal = 2, OriginCommLib = 3 };
+
+CS_INT MessageNumber(CS_INT Layer, CS_INT Origin, CS_INT Severity, CS_INT Number);
+
+} // namespace oc
+
+// ---- Handles -----------------------------------------------------------------------------
+
+struct _cs_locale {
+    CS_CONTEXT* Context = nullptr;
+    std::string Language = "us_english";
+    std::string Charset = "iso_1";
+    std::string SortOrder = "binary";
+};
+
+struct _cs_context {
+    CS_INT Version = 0;
+    bool CtInitialised = false;
+    // ct_config
+    std::string IFile;                // empty: %SYBASE%\INI\SQL.INI
+    CS_INT MaxConnect = 25;
+    CS_INT Timeout = CS_NO_LIMIT;
+    CS_INT LoginTimeout = 60;
+    CS_INT NetIo = CS_SYNC_IO;
+    CS_BOOL NoInterrupt = CS_FALSE;
+    CS_INT TextLimit = CS_NO_LIMIT;
+    CS_BOOL HiddenKeys = CS_FALSE;
+    CS_BOOL ExposeFormats = CS_FALSE;
+    CS_BOOL ExternalConfig = CS_FALSE;
+    std::string ConfigFile;
+    std::vector<char> UserData;
+    // callbacks
+    CS_SERVERMSG_FUNC ServerMsgCb = nullptr;
+    CS_CLIENTMSG_FUNC ClientMsgCb = nullptr;
+    CS_COMPLETION_FUNC CompletionCb = nullptr;
+    CS_DS_LOOKUP_FUNC DsLookupCb = nullptr;
+    CS_VOID* NotifCb = nullptr;
+    CS_CSLIBMSG_FUNC CsLibMsgCb = nullptr;
+    // CS-Library messages (conversions) and Client-Library messages that
+    // have no connection to go to.
+    oc::DiagQueue CsDiag;
+    oc::DiagQueue CtDiag;
+    CS_LOCALE Locale;                 // the context's default locale
+    std::vector<CS_CONNECTION*> Connections;
+    // debugging
+    std::string DebugFile;
+    CS_INT DebugFlags = 0;
+};
+
+// One bound result column (ct_bind) or bulk column (blk_bind).
+struct Binding {
+    bool Bound = false;
+    CS_DATAFMT Format{};
+    CS_VOID* Buffer = nullptr;
+    CS_INT* Copied = nullptr;
+    CS_SMALLINT* Indicator = nullptr;
+};
+
+struct _cs_connection {
+    CS_CONTEXT* Context = nullptr;
+    // properties
+    std::string UserName, Password, AppName, HostName, ServerName;
+    CS_INT PacketSize = 512;
+    CS_BOOL BulkLogin = CS_FALSE;
+    CS_BOOL AnsiBinds = CS_FALSE;
+    CS_BOOL HiddenKeys = CS_FALSE;
+    CS_BOOL ExtraInf = CS_FALSE;
+    CS_BOOL DiagTimeout = CS_FALSE;
+    CS_BOOL SecEncryption = CS_FALSE;
+    CS_BOOL SecChallenge = CS_FALSE;
+    CS_BOOL SecNegotiate = CS_FALSE;
+    CS_BOOL AsyncNotifs = CS_FALSE;
+    CS_BOOL ExternalConfig = CS_FALSE;
+    CS_BOOL ConfigByServerName = CS_FALSE;
+    CS_BOOL NoTruncate = CS_FALSE;
+    std::string ConfigFile;
+    std::string TransactionName;
+    CS_INT NetIo = CS_SYNC_IO;
+    CS_INT TextLimit = CS_NO_LIMIT;
+    CS_INT RetryCount = 0;
+    CS_INT LoopDelay = 0;
+    CS_INT LoginTimeout = 60;
+    CS_INT Timeout = CS_NO_LIMIT;
+    CS_BOOL ExposeFormats = CS_FALSE;
+    std::vector<char> UserData;
+    CS_LOCALE* Locale = nullptr;
+    // callbacks (override the context's)
+    CS_SERVERMSG_FUNC ServerMsgCb = nullptr;
+    CS_CLIENTMSG_FUNC ClientMsgCb = nullptr;
+    CS_COMPLETION_FUNC CompletionCb = nullptr;
+    CS_DS_LOOKUP_FUNC DsLookupCb = nullptr;
+    bool ServerMsgCbSet = false, ClientMsgCbSet = false, CompletionCbSet = false, DsLookupCbSet = false;
+    // state
+    std::shared_ptr<srv::Server> Server;
+    std::unique_ptr<srv::Session> Session;
+    bool Dead = false;
+    CS_COMMAND* StreamOwner = nullptr;     // the command reading the session's result stream
+    CS_BLKDESC* Bulk = nullptr;            // an open bulk copy keeps the session busy
+    std::vector<CS_COMMAND*> Commands;
+    oc::DiagQueue Diag;
+    std::vector<CS_DS_OBJECT*> DsObjects;
+    CS_INT DebugFlags = 0;
+    bool Connected() const { return Session != nullptr && !Dead; }
+};
+
+namespace oc {
+
+// What a command was told to do before ct_send.
+enum class CommandKind { None, Language, Rpc, Cursor, Dynamic };
+
+struct CursorOp {
+    CS_INT Type = 0;          // CS_CURSOR_*
+    std::string Name;         // table name for update/delete
+    std::string Text;
+    CS_INT Option = CS_UNUSED;
+    srv::Params Params;
+};
+
+// A step of a command's results computed at ct_send (cursor commands) or
+// while reading the stream.
+enum class Step { CmdSucceed, CmdDone, CmdFail, CursorResult, EndResults };
+struct StepItem {
+    Step Kind;
+    CS_INT Count = -1;        // rows affected, -1 when unknown
+};
+
+} // namespace oc
+
+struct _cs_command {
+    CS_CONNECTION* Connection = nullptr;
+    // the initiated command
+    oc::CommandKind Kind = oc::CommandKind::None;
+    bool Initiated = false;
+    std::string Text;                  // language text or procedure name
+    CS_INT DynType = 0;
+    std::string DynId;
+    srv::Params Params;
+    std::vector<oc::CursorOp> CursorOps;
+    // the command's cursor
+    std::string CursorName;
+    std::string CursorDynId;
+    CS_INT CursorRows = 1;
+    CS_INT CursorOption = CS_UNUSED;
+    bool CursorDeclared = false;       // declared on the server
+    bool CursorOpen = false;
+    bool CursorReadOnly = true;
+    // results
+    bool Sent = false;                 // results are pending (ct_results until CS_END_RESULTS)
+    bool EverSent = false;
+    bool LangMore = false;             // ct_command(CS_MORE): text still being added
+    bool Streaming = false;            // reading the session's stream
+    bool TokenPending = false;         // Session->Current() is not consumed yet
+    std::deque<oc::StepItem> Steps;    // results decided ahead of the stream
+    CS_INT ResultType = 0;             // the current result (0: none)
+    bool Fetchable = false;            // rows may be fetched from the current result
+    bool EndData = false;              // ct_fetch reported CS_END_DATA
+    bool ResultSinceDone = false;
+    bool RowReady = false;             // the first row of a status/compute result is in hand
+    bool HaveRow = false;              // a row is current (ct_get_data, ct_data_info)
+    std::vector<srv::Column> Columns;  // the current result's columns
+    std::vector<Binding> Binds;
+    std::vector<CS_INT> GetDataOffset; // per column: bytes ct_get_data has handed out
+    srv::Row StatusRow;                // the return status as a row
+    srv::ComputeInfo Compute;          // the current compute result
+    const srv::Row* Row = nullptr;     // the current row
+    std::vector<srv::Row> Block;       // a cursor's rows of the current fetch
+    size_t BlockPos = 0;
+    bool CursorExhausted = false;
+    std::vector<srv::Column> CursorColumns;
+    CS_INT RowCount = -1;              // rows of the last statement, -1 unknown
+    CS_INT RowsFetched = 0;
+    CS_INT CmdNumber = 0;
+    CS_INT RetStatus = 0;
+    std::vector<char> UserData;
+};
+
+struct _cs_blkdesc {
+    CS_CONNECTION* Connection = nullptr;
+    CS_INT Version = 0;
+    CS_INT Direction = 0;            // 0 before blk_init
+    std::string Table;
+    std::unique_ptr<srv::BulkCopy> Copy;
+    std::vector<srv::Column> Columns;
+    std::vector<Binding> Binds;
+    srv::Row RowBuf;                 // reused for every row
+    CS_INT RowNumber = 0;            // rows transferred in this copy
+    CS_INT BatchRows = 0;            // rows in the open batch
+    bool Failed = false;             // the open batch was refused
+    bool Ended = false;              // CS_BLK_ALL done (Out: end of data reached)
+    CS_BOOL IdentityFromClient = CS_FALSE;
+};
+
+struct _cs_ds_object {
+    CS_CONNECTION* Connection = nullptr;
+    std::string CommonName;          // the server's name
+    std::string ClassOid;
+    std::string Protocol;            // "local", "TCP", ...
+    std::string Address;             // directory or host,port
+};
+
+namespace oc {
+
+// ---- Messages ----------------------------------------------------------------------------
+// Queues a client message on the connection (or, without one, the context)
+// and calls the client-message callback when one is installed and inline
+// handling is off. Routine is the API routine's name ("ct_fetch").
+void ClientMessage(CS_CONTEXT* Ctx, CS_CONNECTION* Con, const char* Routine, CS_INT Layer, CS_INT Origin,
+                   CS_INT Severity, CS_INT Number, const std::string& Text);
+// API misuse: severity CS_SV_API_FAIL, user API layer.
+CS_RETCODE ApiError(CS_CONNECTION* Con, const char* Routine, CS_INT Number, const std::string& Text);
+CS_RETCODE ApiErrorCtx(CS_CONTEXT* Ctx, const char* Routine, CS_INT Number, const std::string& Text);
+// A server message from the session.
+void ServerMessage(CS_CONNECTION* Con, const srv::Message& M);
+void ServerMessages(CS_CONNECTION* Con, const srv::Messages& Ms);
+// A CS-Library message (cs_convert) on the context's CS queue.
+void CsLibMessage(CS_CONTEXT* Ctx, const char* Routine, CS_INT Severity, CS_INT Number, const std::string& Text);
+
+// Copies Text into a caller's buffer (CS_NULLTERM-terminated when room);
+// OutLen gets the full length. False when it did not fit.
+bool CopyOut(const std::string& Text, CS_VOID* Buffer, CS_INT BufLen, CS_INT* OutLen);
+// Reads a caller's text argument (length or CS_NULLTERM). False when the
+// length is invalid.
+bool TextArg(const CS_CHAR* Text, CS_INT Len, std::string& Out);
+
+// Debug trace (ct_debug): writes a line to the context's debug file when
+// the flag is set.
+void DebugTrace(CS_CONTEXT* Ctx, CS_CONNECTION* Con, CS_INT Flag, const std::string& Line);
+
+// Drops a command's results state (not its binds' formats).
+void ResetResults(CS_COMMAND* Cmd);
+// Cancels the session stream when Cmd owns it.
+void ReleaseStream(CS_COMMAND* Cmd);
+
+} // namespace oc
+
+namespace oc {
+bool SameText(const std::string& A, const std::string& B);   // ASCII letters compared without case
+std::string TrimText(const std::string& S);
+} // namespace oc
+
+namespace oc {
+void DropConnectionDsObjects(CS_CONNECTION* Con);
+// Drops every command of a connection (ct_con_drop, ct_exit).
+void DropCommands(CS_CONNECTION* Con);
+// Forgets what a closed connection's commands knew of the session
+// (cursors, pending results).
+void ForgetSession(CS_CONNECTION* Con);
+} // namespace oc
