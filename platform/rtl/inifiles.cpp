@@ -1,0 +1,284 @@
+// rtl/inifiles.cpp — TIniFile reader and writer.
+#include "rtl/inifiles.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace rtl {
+
+namespace {
+
+bool IsSectionHeader(const std::string& Line, std::string& Name) {
+    std::string T = Trim(Line);
+    if (T.size() < 2 || T[0] != '[') return false;
+    auto Close = T.find(']');
+    if (Close == std::string::npos) return false;
+    Name = Trim(T.substr(1, Close - 1));
+    return true;
+}
+
+bool IsComment(const std::string& Line) {
+    std::string T = TrimLeft(Line);
+    return T.empty() || T[0] == ';';
+}
+
+// Splits a "Key=Value" line; false for lines without "=".
+bool SplitEntry(const std::string& Line, std::string& Key, std::string& Value) {
+    if (IsComment(Line)) return false;
+    auto Eq = Line.find('=');
+    if (Eq == std::string::npos) return false;
+    Key = Trim(Line.substr(0, Eq));
+    Value = Trim(Line.substr(Eq + 1));
+    return true;
+}
+
+std::string Unquote(const std::string& Value) {
+    if (Value.size() >= 2 && (Value[0] == '"' || Value[0] == '\'') && Value.back() == Value[0])
+        return Value.substr(1, Value.size() - 2);
+    return Value;
+}
+
+std::string Quote(const std::string& Value) {
+    if (Value.empty()) return Value;
+    auto Special = [](char C) { return static_cast<unsigned char>(C) <= ' ' || C == '"' || C == '\''; };
+    if (Special(Value.front()) || Special(Value.back())) return "\"" + Value + "\"";
+    return Value;
+}
+
+// Line range [Begin, End) of the entries of the first section named Section; Begin is the header.
+bool FindSection(const std::vector<std::string>& Lines, const std::string& Section, std::size_t& Begin,
+                 std::size_t& End) {
+    std::string Name;
+    for (std::size_t I = 0; I < Lines.size(); ++I) {
+        if (IsSectionHeader(Lines[I], Name) && SameText(Name, Section)) {
+            Begin = I;
+            End = I + 1;
+            while (End < Lines.size() && !IsSectionHeader(Lines[End], Name)) ++End;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CheckText(const std::string& Text, const std::string& FileName) {
+    if (Text.find_first_of("\r\n") != std::string::npos)
+        throw EIniFileException(Format("Unable to write to %s", {FileName}) + ": line break in the text");
+}
+
+} // namespace
+
+std::vector<std::string> TIniFile::Load() const {
+    std::vector<std::string> Lines;
+    std::FILE* F = std::fopen(FFileName.c_str(), "rb");
+    if (!F) return Lines;
+    std::string Data;
+    char Buf[8192];
+    std::size_t N;
+    while ((N = std::fread(Buf, 1, sizeof Buf, F)) > 0) Data.append(Buf, N);
+    std::fclose(F);
+    std::size_t I = 0;
+    while (I < Data.size()) {
+        std::size_t Start = I;
+        while (I < Data.size() && Data[I] != '\r' && Data[I] != '\n') ++I;
+        Lines.push_back(Data.substr(Start, I - Start));
+        if (I < Data.size() && Data[I] == '\r') ++I;
+        if (I < Data.size() && Data[I] == '\n') ++I;
+    }
+    return Lines;
+}
+
+void TIniFile::Save(const std::vector<std::string>& Lines) const {
+    const std::string Failed = Format("Unable to write to %s", {FFileName});
+    fs::path Target(FFileName);
+    std::error_code Ec;
+    auto Status = fs::status(Target, Ec);
+    bool Exists = !Ec && fs::exists(Status);
+    if (Exists && (Status.permissions() & fs::perms::owner_write) == fs::perms::none) throw EIniFileException(Failed);
+
+    std::string Data;
+    for (const auto& Line : Lines) {
+        Data += Line;
+        Data += "\r\n";
+    }
+
+    std::random_device Rd;
+    fs::path Temp = Target;
+    Temp += ".tmp" + IntToHex(static_cast<Int64>(Rd()), 8);
+    std::FILE* F = std::fopen(Temp.string().c_str(), "wb");
+    if (!F) throw EIniFileException(Failed);
+    bool Ok = std::fwrite(Data.data(), 1, Data.size(), F) == Data.size();
+    Ok = std::fflush(F) == 0 && Ok;
+    Ok = std::fclose(F) == 0 && Ok;
+    if (Ok && Exists) fs::permissions(Temp, Status.permissions(), Ec);
+    if (Ok) {
+        fs::rename(Temp, Target, Ec);
+        Ok = !Ec;
+    }
+    if (!Ok) {
+        fs::remove(Temp, Ec);
+        throw EIniFileException(Failed);
+    }
+}
+
+std::string TIniFile::ReadString(const std::string& Section, const std::string& Ident,
+                                 const std::string& Default) const {
+    auto Lines = Load();
+    std::size_t Begin, End;
+    if (!FindSection(Lines, Section, Begin, End)) return Default;
+    std::string Key, Value;
+    for (std::size_t I = Begin + 1; I < End; ++I)
+        if (SplitEntry(Lines[I], Key, Value) && SameText(Key, Ident)) return Unquote(Value);
+    return Default;
+}
+
+void TIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
+    CheckText(Section + Ident + Value, FFileName);
+    auto Lines = Load();
+    std::string Line = Ident + "=" + Quote(Value);
+    std::size_t Begin, End;
+    if (!FindSection(Lines, Section, Begin, End)) {
+        Lines.push_back("[" + Section + "]");
+        Lines.push_back(Line);
+    } else {
+        std::string Key, Old;
+        bool Done = false;
+        for (std::size_t I = Begin + 1; I < End && !Done; ++I) {
+            if (SplitEntry(Lines[I], Key, Old) && SameText(Key, Ident)) {
+                Lines[I] = Line;
+                Done = true;
+            }
+        }
+        if (!Done) {
+            // After the section's last non-blank line, so blank separators stay below it.
+            std::size_t At = End;
+            while (At > Begin + 1 && Trim(Lines[At - 1]).empty()) --At;
+            Lines.insert(Lines.begin() + static_cast<std::ptrdiff_t>(At), Line);
+        }
+    }
+    Save(Lines);
+}
+
+Integer TIniFile::ReadInteger(const std::string& Section, const std::string& Ident, Integer Default) const {
+    std::string S = ReadString(Section, Ident, "");
+    if (S.size() > 2 && S[0] == '0' && (S[1] == 'x' || S[1] == 'X')) S = "$" + S.substr(2);
+    return StrToIntDef(S, Default);
+}
+
+void TIniFile::WriteInteger(const std::string& Section, const std::string& Ident, Integer Value) {
+    WriteString(Section, Ident, IntToStr(Value));
+}
+
+bool TIniFile::ReadBool(const std::string& Section, const std::string& Ident, bool Default) const {
+    return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteBool(const std::string& Section, const std::string& Ident, bool Value) {
+    WriteString(Section, Ident, Value ? "1" : "0");
+}
+
+double TIniFile::ReadFloat(const std::string& Section, const std::string& Ident, double Default) const {
+    std::string S = ReadString(Section, Ident, "");
+    double V;
+    return TryStrToFloat(S, V) ? V : Default;
+}
+
+void TIniFile::WriteFloat(const std::string& Section, const std::string& Ident, double Value) {
+    WriteString(Section, Ident, FloatToStr(Value));
+}
+
+bool TIniFile::SectionExists(const std::string& Section) const {
+    auto Lines = Load();
+    std::size_t Begin, End;
+    return FindSection(Lines, Section, Begin, End);
+}
+
+bool TIniFile::ValueExists(const std::string& Section, const std::string& Ident) const {
+    auto Lines = Load();
+    std::size_t Begin, End;
+    if (!FindSection(Lines, Section, Begin, End)) return false;
+    std::string Key, Value;
+    for (std::size_t I = Begin + 1; I < End; ++I)
+        if (SplitEntry(Lines[I], Key, Value) && SameText(Key, Ident)) return true;
+    return false;
+}
+
+void TIniFile::ReadSection(const std::string& Section, TStrings* Strings) const {
+    Strings->BeginUpdate();
+    try {
+        Strings->Clear();
+        auto Lines = Load();
+        std::size_t Begin, End;
+        if (FindSection(Lines, Section, Begin, End)) {
+            std::string Key, Value;
+            for (std::size_t I = Begin + 1; I < End; ++I)
+                if (SplitEntry(Lines[I], Key, Value)) Strings->Add(Key);
+        }
+    } catch (...) {
+        Strings->EndUpdate();
+        throw;
+    }
+    Strings->EndUpdate();
+}
+
+void TIniFile::ReadSections(TStrings* Strings) const {
+    Strings->BeginUpdate();
+    try {
+        Strings->Clear();
+        std::string Name;
+        for (const auto& Line : Load())
+            if (IsSectionHeader(Line, Name)) Strings->Add(Name);
+    } catch (...) {
+        Strings->EndUpdate();
+        throw;
+    }
+    Strings->EndUpdate();
+}
+
+void TIniFile::ReadSectionValues(const std::string& Section, TStrings* Strings) const {
+    Strings->BeginUpdate();
+    try {
+        Strings->Clear();
+        auto Lines = Load();
+        std::size_t Begin, End;
+        if (FindSection(Lines, Section, Begin, End)) {
+            std::string Key, Value;
+            for (std::size_t I = Begin + 1; I < End; ++I)
+                if (SplitEntry(Lines[I], Key, Value)) Strings->Add(Key + "=" + Unquote(Value));
+        }
+    } catch (...) {
+        Strings->EndUpdate();
+        throw;
+    }
+    Strings->EndUpdate();
+}
+
+void TIniFile::EraseSection(const std::string& Section) {
+    auto Lines = Load();
+    std::size_t Begin, End;
+    bool Any = false;
+    while (FindSection(Lines, Section, Begin, End)) {
+        Lines.erase(Lines.begin() + static_cast<std::ptrdiff_t>(Begin), Lines.begin() + static_cast<std::ptrdiff_t>(End));
+        Any = true;
+    }
+    if (Any) Save(Lines);
+}
+
+void TIniFile::DeleteKey(const std::string& Section, const std::string& Ident) {
+    auto Lines = Load();
+    std::size_t Begin, End;
+    if (!FindSection(Lines, Section, Begin, End)) return;
+    std::string Key, Value;
+    for (std::size_t I = Begin + 1; I < End; ++I) {
+        if (SplitEntry(Lines[I], Key, Value) && SameText(Key, Ident)) {
+            Lines.erase(Lines.begin() + static_cast<std::ptrdiff_t>(I));
+            Save(Lines);
+            return;
+        }
+    }
+}
+
+} // namespace rtl
