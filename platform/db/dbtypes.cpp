@@ -1,0 +1,53 @@
+// db/dbtypes.cpp — names and sizes of the field types.
+#include "db/dbtypes.h"
+
+namespace db {
+
+namespace {
+const char* const kFieldTypeNames[FieldTypeCount] = {
+    "Unknown", "String", "SmallInt", "Integer", "Word",
+    "Boolean", "Float", "Currency", "BCD", "Date",
+    "Time", "DateTime", "Bytes", "VarBytes", "AutoInc",
+    "Blob", "Memo", "Graphic", "FmtMemo", "ParadoxOle",
+    "dBaseOle", "TypedBinary", "Cursor", "FixedChar", "WideString",
+    "Largeint", "ADT", "Array", "Reference", "DataSet",
+    "OraBlob", "OraClob", "Variant", "Interface", "IDispatch",
+    "Guid", "TimeStamp", "FMTBcd"};
+}
+
+const char* FieldTypeName(TFieldType Type) {
+    return IsValidFieldType(Type) ? kFieldTypeNames[Type] : "Unknown";
+}
+
+bool IsValidFieldType(int Ordinal) { return Ordinal >= 0 && Ordinal < FieldTypeCount; }
+
+bool IsBlobType(TFieldType Type) {
+    return (Type >= ftBlob && Type <= ftTypedBinary) || Type == ftOraBlob || Type == ftOraClob;
+}
+
+bool IsBufferedType(TFieldType Type) {
+    return Type == ftBytes || Type == ftVarBytes || IsBlobType(Type) || Type == ftCursor ||
+           (Type >= ftADT && Type <= ftDataSet);
+}
+
+int RecordDataSize(TFieldType Type, int Size) {
+    switch (Type) {
+    case ftString: case ftBytes: case ftVarBytes: case ftWideString:
+        return Size + 1;
+    case ftSmallint: case ftWord: case ftBoolean:
+        return 2;
+    case ftInteger: case ftAutoInc: case ftVariant:
+    case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo: case ftDataSet:
+        return 4;
+    case ftFloat: case ftCurrency: case ftDate: case ftTime: case ftDateTime: case ftLargeint:
+        return 8;
+    case ftBCD:
+        return 34;
+    case ftGuid:
+        return 38;
+    default:
+        return -1;
+    }
+}
+
+} // namespace db
