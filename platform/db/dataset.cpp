@@ -302,7 +302,8 @@ void TDataSet::SetBufferCount(int Value) {
     }
     SetBufListSize(Value + 1);
     FBufferCount = Value;
-    if (FRecordCount > 0 && !ComponentState().Contains(csDestroying)) {
+    if (!ComponentState().Contains(csDestroying) && IsCursorOpen()) {
+        // Fill the ring: the first records after an open, more of them when it grew.
         GetNextRecords();
         GetPriorRecords();
     }
@@ -314,13 +315,7 @@ void TDataSet::UpdateBufferCount() {
     for (TDataSource* Source : FDataSources)
         for (TDataLink* Link : Source->FDataLinks)
             if (Link->FBufferCount > Max) Max = Link->FBufferCount;
-    if (FBuffers.empty()) {
-        FBufferCount = 0;
-        SetBufListSize(Max + 1);
-        FBufferCount = Max;
-    } else {
-        SetBufferCount(Max);
-    }
+    SetBufferCount(Max);
 }
 
 TRecordBuffer TDataSet::ActiveBuffer() const {
@@ -349,6 +344,9 @@ void TDataSet::ClearBuffers() {
 void TDataSet::ActivateBuffers() {
     FRecordCount = 1;
     FActiveRecord = 0;
+    FCurrentRecord = 0;
+    FBOF = false;
+    FEOF = false;
 }
 
 void TDataSet::SetCurrentRecord(int Index) {

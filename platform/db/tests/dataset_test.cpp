@@ -598,19 +598,20 @@ TEST(DataSetControls, DisabledControlsHearOneChangeAtTheEnd) {
 }
 
 TEST(DataSetState, TempStateAndRestore) {
-    auto DS = MakeDataSet(1);
     struct Probe : TVectorDataSet {
         using TDataSet::RestoreState;
         using TDataSet::SetTempState;
     };
-    auto* P = static_cast<Probe*>(DS.get());
-    TDataSetState Old = P->SetTempState(dsCalcFields);
+    Probe P;
+    P.FieldDefs()->Add("ID", ftInteger);
+    P.Open();
+    TDataSetState Old = P.SetTempState(dsCalcFields);
     EXPECT_EQ(Old, dsBrowse);
-    EXPECT_EQ(P->State(), dsCalcFields);
-    EXPECT_TRUE(P->ControlsDisabled());
-    P->RestoreState(Old);
-    EXPECT_EQ(P->State(), dsBrowse);
-    EXPECT_FALSE(P->ControlsDisabled());
+    EXPECT_EQ(P.State(), dsCalcFields);
+    EXPECT_TRUE(P.ControlsDisabled());
+    P.RestoreState(Old);
+    EXPECT_EQ(P.State(), dsBrowse);
+    EXPECT_FALSE(P.ControlsDisabled());
     EXPECT_EQ(dsOpening, 12);
     EXPECT_EQ(dsInternalCalc, 11);
 }

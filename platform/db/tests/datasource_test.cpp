@@ -71,7 +71,7 @@ TEST(DataLink, HearsStateAndDataEvents) {
     EXPECT_EQ(Link.Take(), (std::vector<std::string>{"active"}));
 
     DS->Next();
-    EXPECT_EQ(Link.Take(), (std::vector<std::string>{"browse", "scrolled 0"}));
+    EXPECT_EQ(Link.Take(), (std::vector<std::string>{"browse", "scrolled 1"}));   // the one-record window moved by one
     DS->Edit();
     EXPECT_TRUE(Link.Editing());
     DS->FieldByName("NAME")->SetAsString("deux");
@@ -165,8 +165,8 @@ TEST(MasterDetail, CircularLinksAreRefused) {
     SourceA.SetDataSet(A.get());
     SourceB.SetDataSet(B.get());
     B->LinkToMaster(&SourceA, "ID", "MASTER");
-    EXPECT_TRUE(B->IsLinkedTo(&SourceA) == false);
-    EXPECT_TRUE(SourceB.IsLinkedTo(B.get()));
+    EXPECT_TRUE(SourceA.IsLinkedTo(B.get()));    // B leads up to SourceA
+    EXPECT_FALSE(SourceB.IsLinkedTo(A.get()));
     // A may not follow B, which follows A.
     try {
         A->LinkToMaster(&SourceB, "MASTER", "ID");

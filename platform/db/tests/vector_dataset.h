@@ -206,7 +206,8 @@ public:
             int Off = FieldOffset(Field);
             int Size = RecordDataSize(Field->DataType(), Field->Size());
             std::memset(Rec + Off, 0, static_cast<std::size_t>(Size));
-            if (Buffer) std::memcpy(Rec + Off, Buffer, static_cast<std::size_t>(std::min(Size, Field->DataSize())));
+            const int N = Field->IsBlob() ? 4 : std::min(Size, Field->DataSize());   // blobs: the key
+            if (Buffer) std::memcpy(Rec + Off, Buffer, static_cast<std::size_t>(N));
             Rec[Off + Size] = Buffer ? 0 : 1;
         } else {
             char* Calc = Rec + FRecordSize + 8 + Field->Offset();
