@@ -8,6 +8,7 @@
 
 namespace ui {
 class TTimer;
+class TCustomForm;
 }
 
 namespace ui::backend {
@@ -37,3 +38,8 @@ int ScreenHeight();
 void Shutdown();
 
 } // namespace ui::backend
+
+namespace ui::backend {
+// Run shows the main form through this (Win32: Show; headless: nothing).
+void ShowMainForm(TCustomForm* Form);
+}

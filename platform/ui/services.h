@@ -104,8 +104,8 @@ public:
     int Height() const;
 
     // Kept by the forms themselves.
-    void AddForm(TCustomForm* Form);
-    void RemoveForm(TCustomForm* Form);
+    void RegisterForm(TCustomForm* Form);
+    void UnregisterForm(TCustomForm* Form);
     void SetActiveForm(TCustomForm* Form) { FActiveForm = Form; }
     void SetActiveControl(TWinControl* Control) { FActiveControl = Control; }
 
@@ -146,13 +146,11 @@ private:
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll,
                   mbYesToAll, mbHelp };
-using TMsgDlgButtons = unsigned;   // bit set: MsgDlgBit(mbOK) | ...
-constexpr TMsgDlgButtons MsgDlgBit(TMsgDlgBtn B) { return 1u << B; }
-constexpr TMsgDlgButtons mbYesNo = MsgDlgBit(mbYes) | MsgDlgBit(mbNo);
-constexpr TMsgDlgButtons mbYesNoCancel = mbYesNo | MsgDlgBit(mbCancel);
-constexpr TMsgDlgButtons mbOKCancel = MsgDlgBit(mbOK) | MsgDlgBit(mbCancel);
-constexpr TMsgDlgButtons mbAbortRetryIgnore = MsgDlgBit(mbAbort) | MsgDlgBit(mbRetry) | MsgDlgBit(mbIgnore);
-constexpr TMsgDlgButtons mbOKOnly = MsgDlgBit(mbOK);
+using TMsgDlgButtons = rtl::TSet<TMsgDlgBtn, 16>;
+inline const TMsgDlgButtons mbYesNo{mbYes, mbNo};
+inline const TMsgDlgButtons mbYesNoCancel{mbYes, mbNo, mbCancel};
+inline const TMsgDlgButtons mbOKCancel{mbOK, mbCancel};
+inline const TMsgDlgButtons mbAbortRetryIgnore{mbAbort, mbRetry, mbIgnore};
 
 // MessageBox flags, with the Win32 values.
 constexpr unsigned MB_OK_ = 0x0, MB_OKCANCEL_ = 0x1, MB_ABORTRETRYIGNORE_ = 0x2,

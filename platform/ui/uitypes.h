@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "rtl/types.h"
+
 namespace ui {
 
 // ---- Colours -----------------------------------------------------------------
@@ -76,16 +78,15 @@ using TModalResult = int;
 constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4,
     mrIgnore = 5, mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10;
 
-// ---- Keyboard and mouse state (bit set; ssShift etc. are bits of TShiftState)
-using TShiftState = unsigned;
-constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16,
-    ssMiddle = 32, ssDouble = 64;
+// ---- Keyboard and mouse state
+enum TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+using TShiftState = rtl::TSet<TShiftStateItem, 8>;
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
 // ---- Layout
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
-using TAnchors = unsigned;   // bit set of TAnchorKind
-enum TAnchorKind { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+enum TAnchorKind { akLeft, akTop, akRight, akBottom };
+using TAnchors = rtl::TSet<TAnchorKind, 4>;
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 
