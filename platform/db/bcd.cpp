@@ -51,7 +51,7 @@ TBcd CurrToBcd(rtl::Currency Value) {
     // Magnitude as unsigned so that the smallest Int64 converts too.
     std::uint64_t Mag = Negative ? (~static_cast<std::uint64_t>(Value.Value) + 1) : static_cast<std::uint64_t>(Value.Value);
     std::string Digits = std::to_string(Mag);
-    while (Digits.size() < 5) Digits.insert(0, "0");
+    if (Digits.size() < 5) Digits = std::string(5 - Digits.size(), '0').append(Digits);
     return FromDigits(Digits, 4, Negative);
 }
 
@@ -93,9 +93,13 @@ std::string BcdToStr(const TBcd& Value) {
     std::size_t NZ = Int.find_first_not_of('0');
     Int = (NZ == std::string::npos) ? "0" : Int.substr(NZ);
     while (!Frac.empty() && Frac.back() == '0') Frac.pop_back();
-    std::string S = Int;
-    if (!Frac.empty()) S += "." + Frac;
-    if (IsBcdNegative(Value) && S != "0") S.insert(0, "-");
+    std::string S;
+    if (IsBcdNegative(Value) && (Int != "0" || !Frac.empty())) S.push_back('-');
+    S.append(Int);
+    if (!Frac.empty()) {
+        S.push_back('.');
+        S.append(Frac);
+    }
     return S;
 }
 
