@@ -12,6 +12,9 @@ namespace oc {
 
 void ResetResults(CS_COMMAND* Cmd)
 {
+    Cmd->NestedInitiated = false;
+    Cmd->NestedActive = false;
+    Cmd->NestedSteps.clear();
     Cmd->Sent = false;
     Cmd->Streaming = false;
     Cmd->TokenPending = false;
@@ -384,7 +387,25 @@ CS_RETCODE ct_cursor(CS_COMMAND* Command, CS_INT Type, const CS_CHAR* Name, CS_I
 {
     if (!LiveCommand(Command)) return CS_FAIL;
     CS_CONNECTION* Con = Command->Connection;
-    if (Command->Sent) return NotIdle(Command, "ct_cursor");
+    const bool Nested = Command->Sent && Command->ResultType == CS_CURSOR_RESULT && !Command->NestedActive &&
+                        (Type == CS_CURSOR_UPDATE || Type == CS_CURSOR_DELETE);
+    if (Command->Sent && !Nested) return NotIdle(Command, "ct_cursor");
+    if (Nested) {
+        // A positioned change of the row in hand.
+        std::string N, T;
+        if (!TextArg(Name, NameLen, N) || !TextArg(Text, TextLen, T) || TrimText(N).empty())
+            return ApiError(Con, "ct_cursor", MsgBadArgument, "No table name given.");
+        if (Type == CS_CURSOR_UPDATE && TrimText(T).empty())
+            return ApiError(Con, "ct_cursor", MsgBadArgument, "No update statement given.");
+        CursorOp Op;
+        Op.Type = Type;
+        Op.Name = TrimText(N);
+        Op.Text = T;
+        Command->CursorOps.clear();
+        Command->CursorOps.push_back(std::move(Op));
+        Command->NestedInitiated = true;
+        return CS_SUCCEED;
+    }
     if (Command->Initiated && Command->Kind != CommandKind::Cursor)
         return ApiError(Con, "ct_cursor", MsgBadSequence, "Another kind of command has already been initiated.");
     std::string N, T;
@@ -506,11 +527,12 @@ CS_RETCODE ct_param(CS_COMMAND* Command, CS_DATAFMT* Format, const CS_VOID* Data
 {
     if (!LiveCommand(Command)) return CS_FAIL;
     CS_CONNECTION* Con = Command->Connection;
-    if (Command->Sent) return NotIdle(Command, "ct_param");
-    if (!Command->Initiated) return ApiError(Con, "ct_param", MsgBadSequence, "No command has been initiated.");
+    if (Command->Sent && !Command->NestedInitiated) return NotIdle(Command, "ct_param");
+    if (!Command->Initiated && !Command->NestedInitiated)
+        return ApiError(Con, "ct_param", MsgBadSequence, "No command has been initiated.");
     if (!Format) return ApiError(Con, "ct_param", MsgBadArgument, "No format given.");
     srv::Params* Target = nullptr;
-    switch (Command->Kind) {
+    switch (Command->NestedInitiated ? CommandKind::Cursor : Command->Kind) {
     case CommandKind::Language: case CommandKind::Rpc: Target = &Command->Params; break;
     case CommandKind::Dynamic:
         if (Command->DynType == CS_EXECUTE) Target = &Command->Params;
@@ -536,6 +558,20 @@ CS_RETCODE ct_send(CS_COMMAND* Command)
 {
     if (!LiveCommand(Command)) return CS_FAIL;
     CS_CONNECTION* Con = Command->Connection;
+    if (Command->NestedInitiated) {
+        if (!Con->Connected()) return ApiError(Con, "ct_send", MsgNotConnected, kTextNotConnected);
+        if (Con->Bulk || Con->StreamOwner) return ApiError(Con, "ct_send", MsgBusy, kTextBusy);
+        // Run the positioned change; its results come before the cursor's next row.
+        std::deque<StepItem> Saved;
+        Saved.swap(Command->Steps);
+        RunCursorOps(Command);
+        Command->NestedSteps.swap(Command->Steps);
+        Command->Steps.swap(Saved);
+        Command->CursorOps.clear();
+        Command->NestedInitiated = false;
+        Command->NestedActive = true;
+        return CS_SUCCEED;
+    }
     if (Command->Sent) return NotIdle(Command, "ct_send");
     if (!Command->Initiated) return ApiError(Con, "ct_send", MsgBadSequence, "No command has been initiated.");
     if (!Con->Connected()) return ApiError(Con, "ct_send", MsgNotConnected, kTextNotConnected);

@@ -294,6 +294,19 @@ CS_RETCODE ct_results(CS_COMMAND* Command, CS_INT* ResultType)
         if (Cmd->EverSent) return CS_END_RESULTS;
         return ApiError(Con, "ct_results", MsgBadSequence, kTextNotSent);
     }
+    if (Cmd->NestedActive) {
+        // The results of a positioned change made while the cursor's rows are read.
+        const StepItem It = Cmd->NestedSteps.empty() ? StepItem{Step::EndResults, -1} : Cmd->NestedSteps.front();
+        if (!Cmd->NestedSteps.empty()) Cmd->NestedSteps.pop_front();
+        if (It.Kind == Step::EndResults) {
+            Cmd->NestedActive = false;
+            Cmd->ResultType = CS_CURSOR_RESULT;
+            return CS_END_RESULTS;
+        }
+        *ResultType = It.Kind == Step::CmdSucceed ? CS_CMD_SUCCEED : It.Kind == Step::CmdFail ? CS_CMD_FAIL : CS_CMD_DONE;
+        Cmd->RowCount = It.Count;
+        return CS_SUCCEED;
+    }
     if (Cmd->Fetchable && !Cmd->EndData) return ApiError(Con, "ct_results", MsgPendingResults, kTextPendingResults);
     if (!Con->Session) return Finish(Cmd);
     // The previous result is over.

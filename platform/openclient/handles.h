@@ -184,6 +184,11 @@ struct _cs_command {
     bool Sent = false;                 // results are pending (ct_results until CS_END_RESULTS)
     bool EverSent = false;
     bool LangMore = false;             // ct_command(CS_MORE): text still being added
+    // A positioned update or delete sent while the cursor's rows are read:
+    // its results come first, then the fetching goes on.
+    bool NestedInitiated = false;
+    bool NestedActive = false;
+    std::deque<oc::StepItem> NestedSteps;
     bool Streaming = false;            // reading the session's stream
     bool TokenPending = false;         // Session->Current() is not consumed yet
     std::deque<oc::StepItem> Steps;    // results decided ahead of the stream

@@ -1,1 +1,306 @@
+// Bulk-Library: copy In and Out with every column type, NULLs and limits;
+// batches, a refused batch, cancel, and the bulk-login rule.
 #include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "openclient/bkpublic.h"
+#include "openclient/messages.h"
+#include "server/server.h"
+#include "temp_server.h"
+
+using octest::Client;
+using octest::TempServer;
+using Rows = std::vector<std::vector<std::string>>;
+
+namespace {
+
+const char* const kTable =
+    "create table b (i int not null, s smallint null, t tinyint null, bg bigint null, bt bit not null, "
+    "r real null, f float null, m money null, sm smallmoney null, n numeric(12,2) null, "
+    "d datetime null, sd smalldatetime null, c char(5) null, v varchar(30) null, vb varbinary(10) null, "
+    "tx text null)";
+
+// One row of b as text, NULL as an empty pointer.
+using TextRow = std::vector<const char*>;
+
+const std::vector<TextRow> kRows = {
+    {"1", "-32768", "0", "-9223372036854775808", "0", "1.5", "-2.25", "922337203685477.5807", "-214748.3648",
+     "9999999999.99", "Dec 31 9999 11:59:59:997PM", "Jan  1 1900 12:00AM", "abc", "", "0x0102", "some text"},
+    {"2", "32767", "255", "9223372036854775807", "1", "0", "1e+100", "-922337203685477.5808", "214748.3647",
+     "-9999999999.99", "Jan  1 1753 12:00:00:000AM", "Jun  6 2079 11:59PM", "abcde", "x", "0x", ""},
+    {"3", nullptr, nullptr, nullptr, "1", nullptr, nullptr, nullptr, nullptr, nullptr, "Dec 12 2026 10:30:15:123PM",
+     nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+class Bulk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(Cl.Connect(Server, "sa", "", true), CS_SUCCEED);
+        Cl.Run(kTable);
+        Cl.Run("create table k (id int not null, name varchar(10) not null)");
+        Cl.Run("create unique index k_id on k (id)");
+        Cl.ServerMessages();
+    }
+
+    // In: every column bound as character text, converted by the library.
+    CS_RETCODE CopyIn(const char* Table, const std::vector<TextRow>& Data, CS_INT BatchSize, std::vector<CS_RETCODE>* Each,
+                      CS_INT* Committed)
+    {
+        CS_BLKDESC* Desc = nullptr;
+        EXPECT_EQ(blk_alloc(Cl.Con, BLK_VERSION_100, &Desc), CS_SUCCEED);
+        CS_RETCODE R = blk_init(Desc, CS_BLK_IN, Table, CS_NULLTERM);
+        if (R != CS_SUCCEED) {
+            blk_drop(Desc);
+            return R;
+        }
+        const size_t Cols = Data.empty() ? 0 : Data[0].size();
+        std::vector<std::vector<char>> Buf(Cols, std::vector<char>(512));
+        std::vector<CS_INT> Len(Cols);
+        std::vector<CS_SMALLINT> Ind(Cols);
+        for (size_t I = 0; I < Cols; ++I) {
+            CS_DATAFMT F;
+            std::memset(&F, 0, sizeof(F));
+            F.datatype = CS_CHAR_TYPE;
+            F.maxlength = 512;
+            F.count = 1;
+            EXPECT_EQ(blk_bind(Desc, static_cast<CS_INT>(I + 1), &F, Buf[I].data(), &Len[I], &Ind[I]), CS_SUCCEED);
+        }
+        CS_INT Total = 0;
+        for (size_t Row = 0; Row < Data.size(); ++Row) {
+            for (size_t I = 0; I < Cols; ++I) {
+                const char* V = Data[Row][I];
+                Ind[I] = V ? 0 : -1;
+                Len[I] = V ? static_cast<CS_INT>(std::strlen(V)) : 0;
+                if (V) std::memcpy(Buf[I].data(), V, static_cast<size_t>(Len[I]));
+            }
+            const CS_RETCODE X = blk_rowxfer(Desc);
+            if (Each) Each->push_back(X);
+            if (BatchSize > 0 && (Row + 1) % static_cast<size_t>(BatchSize) == 0) {
+                CS_INT N = 0;
+                if (blk_done(Desc, CS_BLK_BATCH, &N) == CS_SUCCEED) Total += N;
+            }
+        }
+        CS_INT N = 0;
+        R = blk_done(Desc, CS_BLK_ALL, &N);
+        Total += N;
+        if (Committed) *Committed = Total;
+        EXPECT_EQ(blk_drop(Desc), CS_SUCCEED);
+        return R;
+    }
+
+    // Out: every column as text; NULL as "NULL".
+    Rows CopyOut(const char* Table, CS_RETCODE& Rc)
+    {
+        Rows Out;
+        CS_BLKDESC* Desc = nullptr;
+        EXPECT_EQ(blk_alloc(Cl.Con, BLK_VERSION_100, &Desc), CS_SUCCEED);
+        Rc = blk_init(Desc, CS_BLK_OUT, Table, CS_NULLTERM);
+        if (Rc != CS_SUCCEED) {
+            blk_drop(Desc);
+            return Out;
+        }
+        std::vector<std::vector<char>> Buf;
+        std::vector<CS_INT> Len;
+        std::vector<CS_SMALLINT> Ind;
+        for (CS_INT I = 1;; ++I) {
+            CS_DATAFMT F;
+            std::memset(&F, 0, sizeof(F));
+            if (blk_describe(Desc, I, &F) != CS_SUCCEED) break;
+            Buf.emplace_back(1024);
+            Len.push_back(0);
+            Ind.push_back(0);
+        }
+        Cl.ClientMessages();   // the describe past the last column
+        for (size_t I = 0; I < Buf.size(); ++I) {
+            CS_DATAFMT F;
+            std::memset(&F, 0, sizeof(F));
+            F.datatype = CS_CHAR_TYPE;
+            F.format = CS_FMT_NULLTERM;
+            F.maxlength = 1024;
+            F.count = 1;
+            EXPECT_EQ(blk_bind(Desc, static_cast<CS_INT>(I + 1), &F, Buf[I].data(), &Len[I], &Ind[I]), CS_SUCCEED);
+        }
+        CS_RETCODE R;
+        while ((R = blk_rowxfer(Desc)) == CS_SUCCEED) {
+            std::vector<std::string> Row;
+            for (size_t I = 0; I < Buf.size(); ++I) Row.push_back(Ind[I] == -1 ? "NULL" : std::string(Buf[I].data()));
+            Out.push_back(Row);
+        }
+        EXPECT_EQ(R, CS_END_DATA);
+        EXPECT_EQ(blk_done(Desc, CS_BLK_ALL, nullptr), CS_SUCCEED);
+        EXPECT_EQ(blk_done(Desc, CS_BLK_ALL, nullptr), CS_SUCCEED);   // again: nothing to end
+        EXPECT_EQ(blk_drop(Desc), CS_SUCCEED);
+        return Out;
+    }
+
+    TempServer Server;
+    Client Cl;
+};
+
+TEST_F(Bulk, InAndOutRoundTripOfEveryType)
+{
+    std::vector<CS_RETCODE> Each;
+    CS_INT Committed = 0;
+    ASSERT_EQ(CopyIn("b", kRows, 0, &Each, &Committed), CS_SUCCEED);
+    EXPECT_EQ(Each, (std::vector<CS_RETCODE>{CS_SUCCEED, CS_SUCCEED, CS_SUCCEED}));
+    EXPECT_EQ(Committed, 3);
+    CS_RETCODE Rc = CS_FAIL;
+    const Rows Out = CopyOut("b", Rc);
+    ASSERT_EQ(Rc, CS_SUCCEED);
+    ASSERT_EQ(Out.size(), 3u);
+    const Rows Expect = {
+        {"1", "-32768", "0", "-9223372036854775808", "0", "1.5", "-2.25", "922337203685477.5807", "-214748.3648",
+         "9999999999.99", "Dec 31 9999 11:59:59:997PM", "Jan  1 1900 12:00AM", "abc  ", "", "0102", "some text"},
+        {"2", "32767", "255", "9223372036854775807", "1", "0", "1e+100", "-922337203685477.5808", "214748.3647",
+         "-9999999999.99", "Jan  1 1753 12:00:00:000AM", "Jun  6 2079 11:59PM", "abcde", "x", "", ""},
+        {"3", "NULL", "NULL", "NULL", "1", "NULL", "NULL", "NULL", "NULL", "NULL", "Dec 12 2026 10:30:15:123PM", "NULL",
+         "NULL", "NULL", "NULL", "NULL"},
+    };
+    for (size_t R = 0; R < Expect.size(); ++R)
+        for (size_t C = 0; C < Expect[R].size(); ++C) EXPECT_EQ(Out[R][C], Expect[R][C]) << "row " << R << " col " << C;
+    // The same values through a query.
+    EXPECT_EQ(Cl.Rows("select count(*) from b where d is not null"), (Rows{{"3"}}));
+}
+
+TEST_F(Bulk, TypedBindsAndOutOfAnEmptyTable)
+{
+    CS_RETCODE Rc = CS_FAIL;
+    EXPECT_TRUE(CopyOut("k", Rc).empty());
+    EXPECT_EQ(Rc, CS_SUCCEED);
+    // In with typed binds: int and varchar straight from their buffers.
+    CS_BLKDESC* Desc = nullptr;
+    ASSERT_EQ(blk_alloc(Cl.Con, BLK_VERSION_100, &Desc), CS_SUCCEED);
+    ASSERT_EQ(blk_init(Desc, CS_BLK_IN, "master..k", CS_NULLTERM), CS_SUCCEED);
+    CS_DATAFMT F1, F2;
+    ASSERT_EQ(blk_describe(Desc, 1, &F1), CS_SUCCEED);
+    ASSERT_EQ(blk_describe(Desc, 2, &F2), CS_SUCCEED);
+    EXPECT_EQ(F1.datatype, CS_INT_TYPE);
+    EXPECT_EQ(F2.datatype, CS_CHAR_TYPE);
+    EXPECT_EQ(F2.maxlength, 10);
+    EXPECT_STREQ(F2.name, "name");
+    EXPECT_EQ(F1.status & CS_CANBENULL, 0);
+    CS_INT Id = 0, IdLen = 4, NameLen = 0;
+    char Name[11];
+    F2.format = CS_FMT_NULLTERM;
+    F2.maxlength = 11;
+    ASSERT_EQ(blk_bind(Desc, 1, &F1, &Id, &IdLen, nullptr), CS_SUCCEED);
+    ASSERT_EQ(blk_bind(Desc, 2, &F2, Name, &NameLen, nullptr), CS_SUCCEED);
+    for (Id = 1; Id <= 100; ++Id) {
+        std::snprintf(Name, sizeof(Name), "n%d", Id);
+        NameLen = CS_NULLTERM;
+        ASSERT_EQ(blk_rowxfer(Desc), CS_SUCCEED);
+    }
+    CS_INT N = 0;
+    ASSERT_EQ(blk_done(Desc, CS_BLK_ALL, &N), CS_SUCCEED);
+    EXPECT_EQ(N, 100);
+    blk_drop(Desc);
+    EXPECT_EQ(Cl.Rows("select count(*), max(name) from k"), (Rows{{"100", "n99"}}));
+}
+
+TEST_F(Bulk, RefusedBatchKeepsEarlierBatchesAndLosesNothingSilently)
+{
+    // Batches of 3; row 5 repeats id 1 (duplicate key) in the second batch.
+    std::vector<TextRow> Data;
+    static const char* Ids[] = {"1", "2", "3", "4", "1", "6", "7", "8"};
+    for (const char* Id : Ids) Data.push_back({Id, "x"});
+    std::vector<CS_RETCODE> Each;
+    CS_INT Committed = 0;
+    CopyIn("k", Data, 3, &Each, &Committed);
+    EXPECT_EQ(Each[4], CS_FAIL);
+    const auto Msgs = Cl.ServerMessages();
+    ASSERT_FALSE(Msgs.empty());
+    EXPECT_EQ(Msgs[0].msgnumber, 2601);
+    const auto Cli = Cl.ClientMessages();
+    ASSERT_FALSE(Cli.empty());
+    EXPECT_NE(std::string(Cli[0].msgstring).find("Row 5"), std::string::npos) << Cli[0].msgstring;
+    // The first batch stays; the refused batch is gone whole; what follows is a new batch.
+    const Rows Got = Cl.Rows("select id from k order by id");
+    EXPECT_EQ(Got, (Rows{{"1"}, {"2"}, {"3"}, {"6"}, {"7"}, {"8"}}));
+    EXPECT_EQ(Committed, static_cast<CS_INT>(Got.size()));
+}
+
+TEST_F(Bulk, RowsTheServerOrLibraryRefuse)
+{
+    struct RefuseCase { TextRow Row; int ServerMsg; const char* ClientText; };
+    const RefuseCase Cases[] = {
+        {{"1", nullptr}, 515, ""},                               // NULL into NOT NULL
+        {{"x", "a"}, 0, "Row 1, column 'id'"},                   // bad conversion
+        {{"1", "far too long for ten"}, 0, "too long"},          // string too long
+    };
+    for (const RefuseCase& C : Cases) {
+        SCOPED_TRACE(C.ClientText);
+        std::vector<CS_RETCODE> Each;
+        CopyIn("k", {C.Row}, 0, &Each, nullptr);
+        ASSERT_EQ(Each.size(), 1u);
+        EXPECT_EQ(Each[0], CS_FAIL);
+        const auto Srv = Cl.ServerMessages();
+        const auto Cli = Cl.ClientMessages();
+        if (C.ServerMsg) {
+            ASSERT_FALSE(Srv.empty());
+            EXPECT_EQ(Srv[0].msgnumber, C.ServerMsg);
+        }
+        ASSERT_FALSE(Cli.empty());
+        EXPECT_NE(std::string(Cli[0].msgstring).find(C.ClientText), std::string::npos) << Cli[0].msgstring;
+    }
+    EXPECT_EQ(Cl.Rows("select count(*) from k"), (Rows{{"0"}}));
+}
+
+TEST_F(Bulk, CancelDiscardsTheOpenBatch)
+{
+    CS_BLKDESC* Desc = nullptr;
+    ASSERT_EQ(blk_alloc(Cl.Con, BLK_VERSION_100, &Desc), CS_SUCCEED);
+    ASSERT_EQ(blk_init(Desc, CS_BLK_IN, "k", CS_NULLTERM), CS_SUCCEED);
+    CS_INT Id = 0, Len = 4;
+    char Name[4] = "abc";
+    CS_INT NameLen = 3;
+    CS_DATAFMT F1, F2;
+    blk_describe(Desc, 1, &F1);
+    blk_describe(Desc, 2, &F2);
+    blk_bind(Desc, 1, &F1, &Id, &Len, nullptr);
+    blk_bind(Desc, 2, &F2, Name, &NameLen, nullptr);
+    for (Id = 1; Id <= 3; ++Id) ASSERT_EQ(blk_rowxfer(Desc), CS_SUCCEED);
+    CS_INT N = 0;
+    ASSERT_EQ(blk_done(Desc, CS_BLK_BATCH, &N), CS_SUCCEED);
+    EXPECT_EQ(N, 3);
+    for (Id = 4; Id <= 6; ++Id) ASSERT_EQ(blk_rowxfer(Desc), CS_SUCCEED);
+    ASSERT_EQ(blk_done(Desc, CS_BLK_CANCEL, &N), CS_SUCCEED);
+    EXPECT_EQ(blk_done(Desc, CS_BLK_ALL, &N), CS_SUCCEED);     // after the cancel: nothing left to end
+    EXPECT_EQ(blk_done(Desc, CS_BLK_BATCH, &N), CS_FAIL);
+    EXPECT_EQ(blk_rowxfer(Desc), CS_END_DATA);
+    blk_drop(Desc);
+    EXPECT_EQ(Cl.Rows("select count(*) from k"), (Rows{{"3"}}));
+}
+
+TEST_F(Bulk, InitWithoutBulkLoginFailsCleanly)
+{
+    Client Plain;
+    ASSERT_EQ(Plain.Connect(Server), CS_SUCCEED);
+    CS_BLKDESC* Desc = nullptr;
+    ASSERT_EQ(blk_alloc(Plain.Con, BLK_VERSION_100, &Desc), CS_SUCCEED);
+    EXPECT_EQ(blk_init(Desc, CS_BLK_IN, "k", CS_NULLTERM), CS_FAIL);
+    const auto Msgs = Plain.ClientMessages();
+    ASSERT_EQ(Msgs.size(), 1u);
+    EXPECT_EQ(CS_NUMBER(Msgs[0].msgnumber), oc::MsgBulkLogin);
+    EXPECT_GT(Msgs[0].severity, 2);
+    // The descriptor stays usable for nothing but dropping; no crash.
+    EXPECT_EQ(blk_rowxfer(Desc), CS_FAIL);
+    CS_DATAFMT F;
+    EXPECT_EQ(blk_describe(Desc, 1, &F), CS_FAIL);
+    EXPECT_EQ(blk_drop(Desc), CS_SUCCEED);
+    EXPECT_EQ(blk_drop(Desc), CS_FAIL);
+    EXPECT_EQ(blk_alloc(Plain.Con, 4711, &Desc), CS_FAIL);
+    // Unknown table and a busy connection.
+    ASSERT_EQ(blk_alloc(Cl.Con, BLK_VERSION_100, &Desc), CS_SUCCEED);
+    EXPECT_EQ(blk_init(Desc, CS_BLK_OUT, "nosuch", CS_NULLTERM), CS_FAIL);
+    EXPECT_FALSE(Cl.ServerMessages().empty());
+    ASSERT_EQ(blk_init(Desc, CS_BLK_OUT, "k", CS_NULLTERM), CS_SUCCEED);
+    ASSERT_EQ(ct_command(Cl.Cmd, CS_LANG_CMD, "select 1", CS_NULLTERM, CS_UNUSED), CS_SUCCEED);
+    EXPECT_EQ(ct_send(Cl.Cmd), CS_FAIL);     // the copy holds the connection
+    ct_cancel(nullptr, Cl.Cmd, CS_CANCEL_ALL);
+    EXPECT_EQ(blk_done(Desc, CS_BLK_ALL, nullptr), CS_SUCCEED);
+    blk_drop(Desc);
+}
+
+} // namespace

@@ -1,1 +1,202 @@
+// Client-Library cursors: declare, rows, open, fetch in blocks, positioned
+// update and delete, close and deallocate, status, and misuse.
 #include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "openclient/ctpublic.h"
+#include "openclient/messages.h"
+#include "temp_server.h"
+
+using octest::Client;
+using octest::TempServer;
+
+namespace {
+
+class Cursors : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(Cl.Connect(Server), CS_SUCCEED);
+        Cl.Run("create table c (id int not null, name varchar(20) null)");
+        for (int I = 1; I <= 25; ++I)
+            Cl.Run("insert into c values (" + std::to_string(I) + ", 'n" + std::to_string(I) + "')");
+        Cl.ServerMessages();
+    }
+    // Declare + rows + open in one batch, as the query components send it.
+    void Open(CS_COMMAND* Cmd, const char* Name, const char* Sql, CS_INT Option, CS_INT Rows)
+    {
+        ASSERT_EQ(ct_cursor(Cmd, CS_CURSOR_DECLARE, Name, CS_NULLTERM, Sql, CS_NULLTERM, Option), CS_SUCCEED);
+        ASSERT_EQ(ct_cursor(Cmd, CS_CURSOR_ROWS, nullptr, CS_UNUSED, nullptr, CS_UNUSED, Rows), CS_SUCCEED);
+        ASSERT_EQ(ct_cursor(Cmd, CS_CURSOR_OPEN, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED), CS_SUCCEED);
+        ASSERT_EQ(ct_send(Cmd), CS_SUCCEED);
+    }
+    CS_INT Status(CS_COMMAND* Cmd)
+    {
+        CS_INT S = -1;
+        EXPECT_EQ(ct_cmd_props(Cmd, CS_GET, CS_CUR_STATUS, &S, CS_UNUSED, nullptr), CS_SUCCEED);
+        return S;
+    }
+    void CloseDealloc(CS_COMMAND* Cmd)
+    {
+        ASSERT_EQ(ct_cursor(Cmd, CS_CURSOR_CLOSE, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_DEALLOC), CS_SUCCEED);
+        ASSERT_EQ(ct_send(Cmd), CS_SUCCEED);
+        EXPECT_EQ(octest::ReadAll(Cmd), (std::vector<CS_INT>{CS_CMD_SUCCEED, CS_CMD_DONE}));
+    }
+    TempServer Server;
+    Client Cl;
+};
+
+TEST_F(Cursors, ReadOnlyCursorFetchesEveryRow)
+{
+    struct BlockCase { CS_INT Rows; };
+    for (const BlockCase& B : {BlockCase{1}, BlockCase{7}, BlockCase{10}, BlockCase{25}, BlockCase{50}}) {
+        SCOPED_TRACE(B.Rows);
+        Open(Cl.Cmd, "cur1", "select id, name from c order by id", CS_READ_ONLY, B.Rows);
+        EXPECT_EQ(Status(Cl.Cmd) & (CS_CURSTAT_DECLARED | CS_CURSTAT_OPEN), CS_CURSTAT_DECLARED | CS_CURSTAT_OPEN);
+        // declare and rows come first, then the cursor's rows.
+        CS_INT Type = 0;
+        for (CS_INT Expect : {CS_CMD_SUCCEED, CS_CMD_DONE, CS_CMD_SUCCEED, CS_CMD_DONE}) {
+            ASSERT_EQ(ct_results(Cl.Cmd, &Type), CS_SUCCEED);
+            EXPECT_EQ(Type, Expect);
+        }
+        std::vector<std::vector<std::string>> Rows;
+        const auto Rest = octest::ReadAll(Cl.Cmd, &Rows);
+        EXPECT_EQ(Rest, (std::vector<CS_INT>{CS_CURSOR_RESULT, CS_CMD_DONE}));
+        ASSERT_EQ(Rows.size(), 25u);
+        EXPECT_EQ(Rows[0], (std::vector<std::string>{"1", "n1"}));
+        EXPECT_EQ(Rows[24], (std::vector<std::string>{"25", "n25"}));
+        CloseDealloc(Cl.Cmd);
+        EXPECT_EQ(Status(Cl.Cmd), CS_CURSTAT_NONE);
+    }
+}
+
+TEST_F(Cursors, PositionedUpdateChangesExactlyOneRow)
+{
+    Open(Cl.Cmd, "upd", "select id, name from c where id <= 5 order by id for update", CS_FOR_UPDATE, 1);
+    CS_INT Type = 0;
+    for (int I = 0; I < 4; ++I) ASSERT_EQ(ct_results(Cl.Cmd, &Type), CS_SUCCEED);
+    ASSERT_EQ(ct_results(Cl.Cmd, &Type), CS_SUCCEED);
+    ASSERT_EQ(Type, CS_CURSOR_RESULT);
+    CS_INT Id = 0;
+    CS_DATAFMT F;
+    std::memset(&F, 0, sizeof(F));
+    F.datatype = CS_INT_TYPE;
+    F.maxlength = 4;
+    ASSERT_EQ(ct_bind(Cl.Cmd, 1, &F, &Id, nullptr, nullptr), CS_SUCCEED);
+    CS_INT Rows = 0;
+    ASSERT_EQ(ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows), CS_SUCCEED);
+    ASSERT_EQ(ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows), CS_SUCCEED);
+    ASSERT_EQ(Id, 2);
+    // The positioned update is sent on the cursor's command while its rows are read.
+    ASSERT_EQ(ct_cursor(Cl.Cmd, CS_CURSOR_UPDATE, "c", CS_NULLTERM, "update c set name = 'changed'", CS_NULLTERM,
+                        CS_UNUSED),
+              CS_SUCCEED);
+    ASSERT_EQ(ct_send(Cl.Cmd), CS_SUCCEED);
+    ASSERT_EQ(ct_results(Cl.Cmd, &Type), CS_SUCCEED);
+    EXPECT_EQ(Type, CS_CMD_SUCCEED);
+    CS_INT Count = 0;
+    ASSERT_EQ(ct_res_info(Cl.Cmd, CS_ROW_COUNT, &Count, CS_UNUSED, nullptr), CS_SUCCEED);
+    ASSERT_EQ(ct_results(Cl.Cmd, &Type), CS_SUCCEED);
+    EXPECT_EQ(Type, CS_CMD_DONE);
+    ASSERT_EQ(ct_results(Cl.Cmd, &Type), CS_END_RESULTS);
+    // The fetching goes on where it was.
+    ASSERT_EQ(ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows), CS_SUCCEED);
+    EXPECT_EQ(Id, 3);
+    // A positioned delete of row 3 through the same way.
+    ASSERT_EQ(ct_cursor(Cl.Cmd, CS_CURSOR_DELETE, "c", CS_NULLTERM, nullptr, CS_UNUSED, CS_UNUSED), CS_SUCCEED);
+    ASSERT_EQ(ct_send(Cl.Cmd), CS_SUCCEED);
+    while (ct_results(Cl.Cmd, &Type) == CS_SUCCEED) {}
+    int Left = 0;
+    while (ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) ++Left;
+    EXPECT_EQ(Left, 2);
+    octest::ReadAll(Cl.Cmd);
+    CloseDealloc(Cl.Cmd);
+    EXPECT_EQ(Cl.Rows("select id from c where name = 'changed'"), (std::vector<std::vector<std::string>>{{"2"}}));
+    EXPECT_EQ(Cl.Rows("select count(*) from c"), (std::vector<std::vector<std::string>>{{"24"}}));
+}
+
+TEST_F(Cursors, SeveralOpenCursorsOnOneConnection)
+{
+    CS_COMMAND* Second = nullptr;
+    ASSERT_EQ(ct_cmd_alloc(Cl.Con, &Second), CS_SUCCEED);
+    Open(Cl.Cmd, "a", "select id from c order by id", CS_READ_ONLY, 3);
+    Open(Second, "b", "select id from c order by id desc", CS_READ_ONLY, 3);
+    CS_INT Type = 0;
+    for (CS_COMMAND* Cmd : {Cl.Cmd, Second}) {
+        for (int I = 0; I < 5; ++I) ASSERT_EQ(ct_results(Cmd, &Type), CS_SUCCEED);
+        ASSERT_EQ(Type, CS_CURSOR_RESULT);
+    }
+    CS_INT A = 0, B = 0, Rows = 0;
+    CS_DATAFMT F;
+    std::memset(&F, 0, sizeof(F));
+    F.datatype = CS_INT_TYPE;
+    F.maxlength = 4;
+    ASSERT_EQ(ct_bind(Cl.Cmd, 1, &F, &A, nullptr, nullptr), CS_SUCCEED);
+    ASSERT_EQ(ct_bind(Second, 1, &F, &B, nullptr, nullptr), CS_SUCCEED);
+    // Fetches alternate between the two cursors.
+    for (int I = 1; I <= 10; ++I) {
+        ASSERT_EQ(ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows), CS_SUCCEED);
+        ASSERT_EQ(ct_fetch(Second, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows), CS_SUCCEED);
+        EXPECT_EQ(A, I);
+        EXPECT_EQ(B, 26 - I);
+    }
+    ct_cancel(nullptr, Cl.Cmd, CS_CANCEL_CURRENT);
+    octest::ReadAll(Cl.Cmd);
+    ct_cancel(nullptr, Second, CS_CANCEL_CURRENT);
+    octest::ReadAll(Second);
+    CloseDealloc(Second);
+    CloseDealloc(Cl.Cmd);
+    ct_cmd_drop(Second);
+}
+
+TEST_F(Cursors, MisuseAndOpenTwice)
+{
+    struct MisuseCase { CS_INT Type; const char* Name; const char* Text; CS_INT Option; };
+    // Nothing declared yet: every cursor command but declare is refused.
+    const MisuseCase Undeclared[] = {
+        {CS_CURSOR_OPEN, nullptr, nullptr, CS_UNUSED},
+        {CS_CURSOR_ROWS, nullptr, nullptr, 5},
+        {CS_CURSOR_CLOSE, nullptr, nullptr, CS_UNUSED},
+        {CS_CURSOR_DEALLOC, nullptr, nullptr, CS_UNUSED},
+        {CS_CURSOR_UPDATE, "c", "update c set id = 1", CS_UNUSED},
+        {CS_CURSOR_DECLARE, "", "select 1", CS_READ_ONLY},
+        {CS_CURSOR_DECLARE, "x", "select 1", 77},
+        {999, nullptr, nullptr, CS_UNUSED},
+    };
+    for (const MisuseCase& M : Undeclared) {
+        SCOPED_TRACE(M.Type);
+        EXPECT_EQ(ct_cursor(Cl.Cmd, M.Type, M.Name, CS_NULLTERM, M.Text, CS_NULLTERM, M.Option), CS_FAIL);
+    }
+    EXPECT_EQ(Cl.ClientMessages().size(), std::size(Undeclared));
+    Open(Cl.Cmd, "twice", "select id from c", CS_READ_ONLY, 5);
+    octest::ReadAll(Cl.Cmd);
+    // Opening an open cursor again is an error message, not a crash.
+    EXPECT_EQ(ct_cursor(Cl.Cmd, CS_CURSOR_OPEN, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED), CS_FAIL);
+    const auto Msgs = Cl.ClientMessages();
+    ASSERT_EQ(Msgs.size(), 1u);
+    EXPECT_NE(std::string(Msgs[0].msgstring).find("already open"), std::string::npos);
+    CloseDealloc(Cl.Cmd);
+    // Closed (not deallocated) cursors open again.
+    Open(Cl.Cmd, "again", "select id from c", CS_READ_ONLY, 5);
+    octest::ReadAll(Cl.Cmd);
+    ASSERT_EQ(ct_cursor(Cl.Cmd, CS_CURSOR_CLOSE, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED), CS_SUCCEED);
+    ASSERT_EQ(ct_send(Cl.Cmd), CS_SUCCEED);
+    octest::ReadAll(Cl.Cmd);
+    EXPECT_EQ(Status(Cl.Cmd) & CS_CURSTAT_OPEN, 0);
+    EXPECT_NE(Status(Cl.Cmd) & CS_CURSTAT_DECLARED, 0);
+    ASSERT_EQ(ct_cursor(Cl.Cmd, CS_CURSOR_OPEN, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED), CS_SUCCEED);
+    ASSERT_EQ(ct_send(Cl.Cmd), CS_SUCCEED);
+    std::vector<std::vector<std::string>> Rows;
+    octest::ReadAll(Cl.Cmd, &Rows);
+    EXPECT_EQ(Rows.size(), 25u);
+    ASSERT_EQ(ct_cursor(Cl.Cmd, CS_CURSOR_CLOSE, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED), CS_SUCCEED);
+    ASSERT_EQ(ct_send(Cl.Cmd), CS_SUCCEED);
+    octest::ReadAll(Cl.Cmd);
+    ASSERT_EQ(ct_cursor(Cl.Cmd, CS_CURSOR_DEALLOC, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED), CS_SUCCEED);
+    ASSERT_EQ(ct_send(Cl.Cmd), CS_SUCCEED);
+    octest::ReadAll(Cl.Cmd);
+    EXPECT_EQ(Status(Cl.Cmd), CS_CURSTAT_NONE);
+}
+
+} // namespace

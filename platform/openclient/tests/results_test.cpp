@@ -1,1 +1,397 @@
+// Language commands and their results: the result sequence, counts,
+// messages, binds with formats and conversion, cancelling, text and image
+// in pieces, and misuse.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "openclient/ctpublic.h"
+#include "openclient/messages.h"
+#include "server/server.h"
+#include "temp_server.h"
+
+using octest::Client;
+using octest::TempServer;
+
+namespace {
+
+class Results : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(Cl.Connect(Server), CS_SUCCEED);
+        Cl.Run("create table t (id int not null, name varchar(30) null, amount numeric(12,2) null, "
+               "stamp datetime null, note text null, pic image null)");
+        Cl.Run("insert into t values (1, 'one', 1.50, '2026-12-12 22:30:15.123', 'first note', 0x0102)");
+        Cl.Run("insert into t values (2, 'two', -2.25, null, null, null)");
+        Cl.Run("insert into t values (3, null, null, 'Jan 1 1900', 'third', 0xFF)");
+        Cl.ServerMessages();
+        Cl.ClientMessages();
+    }
+    void Send(const std::string& Sql)
+    {
+        ASSERT_EQ(ct_command(Cl.Cmd, CS_LANG_CMD, Sql.c_str(), CS_NULLTERM, CS_UNUSED), CS_SUCCEED);
+        ASSERT_EQ(ct_send(Cl.Cmd), CS_SUCCEED);
+    }
+    static CS_DATAFMT Fmt(CS_INT Type, CS_INT MaxLength, CS_INT Format = CS_FMT_UNUSED)
+    {
+        CS_DATAFMT F;
+        std::memset(&F, 0, sizeof(F));
+        F.datatype = Type;
+        F.maxlength = MaxLength;
+        F.format = Format;
+        F.count = 1;
+        return F;
+    }
+    TempServer Server;
+    Client Cl;
+};
+
+struct Step {
+    CS_INT Type;     // expected result type
+    CS_INT Count;    // expected CS_ROW_COUNT at that result (-2: not checked)
+    int Rows;        // rows fetched when a row result (-1: none)
+};
+
+TEST_F(Results, BatchGivesTheResultSequenceCountsAndMessages)
+{
+    Send("select id from t where id < 3 order by id "
+         "update t set name = 'x' where id > 1 "
+         "select name from t where id = 1 "
+         "print 'done'");
+    const Step Expect[] = {
+        {CS_ROW_RESULT, -2, 2}, {CS_CMD_DONE, 2, -1},
+        {CS_CMD_SUCCEED, 2, -1}, {CS_CMD_DONE, 2, -1},
+        {CS_ROW_RESULT, -2, 1}, {CS_CMD_DONE, 1, -1},
+        {CS_CMD_SUCCEED, -2, -1}, {CS_CMD_DONE, -2, -1},
+    };
+    CS_INT Type = 0;
+    for (const Step& S : Expect) {
+        SCOPED_TRACE(S.Type);
+        ASSERT_EQ(ct_results(Cl.Cmd, &Type), CS_SUCCEED);
+        EXPECT_EQ(Type, S.Type);
+        if (S.Rows >= 0) {
+            int N = 0;
+            CS_INT Got = 0;
+            while (ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Got) == CS_SUCCEED) ++N;
+            EXPECT_EQ(N, S.Rows);
+        }
+        if (S.Count != -2) {
+            CS_INT Count = -5;
+            ASSERT_EQ(ct_res_info(Cl.Cmd, CS_ROW_COUNT, &Count, CS_UNUSED, nullptr), CS_SUCCEED);
+            EXPECT_EQ(Count, S.Count);
+        }
+    }
+    EXPECT_EQ(ct_results(Cl.Cmd, &Type), CS_END_RESULTS);
+    const auto Msgs = Cl.ServerMessages();
+    ASSERT_EQ(Msgs.size(), 1u);
+    EXPECT_STREQ(Msgs[0].text, "done");
+    EXPECT_EQ(Msgs[0].severity, 10);
+}
+
+TEST_F(Results, DescribeKeepsTheDeclaredTypes)
+{
+    Send("select id, name, amount, stamp, note, pic from t");
+    CS_INT Type = 0;
+    ASSERT_EQ(ct_results(Cl.Cmd, &Type), CS_SUCCEED);
+    ASSERT_EQ(Type, CS_ROW_RESULT);
+    CS_INT N = 0;
+    ASSERT_EQ(ct_res_info(Cl.Cmd, CS_NUMDATA, &N, CS_UNUSED, nullptr), CS_SUCCEED);
+    ASSERT_EQ(N, 6);
+    struct Col { const char* Name; CS_INT Type; CS_INT MaxLength; CS_INT Precision; CS_INT Scale; bool Null; };
+    const Col Cols[] = {
+        {"id", CS_INT_TYPE, 4, 0, 0, false},
+        {"name", CS_CHAR_TYPE, 30, 0, 0, true},           // varchar is described as char
+        {"amount", CS_NUMERIC_TYPE, 35, 12, 2, true},
+        {"stamp", CS_DATETIME_TYPE, 8, 0, 0, true},
+        {"note", CS_TEXT_TYPE, -1, 0, 0, true},
+        {"pic", CS_IMAGE_TYPE, -1, 0, 0, true},
+    };
+    for (CS_INT I = 0; I < N; ++I) {
+        const Col& C = Cols[I];
+        SCOPED_TRACE(C.Name);
+        CS_DATAFMT F;
+        ASSERT_EQ(ct_describe(Cl.Cmd, I + 1, &F), CS_SUCCEED);
+        EXPECT_STREQ(F.name, C.Name);
+        EXPECT_EQ(F.namelen, static_cast<CS_INT>(std::strlen(C.Name)));
+        EXPECT_EQ(F.datatype, C.Type);
+        if (C.MaxLength > 0) EXPECT_EQ(F.maxlength, C.MaxLength);
+        else EXPECT_GT(F.maxlength, 0);
+        EXPECT_EQ(F.precision, C.Precision);
+        EXPECT_EQ(F.scale, C.Scale);
+        EXPECT_EQ((F.status & CS_CANBENULL) != 0, C.Null);
+    }
+    CS_DATAFMT F;
+    EXPECT_EQ(ct_describe(Cl.Cmd, 7, &F), CS_FAIL);
+    ct_cancel(nullptr, Cl.Cmd, CS_CANCEL_ALL);
+}
+
+TEST_F(Results, TypedBindsAndNullIndicators)
+{
+    Send("select id, name, amount, stamp from t order by id");
+    CS_INT Type = 0;
+    ASSERT_EQ(ct_results(Cl.Cmd, &Type), CS_SUCCEED);
+    CS_INT Id = 0;
+    char Name[31];
+    CS_NUMERIC Amount;
+    CS_DATETIME Stamp;
+    CS_INT Len[4];
+    CS_SMALLINT Ind[4];
+    CS_DATAFMT F1 = Fmt(CS_INT_TYPE, 4), F2 = Fmt(CS_CHAR_TYPE, 31, CS_FMT_NULLTERM), F3 = Fmt(CS_NUMERIC_TYPE, 35),
+               F4 = Fmt(CS_DATETIME_TYPE, 8);
+    F3.precision = 12;
+    F3.scale = 2;
+    ASSERT_EQ(ct_bind(Cl.Cmd, 1, &F1, &Id, &Len[0], &Ind[0]), CS_SUCCEED);
+    ASSERT_EQ(ct_bind(Cl.Cmd, 2, &F2, Name, &Len[1], &Ind[1]), CS_SUCCEED);
+    ASSERT_EQ(ct_bind(Cl.Cmd, 3, &F3, &Amount, &Len[2], &Ind[2]), CS_SUCCEED);
+    ASSERT_EQ(ct_bind(Cl.Cmd, 4, &F4, &Stamp, &Len[3], &Ind[3]), CS_SUCCEED);
+    CS_INT Rows = 0;
+    ASSERT_EQ(ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows), CS_SUCCEED);
+    EXPECT_EQ(Rows, 1);
+    EXPECT_EQ(Id, 1);
+    EXPECT_STREQ(Name, "one");
+    EXPECT_EQ(Len[1], 4);                  // with the terminator
+    EXPECT_EQ(Amount.precision, 12);
+    EXPECT_EQ(Amount.scale, 2);
+    EXPECT_EQ(Stamp.dtdays, 46366);        // 12 Dec 2026
+    EXPECT_EQ(Stamp.dttime, (22 * 3600 + 30 * 60 + 15) * 300 + 37);
+    ASSERT_EQ(ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows), CS_SUCCEED);
+    EXPECT_EQ(Ind[3], -1);                 // stamp NULL
+    EXPECT_EQ(Ind[1], 0);
+    ASSERT_EQ(ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows), CS_SUCCEED);
+    EXPECT_EQ(Ind[1], -1);
+    EXPECT_EQ(Ind[2], -1);
+    EXPECT_EQ(ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows), CS_END_DATA);
+    EXPECT_EQ(Rows, 0);
+    octest::ReadAll(Cl.Cmd);
+}
+
+struct BindCase {
+    const char* Sql;
+    CS_INT Type;
+    CS_INT MaxLength;
+    CS_INT Format;
+    CS_RETCODE Rc;
+    const char* Text;     // for character binds
+    CS_INT Len;           // *copied
+    CS_SMALLINT Ind;
+};
+
+TEST_F(Results, CharacterBindsFormatsAndTruncation)
+{
+    const BindCase Cases[] = {
+        {"select 'abc'", CS_CHAR_TYPE, 10, CS_FMT_NULLTERM, CS_SUCCEED, "abc", 4, 0},
+        {"select 'abc'", CS_CHAR_TYPE, 6, CS_FMT_PADBLANK, CS_SUCCEED, "abc   ", 6, 0},
+        {"select 'abc'", CS_CHAR_TYPE, 10, CS_FMT_UNUSED, CS_SUCCEED, "abc", 3, 0},
+        {"select 'abcdef'", CS_CHAR_TYPE, 4, CS_FMT_NULLTERM, CS_ROW_FAIL, "abc", 4, 6},   // indicator: full length
+        {"select 12345", CS_CHAR_TYPE, 10, CS_FMT_NULLTERM, CS_SUCCEED, "12345", 6, 0},
+        {"select convert(money, 12.345)", CS_CHAR_TYPE, 20, CS_FMT_NULLTERM, CS_SUCCEED, "12.3450", 8, 0},
+        {"select 0x0A0B", CS_CHAR_TYPE, 20, CS_FMT_NULLTERM, CS_SUCCEED, "0A0B", 5, 0},
+    };
+    for (const BindCase& C : Cases) {
+        SCOPED_TRACE(C.Sql);
+        Send(C.Sql);
+        CS_INT Type = 0;
+        ASSERT_EQ(ct_results(Cl.Cmd, &Type), CS_SUCCEED);
+        char Buf[32];
+        std::memset(Buf, 0, sizeof(Buf));
+        CS_INT Len = -1;
+        CS_SMALLINT Ind = -5;
+        CS_DATAFMT F = Fmt(C.Type, C.MaxLength, C.Format);
+        ASSERT_EQ(ct_bind(Cl.Cmd, 1, &F, Buf, &Len, &Ind), CS_SUCCEED);
+        CS_INT Rows = 0;
+        EXPECT_EQ(ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows), C.Rc);
+        EXPECT_EQ(std::string(Buf), C.Text);
+        EXPECT_EQ(Len, C.Len);
+        EXPECT_EQ(Ind, C.Ind);
+        octest::ReadAll(Cl.Cmd);
+    }
+}
+
+TEST_F(Results, ConversionThatDoesNotFitIsRowFail)
+{
+    Send("select 300 union all select 7");
+    CS_INT Type = 0;
+    ASSERT_EQ(ct_results(Cl.Cmd, &Type), CS_SUCCEED);
+    CS_TINYINT V = 0;
+    CS_SMALLINT Ind = 0;
+    CS_DATAFMT F = Fmt(CS_TINYINT_TYPE, 1);
+    ASSERT_EQ(ct_bind(Cl.Cmd, 1, &F, &V, nullptr, &Ind), CS_SUCCEED);
+    CS_INT Rows = 0;
+    EXPECT_EQ(ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows), CS_ROW_FAIL);
+    const auto Msgs = Cl.ClientMessages();
+    ASSERT_EQ(Msgs.size(), 1u);
+    EXPECT_EQ(CS_NUMBER(Msgs[0].msgnumber), oc::MsgConversion);
+    // The next row is fetched as usual.
+    EXPECT_EQ(ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows), CS_SUCCEED);
+    EXPECT_EQ(V, 7);
+    octest::ReadAll(Cl.Cmd);
+}
+
+TEST_F(Results, ServerErrorsAndUnknownDatabase)
+{
+    struct ErrCase { const char* Sql; int Number; int Severity; };
+    const ErrCase Cases[] = {
+        {"select * from nosuchtable", 208, 16},
+        {"select nosuchcol from t", 207, 16},
+        {"insert into t (id) values (null)", 515, 16},
+        {"use nosuchdb", 911, 11},
+    };
+    for (const ErrCase& C : Cases) {
+        SCOPED_TRACE(C.Sql);
+        const auto Types = Cl.Run(C.Sql);
+        ASSERT_FALSE(Types.empty());
+        EXPECT_EQ(Types[0], CS_CMD_FAIL);
+        const auto Msgs = Cl.ServerMessages();
+        ASSERT_FALSE(Msgs.empty());
+        EXPECT_EQ(Msgs[0].msgnumber, C.Number) << Msgs[0].text;
+        EXPECT_EQ(Msgs[0].severity, C.Severity);
+        EXPECT_GT(Msgs[0].svrnlen, 0);
+    }
+}
+
+TEST_F(Results, CancelInTheMiddleOfAResult)
+{
+    Cl.Run("create table big (n int)");
+    for (int I = 0; I < 20; ++I) Cl.Run("insert into big values (" + std::to_string(I) + ")");
+    struct CancelCase { CS_INT Type; std::vector<CS_INT> After; };
+    const CancelCase Cases[] = {
+        // CS_CANCEL_CURRENT drops the rest of the rows; the batch goes on.
+        {CS_CANCEL_CURRENT, {CS_CMD_DONE, CS_ROW_RESULT, CS_CMD_DONE}},
+        // CS_CANCEL_ALL drops everything.
+        {CS_CANCEL_ALL, {}},
+        {CS_CANCEL_ATTN, {}},
+    };
+    for (const CancelCase& C : Cases) {
+        SCOPED_TRACE(C.Type);
+        Send("select n from big select 42");
+        CS_INT Type = 0;
+        ASSERT_EQ(ct_results(Cl.Cmd, &Type), CS_SUCCEED);
+        CS_INT Rows = 0;
+        ASSERT_EQ(ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows), CS_SUCCEED);
+        ASSERT_EQ(ct_cancel(nullptr, Cl.Cmd, C.Type), CS_SUCCEED);
+        std::vector<CS_INT> After = octest::ReadAll(Cl.Cmd);
+        EXPECT_EQ(After, C.After);
+        // The connection is usable at once.
+        EXPECT_EQ(Cl.Rows("select count(*) from big"), (std::vector<std::vector<std::string>>{{"20"}}));
+    }
+}
+
+TEST_F(Results, TextAndImageInPieces)
+{
+    std::string Long;
+    for (int I = 0; I < 5000; ++I) Long += static_cast<char>('a' + I % 26);
+    Cl.Run("update t set note = '" + Long + "' where id = 1");
+    Send("select id, note, pic from t where id = 1");
+    CS_INT Type = 0;
+    ASSERT_EQ(ct_results(Cl.Cmd, &Type), CS_SUCCEED);
+    CS_INT Id = 0;
+    CS_DATAFMT F = Fmt(CS_INT_TYPE, 4);
+    ASSERT_EQ(ct_bind(Cl.Cmd, 1, &F, &Id, nullptr, nullptr), CS_SUCCEED);
+    CS_INT Rows = 0;
+    ASSERT_EQ(ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows), CS_SUCCEED);
+    std::string Got;
+    char Piece[1024];
+    CS_INT Len = 0;
+    CS_RETCODE R;
+    int Calls = 0;
+    while ((R = ct_get_data(Cl.Cmd, 2, Piece, sizeof(Piece), &Len)) == CS_SUCCEED) {
+        Got.append(Piece, static_cast<size_t>(Len));
+        ++Calls;
+    }
+    ASSERT_EQ(R, CS_END_ITEM);
+    Got.append(Piece, static_cast<size_t>(Len));
+    EXPECT_EQ(Got, Long);
+    EXPECT_EQ(Calls, 4);
+    CS_IODESC Io;
+    ASSERT_EQ(ct_data_info(Cl.Cmd, CS_GET, 2, &Io), CS_SUCCEED);
+    EXPECT_EQ(Io.total_txtlen, 5000);
+    EXPECT_EQ(Io.datatype, CS_TEXT_TYPE);
+    unsigned char Pic[8];
+    EXPECT_EQ(ct_get_data(Cl.Cmd, 3, Pic, sizeof(Pic), &Len), CS_END_DATA);   // the last column
+    EXPECT_EQ(Len, 2);
+    EXPECT_EQ(Pic[0], 1);
+    EXPECT_EQ(Pic[1], 2);
+    EXPECT_EQ(ct_data_info(Cl.Cmd, CS_GET, 1, &Io), CS_FAIL);                   // not text
+    octest::ReadAll(Cl.Cmd);
+}
+
+TEST_F(Results, MisuseFailsWithAClientMessage)
+{
+    struct MisuseCase { const char* What; int Number; };
+    CS_INT Type = 0, Rows = 0, N = 0;
+    CS_DATAFMT F = Fmt(CS_INT_TYPE, 4);
+    CS_INT V = 0;
+    // Nothing sent yet.
+    EXPECT_EQ(ct_results(Cl.Cmd, &Type), CS_FAIL);
+    EXPECT_EQ(ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows), CS_FAIL);
+    EXPECT_EQ(ct_bind(Cl.Cmd, 1, &F, &V, nullptr, nullptr), CS_FAIL);
+    EXPECT_EQ(ct_send(Cl.Cmd), CS_FAIL);
+    EXPECT_EQ(ct_res_info(Cl.Cmd, CS_NUMDATA, &N, CS_UNUSED, nullptr), CS_FAIL);
+    // Results pending: no new command, no ct_results before the rows are read.
+    Send("select id from t");
+    EXPECT_EQ(ct_command(Cl.Cmd, CS_LANG_CMD, "select 1", CS_NULLTERM, CS_UNUSED), CS_FAIL);
+    ASSERT_EQ(ct_results(Cl.Cmd, &Type), CS_SUCCEED);
+    EXPECT_EQ(ct_results(Cl.Cmd, &Type), CS_FAIL);
+    EXPECT_EQ(ct_bind(Cl.Cmd, 9, &F, &V, nullptr, nullptr), CS_FAIL);
+    EXPECT_EQ(ct_fetch(Cl.Cmd, 1, CS_UNUSED, CS_UNUSED, &Rows), CS_FAIL);
+    // Another command of the connection must wait.
+    CS_COMMAND* Other = nullptr;
+    ASSERT_EQ(ct_cmd_alloc(Cl.Con, &Other), CS_SUCCEED);
+    ASSERT_EQ(ct_command(Other, CS_LANG_CMD, "select 1", CS_NULLTERM, CS_UNUSED), CS_SUCCEED);
+    EXPECT_EQ(ct_send(Other), CS_FAIL);
+    EXPECT_EQ(ct_cmd_drop(Cl.Cmd), CS_FAIL);                         // results pending
+    ct_cancel(nullptr, Cl.Cmd, CS_CANCEL_ALL);
+    EXPECT_EQ(ct_send(Other), CS_SUCCEED);
+    octest::ReadAll(Other);
+    // A dropped command is refused, never touched.
+    ASSERT_EQ(ct_cmd_drop(Other), CS_SUCCEED);
+    EXPECT_EQ(ct_send(Other), CS_FAIL);
+    EXPECT_EQ(ct_results(Other, &Type), CS_FAIL);
+    EXPECT_EQ(ct_cmd_drop(Other), CS_FAIL);
+    const auto Msgs = Cl.ClientMessages();
+    EXPECT_GE(Msgs.size(), 10u);
+    for (const CS_CLIENTMSG& M : Msgs) {
+        EXPECT_EQ(M.severity, CS_SV_API_FAIL) << M.msgstring;
+        EXPECT_GT(M.msgstringlen, 0);
+    }
+}
+
+TEST_F(Results, InjectedFailureReachesTheDiagQueue)
+{
+    std::string Error;
+    auto Srv = srv::Server::Open(Server.ServerDir(), Error);
+    ASSERT_TRUE(Srv) << Error;
+    srv::Fault F;
+    F.Point = srv::FaultPoint::Row;
+    F.Nth = 2;
+    F.Msg.Number = 4712;
+    F.Msg.Severity = 16;
+    F.Msg.Text = "Injected row failure.";
+    Srv->InjectFault(F);
+    std::vector<std::vector<std::string>> Rows;
+    Send("select id from t order by id");
+    const auto Types = octest::ReadAll(Cl.Cmd, &Rows);
+    Srv->ClearFaults();
+    EXPECT_EQ(Rows.size(), 1u);
+    const auto Msgs = Cl.ServerMessages();
+    ASSERT_FALSE(Msgs.empty());
+    EXPECT_EQ(Msgs[0].msgnumber, 4712);
+    EXPECT_NE(std::find(Types.begin(), Types.end(), CS_CMD_FAIL), Types.end());
+}
+
+TEST_F(Results, TwoConnectionsAreSeparateSessions)
+{
+    Client Other;
+    ASSERT_EQ(Other.Connect(Server), CS_SUCCEED);
+    Cl.Run("create table #mine (n int)");
+    Cl.Run("insert into #mine values (1)");
+    EXPECT_EQ(Cl.Rows("select count(*) from #mine"), (std::vector<std::vector<std::string>>{{"1"}}));
+    Other.Run("select count(*) from #mine");
+    const auto Msgs = Other.ServerMessages();
+    ASSERT_FALSE(Msgs.empty());
+    EXPECT_EQ(Msgs[0].msgnumber, 208);
+}
+
+} // namespace

@@ -117,7 +117,7 @@ std::vector<CS_INT> ReadAll(CS_COMMAND* Cmd, std::vector<std::vector<std::string
         CS_INT Got = 0;
         CS_RETCODE F;
         while ((F = ct_fetch(Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Got)) == CS_SUCCEED || F == CS_ROW_FAIL) {
-            if (!Rows || Type != CS_ROW_RESULT && Type != CS_CURSOR_RESULT) continue;
+            if (!Rows || (Type != CS_ROW_RESULT && Type != CS_CURSOR_RESULT)) continue;
             std::vector<std::string> Row;
             for (size_t I = 0; I < Buf.size(); ++I) Row.push_back(Ind[I] == -1 ? "NULL" : std::string(Buf[I].data()));
             Rows->push_back(Row);
