@@ -1,0 +1,59 @@
+// core/base.cpp — the base class of the database-bound components.
+#include "core/base.h"
+
+#include "core/database.h"
+#include "core/exceptions.h"
+#include "core/texts.h"
+#include "rtl/sysutils.h"
+
+namespace tarnix {
+
+TCTLibBase::TCTLibBase(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {
+    SetShowDbMessages(TShowDbMessages{smDbMsg, smDbErr});
+}
+
+TCTLibBase::~TCTLibBase() {
+    RemoveBaseComponent(this);
+    SetDatabase(nullptr);
+}
+
+void TCTLibBase::SetMsgDialogs(TMsgDialogs Value) {
+    FMsgDialogs = Value;
+    FMessages.ApplyMsgDialogs(Value);
+}
+
+void TCTLibBase::SetShowDbMessages(TShowDbMessages Value) {
+    FShowDbMessages = Value;
+    FMessages.ApplyShowDbMessages(Value);
+}
+
+void TCTLibBase::SetDatabase(TCTLibDatabase* Value) {
+    if (FDatabase == Value) return;
+    if (FDatabase) FDatabase->RemoveFreeNotification(this);
+    FDatabase = Value;
+    if (FDatabase) FDatabase->FreeNotification(this);
+}
+
+void TCTLibBase::CheckDatabase() {
+    if (ComponentState().Contains(rtl::csLoading) || ComponentState().Contains(rtl::csReading)) return;
+    if (FDatabase) return;
+    if (rtl::Trim(FDbName).empty()) RaiseCTMissingException(SDatabaseOrDbName, this);
+    // Every caller goes on to use Database: a DbName that names no connection
+    // is reported here rather than left to a null reference.
+    TCTLibDatabase* Found = FindDatabase(FDbName);
+    if (!Found) RaiseCTMissingException(rtl::Format(SNoDatabaseNamed, {FDbName}));
+    SetDatabase(Found);
+}
+
+void TCTLibBase::SetRdbmsKind() {
+    if (!FDatabase) return;
+    if (FDatabase->Rdbms() == RdbmsSybase) FRdbmsKind = 0;
+    else if (FDatabase->Rdbms() == RdbmsAnywhere) FRdbmsKind = 1;
+}
+
+void TCTLibBase::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {
+    rtl::TComponent::Notification(AComponent, Operation);
+    if (Operation == rtl::opRemove && AComponent == FDatabase) FDatabase = nullptr;
+}
+
+} // namespace tarnix

@@ -1,0 +1,221 @@
+// core/context.cpp — the Open Client context component.
+#include "core/context.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/database.h"
+#include "core/exceptions.h"
+#include "core/texts.h"
+#include "openclient/ctpublic.h"
+#include "rtl/sysutils.h"
+
+namespace tarnix {
+
+namespace {
+
+std::vector<TCTLibContext*>& Contexts() {
+    static std::vector<TCTLibContext*> List;
+    return List;
+}
+
+// Client-Library calls back on completion of asynchronous calls; the
+// component set works synchronously and has nothing to do there.
+CS_RETCODE CompletionCallback(CS_CONNECTION*, CS_COMMAND*, CS_INT, CS_RETCODE) { return 0; }
+
+bool NameTaken(const std::string& Name, const TCTLibContext* Except) {
+    for (TCTLibContext* Context : Contexts())
+        if (Context != Except && Context->ContextName() == Name) return true;
+    return false;
+}
+
+} // namespace
+
+std::string DefaultIniFile() {
+    const char* Sybase = std::getenv("SYBASE");
+    return std::string(Sybase ? Sybase : "") + "\\INI\\SQL.INI";
+}
+
+const std::vector<TCTLibContext*>& ContextList() { return Contexts(); }
+
+TCTLibContext::TCTLibContext(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {
+    FIniFile = DefaultIniFile();   // stored only; Open Client gets it through SetIniFile
+    FCharSet.clear();
+    FMaxConnect = 25;
+    FTimeOut = 60;
+    FContextName = "default";
+    Allocate();
+}
+
+TCTLibContext::~TCTLibContext() {
+    {
+        std::lock_guard<std::mutex> Guard(FLock);
+        auto& List = Contexts();
+        List.erase(std::remove(List.begin(), List.end(), this), List.end());
+        FListed = false;
+    }
+    FIniFile.clear();
+    Release();
+}
+
+void TCTLibContext::Allocate() {
+    auto Fail = [this](const char* Text) {
+        Release();
+        throw ECTLibException(Text);
+    };
+    if (cs_ctx_alloc(CS_VERSION_110, &FHandle) != CS_SUCCEED) {
+        FHandle = nullptr;
+        Fail(SCTCtxAllocFailed);
+    }
+    if (ct_init(FHandle, CS_VERSION_110) != CS_SUCCEED) Fail(SCTInitFailed);
+    if (cs_loc_alloc(FHandle, &FLocale) != CS_SUCCEED) {
+        FLocale = nullptr;
+        Fail(SCSLocAllocFailed);
+    }
+    char Buffer[32] = {};
+    CS_INT Length = 0;
+    if (cs_locale(FHandle, CS_GET, FLocale, CS_SYB_CHARSET, Buffer, sizeof(Buffer), &Length) != CS_SUCCEED)
+        Fail(SCSLocaleFailed);
+    Buffer[sizeof(Buffer) - 1] = '\0';
+    FCharSet = Buffer;
+    if (ct_callback(FHandle, nullptr, CS_SET, CS_COMPLETION_CB, reinterpret_cast<CS_VOID*>(&CompletionCallback)) !=
+        CS_SUCCEED)
+        Fail(SCTCallbackCompletionFailed);
+    CS_INT TimeOut = FTimeOut;
+    ct_config(FHandle, CS_SET, CS_TIMEOUT, &TimeOut, CS_UNUSED, nullptr);
+    CS_INT NoInterrupt = 0;
+    ct_config(FHandle, CS_SET, CS_NOINTERRUPT, &NoInterrupt, CS_UNUSED, nullptr);
+}
+
+void TCTLibContext::Release() {
+    if (FLocale) {
+        cs_loc_drop(FHandle, FLocale);
+        FLocale = nullptr;
+    }
+    // A context that a connection still uses stays allocated under it.
+    if (FHandle && !ContextInUse(this)) {
+        ct_exit(FHandle, CS_FORCE_EXIT);
+        cs_ctx_drop(FHandle);
+    }
+    FHandle = nullptr;
+}
+
+void TCTLibContext::SetName(const std::string& NewName) {
+    rtl::TComponent::SetName(NewName);
+    std::lock_guard<std::mutex> Guard(FLock);
+    if (FListed) return;   // the ContextName is given once, when first listed
+    auto& List = Contexts();
+    if (std::find(List.begin(), List.end(), this) == List.end()) List.push_back(this);
+    FListed = true;
+    if (!NameTaken("default", this)) {
+        FContextName = "default";
+        return;
+    }
+    for (int N = 2;; ++N) {
+        std::string Candidate = "context" + rtl::IntToStr(N);
+        if (!NameTaken(Candidate, this)) {
+            FContextName = Candidate;
+            return;
+        }
+    }
+}
+
+std::string TCTLibContext::CTLibVersion() const {
+    char Buffer[1025] = {};
+    CS_INT Length = 0;
+    if (!FHandle || ct_config(FHandle, CS_GET, CS_VER_STRING, Buffer, sizeof(Buffer) - 1, &Length) != CS_SUCCEED)
+        return "";
+    return Buffer;
+}
+
+void TCTLibContext::SetIniFile(const std::string& Value) {
+    if (rtl::Trim(Value).empty()) return;
+    std::string Text = Value.substr(0, 1024);
+    ct_config(FHandle, CS_SET, CS_IFILE, Text.data(), CS_NULLTERM, nullptr);
+    FIniFile = Text;
+}
+
+void TCTLibContext::SetLocaleItem(CS_INT Item, const std::string& Value, const char* FailText) {
+    std::string Text = Value;
+    if (!FLocale || cs_locale(FHandle, CS_SET, FLocale, Item, Text.data(), CS_NULLTERM, nullptr) != CS_SUCCEED)
+        throw ECTLibException(FailText);
+}
+
+void TCTLibContext::SetCharSet(const std::string& Value) {
+    SetLocaleItem(CS_SYB_CHARSET, Value, SCSLocaleCharSetFailed);
+    FCharSet = Value;
+}
+
+void TCTLibContext::SetLanguage(const std::string& Value) {
+    SetLocaleItem(CS_SYB_LANG, Value, SCSLocaleLangFailed);
+    FLanguage = Value;
+}
+
+void TCTLibContext::SetSortOrder(const std::string& Value) {
+    SetLocaleItem(CS_SYB_SORTORDER, Value, SCSLocaleSortOrderFailed);
+    FSortOrder = Value;
+}
+
+std::string TCTLibContext::GetLocaleItem(CS_INT Item, std::string& Store) const {
+    char Buffer[32] = {};
+    CS_INT Length = 0;
+    if (!FLocale || cs_locale(FHandle, CS_GET, FLocale, Item, Buffer, 31, &Length) != CS_SUCCEED) {
+        Store.clear();
+        return "";
+    }
+    Store = Buffer;
+    return Store;
+}
+
+std::string TCTLibContext::Language() const { return GetLocaleItem(CS_SYB_LANG, FLanguage); }
+
+std::string TCTLibContext::SortOrder() const { return GetLocaleItem(CS_SYB_SORTORDER, FSortOrder); }
+
+int TCTLibContext::MaxConnect() const {
+    CS_INT Value = 0;
+    if (!FHandle || ct_config(FHandle, CS_GET, CS_MAX_CONNECT, &Value, CS_UNUSED, nullptr) != CS_SUCCEED)
+        return FMaxConnect;
+    return Value;
+}
+
+void TCTLibContext::SetMaxConnect(int Value) {
+    if (Value < 1) throw ECTLibException(SInvalidMaxConnect);
+    FMaxConnect = Value;
+    CS_INT V = Value;
+    ct_config(FHandle, CS_SET, CS_MAX_CONNECT, &V, CS_UNUSED, nullptr);
+}
+
+int TCTLibContext::TimeOut() const {
+    CS_INT Value = 0;
+    if (!FHandle || ct_config(FHandle, CS_GET, CS_TIMEOUT, &Value, CS_UNUSED, nullptr) != CS_SUCCEED)
+        return FTimeOut;
+    return Value;
+}
+
+void TCTLibContext::SetTimeOut(int Value) {
+    if (Value < 1) throw ECTLibException(SInvalidTimeOut);
+    FTimeOut = Value;
+    CS_INT V = Value;
+    ct_config(FHandle, CS_SET, CS_TIMEOUT, &V, CS_UNUSED, nullptr);
+}
+
+CS_CONTEXT* FindContextHandle(const std::string& Name) {
+    TCTLibContext* Context = FindContext(Name);
+    return Context ? Context->Handle() : nullptr;
+}
+
+TCTLibContext* FindContext(const std::string& Name) {
+    for (TCTLibContext* Context : Contexts())
+        if (Context->ContextName() == Name) return Context;
+    return nullptr;
+}
+
+bool ContextInUse(const TCTLibContext* Context) {
+    if (!Context || !Context->Handle()) return false;
+    for (TCTLibDatabase* Database : DatabaseList())
+        if (Database->ContextHandle() == Context->Handle()) return true;
+    return false;
+}
+
+} // namespace tarnix

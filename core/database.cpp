@@ -1,0 +1,289 @@
+// core/database.cpp — the connection component: creation, properties,
+// registry and parameter lines. Connecting lives in database_connect.cpp.
+#include "core/database.h"
+
+#include <algorithm>
+
+#include "core/base.h"
+#include "core/context.h"
+#include "core/dirservice.h"
+#include "core/exceptions.h"
+#include "core/execquery.h"
+#include "core/monitor.h"
+#include "core/texts.h"
+#include "rtl/sysutils.h"
+#include "ui/services.h"
+
+namespace tarnix {
+
+namespace {
+
+// The default context that the first database made (it has no owner); the
+// last database to go frees it, and nothing else.
+TCTLibContext* AutoContext = nullptr;
+
+bool IsListed(const TCTLibContext* Context) {
+    const auto& List = ContextList();
+    return std::find(List.begin(), List.end(), Context) != List.end();
+}
+
+} // namespace
+
+// ---- TCTRuntimeConfig / TCTSelectOptions ---------------------------------------
+
+void TCTRuntimeConfig::Assign(rtl::TPersistent* Source) {
+    if (auto* Other = dynamic_cast<TCTRuntimeConfig*>(Source)) {
+        FConfigFile = Other->FConfigFile;
+        FUseConfigFile = Other->FUseConfigFile;
+        FConfigByServerName = Other->FConfigByServerName;
+        return;
+    }
+    rtl::TPersistent::Assign(Source);
+}
+
+void TCTSelectOptions::Assign(rtl::TPersistent* Source) {
+    if (auto* Other = dynamic_cast<TCTSelectOptions*>(Source)) {
+        FGroupBy = Other->FGroupBy;
+        FHaving = Other->FHaving;
+        FOrderBy = Other->FOrderBy;
+        return;
+    }
+    rtl::TPersistent::Assign(Source);
+}
+
+// ---- Registry ------------------------------------------------------------------
+
+void CheckDbName(TCTLibDatabase* Database, const std::string& DbName, rtl::TComponent* Component) {
+    if (Database) return;
+    if (rtl::Trim(DbName).empty()) RaiseCTMissingException(SDatabaseOrDbName, Component);
+    if (!FindDatabase(DbName)) RaiseCTMissingException(rtl::Format(SNoDatabaseNamed, {DbName}));
+}
+
+std::string GenerateDatabaseName(rtl::TDateTime At) {
+    static int Counter = 0;
+    rtl::Word Year, Month, Day, Hour, Min, Sec, MSec;
+    rtl::DecodeDateTime(At, Year, Month, Day, Hour, Min, Sec, MSec);
+    const std::string Base = "db_" + rtl::IntToStr(Day) + rtl::IntToStr(Hour) + rtl::IntToStr(Min) +
+                             rtl::IntToStr(Sec) + rtl::IntToStr(MSec);
+    // Digits of different times can run together alike, and two names can be
+    // taken in one millisecond: a process-wide counter keeps them apart.
+    std::string Name;
+    do {
+        Name = Base + "_" + rtl::IntToStr(++Counter);
+    } while (FindDatabase(Name));
+    return Name;
+}
+
+std::string GenerateDatabaseName() { return GenerateDatabaseName(rtl::Now()); }
+
+void ApplyDbParams(TCTLibDatabase* Database, rtl::TStrings* Lines) {
+    if (!Lines) rtl::DatabaseError(SMissingDbParams);
+    if (!Database) rtl::DatabaseError(SDatabaseNameMissing);
+    for (int I = 0; I < Lines->Count(); ++I) {
+        const std::string Line = Lines->Strings(I);
+        std::string Name, Value;
+        const std::size_t Eq = Line.find('=');
+        if (Eq == std::string::npos) {
+            Name = Line;
+        } else {
+            Name = rtl::Trim(rtl::UpperCase(Line.substr(0, Eq)));
+            Value = rtl::Trim(Line.substr(Eq + 1));
+        }
+        auto Flag = [&Value]() { return rtl::StrToInt(Value) != 0; };
+        if (Name == "DBNAME") Database->SetDbName(Value);
+        else if (Name == "PASSWORD") Database->SetPassword(Value);
+        else if (Name == "USERNAME") Database->SetUserName(Value);
+        else if (Name == "CONTEXTNAME") Database->SetContextName(Value);
+        else if (Name == "SERVERNAME") Database->SetServerName(Value);
+        else if (Name == "DEBUGFILE") Database->SetDebugFile(Value);
+        else if (Name == "LANGUAGE") Database->SetLanguage(Value);
+        else if (Name == "INIFILE") Database->SetIniFile(Value);
+        else if (Name == "SORTORDER") Database->SetSortOrder(Value);
+        else if (Name == "CHARSET") Database->SetCharSet(Value);
+        else if (Name == "RDBMS") Database->SetRdbms(Value);
+        else if (Name == "APPNAME") Database->SetAppName(Value);
+        else if (Name == "HOSTNAME") Database->SetHostName(Value);
+        else if (Name == "MONITOR") Database->SetMonitor(Flag());
+        else if (Name == "RDBMSPROMPT") Database->SetRdbmsPrompt(Flag());
+        else if (Name == "RDBMSSHOW") Database->SetRdbmsShow(Flag());
+        else if (Name == "EMULATEASE") Database->SetEmulateASE(Flag());
+        else if (Name == "DEBUG") Database->SetDebug(Flag());
+        else if (Name == "LOGINPROMPT") Database->SetLoginPrompt(Flag());
+        else if (Name == "SERVERPROMPT") Database->SetServerPrompt(Flag());
+        else if (Name == "SERVERSHOW") Database->SetServerShow(Flag());
+        else if (Name == "CONNECTERROR") Database->SetConnectError(Flag());
+        else if (Name == "FORCECLOSE") Database->SetForceClose(Flag());
+        else if (Name == "ABORTONPWDEXP") Database->SetAbortOnPwdExp(Flag());
+        else if (Name == "MAXCONNECT") Database->SetMaxConnect(rtl::StrToInt(Value));
+        else if (Name == "TIMEOUT") Database->SetTimeOut(rtl::StrToInt(Value));
+        else if (Name == "PACKETSIZE") Database->SetPacketSize(rtl::StrToInt(Value));
+        else if (Name == "TEXTSIZE") Database->SetTextSize(rtl::StrToInt(Value));
+    }
+}
+
+// ---- TCTLibDatabase --------------------------------------------------------------
+
+TCTLibDatabase::TCTLibDatabase(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {
+    FIdleTime = 0;
+    FRowCount = 0;
+    FConnected = false;
+    FDbName = "master";
+    FContextName = "default";
+    SetShowDbMessages(TShowDbMessages{smDbMsg, smDbErr});
+    FRdbms = RdbmsSybase;
+    FParams = std::make_unique<rtl::TStringList>();
+    FServerName = "DSQUERY";
+    FTextSize = 32768;
+    FIniFile = DefaultIniFile();
+    FTransLevel = tlLevel1;
+    if (ContextList().empty()) {
+        // The first database brings the default context.
+        AutoContext = new TCTLibContext(nullptr);
+        AutoContext->SetName("default");
+    }
+    FPacketSize = 512;
+    FServerList = std::make_unique<rtl::TStringList>();
+    FDirectoryList = std::make_unique<rtl::TStringList>();
+    FillDirectoryList();
+    FServerList->Assign(FDirectoryList.get());
+    FLoopDelay = 0;
+    FRetryCount = 0;
+    FRunner = new TCTLibExecQuery(this);
+    FRuntimeConfig = std::make_unique<TCTRuntimeConfig>();
+}
+
+TCTLibDatabase::~TCTLibDatabase() {
+    if (FIdleTimer) FIdleTimer->SetEnabled(false);
+    try {
+        if (FConnected) Disconnect();
+    } catch (...) {
+        // A destructor reports nothing; the connection is dropped below anyway.
+    }
+    // The runner and the timer refer to this database: they go first.
+    DestroyComponents();
+    FRunner = nullptr;
+    FIdleTimer = nullptr;
+    if (FConnectionHandle) {
+        ct_con_drop(FConnectionHandle);
+        FConnectionHandle = nullptr;
+    }
+    FContextHandle = nullptr;
+    UnregisterDatabase(this);
+    if (DatabaseList().empty() && AutoContext) {
+        // Only the context the first database made goes; a context that a form
+        // owns stays, and with it the context list.
+        TCTLibContext* Context = AutoContext;
+        AutoContext = nullptr;
+        if (IsListed(Context)) delete Context;
+    }
+}
+
+void TCTLibDatabase::FillDirectoryList() {
+    // A missing or unreadable server directory must not stop the form that
+    // holds this component: the list then stays empty.
+    try {
+        TCTLibDirService Service(nullptr);
+        Service.SetContextName(FContextName);
+        FDirectoryList->Assign(Service.GetServerList());
+    } catch (const std::exception&) {
+        FDirectoryList->Clear();
+    }
+}
+
+void TCTLibDatabase::Loaded() {
+    rtl::TComponent::Loaded();
+    FServerList->Assign(FDirectoryList.get());
+}
+
+void TCTLibDatabase::SetName(const std::string& NewName) {
+    const std::string OldName = Name();
+    rtl::TComponent::SetName(NewName);
+    RegisterDatabase(this);
+    // A first naming is no rename: components without a DbName stay unbound.
+    if (OldName.empty() || OldName == NewName) return;
+    std::vector<TCTLibBase*> Bound = BaseComponentList();
+    for (TCTLibBase* Component : Bound)
+        if (Component->DbName() == OldName) Component->SetDbName(NewName);
+}
+
+void TCTLibDatabase::SetMsgDialogs(TMsgDialogs Value) {
+    FMsgDialogs = Value;
+    FMessages.ApplyMsgDialogs(Value);
+}
+
+void TCTLibDatabase::SetShowDbMessages(TShowDbMessages Value) {
+    FShowDbMessages = Value;
+    FMessages.ApplyShowDbMessages(Value);
+}
+
+std::string TCTLibDatabase::Language() const {
+    TCTLibContext* Context = FindContext(FContextName);
+    return Context ? Context->Language() : std::string();
+}
+
+void TCTLibDatabase::SetLanguage(const std::string& Value) {
+    if (TCTLibContext* Context = FindContext(FContextName)) Context->SetLanguage(Value);
+}
+
+std::string TCTLibDatabase::SortOrder() const {
+    TCTLibContext* Context = FindContext(FContextName);
+    return Context ? Context->SortOrder() : std::string();
+}
+
+void TCTLibDatabase::SetSortOrder(const std::string& Value) {
+    if (TCTLibContext* Context = FindContext(FContextName)) Context->SetSortOrder(Value);
+}
+
+std::string TCTLibDatabase::CharSet() const {
+    TCTLibContext* Context = FindContext(FContextName);
+    return Context ? Context->CharSet() : std::string();
+}
+
+void TCTLibDatabase::SetCharSet(const std::string& Value) {
+    if (TCTLibContext* Context = FindContext(FContextName)) Context->SetCharSet(Value);
+}
+
+int TCTLibDatabase::MaxConnect() const {
+    TCTLibContext* Context = FindContext(FContextName);
+    return Context ? Context->MaxConnect() : 0;
+}
+
+void TCTLibDatabase::SetMaxConnect(int Value) {
+    if (TCTLibContext* Context = FindContext(FContextName)) Context->SetMaxConnect(Value);
+}
+
+int TCTLibDatabase::TimeOut() const {
+    TCTLibContext* Context = FindContext(FContextName);
+    return Context ? Context->TimeOut() : 0;
+}
+
+void TCTLibDatabase::SetTimeOut(int Value) {
+    if (TCTLibContext* Context = FindContext(FContextName)) Context->SetTimeOut(Value);
+}
+
+void TCTLibDatabase::SetServerList(rtl::TStrings* Value) { FServerList->Assign(Value); }
+
+void TCTLibDatabase::SetParams(rtl::TStrings* Value) { FParams->Assign(Value); }
+
+void TCTLibDatabase::SetRuntimeConfig(TCTRuntimeConfig* Value) { FRuntimeConfig->Assign(Value); }
+
+void TCTLibDatabase::SetLoopDelay(int Value) {
+    if (Value < 0) throw ECTLibException(SLoopDelayNegative);
+    FLoopDelay = Value;
+}
+
+void TCTLibDatabase::SetRetryCount(int Value) {
+    if (Value < 0) throw ECTLibException(SRetryCountNegative);
+    FRetryCount = Value;
+}
+
+void TCTLibDatabase::SetConnected(bool Value) {
+    if (Value) Connect();
+    else Disconnect();
+}
+
+void TCTLibDatabase::SendMonitorText(int Kind, const std::string& Text) {
+    tarnix::SendMonitorText(FMonitor, Owner(), Kind, Text);
+}
+
+} // namespace tarnix

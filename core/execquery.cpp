@@ -1,0 +1,397 @@
+// core/execquery.cpp — the statement runner.
+#include "core/execquery.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/database.h"
+#include "core/monitor.h"
+#include "core/rowdata.h"
+#include "core/sqlutils.h"
+#include "core/texts.h"
+#include "db/sqlmarkers.h"
+#include "rtl/sysutils.h"
+#include "ui/services.h"
+
+namespace tarnix {
+
+namespace {
+
+bool IsIdentChar(char C) {
+    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '_';
+}
+
+// A parameter's value in Open Client form, ready for ct_param.
+struct TParamData {
+    CS_DATAFMT Fmt{};
+    std::vector<unsigned char> Data;
+    CS_INT Length = 0;
+    bool Null = false;
+};
+
+template <class T>
+void Put(TParamData& P, const T& Value, CS_INT Length) {
+    P.Data.assign(static_cast<std::size_t>(Length > static_cast<CS_INT>(sizeof(T)) ? Length : sizeof(T)), 0);
+    std::memcpy(P.Data.data(), &Value, sizeof(T));
+    P.Length = Length;
+}
+
+} // namespace
+
+std::string ReplaceParamMarker(const std::string& SQL, const std::string& Name, const std::string& Replacement) {
+    std::string Result;
+    std::size_t Last = 0;
+    for (const db::TSQLMarker& M : db::FindSQLMarkers(SQL)) {
+        if (!rtl::SameText(M.Name, Name)) continue;
+        // A whole marker only: ":id" is not the start of ":idx".
+        const std::size_t End = M.Start + M.Length;
+        if (End < SQL.size() && IsIdentChar(SQL[End])) continue;
+        Result.append(SQL, Last, M.Start - Last);
+        Result += Replacement;
+        Last = End;
+    }
+    Result.append(SQL, Last, std::string::npos);
+    return Result;
+}
+
+CS_INT DisplayWidth(const CS_DATAFMT& Fmt) {
+    CS_INT Width;
+    switch (Fmt.datatype) {
+    case CS_CHAR_TYPE: case CS_VARCHAR_TYPE: case CS_TEXT_TYPE: case CS_IMAGE_TYPE:
+    case CS_LONGCHAR_TYPE:
+        Width = Fmt.maxlength;
+        break;
+    case CS_BINARY_TYPE: case CS_VARBINARY_TYPE: case CS_LONGBINARY_TYPE:
+        // Two hexadecimal digits a byte and "0x"; never cut, or the row fails.
+        Width = 2 * Fmt.maxlength + 2;
+        break;
+    case CS_TINYINT_TYPE: case CS_BIT_TYPE: Width = 3; break;
+    case CS_SMALLINT_TYPE: Width = 6; break;
+    case CS_INT_TYPE: Width = 11; break;
+    case CS_REAL_TYPE: case CS_FLOAT_TYPE: case CS_MONEY_TYPE: case CS_MONEY4_TYPE: Width = 24; break;
+    case CS_DATETIME_TYPE: case CS_DATETIME4_TYPE: Width = 30; break;
+    case CS_NUMERIC_TYPE: case CS_DECIMAL_TYPE: Width = 79; break;
+    default: Width = 12; break;
+    }
+    const CS_INT NameLen = static_cast<CS_INT>(strnlen(Fmt.name, sizeof(Fmt.name)));
+    return NameLen > Width ? NameLen : Width;
+}
+
+TCTLibExecQuery::TCTLibExecQuery(rtl::TComponent* AOwner)
+    : TCTLibBase(AOwner),
+      FSQL(std::make_unique<rtl::TStringList>()),
+      FParams(std::make_unique<db::TParams>(this)),
+      FRecords(std::make_unique<TCSRecordDataManager>(0)),
+      FColumns(std::make_unique<TCSColumnDataManager>(0)) {
+    FSQL->OnChange = [this](rtl::TObject*) { SQLChanged(); };
+}
+
+TCTLibExecQuery::~TCTLibExecQuery() {
+    if (FCommand) {
+        ct_cancel(nullptr, FCommand, CS_CANCEL_ALL);
+        ct_cmd_drop(FCommand);
+        FCommand = nullptr;
+    }
+}
+
+void TCTLibExecQuery::SetSQL(rtl::TStrings* Value) {
+    if (Value && Value->Text() != FSQL->Text()) FSQL->Assign(Value);
+}
+
+void TCTLibExecQuery::SetParams(db::TParams* Value) {
+    if (Value) FParams->AssignValues(*Value);
+}
+
+void TCTLibExecQuery::SQLChanged() {
+    db::TParams Found(this);
+    Found.ParseSQL(FSQL->Text(), true);
+    Found.AssignValues(*FParams);
+    if (FAutoGetParams) {
+        FParams->Clear();
+        FParams->Assign(&Found);
+    }
+    for (int I = 0; I < FParams->Count(); ++I) FParams->Items(I)->SetParamType(db::ptInput);
+}
+
+void TCTLibExecQuery::HandleMessages() {
+    HandleCTLibMessages(FConnection, *this, this, true);
+}
+
+void TCTLibExecQuery::CancelAll() {
+    if (!FCommand) return;
+    ct_cancel(nullptr, FCommand, CS_CANCEL_ALL);
+    CS_INT ResultType = 0;
+    while (ct_results(FCommand, &ResultType) == CS_SUCCEED) {
+    }
+}
+
+void TCTLibExecQuery::PrepareCommand() {
+    CancelAll();
+    if (FCommand && FCursorSwitch) {
+        CS_INT Status = 0;
+        if (ct_cmd_props(FCommand, CS_GET, CS_CUR_STATUS, &Status, CS_UNUSED, nullptr) == CS_SUCCEED &&
+            (Status & CS_CURSTAT_OPEN)) {
+            ct_cursor(FCommand, CS_CURSOR_CLOSE, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_DEALLOC);
+            ct_send(FCommand);
+            CancelAll();
+        }
+    }
+    if (FCommand) {
+        ct_cmd_drop(FCommand);
+        FCommand = nullptr;
+    }
+    FConnection = Database()->ConnectionHandle();
+    FContext = Database()->ContextHandle();
+    if (!FConnection || ct_cmd_alloc(FConnection, &FCommand) != CS_SUCCEED) {
+        FCommand = nullptr;
+        rtl::DatabaseError(SCommandFailed, this);
+    }
+}
+
+void TCTLibExecQuery::ExecSQL() {
+    if (BeforeExec) BeforeExec(this);
+    CheckDatabase();
+    SetRdbmsKind();
+    TCTLibDatabase* Db = Database();
+    Db->ResetIdleTimer();
+    TCTLibDatabase::TBusy Busy(*Db);
+
+    const ui::TCursor SavedCursor = ui::Screen ? ui::Screen->Cursor() : ui::crDefault;
+    if (UseExecCursor() && ui::Screen) ui::Screen->SetCursor(ExecCursor());
+    const std::string SavedSQL = FSQL->Text();
+    auto Restore = [&]() {
+        CancelAll();
+        if (ui::Screen) ui::Screen->SetCursor(SavedCursor);
+        if (FSQL->Text() != SavedSQL) FSQL->SetText(SavedSQL);
+    };
+    try {
+        if (FConnectOnDemand && !Db->Connected()) {
+            Db->Connect();
+            if (!Db->Connected()) rtl::DatabaseError(rtl::Format(SCannotLogin, {Db->ServerName()}));
+        }
+        ClearServerMsg();
+        Messages().ApplyMsgDialogs(MsgDialogs());
+        Messages().ApplyShowDbMessages(ShowDbMessages());
+        if (IsBlankStr(FSQL->Text())) rtl::DatabaseError(SNoSQL);
+        FRecords->FreeBindBuffers();
+        if (!Db->Connected()) rtl::DatabaseError(SDatabaseClosed, this);
+        PrepareCommand();
+
+        std::string Text = FSQL->Text();
+        // Null parameters become the word NULL in the text; the others are
+        // bound from a copy, so Params stays as the caller left it.
+        db::TParams Bound(this);
+        Bound.Assign(FParams.get());
+        for (int I = Bound.Count() - 1; I >= 0; --I) {
+            db::TParam* P = Bound.Items(I);
+            const bool TextNull = (P->DataType() == db::ftBCD || P->DataType() == db::ftDateTime) &&
+                                  P->ParamType() != db::ptOutput && P->AsString().empty();
+            if (P->ParamType() == db::ptResult || !(P->IsNull() || TextNull)) continue;
+            if (P->ParamType() == db::ptOutput || P->ParamType() == db::ptInputOutput) continue;
+            Text = ReplaceParamMarker(Text, P->Name(), "NULL");
+            Bound.Delete(I);
+        }
+        if (FParams->Count() > 0) Text = ParseSQLParams(Text);
+        Send(Text, Bound);
+        HandleMessages();
+        SendMonitorText(Monitor(), Owner(), mkExecute, "ExecSQL Execute: " + Text);
+    } catch (...) {
+        Restore();
+        throw;
+    }
+    Restore();
+    if (AfterExec) AfterExec(this);
+}
+
+void TCTLibExecQuery::Send(const std::string& Text, const db::TParams& Bound) {
+    CancelAll();
+    if (FCursorSwitch) {
+        rtl::Word H, M, S, MS;
+        rtl::DecodeTime(rtl::Now(), H, M, S, MS);
+        FCursorName = rtl::IntToStr(H) + rtl::IntToStr(M) + rtl::IntToStr(S) + rtl::IntToStr(MS) + "cur1";
+        ct_cursor(FCommand, CS_CURSOR_DECLARE, FCursorName.c_str(), CS_NULLTERM, Text.c_str(), CS_NULLTERM,
+                  CS_READ_ONLY);
+        ct_cursor(FCommand, CS_CURSOR_ROWS, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CursorRows);
+        ct_cursor(FCommand, CS_CURSOR_OPEN, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED);
+        BindParams(Bound);
+    } else {
+        ct_command(FCommand, CS_LANG_CMD, Text.c_str(), CS_NULLTERM, CS_UNUSED);
+        if (Bound.Count() > 0) BindParams(Bound);
+    }
+    ct_send(FCommand);
+    HandleMessages();
+    ReadResults();
+}
+
+void TCTLibExecQuery::ReadResults() {
+    CS_INT ResultType = 0;
+    while (ct_results(FCommand, &ResultType) == CS_SUCCEED) {
+        switch (ResultType) {
+        case CS_ROW_RESULT:
+        case CS_CURSOR_RESULT:
+            DescribeAndBind();
+            FetchRows();
+            break;
+        case CS_CMD_SUCCEED:
+            ct_res_info(FCommand, CS_ROW_COUNT, &FRowCount, CS_UNUSED, nullptr);
+            break;
+        case CS_STATUS_RESULT:
+        case CS_PARAM_RESULT:
+        case CS_COMPUTE_RESULT:
+            // Fetchable results that are not ours: cancelled, so the next
+            // ct_results reaches the rest of the batch.
+            ct_cancel(nullptr, FCommand, CS_CANCEL_CURRENT);
+            break;
+        default:
+            break;
+        }
+    }
+    HandleMessages();
+}
+
+void TCTLibExecQuery::DescribeAndBind() {
+    FNumColumns = 0;
+    ct_res_info(FCommand, CS_NUMDATA, &FNumColumns, CS_UNUSED, nullptr);
+    FRecords->FreeBuffers();
+    FColumns->Clear();
+    FRecords->Grow(FNumColumns);
+    FColumns->Grow(FNumColumns);
+    for (CS_INT I = 1; I <= FNumColumns; ++I) {
+        CS_DATAFMT Fmt{};
+        if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
+        FColumns->FillColumn(I - 1, Fmt);
+        TCSRecordData* Holder = FRecords->Items(I - 1);
+        const CS_INT Size = DisplayWidth(Fmt) + 2;
+        const bool Blob = Fmt.datatype == CS_TEXT_TYPE || Fmt.datatype == CS_IMAGE_TYPE;
+        CS_DATAFMT Bind = Fmt;
+        Bind.datatype = CS_CHAR_TYPE;
+        Bind.format = CS_FMT_NULLTERM;
+        Bind.count = 1;
+        Bind.maxlength = Blob ? Fmt.maxlength : Size;
+        if (Bind.maxlength > Size) Bind.maxlength = Size;
+        char* Buffer = Holder->AllocBindBuffer(Size);
+        SendMonitorText(Monitor(), Owner(), mkBind,
+                        "Open-Client: ct_bind - Column Name : " + std::string(Fmt.name, strnlen(Fmt.name, sizeof(Fmt.name))));
+        ct_bind(FCommand, I, &Bind, Buffer, &Holder->DataLength, &Holder->Indicator);
+    }
+}
+
+void TCTLibExecQuery::FetchRows() {
+    CS_INT Rows = 0;
+    while (ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
+        for (int I = 0; I < FRecords->Count(); ++I) FRecords->Items(I)->ValueText = FRecords->Items(I)->BindText();
+    }
+}
+
+void TCTLibExecQuery::BindParams(const db::TParams& Bound) {
+    for (int I = 0; I < Bound.Count(); ++I) {
+        db::TParam* P = Bound.Items(I);
+        if (P->ParamType() == db::ptResult) continue;
+        const bool Input = P->ParamType() == db::ptInput || P->ParamType() == db::ptInputOutput ||
+                           P->ParamType() == db::ptUnknown;
+        const bool Output = !Input;
+        TParamData D;
+        D.Fmt.status = Input ? CS_INPUTVALUE : CS_RETURN;
+        if (!FPositionalParams) {
+            std::strncpy(D.Fmt.name, P->Name().c_str(), sizeof(D.Fmt.name) - 1);
+            D.Fmt.namelen = static_cast<CS_INT>(strnlen(D.Fmt.name, sizeof(D.Fmt.name)));
+        }
+        auto Fixed = [&](CS_INT Type, CS_INT Length, auto Value) {
+            D.Fmt.datatype = Type;
+            D.Fmt.maxlength = Length;
+            if (Output || P->IsNull()) {
+                D.Null = true;
+                D.Data.assign(static_cast<std::size_t>(Length), 0);
+                D.Length = Length;
+            } else {
+                Put(D, Value, Length);
+            }
+        };
+        switch (P->DataType()) {
+        case db::ftString:
+        case db::ftFixedChar:
+        case db::ftWideString:
+            if (Output) {
+                D.Fmt.datatype = CS_VARCHAR_TYPE;
+                D.Fmt.maxlength = 255;
+                D.Data.assign(256, 0);
+                D.Length = 255;
+                D.Null = true;
+            } else {
+                std::string S = P->IsNull() ? std::string() : P->AsString();
+                if (S.empty() && FBlankForEmpty) S = " ";
+                D.Fmt.datatype = CS_CHAR_TYPE;
+                D.Data.assign(S.begin(), S.end());
+                D.Data.push_back(0);
+                D.Length = S.empty() ? 1 : static_cast<CS_INT>(S.size());
+                D.Fmt.maxlength = D.Length;
+                D.Null = P->IsNull();
+            }
+            break;
+        case db::ftSmallint:
+            Fixed(CS_SMALLINT_TYPE, 2, static_cast<CS_SMALLINT>(P->IsNull() ? 0 : P->AsInteger()));
+            break;
+        case db::ftInteger:
+        case db::ftWord:
+        case db::ftAutoInc:
+            Fixed(CS_INT_TYPE, 4, static_cast<CS_INT>(P->IsNull() ? 0 : P->AsInteger()));
+            break;
+        case db::ftBoolean:
+            Fixed(CS_BIT_TYPE, 2, static_cast<CS_BIT>(!P->IsNull() && P->AsBoolean() ? 1 : 0));
+            break;
+        case db::ftFloat:
+        case db::ftCurrency:
+            Fixed(CS_FLOAT_TYPE, 8, static_cast<CS_FLOAT>(P->IsNull() ? 0 : P->AsFloat()));
+            break;
+        case db::ftBCD: {
+            D.Fmt.datatype = CS_NUMERIC_TYPE;
+            D.Fmt.maxlength = sizeof(CS_NUMERIC);
+            const std::string S = P->IsNull() ? std::string() : P->AsString();
+            CS_NUMERIC Num{};
+            if (Output || S.empty()) {
+                D.Null = true;
+                D.Fmt.precision = 38;
+                D.Fmt.scale = 10;
+            } else {
+                if (P->ParamType() == db::ptInputOutput) StrToCSNumeric(FContext, S, 38, Num, 10);
+                else StrToCSNumericSrc(FContext, S, Num);
+                D.Fmt.precision = Num.precision;
+                D.Fmt.scale = Num.scale;
+            }
+            Put(D, Num, sizeof(CS_NUMERIC));
+            break;
+        }
+        case db::ftDateTime:
+        case db::ftDate:
+        case db::ftTime: {
+            D.Fmt.datatype = CS_DATETIME_TYPE;
+            D.Fmt.maxlength = sizeof(CS_DATETIME);
+            if (Output) P->SetAsDateTime(rtl::Now());
+            CS_DATETIME Value{};
+            if (P->IsNull() || P->AsString().empty()) D.Null = true;
+            else Value = DateTimeToCSDateTime(P->AsDateTime());
+            Put(D, Value, sizeof(CS_DATETIME));
+            break;
+        }
+        case db::ftBytes: {
+            D.Fmt.datatype = CS_BINARY_TYPE;
+            const std::string Bytes = P->IsNull() ? std::string() : P->AsBlob();
+            D.Data.assign(Bytes.begin(), Bytes.end());
+            if (D.Data.empty()) D.Data.push_back(0);
+            D.Length = static_cast<CS_INT>(Bytes.size());
+            D.Fmt.maxlength = D.Length;
+            D.Null = Output || P->IsNull();
+            break;
+        }
+        case db::ftUnknown:
+            rtl::DatabaseError("Parameter \"" + P->Name() + "\" has an Unknown data type");
+        default:
+            rtl::DatabaseError("Datatype of parameter \"" + P->Name() + "\" not supported!");
+        }
+        ct_param(FCommand, &D.Fmt, D.Null ? nullptr : D.Data.data(), D.Null ? CS_UNUSED : D.Length,
+                 static_cast<CS_SMALLINT>(D.Null ? -1 : 0));
+        HandleMessages();
+    }
+}
+
+} // namespace tarnix

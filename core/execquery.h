@@ -1,0 +1,99 @@
+// core/execquery.h — the statement runner: runs one SQL text with optional
+// parameters on a connection and reads every result to its end, keeping
+// the last fetched row in its row holders.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "core/base.h"
+#include "core/msghandler.h"
+#include "core/rowdata.h"
+#include "db/params.h"
+#include "openclient/ctpublic.h"
+#include "rtl/classes.h"
+
+namespace tarnix {
+
+class TCTLibExecQuery : public TCTLibBase, public ICTMessageSink {
+public:
+    // The CS_CURSOR_ROWS value of statements sent through a cursor.
+    static constexpr CS_INT CursorRows = 15;
+
+    explicit TCTLibExecQuery(rtl::TComponent* AOwner);
+    ~TCTLibExecQuery() override;
+
+    rtl::TNotifyEvent BeforeExec;
+    rtl::TNotifyEvent AfterExec;
+
+    bool AutoGetParams() const { return FAutoGetParams; }
+    void SetAutoGetParams(bool Value) { FAutoGetParams = Value; }
+    bool ParamCheck() const { return FParamCheck; }
+    void SetParamCheck(bool Value) { FParamCheck = Value; }
+    rtl::TStringList* SQL() const { return FSQL.get(); }
+    void SetSQL(rtl::TStrings* Value);   // copies the lines when the text differs
+    db::TParams* Params() const { return FParams.get(); }
+    void SetParams(db::TParams* Value);   // copies the values
+
+    // Sends through a read-only cursor instead of as a language command.
+    bool CursorSwitch() const { return FCursorSwitch; }
+    void SetCursorSwitch(bool Value) { FCursorSwitch = Value; }
+    bool ConnectOnDemand() const { return FConnectOnDemand; }
+    void SetConnectOnDemand(bool Value) { FConnectOnDemand = Value; }
+    bool PositionalParams() const { return FPositionalParams; }
+    void SetPositionalParams(bool Value) { FPositionalParams = Value; }
+    bool BlankForEmpty() const { return FBlankForEmpty; }
+    void SetBlankForEmpty(bool Value) { FBlankForEmpty = Value; }
+
+    void ExecSQL();
+    // Cancels everything pending on the command and drains its results.
+    void CancelAll();
+
+    CS_COMMAND* CommandHandle() const { return FCommand; }
+    CS_INT RowCount() const { return FRowCount; }
+    CS_INT NumColumns() const { return FNumColumns; }
+    const std::string& CursorName() const { return FCursorName; }
+    TCSRecordDataManager& Records() { return *FRecords; }
+    TCSColumnDataManager& Columns() { return *FColumns; }
+
+    // ICTMessageSink
+    TCTMessageState& MessageState() override { return Messages(); }
+    void DoDbError() override { if (OnDbError) OnDbError(this); }
+    void DoAfterDbError() override { if (AfterDbError) AfterDbError(this); }
+    void DoDbMessage() override { if (OnDbMessage) OnDbMessage(this); }
+
+private:
+    void SQLChanged();
+    void PrepareCommand();
+    void Send(const std::string& Text, const db::TParams& Bound);
+    void BindParams(const db::TParams& Bound);
+    void ReadResults();
+    void DescribeAndBind();
+    void FetchRows();
+    void HandleMessages();
+
+    bool FAutoGetParams = true;
+    bool FParamCheck = true;
+    std::unique_ptr<rtl::TStringList> FSQL;
+    std::unique_ptr<db::TParams> FParams;
+    bool FCursorSwitch = false;
+    bool FConnectOnDemand = false;
+    bool FPositionalParams = true;
+    bool FBlankForEmpty = true;
+    CS_COMMAND* FCommand = nullptr;
+    CS_CONNECTION* FConnection = nullptr;
+    CS_CONTEXT* FContext = nullptr;
+    std::string FCursorName;
+    CS_INT FRowCount = 0;
+    CS_INT FNumColumns = 0;
+    std::unique_ptr<TCSRecordDataManager> FRecords;
+    std::unique_ptr<TCSColumnDataManager> FColumns;
+};
+
+// The SQL text with every whole ":Name" marker outside literals and comments
+// (letter case ignored) replaced by Replacement.
+std::string ReplaceParamMarker(const std::string& SQL, const std::string& Name, const std::string& Replacement);
+
+// The width a column's value takes as text.
+CS_INT DisplayWidth(const CS_DATAFMT& Fmt);
+
+} // namespace tarnix

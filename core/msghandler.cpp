@@ -1,0 +1,160 @@
+// core/msghandler.cpp — the message handler.
+#include "core/msghandler.h"
+
+#include <cstring>
+
+#include "core/sqlutils.h"
+#include "core/sysdeps.h"
+#include "rtl/sysutils.h"
+#include "ui/services.h"
+
+namespace tarnix {
+
+namespace {
+
+const char* const CRLF = "\r\n";
+
+std::string Text(const char* Buffer, CS_INT Length, std::size_t Capacity) {
+    std::size_t N = strnlen(Buffer, Capacity);
+    if (Length >= 0 && static_cast<std::size_t>(Length) < N) N = static_cast<std::size_t>(Length);
+    return std::string(Buffer, N);
+}
+
+std::function<void(const TMessageWindowRecord&)>& WindowHook() {
+    static std::function<void(const TMessageWindowRecord&)> Hook;
+    return Hook;
+}
+
+struct Handler {
+    CS_CONNECTION* Connection;
+    rtl::TObject* Sender;
+    ICTMessageSink* Sink;
+    bool RaiseOnError, EnhErr, EnhMsg, ShowMsg, ShowErr;
+
+    void ShowError(const CS_SERVERMSG& SrvMsg, const std::string& ErrorText) {
+        if (Sink) {
+            Sink->StoreError(ErrorText, SrvMsg);
+            Sink->DoDbError();
+        }
+        if (!RaiseOnError) {
+            if (ShowErr) {
+                if (EnhErr) ShowMessageWindow(SCTLibErrorCaption, ErrorText, ErrorPanelColor);
+                else ui::MessageBox(ErrorText, SCTLibErrorCaption, ui::MB_OK_ | ui::MB_ICONERROR_);
+            }
+            if (Sink) Sink->DoAfterDbError();
+            return;
+        }
+        if (EnhErr) {
+            if (ShowErr) ShowMessageWindow(SCTLibErrorCaption, ErrorText, ErrorPanelColor);
+            if (Sink) Sink->DoAfterDbError();
+            rtl::Abort();
+        }
+        if (ShowErr) rtl::DatabaseError(ErrorText, dynamic_cast<rtl::TComponent*>(Sender));
+        rtl::Abort();
+    }
+};
+
+} // namespace
+
+bool IsExcludedMessage(CS_INT Number) { return Number == 2401 || Number == 2409 || Number == 5701; }
+
+bool IsServerError(CS_INT Number) { return Number >= 1000 && !IsExcludedMessage(Number); }
+
+void ClearDiag(CS_CONNECTION* Connection) {
+    if (!Connection) return;
+    ct_diag(Connection, CS_CLEAR, CS_SERVERMSG_TYPE, CS_UNUSED, nullptr);
+    ct_diag(Connection, CS_CLEAR, CS_CLIENTMSG_TYPE, CS_UNUSED, nullptr);
+}
+
+void HandleCTLibMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLIENTMSG& CliMsg,
+                         rtl::TObject* Sender, bool RaiseOnError, bool EnhErr, bool EnhMsg, bool ShowMsg,
+                         bool ShowErr) {
+    if (!Connection) return;
+    ICTMessageSink* Sink = dynamic_cast<ICTMessageSink*>(Sender);
+    Handler H{Connection, Sender, Sink, RaiseOnError, EnhErr, EnhMsg, ShowMsg, ShowErr};
+    const bool Lines = !Sink || Sink->ShowLineNumbers();
+
+    CS_INT ServerCount = 0, ClientCount = 0;
+    if (ct_diag(Connection, CS_STATUS, CS_SERVERMSG_TYPE, CS_UNUSED, &ServerCount) != CS_SUCCEED) ServerCount = 0;
+    if (ct_diag(Connection, CS_STATUS, CS_CLIENTMSG_TYPE, CS_UNUSED, &ClientCount) != CS_SUCCEED) ClientCount = 0;
+
+    // Both queues are read before either is cleared, so nothing of this run
+    // is lost and nothing of an earlier run comes back.
+    std::string Info;
+    bool HaveServerError = false;
+    std::string ServerErrorText;
+    CS_SERVERMSG ServerError{};
+    for (CS_INT I = 1; I <= ServerCount; ++I) {
+        if (ct_diag(Connection, CS_GET, CS_SERVERMSG_TYPE, I, &SrvMsg) != CS_SUCCEED) break;
+        const std::string MsgText = Text(SrvMsg.text, SrvMsg.textlen, sizeof(SrvMsg.text));
+        const bool Reported = (SrvMsg.severity >= 4 && !IsExcludedMessage(SrvMsg.msgnumber) && !IsBlankStr(MsgText)) ||
+                              IsServerError(SrvMsg.msgnumber);
+        if (!Reported) continue;
+        const std::string Server = Text(SrvMsg.svrname, SrvMsg.svrnlen, sizeof(SrvMsg.svrname));
+        if (SrvMsg.severity > 10) {
+            std::string LinePart;
+            if (Lines && SrvMsg.msgnumber != 4002) LinePart = "Line     : " + rtl::IntToStr(SrvMsg.line) + CRLF;
+            ServerErrorText = "Server   : " + Server + CRLF + "Message  : " + rtl::IntToStr(SrvMsg.msgnumber) + CRLF +
+                              "Severity : " + rtl::IntToStr(SrvMsg.severity) + CRLF + LinePart + CRLF + MsgText;
+            ServerError = SrvMsg;
+            HaveServerError = true;
+            break;   // later server messages are not read
+        }
+        if (Info.empty()) Info = "Server   : " + Server + CRLF;
+        Info += MsgText;
+    }
+
+    bool HaveClientError = false;
+    std::string ClientErrorText;
+    if (ClientCount > 0 && ct_diag(Connection, CS_GET, CS_CLIENTMSG_TYPE, ClientCount, &CliMsg) == CS_SUCCEED) {
+        const std::string MsgText = Text(CliMsg.msgstring, CliMsg.msgstringlen, sizeof(CliMsg.msgstring));
+        if (CliMsg.severity > 2 && !IsBlankStr(MsgText)) {
+            ClientErrorText = "Message  : " + rtl::IntToStr(CliMsg.msgnumber) + CRLF + "Severity : " +
+                              rtl::IntToStr(CliMsg.severity) + CRLF + CRLF + MsgText + CRLF +
+                              Text(CliMsg.osstring, CliMsg.osstringlen, sizeof(CliMsg.osstring));
+            HaveClientError = true;
+        }
+    }
+    ClearDiag(Connection);
+
+    if (HaveServerError) H.ShowError(ServerError, ServerErrorText);
+    // A client error carries no server record.
+    if (HaveClientError) H.ShowError(CS_SERVERMSG{}, ClientErrorText);
+
+    if (!IsBlankStr(Info)) {
+        if (Sink) {
+            Sink->StoreMessage(Info);
+            Sink->DoDbMessage();
+        }
+        if (ShowMsg) {
+            if (EnhMsg) ShowMessageWindow(SCTLibMessageCaption, Info, ui::clBtnFace);
+            else ui::MessageBox(Info, SCTLibMessageCaption, ui::MB_OK_ | ui::MB_ICONINFORMATION_);
+        }
+    }
+}
+
+void HandleCTLibMessages(CS_CONNECTION* Connection, ICTMessageSink& Sender, rtl::TObject* SenderObject,
+                         bool RaiseOnError) {
+    TCTMessageState& S = Sender.MessageState();
+    HandleCTLibMessages(Connection, S.SrvMsg, S.CliMsg, SenderObject, RaiseOnError, S.EnhErr, S.EnhMsg, S.ShowMsg,
+                        S.ShowErr);
+}
+
+std::vector<TMessageWindowRecord>& MessageWindowLog() {
+    static std::vector<TMessageWindowRecord> Log;
+    return Log;
+}
+
+void SetMessageWindowHook(std::function<void(const TMessageWindowRecord&)> Hook) { WindowHook() = std::move(Hook); }
+
+void ShowMessageWindow(const std::string& Caption, const std::string& Text, ui::TColor PanelColor) {
+    TMessageWindowRecord Record{Caption, Text, PanelColor};
+    MessageWindowLog().push_back(Record);
+    if (WindowHook()) {
+        WindowHook()(Record);
+        return;
+    }
+    sys::ShowMessageWindowForm(Record.Caption, Record.Text, Record.PanelColor);
+}
+
+} // namespace tarnix

@@ -1,0 +1,69 @@
+// core/msghandler.h — reading the server and client messages queued on a
+// connection after a sequence of Client-Library calls, and showing, routing
+// or raising them.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/ctlibtypes.h"
+#include "openclient/ctpublic.h"
+#include "rtl/classes.h"
+#include "ui/uitypes.h"
+
+namespace tarnix {
+
+// What a message-aware component offers the handler: where the texts and
+// the server record go, and its events. Every component family implements
+// it; a sender without it gets nothing stored and no event.
+class ICTMessageSink {
+public:
+    virtual ~ICTMessageSink() = default;
+    virtual TCTMessageState& MessageState() = 0;
+    // Error dispatch: the text and a copy of the server record, then OnDbError.
+    virtual void StoreError(const std::string& Text, const CS_SERVERMSG& Msg) {
+        MessageState().LastErrorText = Text;
+        MessageState().LastServerMsg = Msg;
+    }
+    virtual void StoreMessage(const std::string& Text) { MessageState().LastMessageText = Text; }
+    virtual void DoDbError() = 0;
+    virtual void DoAfterDbError() = 0;
+    virtual void DoDbMessage() = 0;
+    // Whether a server message's text carries its "Line     : " part.
+    virtual bool ShowLineNumbers() const { return true; }
+};
+
+// Captions of the handler's boxes and windows.
+inline constexpr const char SCTLibMessageCaption[] = "CT-Library message";
+inline constexpr const char SCTLibErrorCaption[] = "CT-Library error";
+// The bottom panel of the error window: red 153, green 6, blue 57.
+inline constexpr ui::TColor ErrorPanelColor = 153 | (6 << 8) | (57 << 16);
+
+// Server messages that are never shown: 2401, 2409 and 5701 (change of database).
+bool IsExcludedMessage(CS_INT Number);
+// 1000 or more and not excluded.
+bool IsServerError(CS_INT Number);
+
+// Clears the server queue, then the client queue.
+void ClearDiag(CS_CONNECTION* Connection);
+
+void HandleCTLibMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLIENTMSG& CliMsg,
+                         rtl::TObject* Sender, bool RaiseOnError, bool EnhErr, bool EnhMsg, bool ShowMsg,
+                         bool ShowErr);
+// The same with the sender's own records and flags.
+void HandleCTLibMessages(CS_CONNECTION* Connection, ICTMessageSink& Sender, rtl::TObject* SenderObject,
+                         bool RaiseOnError);
+
+// The message window ("Tf_ctlib_message"): shown modally with a caption, the
+// text and the colour of its bottom panel. Every window shown is logged first;
+// a test may answer instead of showing (the hook's return is ignored).
+struct TMessageWindowRecord {
+    std::string Caption;
+    std::string Text;
+    ui::TColor PanelColor = 0;
+};
+std::vector<TMessageWindowRecord>& MessageWindowLog();
+void SetMessageWindowHook(std::function<void(const TMessageWindowRecord&)> Hook);
+void ShowMessageWindow(const std::string& Caption, const std::string& Text, ui::TColor PanelColor);
+
+} // namespace tarnix
