@@ -748,14 +748,24 @@ void TDataSet::SetFields(const std::vector<Variant>& Values) {
 
 void TDataSet::InsertRecord(const std::vector<Variant>& Values) {
     Insert();
-    SetFields(Values);
-    Post();
+    try {
+        SetFields(Values);
+        Post();
+    } catch (...) {
+        Cancel();
+        throw;
+    }
 }
 
 void TDataSet::AppendRecord(const std::vector<Variant>& Values) {
     Append();
-    SetFields(Values);
-    Post();
+    try {
+        SetFields(Values);
+        Post();
+    } catch (...) {
+        Cancel();
+        throw;
+    }
 }
 
 void TDataSet::InitRecord(TRecordBuffer Buffer) {
@@ -1238,6 +1248,14 @@ int TDataSet::PSExecuteStatement(const std::string& ASQL, TParams* AParams, TDat
     DatabaseError(SCapabilityNotSupported, this);
 }
 const TIndexDef* TDataSet::PSGetDefaultOrder() { return nullptr; }
+std::unique_ptr<TIndexDefs> TDataSet::PSGetIndexDefs(TIndexOptions IndexTypes) {
+    auto Result = std::make_unique<TIndexDefs>(this);
+    for (int I = 0; I < FIndexDefs.Count(); ++I) {
+        TIndexDef* D = FIndexDefs[I];
+        if (IndexTypes.Empty() || !(D->Options() * IndexTypes).Empty()) Result->AddIndexDef()->Assign(D);
+    }
+    return Result;
+}
 std::string TDataSet::PSGetKeyFields() {
     std::string Result;
     for (TField* F : FFields)

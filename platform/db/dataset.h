@@ -41,6 +41,12 @@ public:
 // Data-set states in which the active record is being changed.
 bool IsEditMode(TDataSetState State);   // dsEdit, dsInsert, dsSetKey
 
+// A descendant keeps its records and answers the hooks below; the base runs the
+// state machine, the ring of record buffers (Buffers, ActiveRecord), navigation,
+// editing, bookmarks, events and the data sources. Record buffers come from
+// AllocRecordBuffer, which hands out new char[] memory unless a descendant
+// frees its buffers itself. A descendant closes itself in its own destructor
+// (Destroying(); Close();), while its hooks still exist.
 class TDataSet : public rtl::TComponent {
 public:
     explicit TDataSet(rtl::TComponent* AOwner);
@@ -63,7 +69,7 @@ public:
     bool Eof() const { return FEOF; }
     bool IsEmpty() const { return FActiveRecord >= FRecordCount; }
     int RecNo() const { return GetRecNo(); }
-    void SetRecNo(int Value) { SetRecNoValue(Value); }
+    virtual void SetRecNo(int Value) { (void)Value; }   // moves to the record with that number
     int RecordCount() const { return GetRecordCount(); }
     int RecordSize() const { return GetRecordSize(); }
     void Refresh();
@@ -176,6 +182,8 @@ public:
     virtual void PSExecute();
     virtual int PSExecuteStatement(const std::string& ASQL, TParams* AParams, TDataSet** ResultSet = nullptr);
     virtual const TIndexDef* PSGetDefaultOrder();
+    // The index definitions whose options meet IndexTypes (all of them for an empty set).
+    virtual std::unique_ptr<TIndexDefs> PSGetIndexDefs(TIndexOptions IndexTypes);
     virtual std::string PSGetKeyFields();   // fields flagged pfInKey, ";"-separated
     virtual TParams* PSGetParams();
     virtual std::string PSGetQuoteChar();
@@ -235,7 +243,6 @@ protected:
     virtual bool GetCanModify() const { return true; }
     virtual int GetRecordCount() const { return -1; }
     virtual int GetRecNo() const { return -1; }
-    virtual void SetRecNoValue(int Value) { (void)Value; }
     virtual void InitRecord(TRecordBuffer Buffer);
     virtual void ClearCalcFields(TRecordBuffer Buffer) { (void)Buffer; }
     virtual void CalculateFields(TRecordBuffer Buffer);

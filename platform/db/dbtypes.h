@@ -56,6 +56,7 @@ enum TBlobStreamMode { bmRead, bmWrite, bmReadWrite };
 enum TIndexOption { ixPrimary, ixUnique, ixDescending, ixCaseInsensitive, ixExpression, ixNonMaintained };
 enum TProviderFlag { pfInUpdate, pfInWhere, pfInKey, pfHidden };
 enum TParamType { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
+enum TParamBindMode { pbByName, pbByNumber };
 
 // A record buffer as the data set hands it to its descendants' hooks.
 using TRecordBuffer = char*;

@@ -122,9 +122,8 @@ bool TField::GetData(void* Buffer, bool NativeFormat) const {
 void TField::SetData(const void* Buffer, bool NativeFormat) {
     if (!FDataSet) DatabaseError(Format(SDataSetMissing, {DisplayName()}));
     const TDataSetState State = FDataSet->State();
+    // ReadOnly is for the controls and the descendants' SetFieldData to honour, as in the class library.
     if (State == dsEdit || State == dsInsert) {
-        if (FReadOnly && (FFieldKind == fkData || FFieldKind == fkInternalCalc))
-            DatabaseError(Format(SFieldReadOnly, {DisplayName()}), FDataSet);
         if (OnValidate) {
             // Native bytes for OnValidate to read back.
             std::vector<char> Native;

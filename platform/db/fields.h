@@ -34,7 +34,8 @@ public:
     void FocusControl();
     // Copies the value into Buffer (DataSize bytes); false when null. A nil Buffer only asks for null.
     bool GetData(void* Buffer, bool NativeFormat = true) const;
-    // Writes Buffer (nil: null) into the active record; OnValidate runs first in edit modes.
+    // Writes Buffer (nil: null) into the active record through the data set's
+    // SetFieldData; in dsEdit and dsInsert OnValidate runs first and may refuse.
     void SetData(const void* Buffer, bool NativeFormat = true);
     void Validate(const void* Buffer);
     virtual bool IsValidChar(char Ch) const;

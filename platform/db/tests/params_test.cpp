@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "db/dbconsts.h"
+#include "db/fields.h"
 #include "db/params.h"
 #include "db/sqlmarkers.h"
 #include "rtl/sysutils.h"
@@ -231,5 +232,20 @@ TEST(TParam, DataTypeChangeKeepsConvertibleValues) {
     EXPECT_EQ(A->AsInteger(), 12);
     A->SetAsString("abc");
     A->SetDataType(ftInteger);
+    EXPECT_TRUE(A->IsNull());
+}
+
+TEST(TParam, TakesTypeAndValueFromAField) {
+    TIntegerField Field(nullptr);
+    Field.SetFieldName("QTY");
+    TAutoIncField Auto(nullptr);
+    TParams P;
+    TParam* A = P.CreateParam(ftUnknown, "", ptInput);
+    A->AssignFieldValue(&Field, rtl::Variant(12));
+    EXPECT_EQ(A->DataType(), ftInteger);
+    EXPECT_EQ(A->AsInteger(), 12);
+    EXPECT_TRUE(A->Bound());
+    A->AssignFieldValue(&Auto, rtl::Null());
+    EXPECT_EQ(A->DataType(), ftInteger);   // an auto-increment value travels as an integer
     EXPECT_TRUE(A->IsNull());
 }

@@ -335,7 +335,8 @@ protected:
         const_cast<TVectorDataSet*>(this)->UpdateCursorPos();
         return FCurRec + 1;
     }
-    void SetRecNoValue(int Value) override {
+public:
+    void SetRecNo(int Value) override {
         CheckBrowseMode();
         if (Value < 1 || Value > static_cast<int>(FRows.size())) return;
         DoBeforeScroll();
@@ -344,7 +345,6 @@ protected:
         DoAfterScroll();
     }
 
-public:
     bool BookmarkValid(const TBookmark& Value) override {
         if (Value.size() != 4) return false;
         int Id;
