@@ -14,6 +14,11 @@ std::string TObject::ClassName() const { return ClassNameOfType(typeid(*this)); 
 
 bool TObject::ClassNameIs(const std::string& Name) const { return SameText(ClassName(), Name); }
 
+void TObject::Free() {
+    BeforeDestruction();
+    delete this;
+}
+
 void TPersistent::Assign(TPersistent* Source) {
     if (Source) Source->AssignTo(this);
     else AssignError(nullptr);
@@ -120,10 +125,12 @@ void TComponent::Remove(TComponent* AComponent) {
 
 void TComponent::InsertComponent(TComponent* AComponent) {
     if (!AComponent) return;
+    if (AComponent->FOwner == this) return;
     AComponent->ValidateInsert(this);   // the class library's ValidateContainer
     ValidateInsert(AComponent);
-    if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
     ValidateRename(AComponent, std::string(), AComponent->FName);
+    // Moving between owners: only once the new owner has accepted it.
+    if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
     Insert(AComponent);
     if (FComponentState.Contains(csLoading)) {
         AComponent->FComponentState.Include(csLoading);

@@ -46,7 +46,10 @@ using TComponentState = TSet<TComponentStateFlag, 16>;
 
 // A component is created with its owner (new TX(Owner)); the owner frees it. Its
 // destructor tells everyone who asked for FreeNotification, and the owner and its
-// other components, so that no reference to it survives.
+// other components, so that no reference to it survives. Those told receive the
+// component's address while it is being destroyed: they compare it, nothing more.
+// An owner marks its components csDestroying before it frees them; a component without
+// owner is freed with Free() (or FreeAndNil) to be marked before its destructor runs.
 class TComponent : public TPersistent {
 public:
     explicit TComponent(TComponent* AOwner);
@@ -78,6 +81,7 @@ public:
     void DestroyComponents();
     // Marks this component and its owned components csDestroying.
     void Destroying();
+    void BeforeDestruction() override { Destroying(); }
 
     // AComponent gets Notification(this, opRemove) when this component is freed, and
     // this component gets it when AComponent is freed. Both sides forget each other on removal.

@@ -459,8 +459,8 @@ std::string Format(const std::string& Fmt, std::initializer_list<TVarRec> Args, 
             }
             case 'x': {
                 if (!IsInt) BadFormat(Fmt);
-                Int64 V = A.Kind == TVarRec::vtInteger ? static_cast<Int64>(static_cast<Cardinal>(A.VInt)) : A.VInt;
-                Text = IntToHex(V, Prec < 0 ? 0 : Prec);
+                UInt64 V = A.Kind == TVarRec::vtInteger ? static_cast<Cardinal>(A.VInt) : static_cast<UInt64>(A.VInt);
+                Text = IntToHex64(V, Prec < 0 ? 0 : Prec);
                 break;
             }
             case 'e':
@@ -480,7 +480,7 @@ std::string Format(const std::string& Fmt, std::initializer_list<TVarRec> Args, 
                 break;
             case 'p':
                 if (A.Kind != TVarRec::vtPointer) BadFormat(Fmt);
-                Text = IntToHex(static_cast<Int64>(reinterpret_cast<std::uintptr_t>(A.VPointer)), 16);
+                Text = IntToHex64(reinterpret_cast<std::uintptr_t>(A.VPointer), 16);
                 break;
             case 's':
                 if (A.Kind == TVarRec::vtString) Text = std::string(A.VString);

@@ -107,7 +107,7 @@ void TIniFile::Save(const std::vector<std::string>& Lines) const {
 
     std::random_device Rd;
     fs::path Temp = Target;
-    Temp += ".tmp" + IntToHex(static_cast<Int64>(Rd()), 8);
+    Temp += ".tmp" + IntToHex(Rd(), 8);
     std::FILE* F = std::fopen(Temp.string().c_str(), "wb");
     if (!F) throw EIniFileException(Failed);
     bool Ok = std::fwrite(Data.data(), 1, Data.size(), F) == Data.size();

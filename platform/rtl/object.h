@@ -18,6 +18,11 @@ public:
     // The dynamic class's name without namespace: "TStringList", "TCTLibDatabase".
     std::string ClassName() const;
     bool ClassNameIs(const std::string& Name) const;
+
+    // Deletes the object after BeforeDestruction, so that its own destructor already sees
+    // it is going (a component is csDestroying then). Deleting with delete skips that step.
+    void Free();
+    virtual void BeforeDestruction() {}
 };
 
 // Deletes the object and leaves the pointer nil first, as the class library's FreeAndNil.
@@ -25,7 +30,7 @@ template <typename T>
 void FreeAndNil(T*& Obj) {
     T* Temp = Obj;
     Obj = nullptr;
-    delete Temp;
+    if (Temp) Temp->Free();
 }
 
 } // namespace rtl

@@ -279,9 +279,9 @@ std::string StringReplace(const std::string& S, const std::string& OldPattern, c
 
 std::string IntToStr(Int64 Value) { return std::to_string(Value); }
 
-std::string IntToHex(Int64 Value, Integer Digits) {
+std::string IntToHex64(UInt64 Value, Integer Digits) {
     static const char Hex[] = "0123456789ABCDEF";
-    auto U = static_cast<UInt64>(Value);
+    UInt64 U = Value;
     std::string R;
     do {
         R.insert(R.begin(), Hex[U & 15]);

@@ -215,7 +215,14 @@ inline constexpr const char* sLineBreak = "\r\n";
 // ---------------------------------------------------------------------------
 
 std::string IntToStr(Int64 Value);
-std::string IntToHex(Int64 Value, Integer Digits);   // upper case, at least Digits digits
+// Upper case, at least Digits digits; a negative value shows the two's complement of its own width.
+std::string IntToHex64(UInt64 Value, Integer Digits);
+template <typename T>
+    requires std::is_integral_v<T>
+std::string IntToHex(T Value, Integer Digits) {
+    if constexpr (sizeof(T) <= 4) return IntToHex64(static_cast<std::make_unsigned_t<T>>(Value), Digits);
+    else return IntToHex64(static_cast<UInt64>(Value), Digits);
+}
 // Accepts blanks before the number, a sign, "$" or "0x" hex; raises EConvertError
 // "'%s' is not a valid integer value" for anything else, overflow included.
 Integer StrToInt(const std::string& S);

@@ -1,0 +1,143 @@
+// Tests of TIniFile: round trips, missing keys, layout kept, and failing writes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "rtl/inifiles.h"
+
+using namespace rtl;
+namespace fs = std::filesystem;
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Dir = fs::temp_directory_path() /
+              ("rtl_ini_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+        Name = (Dir / "Tarnix.ini").string();
+    }
+    void TearDown() override {
+        std::error_code Ec;
+        fs::permissions(Name, fs::perms::owner_read | fs::perms::owner_write, Ec);
+        fs::remove_all(Dir, Ec);
+    }
+    std::string Content() const {
+        std::ifstream In(Name, std::ios::binary);
+        std::stringstream S;
+        S << In.rdbuf();
+        return S.str();
+    }
+    void SetContent(const std::string& Data) const {
+        std::ofstream Out(Name, std::ios::binary);
+        Out << Data;
+    }
+    fs::path Dir;
+    std::string Name;
+};
+
+} // namespace
+
+TEST_F(IniFileTest, ValuesComeBackAsWritten) {
+    static const char* const kValues[] = {
+        "plain", " leading blank", "trailing blank ", "  ", "\"quoted\"", "'single'", "a\"b", "\"", "'",
+        "x=y=z", "semi;colon", "", "\tTab", "[not a section]", "\"mixed'",
+    };
+    {
+        TIniFile Ini(Name);
+        int I = 0;
+        for (const char* V : kValues) Ini.WriteString("Values", "Key" + IntToStr(I++), V);
+    }
+    TIniFile Ini(Name);   // a fresh object reads the file
+    int I = 0;
+    for (const char* V : kValues) {
+        SCOPED_TRACE(V);
+        EXPECT_EQ(Ini.ReadString("Values", "Key" + IntToStr(I++), "default"), V);
+    }
+}
+
+TEST_F(IniFileTest, MissingKeysAndTypes) {
+    TIniFile Ini(Name);
+    EXPECT_EQ(Ini.ReadString("Main", "Missing", "dflt"), "dflt");   // no file yet
+    EXPECT_FALSE(fs::exists(Name));
+    Ini.WriteString("Main", "Text", "abc");
+    Ini.WriteInteger("Options", "BatchSize", 100);
+    Ini.WriteBool("Options", "ShowCount", true);
+    Ini.WriteFloat("Options", "Ratio", 0.25);
+
+    EXPECT_EQ(Ini.ReadString("MAIN", "text", ""), "abc");   // names ignore case
+    EXPECT_EQ(Ini.ReadString("Main", "Missing", "dflt"), "dflt");
+    EXPECT_EQ(Ini.ReadString("Nowhere", "Text", "dflt"), "dflt");
+    EXPECT_EQ(Ini.ReadInteger("Options", "BatchSize", 0), 100);
+    EXPECT_EQ(Ini.ReadInteger("Main", "Text", -1), -1);      // not a number: the default
+    EXPECT_TRUE(Ini.ReadBool("Options", "ShowCount", false));
+    EXPECT_FALSE(Ini.ReadBool("Options", "Missing", false));
+    EXPECT_DOUBLE_EQ(Ini.ReadFloat("Options", "Ratio", 0), 0.25);
+    EXPECT_EQ(Content(), "[Main]\r\nText=abc\r\n[Options]\r\nBatchSize=100\r\nShowCount=1\r\nRatio=0.25\r\n");
+
+    SetContent("[Options]\nHex = 0x1F \nFlag=2\nFlagOff=0\n");
+    EXPECT_EQ(Ini.ReadInteger("Options", "Hex", 0), 31);
+    EXPECT_TRUE(Ini.ReadBool("Options", "Flag", false));
+    EXPECT_FALSE(Ini.ReadBool("Options", "FlagOff", true));
+}
+
+TEST_F(IniFileTest, SectionsKeysAndLayout) {
+    SetContent("; settings\r\n[Main]\r\ndb.ServerName=SYB1\r\n\r\n[Other]\r\nA=1\r\nB=2\r\n[main]\r\nignored=1\r\n");
+    TIniFile Ini(Name);
+    EXPECT_TRUE(Ini.SectionExists("main"));
+    EXPECT_FALSE(Ini.SectionExists("Options"));
+    EXPECT_TRUE(Ini.ValueExists("Other", "b"));
+    EXPECT_FALSE(Ini.ValueExists("Other", "C"));
+    EXPECT_EQ(Ini.ReadString("Main", "ignored", "first section wins"), "first section wins");
+
+    TStringList Keys;
+    Ini.ReadSection("Other", &Keys);
+    EXPECT_EQ(Keys.CommaText(), "A,B");
+    Ini.ReadSections(&Keys);
+    EXPECT_EQ(Keys.CommaText(), "Main,Other,main");
+    Ini.ReadSectionValues("Other", &Keys);
+    EXPECT_EQ(Keys.Values("B"), "2");
+
+    // A new key goes after the section's last entry, before its blank line; the rest stays.
+    Ini.WriteString("Main", "db.UserName", "sa");
+    Ini.WriteString("Other", "A", "one");
+    EXPECT_EQ(Content(),
+              "; settings\r\n[Main]\r\ndb.ServerName=SYB1\r\ndb.UserName=sa\r\n\r\n[Other]\r\nA=one\r\nB=2\r\n"
+              "[main]\r\nignored=1\r\n");
+
+    Ini.DeleteKey("Other", "a");
+    EXPECT_FALSE(Ini.ValueExists("Other", "A"));
+    Ini.EraseSection("MAIN");   // every section of that name
+    EXPECT_EQ(Content(), "; settings\r\n[Other]\r\nB=2\r\n");
+    Ini.EraseSection("Absent");
+}
+
+TEST_F(IniFileTest, FailingWriteRaisesAndKeepsTheFile) {
+    SetContent("[Main]\r\nKey=old\r\n");
+    fs::permissions(Name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    TIniFile Ini(Name);
+    try {
+        Ini.WriteString("Main", "Key", "new");
+        ADD_FAILURE() << "a read-only file was written";
+    } catch (const EIniFileException& E) {
+        EXPECT_EQ(E.Message(), "Unable to write to " + Name);
+    }
+    EXPECT_THROW(Ini.EraseSection("Main"), EIniFileException);
+    EXPECT_EQ(Ini.ReadString("Main", "Key", ""), "old");
+    fs::permissions(Name, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Content(), "[Main]\r\nKey=old\r\n");
+
+    TIniFile Nowhere((Dir / "missing" / "x.ini").string());
+    EXPECT_THROW(Nowhere.WriteString("S", "K", "V"), EIniFileException);
+    // A line break would start a new key in the file: refused.
+    EXPECT_THROW(Ini.WriteString("Main", "Key", "a\r\nInjected=1"), EIniFileException);
+    EXPECT_FALSE(Ini.ValueExists("Main", "Injected"));
+    // No temporary file is left behind.
+    int Files = 0;
+    for (auto& Entry : fs::directory_iterator(Dir)) Files += Entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(Files, 1);
+}
