@@ -59,6 +59,7 @@ CS_RETCODE TakeStep(CS_COMMAND* Cmd, CS_INT* ResultType, CS_INT Previous)
         return R;
     }
     case Step::CursorResult:
+        Cmd->RowsFromStream = false;
         Cmd->Columns = Cmd->CursorColumns;
         Cmd->Binds.assign(Cmd->Columns.size(), Binding{});
         Cmd->Fetchable = true;
@@ -97,6 +98,7 @@ void StartResult(CS_COMMAND* Cmd, const std::vector<srv::Column>& Columns)
     Cmd->Fetchable = true;
     Cmd->ResultSinceDone = true;
     Cmd->RowsFetched = 0;
+    Cmd->RowsFromStream = false;
 }
 
 CS_RETCODE ReadStream(CS_COMMAND* Cmd, CS_INT* ResultType, CS_INT Previous)
@@ -108,6 +110,7 @@ CS_RETCODE ReadStream(CS_COMMAND* Cmd, CS_INT* ResultType, CS_INT Previous)
         switch (T) {
         case srv::Token::RowFormat:
             StartResult(Cmd, S.Columns());
+            Cmd->RowsFromStream = true;
             return Return(Cmd, S.IsCursorResult() ? CS_CURSOR_RESULT : CS_ROW_RESULT, ResultType);
         case srv::Token::ComputeRow:
             Cmd->Compute = S.CurrentCompute();
@@ -381,6 +384,12 @@ CS_RETCODE ct_describe(CS_COMMAND* Command, CS_INT Item, CS_DATAFMT* Format)
     const srv::Column* C = ColumnArg(Cmd, "ct_describe", Item);
     if (!C) return CS_FAIL;
     DescribeColumn(*C, *Format);
+    if ((C->Type == srv::DataType::Text || C->Type == srv::DataType::Image) && Cmd->Connection->Connected()) {
+        // Text and image values come at most TEXTSIZE bytes long.
+        CS_INT Limit = Cmd->Connection->Session->GetOption(srv::Option::TextSize);
+        if (Limit <= 0) Limit = 32768;
+        if (Format->maxlength <= 0 || Format->maxlength > Limit) Format->maxlength = Limit;
+    }
     if (Cmd->ResultType == CS_PARAM_RESULT || Cmd->ResultType == CS_DESCRIBE_RESULT) Format->status |= CS_RETURN;
     return CS_SUCCEED;
 }
@@ -427,7 +436,7 @@ CS_RETCODE ct_fetch(CS_COMMAND* Command, CS_INT Type, CS_INT Offset, CS_INT Opti
     if (Cmd->EndData) return CS_END_DATA;
     if (!Con->Connected()) return FetchFail(Cmd, kTextNotConnected);
     Cmd->HaveRow = false;
-    switch (Cmd->ResultType) {
+    switch (Cmd->ResultType == CS_CURSOR_RESULT && Cmd->RowsFromStream ? CS_ROW_RESULT : Cmd->ResultType) {
     case CS_ROW_RESULT: {
         const srv::Token T = NextToken(Cmd);
         if (T != srv::Token::Row) {
@@ -494,7 +503,8 @@ CS_RETCODE ct_cancel(CS_CONNECTION* Connection, CS_COMMAND* Command, CS_INT Type
     }
     // CS_CANCEL_CURRENT: the rest of the current result only.
     if (!Cmd->Sent || !Cmd->Fetchable || Cmd->EndData) return CS_SUCCEED;
-    if (Cmd->ResultType == CS_ROW_RESULT && Cmd->Connection->Connected()) {
+    if ((Cmd->ResultType == CS_ROW_RESULT || (Cmd->ResultType == CS_CURSOR_RESULT && Cmd->RowsFromStream)) &&
+        Cmd->Connection->Connected()) {
         srv::Token T;
         do {
             T = NextToken(Cmd);

@@ -194,6 +194,7 @@ struct _cs_command {
     std::deque<oc::StepItem> Steps;    // results decided ahead of the stream
     CS_INT ResultType = 0;             // the current result (0: none)
     bool Fetchable = false;            // rows may be fetched from the current result
+    bool RowsFromStream = false;       // the rows come from the session's stream (not a cursor's fetch)
     bool EndData = false;              // ct_fetch reported CS_END_DATA
     bool ResultSinceDone = false;
     bool RowReady = false;             // the first row of a status/compute result is in hand

@@ -1,5 +1,6 @@
 // openclient/values.cpp — packing and unpacking Open Client value buffers.
 #include "openclient/values.h"
+#include <array>
 #include <cstring>
 #include <string>
 #include "openclient/ctpublic.h"
@@ -117,18 +118,26 @@ ConvError PackInteger(int64_t V, CS_INT DataType, CS_VOID* Buffer, CS_INT* OutLe
 
 int NumericBytes(int Precision)
 {
+    // Smallest n with 256^n > 10^p - 1, plus the sign byte; worked out once.
+    static const auto Table = [] {
+        std::array<int, srv::MaxNumericPrecision + 1> T{};
+        srv::Int128 Max = 1;
+        for (int P = 1; P <= srv::MaxNumericPrecision; ++P) {
+            Max *= 10;
+            srv::Int128 V = Max - 1;
+            int N = 0;
+            while (V > 0) {
+                V >>= 8;
+                ++N;
+            }
+            T[static_cast<size_t>(P)] = N + 1;
+        }
+        T[0] = T[1];
+        return T;
+    }();
     if (Precision < 1) Precision = 1;
     if (Precision > srv::MaxNumericPrecision) Precision = srv::MaxNumericPrecision;
-    // Smallest n with 256^n > 10^Precision - 1, plus the sign byte.
-    srv::Int128 Max = 1;
-    for (int I = 0; I < Precision; ++I) Max *= 10;
-    Max -= 1;
-    int N = 0;
-    while (Max > 0) {
-        Max >>= 8;
-        ++N;
-    }
-    return N + 1;
+    return Table[static_cast<size_t>(Precision)];
 }
 
 void PackNumeric(const srv::Numeric& N, CS_NUMERIC& Out)
