@@ -42,10 +42,12 @@ void TField::CheckInactive() const {
 
 void TField::SetDataSet(TDataSet* Value) {
     if (Value == FDataSet) return;
-    if (FDataSet) FDataSet->CheckInactive();
+    // Aggregates come and go with an open data set; other fields only while it is closed.
+    const bool Aggregate = FFieldKind == fkAggregate;
+    if (FDataSet && !Aggregate) FDataSet->CheckInactive();
     if (Value) {
-        Value->CheckInactive();
-        TFields& List = FFieldKind == fkAggregate ? Value->FAggFields : Value->FFields;
+        if (!Aggregate) Value->CheckInactive();
+        TFields& List = Aggregate ? Value->FAggFields : Value->FFields;
         if (!FFieldName.empty() && List.FindField(FFieldName))
             DatabaseError(Format(SDuplicateFieldName, {FFieldName}), Value);
     }
@@ -55,16 +57,17 @@ void TField::SetDataSet(TDataSet* Value) {
     }
     FDataSet = nullptr;
     if (Value) {
-        (FFieldKind == fkAggregate ? Value->FAggFields : Value->FFields).Add(this);
+        (Aggregate ? Value->FAggFields : Value->FFields).Add(this);
         FDataSet = Value;
     }
 }
 
 void TField::SetFieldName(const std::string& Value) {
     if (Value == FFieldName) return;
-    CheckInactive();
+    if (FFieldKind != fkAggregate) CheckInactive();
     if (FDataSet && !Value.empty()) {
-        TField* Other = FDataSet->FindField(Value);
+        const TFields& List = FFieldKind == fkAggregate ? FDataSet->FAggFields : FDataSet->FFields;
+        TField* Other = List.FindField(Value);
         if (Other && Other != this) DatabaseError(Format(SDuplicateFieldName, {Value}), FDataSet);
     }
     FFieldName = Value;

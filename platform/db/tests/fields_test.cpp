@@ -360,3 +360,19 @@ TEST(IndexDefs, FindByNameAndFields) {
     Copy.Assign(&Defs);
     EXPECT_EQ(Copy.Items(1)->Fields(), "LAST;FIRST");
 }
+
+TEST(Fields, AggregatesMayBeAddedAndRenamedWhileOpen) {
+    TVectorDataSet DS;
+    DS.FieldDefs()->Add("ID", ftInteger);
+    DS.Open();
+    auto* Agg = new TAggregateField(&DS);
+    Agg->SetFieldName("Aggregate0");
+    Agg->SetDataSet(&DS);
+    Agg->SetFieldName("Sum");
+    EXPECT_EQ(DS.AggFields()->FindField("SUM"), Agg);
+    delete Agg;
+    EXPECT_EQ(DS.AggFields()->Count(), 0);
+    auto* Plain = new TIntegerField(&DS);
+    Plain->SetFieldName("X");
+    EXPECT_THROW(Plain->SetDataSet(&DS), rtl::EDatabaseError);   // not while open
+}
