@@ -493,6 +493,16 @@ void TCustomCheckBox::ActionChange(TBasicAction* Sender, bool CheckDefaults) {
 }
 
 void TCustomCheckBox::WndProc(TMessage& M) {
+    if (M.Msg == CM_DIALOGCHAR) {
+        if (IsAccel(static_cast<char>(M.WParam), GetText()) && CanFocus()) {
+            SetFocus();
+            M.Msg = CN_COMMAND;
+            M.WParam = MAKEWPARAM(0, BN_CLICKED);
+            WndProc(M);
+            M.Result = 1;
+        }
+        return;
+    }
     if (M.Msg == CN_COMMAND) {
         if (HIWORD(M.WParam) == BN_CLICKED) {
             // Toggle ourselves: unchecked, checked, (grayed).
