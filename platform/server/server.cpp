@@ -1,38 +1,437 @@
-// server/server.cpp — server directories and logins (placeholder).
+// server/server.cpp — server directories, logins, databases, fault injection.
 #include "server/server.h"
+
+#include <filesystem>
+#include <random>
+
+#include "server/catalog.h"
 #include "server/session.h"
+#include "server/session_impl.h"
 
 namespace srv {
 
-class ServerImpl {
-public:
-    std::string Name, Directory;
-    int32_t LockTimeout = 5000;
+namespace fs = std::filesystem;
+
+// ---- SQLite helpers ---------------------------------------------------------
+
+sqlite3* OpenDb(const std::string& Path, int32_t LockTimeout, bool Create) {
+    sqlite3* db = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | (Create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(Path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        std::string e = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        Raise(3703, 16, "Cannot open database file '" + Path + "': " + e);
+    }
+    sqlite3_busy_timeout(db, LockTimeout);
+    return db;
+}
+
+void ExecSql(sqlite3* Db, const std::string& Sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(Db, Sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string e = err ? err : "error";
+        sqlite3_free(err);
+        Raise(sqlite3_errcode(Db) == SQLITE_BUSY ? 12205 : 3621, 16, e);
+    }
+}
+
+// ---- password hashing (SHA-256 with a salt) ----------------------------------
+
+namespace {
+
+std::string Sha256(const std::string& Data) {
+    static const uint32_t k[64] = {
+        0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+        0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+        0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+        0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+        0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+        0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+        0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+        0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+    uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    std::string m = Data;
+    uint64_t bits = static_cast<uint64_t>(Data.size()) * 8;
+    m += static_cast<char>(0x80);
+    while (m.size() % 64 != 56) m += '\0';
+    for (int i = 7; i >= 0; --i) m += static_cast<char>((bits >> (8 * i)) & 0xFF);
+    auto rotr = [](uint32_t x, int n) { return (x >> n) | (x << (32 - n)); };
+    for (size_t off = 0; off < m.size(); off += 64) {
+        uint32_t w[64];
+        for (int i = 0; i < 16; ++i) {
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(m.data() + off + 4 * i);
+            w[i] = static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+                   static_cast<uint32_t>(p[2]) << 8 | p[3];
+        }
+        for (int i = 16; i < 64; ++i) {
+            uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+            uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+        }
+        uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
+        for (int i = 0; i < 64; ++i) {
+            uint32_t t1 = hh + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + k[i] + w[i];
+            uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+            hh = g; g = f; f = e; e = d + t1; d = c; c = b; b = a; a = t1 + t2;
+        }
+        h[0] += a; h[1] += b; h[2] += c; h[3] += d; h[4] += e; h[5] += f; h[6] += g; h[7] += hh;
+    }
+    std::string out;
+    for (uint32_t v : h)
+        for (int i = 3; i >= 0; --i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// stored form: 16 bytes of salt followed by SHA-256(salt + password)
+std::string HashPassword(const std::string& Password) {
+    std::random_device rd;
+    std::string salt;
+    for (int i = 0; i < 16; ++i) salt += static_cast<char>(rd() & 0xFF);
+    return salt + Sha256(salt + Password);
+}
+
+bool CheckPassword(const std::string& Stored, const std::string& Password) {
+    if (Stored.size() != 48) return false;
+    std::string salt = Stored.substr(0, 16);
+    return Sha256(salt + Password) == Stored.substr(16);
+}
+
+struct Registry {
+    std::mutex Mutex;
+    std::map<std::string, std::weak_ptr<Server>> Servers;
 };
+Registry& TheRegistry() {
+    static Registry r;
+    return r;
+}
+
+std::string CanonicalDir(const std::string& Dir) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(Dir, ec), ec);
+    return p.string();
+}
+
+struct Conn {
+    sqlite3* Db = nullptr;
+    ~Conn() { sqlite3_close(Db); }
+};
+
+void WithMaster(const std::string& Dir, int32_t Timeout, const std::function<void(sqlite3*)>& F) {
+    Conn c;
+    c.Db = OpenDb(":memory:", Timeout, true);
+    ExecSql(c.Db, "ATTACH DATABASE " + QuoteString((fs::path(Dir) / "master.db").string()) + " AS master");
+    F(c.Db);
+}
+
+bool ValidDbName(const std::string& Name) {
+    if (Name.empty() || Name.size() > 30) return false;
+    for (char ch : Name)
+        if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '_')) return false;
+    return !std::isdigit(static_cast<unsigned char>(Name[0]));
+}
+
+} // namespace
+
+// ---- ServerImpl -------------------------------------------------------------
+
+std::string ServerImpl::DbPath(const std::string& Db) const { return (fs::path(Directory) / (Db + ".db")).string(); }
+
+bool ServerImpl::Fire(FaultPoint Point, Message& Msg) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    for (size_t i = 0; i < Faults.size(); ++i) {
+        FaultState& f = Faults[i];
+        if (f.F.Point != Point) continue;
+        ++f.Count;
+        if (f.Count < f.F.Nth) continue;
+        Msg = f.F.Msg;
+        if (Msg.Severity == 0) Msg.Severity = 16;
+        if (Msg.ServerName.empty()) Msg.ServerName = Name;
+        ++f.Fired;
+        if (f.F.Repeat > 0 && f.Fired >= f.F.Repeat) Faults.erase(Faults.begin() + static_cast<long>(i));
+        return true;
+    }
+    return false;
+}
+
+// ---- Server -----------------------------------------------------------------
 
 Server::Server(std::unique_ptr<ServerImpl> Impl) : FImpl(std::move(Impl)) {}
 Server::~Server() = default;
 
-bool Server::Create(const std::string&, const std::string&, std::string& Error) {
-    Error = "not implemented";
-    return false;
+bool Server::Exists(const std::string& Directory) {
+    std::error_code ec;
+    return fs::exists(fs::path(Directory) / "master.db", ec);
 }
-bool Server::Exists(const std::string&) { return false; }
-std::shared_ptr<Server> Server::Open(const std::string&, std::string& Error) {
-    Error = "not implemented";
-    return nullptr;
+
+bool Server::Create(const std::string& Directory, const std::string& Name, std::string& Error) {
+    try {
+        std::error_code ec;
+        fs::create_directories(Directory, ec);
+        if (Exists(Directory)) {
+            Error = "A server already exists in " + Directory;
+            return false;
+        }
+        std::string name = Name;
+        if (name.empty()) name = Upper(fs::path(CanonicalDir(Directory)).filename().string());
+        Conn c;
+        std::string master = (fs::path(Directory) / "master.db").string();
+        c.Db = OpenDb(":memory:", 5000, true);
+        ExecSql(c.Db, "ATTACH DATABASE " + QuoteString(master) + " AS master");
+        ExecSql(c.Db, "PRAGMA master.journal_mode=WAL");
+        ExecSql(c.Db, "BEGIN");
+        CreateCatalog(c.Db, "master", true);
+        ExecSql(c.Db, "CREATE TABLE master.tx_server (name TEXT)");
+        ExecSql(c.Db, "INSERT INTO master.tx_server VALUES (" + QuoteString(name) + ")");
+        int64_t now = DateTimeToTicks(Now());
+        ExecSql(c.Db, "INSERT INTO master.sysdatabases (name, dbid, suid, crdate, dumptrdate) VALUES ('master', 1, 1, " +
+                          std::to_string(now) + ", " + std::to_string(now) + ")");
+        ExecSql(c.Db, "INSERT INTO master.sysdatabases (name, dbid, suid, crdate, dumptrdate) VALUES ('tempdb', 2, 1, " +
+                          std::to_string(now) + ", " + std::to_string(now) + ")");
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(c.Db,
+                           "INSERT INTO master.syslogins (suid, name, password, dbname, language, accdate, pwdate) "
+                           "VALUES (1, 'sa', ?, 'master', 'us_english', ?, ?)",
+                           -1, &st, nullptr);
+        std::string hash = HashPassword("");
+        sqlite3_bind_blob(st, 1, hash.data(), static_cast<int>(hash.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, now);
+        sqlite3_bind_int64(st, 3, now);
+        sqlite3_step(st);
+        sqlite3_finalize(st);
+        ExecSql(c.Db, "COMMIT");
+        // tempdb holds the catalogs only: #tables live in each session's own temporary schema
+        Conn t;
+        std::string temp = (fs::path(Directory) / "tempdb.db").string();
+        t.Db = OpenDb(":memory:", 5000, true);
+        ExecSql(t.Db, "ATTACH DATABASE " + QuoteString(temp) + " AS tempdb");
+        ExecSql(t.Db, "PRAGMA tempdb.journal_mode=WAL");
+        ExecSql(t.Db, "BEGIN");
+        CreateCatalog(t.Db, "tempdb", false);
+        ExecSql(t.Db, "COMMIT");
+        return true;
+    } catch (const SqlError& e) {
+        Error = e.Msg.Text;
+        return false;
+    }
 }
+
+std::shared_ptr<Server> Server::Open(const std::string& Directory, std::string& Error) {
+    std::string dir = CanonicalDir(Directory);
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.Mutex);
+    auto it = r.Servers.find(dir);
+    if (it != r.Servers.end()) {
+        if (auto s = it->second.lock()) return s;
+    }
+    if (!Exists(dir)) {
+        Error = "No server in " + Directory;
+        return nullptr;
+    }
+    auto impl = std::make_unique<ServerImpl>();
+    impl->Directory = dir;
+    try {
+        WithMaster(dir, 5000, [&](sqlite3* db) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT name FROM master.tx_server", -1, &st, nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW)
+                impl->Name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            sqlite3_finalize(st);
+        });
+    } catch (const SqlError& e) {
+        Error = e.Msg.Text;
+        return nullptr;
+    }
+    std::shared_ptr<Server> s(new Server(std::move(impl)));
+    r.Servers[dir] = s;
+    return s;
+}
+
 const std::string& Server::Name() const { return FImpl->Name; }
 const std::string& Server::Directory() const { return FImpl->Directory; }
-std::unique_ptr<Session> Server::Login(const LoginInfo&, Messages&) { return nullptr; }
 void Server::SetLockTimeout(int32_t Milliseconds) { FImpl->LockTimeout = Milliseconds; }
 int32_t Server::LockTimeout() const { return FImpl->LockTimeout; }
-void Server::InjectFault(const Fault&) {}
-void Server::ClearFaults() {}
-bool Server::AddLogin(const std::string&, const std::string&, const std::string&, std::string&) { return false; }
-bool Server::DropLogin(const std::string&, std::string&) { return false; }
-bool Server::CreateDatabase(const std::string&, std::string&) { return false; }
-bool Server::DropDatabase(const std::string&, std::string&) { return false; }
-std::vector<std::string> Server::Databases() const { return {}; }
+
+void Server::InjectFault(const Fault& F) {
+    std::lock_guard<std::mutex> lock(FImpl->Mutex);
+    FImpl->Faults.push_back(FaultState{F, 0, 0});
+}
+
+void Server::ClearFaults() {
+    std::lock_guard<std::mutex> lock(FImpl->Mutex);
+    FImpl->Faults.clear();
+}
+
+bool ServerImpl::LoginCheck(const LoginInfo& Info, std::string& DefaultDb, int32_t& Suid, Messages& Msgs) {
+    Message m;
+    if (Fire(FaultPoint::Login, m)) {
+        Msgs.push_back(m);
+        return false;
+    }
+    bool ok = false;
+    try {
+        WithMaster(Directory, LockTimeout, [&](sqlite3* db) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, "SELECT password, dbname, suid FROM master.syslogins WHERE name = ?", -1, &st, nullptr);
+            sqlite3_bind_text(st, 1, Info.UserName.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW) {
+                std::string stored(static_cast<const char*>(sqlite3_column_blob(st, 0)),
+                                   static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+                const unsigned char* d = sqlite3_column_text(st, 1);
+                DefaultDb = d && *d ? reinterpret_cast<const char*>(d) : "master";
+                Suid = sqlite3_column_int(st, 2);
+                ok = CheckPassword(stored, Info.Password);
+            }
+            sqlite3_finalize(st);
+        });
+    } catch (const SqlError& e) {
+        Message f = e.Msg;
+        f.ServerName = Name;
+        Msgs.push_back(f);
+        return false;
+    }
+    if (!ok) {
+        Message f;
+        f.Number = 4002;
+        f.Severity = 14;
+        f.State = 1;
+        f.ServerName = Name;
+        f.Text = "Login failed.";
+        Msgs.push_back(f);
+    }
+    return ok;
+}
+
+std::unique_ptr<Session> Server::Login(const LoginInfo& Info, Messages& Msgs) {
+    std::string defaultDb;
+    int32_t suid = 0;
+    if (!FImpl->LoginCheck(Info, defaultDb, suid, Msgs)) return nullptr;
+    auto impl = std::make_unique<SessionImpl>(*this, Info, suid);
+    if (!impl->Start(Info.Database.empty() ? defaultDb : Info.Database, Msgs)) return nullptr;
+    return std::unique_ptr<Session>(new Session(std::move(impl)));
+}
+
+bool Server::AddLogin(const std::string& Name, const std::string& Password, const std::string& DefaultDb,
+                      std::string& Error) {
+    try {
+        WithMaster(FImpl->Directory, FImpl->LockTimeout, [&](sqlite3* db) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, "SELECT 1 FROM master.syslogins WHERE name = ?", -1, &st, nullptr);
+            sqlite3_bind_text(st, 1, Name.c_str(), -1, SQLITE_TRANSIENT);
+            bool exists = sqlite3_step(st) == SQLITE_ROW;
+            sqlite3_finalize(st);
+            if (exists) Raise(15025, 16, "A login already exists with the name '" + Name + "'.");
+            sqlite3_prepare_v2(db,
+                               "INSERT INTO master.syslogins (suid, name, password, dbname, language, accdate, pwdate) "
+                               "SELECT coalesce(max(suid), 0) + 1, ?, ?, ?, 'us_english', ?, ? FROM master.syslogins",
+                               -1, &st, nullptr);
+            std::string hash = HashPassword(Password);
+            int64_t now = DateTimeToTicks(Now());
+            sqlite3_bind_text(st, 1, Name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_blob(st, 2, hash.data(), static_cast<int>(hash.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 3, (DefaultDb.empty() ? std::string("master") : DefaultDb).c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(st, 4, now);
+            sqlite3_bind_int64(st, 5, now);
+            int rc = sqlite3_step(st);
+            sqlite3_finalize(st);
+            if (rc != SQLITE_DONE) Raise(3621, 16, sqlite3_errmsg(db));
+        });
+        return true;
+    } catch (const SqlError& e) {
+        Error = e.Msg.Text;
+        return false;
+    }
+}
+
+bool Server::DropLogin(const std::string& Name, std::string& Error) {
+    try {
+        bool found = false;
+        WithMaster(FImpl->Directory, FImpl->LockTimeout, [&](sqlite3* db) {
+            ExecSql(db, "DELETE FROM master.syslogins WHERE name = " + QuoteString(Name));
+            found = sqlite3_changes(db) > 0;
+        });
+        if (!found) Error = "No login with the specified name exists.";
+        return found;
+    } catch (const SqlError& e) {
+        Error = e.Msg.Text;
+        return false;
+    }
+}
+
+bool Server::CreateDatabase(const std::string& Name, std::string& Error) {
+    try {
+        if (!ValidDbName(Name)) Raise(102, 15, "Incorrect syntax near '" + Name + "'.");
+        WithMaster(FImpl->Directory, FImpl->LockTimeout, [&](sqlite3* db) {
+            ExecSql(db, "BEGIN IMMEDIATE");
+            try {
+                sqlite3_stmt* st = nullptr;
+                sqlite3_prepare_v2(db, "SELECT 1 FROM master.sysdatabases WHERE name = ?", -1, &st, nullptr);
+                sqlite3_bind_text(st, 1, Name.c_str(), -1, SQLITE_TRANSIENT);
+                bool exists = sqlite3_step(st) == SQLITE_ROW;
+                sqlite3_finalize(st);
+                if (exists) Raise(1801, 16, "Database '" + Name + "' already exists.");
+                std::string path = FImpl->DbPath(Name);
+                std::error_code ec;
+                fs::remove(path, ec);
+                {
+                    Conn c;
+                    c.Db = OpenDb(":memory:", FImpl->LockTimeout, true);
+                    ExecSql(c.Db, "ATTACH DATABASE " + QuoteString(path) + " AS " + QuoteName(Name));
+                    ExecSql(c.Db, "PRAGMA " + QuoteName(Name) + ".journal_mode=WAL");
+                    ExecSql(c.Db, "BEGIN");
+                    CreateCatalog(c.Db, Name, false);
+                    ExecSql(c.Db, "COMMIT");
+                }
+                int64_t now = DateTimeToTicks(Now());
+                ExecSql(db, "INSERT INTO master.sysdatabases (name, dbid, suid, crdate, dumptrdate) "
+                            "SELECT " + QuoteString(Name) + ", max(dbid) + 1, 1, " + std::to_string(now) + ", " +
+                                std::to_string(now) + " FROM master.sysdatabases");
+                ExecSql(db, "COMMIT");
+            } catch (...) {
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+        });
+        return true;
+    } catch (const SqlError& e) {
+        Error = e.Msg.Text;
+        return false;
+    }
+}
+
+bool Server::DropDatabase(const std::string& Name, std::string& Error) {
+    try {
+        if (Name == "master" || Name == "tempdb") Raise(3708, 16, "Cannot drop the database '" + Name + "'.");
+        bool found = false;
+        WithMaster(FImpl->Directory, FImpl->LockTimeout, [&](sqlite3* db) {
+            ExecSql(db, "DELETE FROM master.sysdatabases WHERE name = " + QuoteString(Name));
+            found = sqlite3_changes(db) > 0;
+        });
+        if (!found)
+            Raise(3701, 11, "Cannot drop the database '" + Name + "', because it doesn't exist in the system catalogs.");
+        std::error_code ec;
+        std::string path = FImpl->DbPath(Name);
+        fs::remove(path, ec);
+        fs::remove(path + "-wal", ec);
+        fs::remove(path + "-shm", ec);
+        return true;
+    } catch (const SqlError& e) {
+        Error = e.Msg.Text;
+        return false;
+    }
+}
+
+std::vector<std::string> Server::Databases() const {
+    std::vector<std::string> out;
+    try {
+        WithMaster(FImpl->Directory, FImpl->LockTimeout, [&](sqlite3* db) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, "SELECT name FROM master.sysdatabases ORDER BY name", -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW) out.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+        });
+    } catch (const SqlError&) {
+    }
+    return out;
+}
 
 } // namespace srv

@@ -1,59 +1,417 @@
-// server/session.cpp — sessions (placeholder).
+// server/session.cpp — the session's public face: commands, cursors,
+// prepared statements and the token accessors.
 #include "server/session.h"
+
+#include "server/catalog.h"
+#include "server/session_impl.h"
 
 namespace srv {
 
-class SessionImpl {
-public:
-    std::vector<Column> Cols;
-    Row CurRow;
-    ComputeInfo Compute;
-    std::vector<ComputeInfo> Computes;
-    std::vector<int32_t> OrderBy;
-    Message Msg;
-    DoneInfo Done;
-    std::string Db = "master", User;
-    Token Cur = Token::None;
-};
+namespace {
+
+Message ErrorMessage(int32_t Number, int32_t Severity, const std::string& Text) {
+    Message m;
+    m.Number = Number;
+    m.Severity = Severity;
+    m.Text = Text;
+    return m;
+}
+
+} // namespace
+
+// ---- SessionImpl: commands ------------------------------------------------------------
+
+void SessionImpl::RunProgram(std::shared_ptr<Program> P, const Params& Parameters) {
+    Frame f;
+    f.Prog = P;
+    for (const Param& p : Parameters) {
+        if (p.Name.empty()) continue;
+        std::string n = Lower(p.Name);
+        if (n[0] != '@') n = "@" + n;
+        Var v;
+        v.Type = p.Format.Type == DataType::Char && p.Format.MaxLength == 0 ? TypeOf(p.Val.Type, p.Val.Length(), p.Val.Num.Precision, p.Val.Num.Scale)
+                                                                              : STypeOf(p.Format);
+        if (v.Type.Len <= 0) v.Type.Len = 255;
+        v.Val = p.Val;
+        f.Vars[n] = v;
+    }
+    f.Stack.push_back(Ctx{&P->Stmts, 0, P->Stmts.size(), false});
+    Frames.push_back(std::move(f));
+}
+
+bool SessionImpl::StepCursor() {
+    Cursor* c = FetchCursor;
+    if (FetchCount >= c->Rows || c->AtEnd) {
+        FetchCursor = nullptr;
+        LastRowCount = FetchCount;
+        EmitDone(0, FetchCount, true);
+        return false;
+    }
+    int rc = sqlite3_step(c->St);
+    if (rc == SQLITE_ROW) {
+        const TStmt& t = *c->T;
+        size_t n = t.Cols.size();
+        if (CurRow.size() != n) CurRow.resize(n);
+        for (size_t k = 0; k < n; ++k) ReadValue(c->St, static_cast<int>(k), t.Types[k], CurRow[k]);
+        if (t.RowidCol >= 0) c->CurrentRowid = sqlite3_column_int64(c->St, t.RowidCol);
+        c->HaveRow = true;
+        ++FetchCount;
+        Cur = Token::Row;
+        return true;
+    }
+    c->AtEnd = true;
+    c->HaveRow = false;
+    FetchCursor = nullptr;
+    LastRowCount = FetchCount;
+    if (rc != SQLITE_DONE) {
+        EmitMessage(ErrorMessage(7200, 16, sqlite3_errmsg(Db)));
+        EmitDone(DoneError, 0, false);
+        return false;
+    }
+    EmitDone(0, FetchCount, true);
+    return false;
+}
+
+// ---- Session ----------------------------------------------------------------------------
 
 Session::Session(std::unique_ptr<SessionImpl> Impl) : FImpl(std::move(Impl)) {}
 Session::~Session() = default;
-void Session::ExecuteLanguage(std::string_view, const Params&) {}
-void Session::ExecuteRpc(const std::string&, const Params&) {}
-void Session::DynamicPrepare(const std::string&, std::string_view) {}
-void Session::DynamicDescribeInput(const std::string&) {}
-void Session::DynamicDescribeOutput(const std::string&) {}
-void Session::DynamicExecute(const std::string&, const Params&) {}
-void Session::DynamicDealloc(const std::string&) {}
-void Session::CursorDeclare(const std::string&, std::string_view, bool, const std::vector<std::string>&, const std::string&) {}
-void Session::CursorSetRows(const std::string&, int32_t) {}
-void Session::CursorOpen(const std::string&, const Params&) {}
-void Session::CursorFetch(const std::string&) {}
-void Session::CursorUpdate(const std::string&, const std::string&, std::string_view, const Params&) {}
-void Session::CursorDelete(const std::string&, const std::string&) {}
-void Session::CursorClose(const std::string&, bool) {}
-void Session::CursorDealloc(const std::string&) {}
-uint32_t Session::CursorState(const std::string&) const { return CursorNone; }
-Token Session::Next() { return Token::None; }
+
+void Session::ExecuteLanguage(std::string_view Sql, const Params& Parameters) {
+    SessionImpl& s = *FImpl;
+    s.Begin();
+    try {
+        auto prog = ParseBatch(std::string(Sql), s.Options[static_cast<int>(Option::QuotedIdentifier)] != 0);
+        s.RunProgram(prog, Parameters);
+    } catch (const SqlError& e) {
+        s.EmitError(e);
+        s.EmitDone(DoneError, 0, false);
+    }
+}
+
+void Session::ExecuteRpc(const std::string& ProcName, const Params& Parameters) { FImpl->RunRpc(ProcName, Parameters); }
+
+void Session::DynamicPrepare(const std::string& Id, std::string_view Sql) {
+    SessionImpl& s = *FImpl;
+    s.Begin();
+    try {
+        if (s.Dynamics.count(Id))
+            Raise(16823, 16, "A dynamic SQL statement with the id '" + Id + "' already exists.");
+        auto d = std::make_unique<Dynamic>();
+        d->Id = Id;
+        d->Sql = std::string(Sql);
+        d->T = TranslateText(s, d->Sql, d->Prog);
+        s.Dynamics[Id] = std::move(d);
+        s.EmitDone(0, 0, false);
+    } catch (const SqlError& e) {
+        s.EmitError(e);
+        s.EmitDone(DoneError, 0, false);
+    }
+}
+
+namespace {
+
+Dynamic& FindDynamic(SessionImpl& S, const std::string& Id) {
+    auto it = S.Dynamics.find(Id);
+    if (it == S.Dynamics.end()) Raise(16824, 16, "The dynamic SQL statement '" + Id + "' does not exist.");
+    return *it->second;
+}
+
+Cursor& FindCursor(SessionImpl& S, const std::string& Name) {
+    auto it = S.Cursors.find(Name);
+    if (it == S.Cursors.end())
+        Raise(557, 16, "The cursor '" + Name + "' could not be found because it was not declared in the current scope.");
+    return *it->second;
+}
+
+template <class F>
+void Command(SessionImpl& S, F Body) {
+    S.Begin();
+    try {
+        Body();
+    } catch (const SqlError& e) {
+        S.EmitError(e);
+        S.EmitDone(DoneError, 0, false);
+    }
+}
+
+} // namespace
+
+void Session::DynamicDescribeInput(const std::string& Id) {
+    SessionImpl& s = *FImpl;
+    Command(s, [&] {
+        Dynamic& d = FindDynamic(s, Id);
+        srv::Pending p;
+        p.Kind = Token::DescribeFormat;
+        for (size_t k = 0; k < d.T->MarkerTypes.size(); ++k) {
+            SType t = d.T->MarkerTypes[k];
+            if (t.S() == Store::Null) t = TypeOf(DataType::VarChar, 255);
+            p.Cols.push_back(ColumnOf("", t, true));
+        }
+        s.Queue.push_back(std::move(p));
+        s.EmitDone(0, 0, false);
+    });
+}
+
+void Session::DynamicDescribeOutput(const std::string& Id) {
+    SessionImpl& s = *FImpl;
+    Command(s, [&] {
+        Dynamic& d = FindDynamic(s, Id);
+        srv::Pending p;
+        p.Kind = Token::DescribeFormat;
+        p.Cols = d.T->Cols;
+        s.Queue.push_back(std::move(p));
+        s.EmitDone(0, 0, false);
+    });
+}
+
+void Session::DynamicExecute(const std::string& Id, const Params& Parameters) {
+    SessionImpl& s = *FImpl;
+    Command(s, [&] {
+        Dynamic& d = FindDynamic(s, Id);
+        if (static_cast<int>(Parameters.size()) < d.T->Markers)
+            Raise(7332, 16, "The number of parameters does not match the number of \"?\" markers.");
+        // the schema may have changed since the statement was prepared
+        if (s.SchemaGen != d.Gen) {
+            d.T = TranslateText(s, d.Sql, d.Prog);
+            d.Gen = s.SchemaGen;
+            if (d.St) {
+                sqlite3_finalize(d.St);
+                d.St = nullptr;
+            }
+        }
+        s.CommandParams = Parameters;
+        if (!d.St) {
+            int rc = sqlite3_prepare_v3(s.Db, d.T->Sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &d.St, nullptr);
+            if (rc != SQLITE_OK) Raise(7200, 16, sqlite3_errmsg(s.Db));
+        }
+        if (d.T->ReturnsRows) {
+            s.StartQuery(d.T, &s.CommandParams, false, 1, d.St);
+            return;
+        }
+        s.AutoCommitBegin();
+        try {
+            sqlite3_reset(d.St);
+            s.BindAll(d.St, *d.T, &s.CommandParams);
+            int rc = sqlite3_step(d.St);
+            while (rc == SQLITE_ROW) rc = sqlite3_step(d.St);
+            sqlite3_reset(d.St);
+            if (rc != SQLITE_DONE) {
+                std::string e = sqlite3_errmsg(s.Db);
+                s.RaiseStep(rc, 1);
+            }
+            s.LastRowCount = s.Changes();
+            if (!d.T->IdentityTable.empty() && s.LastRowCount > 0) s.LastIdentity = sqlite3_last_insert_rowid(s.Db);
+            s.AutoCommitEnd(true);
+        } catch (...) {
+            s.AutoCommitEnd(false);
+            throw;
+        }
+        s.EmitDone(0, s.LastRowCount, true);
+    });
+}
+
+void Session::DynamicDealloc(const std::string& Id) {
+    SessionImpl& s = *FImpl;
+    Command(s, [&] {
+        Dynamic& d = FindDynamic(s, Id);
+        if (d.St) sqlite3_finalize(d.St);
+        s.Dynamics.erase(Id);
+        s.EmitDone(0, 0, false);
+    });
+}
+
+void Session::CursorDeclare(const std::string& Name, std::string_view Sql, bool ForUpdate,
+                            const std::vector<std::string>& UpdateColumns, const std::string& DynamicId) {
+    (void)UpdateColumns;
+    SessionImpl& s = *FImpl;
+    Command(s, [&] {
+        if (s.Cursors.count(Name)) Raise(16821, 16, "A cursor with the name '" + Name + "' already exists.");
+        auto c = std::make_unique<Cursor>();
+        c->Name = Name;
+        c->Sql = DynamicId.empty() ? std::string(Sql) : FindDynamic(s, DynamicId).Sql;
+        c->ForUpdate = ForUpdate;
+        c->T = TranslateText(s, c->Sql, c->Prog);
+        if (!c->T->ReturnsRows) Raise(16812, 16, "The cursor '" + Name + "' must be declared on a SELECT statement.");
+        if (ForUpdate && c->T->RowidCol < 0)
+            Raise(16815, 16, "The cursor '" + Name + "' cannot be updated: its SELECT does not read one table.");
+        s.Cursors[Name] = std::move(c);
+        s.EmitDone(0, 0, false);
+    });
+}
+
+void Session::CursorSetRows(const std::string& Name, int32_t Rows) {
+    auto it = FImpl->Cursors.find(Name);
+    if (it != FImpl->Cursors.end()) it->second->Rows = Rows > 0 ? Rows : 1;
+}
+
+void Session::CursorOpen(const std::string& Name, const Params& Parameters) {
+    SessionImpl& s = *FImpl;
+    Command(s, [&] {
+        Cursor& c = FindCursor(s, Name);
+        if (c.Open) Raise(16833, 16, "The cursor '" + Name + "' is already open.");
+        if (static_cast<int>(Parameters.size()) < c.T->Markers)
+            Raise(7332, 16, "The number of parameters does not match the number of \"?\" markers.");
+        c.T = TranslateText(s, c.Sql, c.Prog);
+        int rc = sqlite3_prepare_v2(s.Db, c.T->Sql.c_str(), -1, &c.St, nullptr);
+        if (rc != SQLITE_OK) Raise(7200, 16, sqlite3_errmsg(s.Db));
+        c.OpenParams = Parameters;
+        try {
+            s.BindAll(c.St, *c.T, &c.OpenParams);
+        } catch (...) {
+            sqlite3_finalize(c.St);
+            c.St = nullptr;
+            throw;
+        }
+        c.Open = true;
+        c.AtEnd = false;
+        c.HaveRow = false;
+        srv::Pending p;
+        p.Kind = Token::RowFormat;
+        p.Status = 1;
+        p.Cols = c.T->Cols;
+        for (auto& col : p.Cols) col.Updatable = c.ForUpdate;
+        s.Queue.push_back(std::move(p));
+        s.EmitDone(0, 0, false);
+    });
+}
+
+void Session::CursorFetch(const std::string& Name) {
+    SessionImpl& s = *FImpl;
+    Command(s, [&] {
+        Cursor& c = FindCursor(s, Name);
+        if (!c.Open) Raise(16834, 16, "The cursor '" + Name + "' is not open.");
+        s.FetchCursor = &c;
+        s.FetchCount = 0;
+    });
+}
+
+void Session::CursorUpdate(const std::string& Name, const std::string& Table, std::string_view Sql,
+                           const Params& Parameters) {
+    SessionImpl& s = *FImpl;
+    Command(s, [&] {
+        Cursor& c = FindCursor(s, Name);
+        if (!c.Open || !c.HaveRow) Raise(16836, 16, "The cursor '" + Name + "' is not positioned on a row.");
+        if (!c.ForUpdate) Raise(16837, 16, "The cursor '" + Name + "' is read only.");
+        std::string text(Sql);
+        std::string lower = Lower(text);
+        if (lower.find("update") == std::string::npos) text = "update " + Table + " " + text;
+        if (lower.find("current of") == std::string::npos) text += " where current of " + Name;
+        std::shared_ptr<Program> keep;
+        auto t = TranslateText(s, text, keep);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(s.Db, t->Sql.c_str(), -1, &st, nullptr) != SQLITE_OK) Raise(7200, 16, sqlite3_errmsg(s.Db));
+        s.CursorRowid = c.CurrentRowid;
+        s.AutoCommitBegin();
+        try {
+            s.BindAll(st, *t, &Parameters);
+            int rc = sqlite3_step(st);
+            sqlite3_finalize(st);
+            st = nullptr;
+            if (rc != SQLITE_DONE) s.RaiseStep(rc, 1);
+            s.LastRowCount = s.Changes();
+            s.AutoCommitEnd(true);
+        } catch (...) {
+            if (st) sqlite3_finalize(st);
+            s.AutoCommitEnd(false);
+            throw;
+        }
+        s.EmitDone(0, s.LastRowCount, true);
+    });
+}
+
+void Session::CursorDelete(const std::string& Name, const std::string& Table) {
+    SessionImpl& s = *FImpl;
+    Command(s, [&] {
+        Cursor& c = FindCursor(s, Name);
+        if (!c.Open || !c.HaveRow) Raise(16836, 16, "The cursor '" + Name + "' is not positioned on a row.");
+        if (!c.ForUpdate) Raise(16837, 16, "The cursor '" + Name + "' is read only.");
+        std::string table = Table.empty() ? c.T->BaseName : Table;
+        std::shared_ptr<Program> keep;
+        auto t = TranslateText(s, "delete from " + table + " where current of " + Name, keep);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(s.Db, t->Sql.c_str(), -1, &st, nullptr) != SQLITE_OK) Raise(7200, 16, sqlite3_errmsg(s.Db));
+        s.CursorRowid = c.CurrentRowid;
+        s.AutoCommitBegin();
+        int rc = SQLITE_OK;
+        try {
+            s.BindAll(st, *t, nullptr);
+            rc = sqlite3_step(st);
+            sqlite3_finalize(st);
+            st = nullptr;
+            if (rc != SQLITE_DONE) s.RaiseStep(rc, 1);
+            s.LastRowCount = s.Changes();
+            s.AutoCommitEnd(true);
+        } catch (...) {
+            if (st) sqlite3_finalize(st);
+            s.AutoCommitEnd(false);
+            throw;
+        }
+        c.HaveRow = false;
+        s.EmitDone(0, s.LastRowCount, true);
+    });
+}
+
+void Session::CursorClose(const std::string& Name, bool Dealloc) {
+    SessionImpl& s = *FImpl;
+    Command(s, [&] {
+        Cursor& c = FindCursor(s, Name);
+        if (!c.Open && !Dealloc) Raise(16834, 16, "The cursor '" + Name + "' is not open.");
+        if (c.St) sqlite3_finalize(c.St);
+        c.St = nullptr;
+        c.Open = false;
+        c.HaveRow = false;
+        if (Dealloc) s.Cursors.erase(Name);
+        s.EmitDone(0, 0, false);
+    });
+}
+
+void Session::CursorDealloc(const std::string& Name) {
+    SessionImpl& s = *FImpl;
+    Command(s, [&] {
+        Cursor& c = FindCursor(s, Name);
+        if (c.St) sqlite3_finalize(c.St);
+        s.Cursors.erase(Name);
+        s.EmitDone(0, 0, false);
+    });
+}
+
+uint32_t Session::CursorState(const std::string& Name) const {
+    auto it = FImpl->Cursors.find(Name);
+    if (it == FImpl->Cursors.end()) return CursorNone;
+    const Cursor& c = *it->second;
+    uint32_t st = CursorDeclared | (c.Open ? srv::CursorOpen : srv::CursorClosed);
+    st |= c.ForUpdate ? CursorUpdatable : CursorReadOnly;
+    if (c.Rows > 1) st |= CursorRowCount;
+    return st;
+}
+
+Token Session::Next() { return FImpl->Next(); }
 Token Session::Current() const { return FImpl->Cur; }
-bool Session::Pending() const { return false; }
+bool Session::Pending() const { return FImpl->Running || !FImpl->Queue.empty() || !FImpl->Finished(); }
 const std::vector<Column>& Session::Columns() const { return FImpl->Cols; }
 const Row& Session::CurrentRow() const { return FImpl->CurRow; }
-const ComputeInfo& Session::CurrentCompute() const { return FImpl->Compute; }
-const std::vector<ComputeInfo>& Session::Computes() const { return FImpl->Computes; }
+const ComputeInfo& Session::CurrentCompute() const { return FImpl->CurComp; }
+const std::vector<ComputeInfo>& Session::Computes() const { return FImpl->Comps; }
 const std::vector<int32_t>& Session::OrderByColumns() const { return FImpl->OrderBy; }
-bool Session::IsCursorResult() const { return false; }
-int32_t Session::ReturnStatus() const { return 0; }
+bool Session::IsCursorResult() const { return FImpl->CursorResult; }
+int32_t Session::ReturnStatus() const { return FImpl->Status; }
 const srv::Message& Session::CurrentMessage() const { return FImpl->Msg; }
 const DoneInfo& Session::CurrentDone() const { return FImpl->Done; }
-void Session::Cancel() {}
-void Session::SetOption(Option, int32_t) {}
-int32_t Session::GetOption(Option) const { return 0; }
-const std::string& Session::Database() const { return FImpl->Db; }
-const std::string& Session::UserName() const { return FImpl->User; }
-int32_t Session::TranCount() const { return 0; }
-int32_t Session::Spid() const { return 1; }
-bool Session::BulkLogin() const { return false; }
-std::unique_ptr<BulkCopy> Session::BulkInit(const std::string&, bool, Messages&) { return nullptr; }
+void Session::Cancel() { FImpl->Cancel(); }
+
+void Session::SetOption(Option O, int32_t Value) {
+    int i = static_cast<int>(O);
+    if (O == Option::TextSize && Value <= 0) Value = 32768;
+    FImpl->Options[i] = Value;
+}
+
+int32_t Session::GetOption(Option O) const { return FImpl->Options[static_cast<int>(O)]; }
+const std::string& Session::Database() const { return FImpl->CurDb; }
+const std::string& Session::UserName() const { return FImpl->LoginName; }
+int32_t Session::TranCount() const { return FImpl->TranCount; }
+int32_t Session::Spid() const { return FImpl->SpidValue; }
+bool Session::BulkLogin() const { return FImpl->Bulk; }
+Server& Session::Owner() { return FImpl->Owner; }
 
 } // namespace srv

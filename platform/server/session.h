@@ -181,6 +181,7 @@ public:
     SessionImpl& Impl() { return *FImpl; }
 
 private:
+    friend class Server;
     friend class ServerImpl;
     explicit Session(std::unique_ptr<SessionImpl> Impl);
     std::unique_ptr<SessionImpl> FImpl;

@@ -1,0 +1,226 @@
+// server/bulk.cpp — bulk copy: In through one prepared insert and one
+// transaction per batch, Out through one statement read row by row.
+#include "server/catalog.h"
+#include "server/session_impl.h"
+
+namespace srv {
+
+namespace {
+
+class BulkCopyImpl : public BulkCopy {
+public:
+    BulkCopyImpl(SessionImpl& S, TableInfo T, bool In) : S(S), T(std::move(T)), In(In) {}
+
+    ~BulkCopyImpl() override {
+        if (InTx) sqlite3_exec(S.Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (St) sqlite3_finalize(St);
+        S.BulkOpen = false;
+    }
+
+    void Prepare() {
+        std::string name = QuoteName(T.Db) + "." + QuoteName(T.Name);
+        std::string sql;
+        if (In) {
+            sql = "INSERT INTO " + name + " (";
+            std::string marks;
+            for (size_t k = 0; k < T.Cols.size(); ++k) {
+                sql += (k ? ", " : "") + QuoteName(T.Cols[k].Name);
+                marks += k ? ", ?" : "?";
+            }
+            sql += ") VALUES (" + marks + ")";
+        } else {
+            sql = "SELECT ";
+            for (size_t k = 0; k < T.Cols.size(); ++k) sql += (k ? ", " : "") + QuoteName(T.Cols[k].Name);
+            sql += " FROM " + name;
+        }
+        if (sqlite3_prepare_v3(S.Db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &St, nullptr) != SQLITE_OK)
+            Raise(7200, 16, sqlite3_errmsg(S.Db));
+    }
+
+    const std::vector<Column>& Columns() const override { return T.Cols; }
+
+    Message Refuse(Message M) {
+        M.ServerName = S.Srv.Name;
+        M.Line = static_cast<int32_t>(RowNo);
+        M.Text += " (row " + std::to_string(RowNo) + ")";
+        return M;
+    }
+
+    void Rollback() {
+        if (InTx) sqlite3_exec(S.Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        InTx = false;
+        InBatch = 0;
+    }
+
+    bool SendRow(const Row& Values, Messages& Msgs) override {
+        if (!In) return false;
+        ++RowNo;
+        if (Failed) {
+            Msgs.push_back(Refuse(Failure));
+            return false;
+        }
+        try {
+            if (!InTx && S.TranCount == 0) {
+                ExecSql(S.Db, "BEGIN");
+                InTx = true;
+            }
+            Message fault;
+            if (S.Srv.Fire(FaultPoint::BulkRow, fault)) throw SqlError{fault};
+            sqlite3_reset(St);
+            for (size_t k = 0; k < T.Cols.size(); ++k) {
+                const Value* v = k < Values.size() ? &Values[k] : nullptr;
+                const SType& t = T.Types[k];
+                if (!v || v->IsNull) {
+                    sqlite3_bind_null(St, static_cast<int>(k) + 1);
+                    continue;
+                }
+                if ((IsCharType(t.T) || IsBinaryType(t.T)) && t.T != DataType::Text && t.T != DataType::Image &&
+                    IsByteType(v->Type) && static_cast<int32_t>(v->Bytes.size()) > t.Len)
+                    Raise(7701, 16, "String or binary data would be truncated in column '" + T.Cols[k].Name + "'.");
+                if ((IsCharType(t.T) && IsCharType(v->Type)) || (IsBinaryType(t.T) && IsBinaryType(v->Type))) {
+                    // the common case: bytes as they are (trailing blanks of varchar dropped)
+                    size_t n = v->Bytes.size();
+                    if (t.T == DataType::VarChar || t.T == DataType::Char)
+                        while (n > 0 && v->Bytes[n - 1] == ' ') --n;
+                    if (IsCharType(t.T)) sqlite3_bind_text(St, static_cast<int>(k) + 1, v->Bytes.data(), static_cast<int>(n), SQLITE_STATIC);
+                    else sqlite3_bind_blob(St, static_cast<int>(k) + 1, v->Bytes.data(), static_cast<int>(n), SQLITE_STATIC);
+                    continue;
+                }
+                BindValue(St, static_cast<int>(k) + 1, *v, t);
+            }
+            int rc = sqlite3_step(St);
+            sqlite3_reset(St);
+            if (rc != SQLITE_DONE) S.RaiseStep(rc, 1);
+            ++InBatch;
+            return true;
+        } catch (const SqlError& e) {
+            // the whole batch is refused: nothing of it stays
+            Rollback();
+            Failed = true;
+            Failure = e.Msg;
+            Msgs.push_back(Refuse(e.Msg));
+            return false;
+        }
+    }
+
+    bool Batch(int64_t& Count, Messages& Msgs) override {
+        Count = 0;
+        if (!In) return false;
+        if (Failed) {
+            Failed = false;
+            Message m = Failure;
+            m.ServerName = S.Srv.Name;
+            m.Number = 3621;
+            m.Severity = 10;
+            m.Text = "Command has been aborted.";
+            Msgs.push_back(m);
+            InBatch = 0;
+            return false;
+        }
+        if (InTx) {
+            InTx = false;
+            try {
+                S.Commit();
+            } catch (const SqlError& e) {
+                Message m = e.Msg;
+                m.ServerName = S.Srv.Name;
+                Msgs.push_back(m);
+                InBatch = 0;
+                return false;
+            }
+        }
+        Count = InBatch;
+        Sent += InBatch;
+        InBatch = 0;
+        return true;
+    }
+
+    void CancelBatch() override {
+        Rollback();
+        Failed = false;
+    }
+
+    bool FetchRow(Row& Values, Messages& Msgs) override {
+        if (In || AtEnd) return false;
+        int rc = sqlite3_step(St);
+        if (rc == SQLITE_ROW) {
+            if (Values.size() != T.Cols.size()) Values.resize(T.Cols.size());
+            for (size_t k = 0; k < T.Cols.size(); ++k) ReadValue(St, static_cast<int>(k), T.Types[k], Values[k]);
+            ++Sent;
+            return true;
+        }
+        AtEnd = true;
+        if (rc != SQLITE_DONE) {
+            Message m;
+            m.Number = 7200;
+            m.Severity = 16;
+            m.ServerName = S.Srv.Name;
+            m.Text = sqlite3_errmsg(S.Db);
+            Msgs.push_back(m);
+        }
+        sqlite3_reset(St);
+        return false;
+    }
+
+    bool Done(int64_t& Count, Messages& Msgs) override {
+        Count = 0;
+        bool ok = true;
+        if (In) ok = Batch(Count, Msgs);
+        else sqlite3_reset(St);
+        return ok;
+    }
+
+    int64_t RowsSent() const override { return Sent; }
+
+private:
+    SessionImpl& S;
+    TableInfo T;
+    bool In;
+    sqlite3_stmt* St = nullptr;
+    bool InTx = false;
+    bool Failed = false;
+    bool AtEnd = false;
+    Message Failure;
+    int64_t InBatch = 0;
+    int64_t Sent = 0;
+    int64_t RowNo = 0;
+};
+
+} // namespace
+
+std::unique_ptr<BulkCopy> Session::BulkInit(const std::string& Table, bool In, Messages& Msgs) {
+    SessionImpl& s = *FImpl;
+    try {
+        if (!s.Bulk) Raise(4801, 16, "Bulk copy is not allowed: the connection did not log in for bulk copy.");
+        if (s.BulkOpen) Raise(4802, 16, "A bulk copy is already open on this connection.");
+        s.Cancel();
+        s.Begin();
+        s.Running = false;
+        // db.owner.table, db..table, owner.table, table
+        std::vector<std::string> parts;
+        size_t start = 0;
+        while (true) {
+            size_t dot = Table.find('.', start);
+            parts.push_back(Table.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+            if (dot == std::string::npos) break;
+            start = dot + 1;
+        }
+        std::string name = parts.back();
+        std::string db = parts.size() >= 3 && !parts[parts.size() - 3].empty() ? parts[parts.size() - 3] : s.CurDb;
+        std::string schema = !name.empty() && name[0] == '#' ? "temp" : s.SchemaFor(db);
+        const TableInfo* t = s.FindTable(schema, name);
+        if (!t || t->Type == "V")
+            Raise(208, 16, Table + " not found. Specify owner.objectname or use sp_help to check whether the object exists (sp_help may produce lots of output).");
+        auto copy = std::make_unique<BulkCopyImpl>(s, *t, In);
+        copy->Prepare();
+        s.BulkOpen = true;
+        return copy;
+    } catch (const SqlError& e) {
+        Message m = e.Msg;
+        m.ServerName = s.Srv.Name;
+        Msgs.push_back(m);
+        return nullptr;
+    }
+}
+
+} // namespace srv

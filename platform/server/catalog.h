@@ -1,0 +1,47 @@
+// server/catalog.h — system tables of a database, the system types, and the
+// registration of tables, indexes and procedures in the catalogs.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "server/internal.h"
+
+namespace srv {
+
+// A system type as systypes lists it.
+struct SysType {
+    const char* Name;
+    DataType Type;
+    int32_t UserType;   // below 100
+    int32_t StorageType;  // systypes.type
+    int32_t Length;     // 0: variable, given at declaration
+    bool Variable;
+};
+const std::vector<SysType>& SystemTypes();
+const SysType* FindSystemType(DataType T);
+
+// Resolves a type name ("varchar", "double precision", "nvarchar", a user
+// type of the database) with its arguments into a declaration.
+bool ResolveType(sqlite3* Db, const std::string& Schema, const std::string& Name, int32_t Arg1, int32_t Arg2,
+                 int Args, TypeDecl& Out);
+
+// Reads the description of a table (or view) of Schema; false when none.
+bool LoadTable(sqlite3* Db, const std::string& Schema, const std::string& Name, TableInfo& Out);
+
+// Creates the SQLite table and its sysobjects/syscolumns rows.
+void RegisterTable(sqlite3* Db, const std::string& Schema, TableInfo& T, const std::string& PrimaryKey = {});
+void RegisterObject(sqlite3* Db, const std::string& Schema, const std::string& Name, const std::string& Type,
+                    int64_t& Id);
+void UnregisterObject(sqlite3* Db, const std::string& Schema, int64_t Id);
+// Index entry: indid 0 or 1 for the table, 2.. for indexes. Status bits:
+// 2 unique, 16 clustered, 2048 primary key.
+void RegisterIndex(sqlite3* Db, const std::string& Schema, int64_t TableId, const std::string& Name, int32_t Status,
+                   const std::vector<std::string>& Columns);
+int64_t ObjectId(sqlite3* Db, const std::string& Schema, const std::string& Name);
+std::string ObjectName(sqlite3* Db, const std::string& Schema, int64_t Id);
+std::string IndexCol(sqlite3* Db, const std::string& Schema, const std::string& Table, int32_t IndId, int32_t Key);
+
+std::string QuoteName(const std::string& Name);     // "name" for SQLite
+std::string QuoteString(const std::string& Text);   // 'text' for SQLite
+
+} // namespace srv

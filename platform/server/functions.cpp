@@ -1,0 +1,574 @@
+// server/functions.cpp — the SQL functions the translated statements call
+// (conversions, date arithmetic, LIKE, catalog lookups).
+#include <cmath>
+#include <cstring>
+
+#include "server/catalog.h"
+#include "server/session_impl.h"
+
+namespace srv {
+
+namespace {
+
+SessionImpl& Sess(sqlite3_context* C) { return *static_cast<SessionImpl*>(sqlite3_user_data(C)); }
+
+// "#number#severity#text": the error form the statement runner turns into a server message
+void Fail(sqlite3_context* C, int Number, int Severity, const std::string& Text) {
+    std::string m = "#" + std::to_string(Number) + "#" + std::to_string(Severity) + "#" + Text;
+    sqlite3_result_error(C, m.c_str(), static_cast<int>(m.size()));
+}
+
+void FromSqlite(sqlite3_value* V, const SType& T, Value& Out) {
+    int kind = sqlite3_value_type(V);
+    if (kind == SQLITE_NULL) {
+        Out.SetNull(T.T);
+        return;
+    }
+    Out.IsNull = false;
+    Out.Type = T.T;
+    switch (T.S()) {
+    case Store::Int: Out.Int = sqlite3_value_int64(V); return;
+    case Store::Real: Out.Float = sqlite3_value_double(V); return;
+    case Store::Scaled:
+        if (IsNumericType(T.T)) {
+            Out.Num.Precision = 38;
+            Out.Num.Scale = static_cast<uint8_t>(T.Scale);
+            Out.Num.Unscaled = kind == SQLITE_FLOAT ? static_cast<Int128>(std::llround(sqlite3_value_double(V)))
+                                                    : sqlite3_value_int64(V);
+        } else {
+            Out.Int = kind == SQLITE_FLOAT ? std::llround(sqlite3_value_double(V)) : sqlite3_value_int64(V);
+        }
+        return;
+    case Store::Ticks: {
+        DateTime d = TicksToDateTime(sqlite3_value_int64(V));
+        if (T.T == DataType::DateTime4) Out.Sdt = SmallDateTime{d.Days, d.Ticks / 18000};
+        else Out.Dt = d;
+        return;
+    }
+    case Store::Blob:
+        Out.Bytes.assign(static_cast<const char*>(sqlite3_value_blob(V)), static_cast<size_t>(sqlite3_value_bytes(V)));
+        return;
+    default: {
+        // text, or a value whose type was not known: take SQLite's own
+        if (kind == SQLITE_INTEGER && T.S() != Store::Text) {
+            Out.Type = DataType::BigInt;
+            Out.Int = sqlite3_value_int64(V);
+        } else if (kind == SQLITE_FLOAT && T.S() != Store::Text) {
+            Out.Type = DataType::Float;
+            Out.Float = sqlite3_value_double(V);
+        } else {
+            if (T.S() != Store::Text) Out.Type = DataType::VarChar;
+            Out.Bytes.assign(reinterpret_cast<const char*>(sqlite3_value_text(V)), static_cast<size_t>(sqlite3_value_bytes(V)));
+        }
+        return;
+    }
+    }
+}
+
+void Result(sqlite3_context* C, const Value& V) {
+    if (V.IsNull) {
+        sqlite3_result_null(C);
+        return;
+    }
+    SType t = TypeOf(V.Type, 0, V.Num.Precision, V.Num.Scale);
+    switch (t.S()) {
+    case Store::Int: sqlite3_result_int64(C, V.Int); return;
+    case Store::Real: sqlite3_result_double(C, V.Float); return;
+    case Store::Scaled:
+        if (IsNumericType(V.Type)) {
+            if (V.Num.Unscaled >= INT64_MIN && V.Num.Unscaled <= INT64_MAX)
+                sqlite3_result_int64(C, static_cast<int64_t>(V.Num.Unscaled));
+            else {
+                Numeric n = V.Num;
+                n.Scale = 0;
+                std::string s = NumericToText(n);
+                sqlite3_result_text(C, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+            }
+        } else {
+            sqlite3_result_int64(C, V.Int);
+        }
+        return;
+    case Store::Ticks:
+        sqlite3_result_int64(C, DateTimeToTicks(V.Type == DataType::DateTime4 ? SmallToDateTime(V.Sdt) : V.Dt));
+        return;
+    case Store::Blob: sqlite3_result_blob(C, V.Bytes.data(), static_cast<int>(V.Bytes.size()), SQLITE_TRANSIENT); return;
+    default: sqlite3_result_text(C, V.Bytes.data(), static_cast<int>(V.Bytes.size()), SQLITE_TRANSIENT); return;
+    }
+}
+
+// tx_conv(value, from type, from scale, to type, to precision, to scale, style)
+void FnConv(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) {
+        sqlite3_result_null(C);
+        return;
+    }
+    DataType from = static_cast<DataType>(sqlite3_value_int(A[1]));
+    int fromScale = sqlite3_value_int(A[2]);
+    DataType to = static_cast<DataType>(sqlite3_value_int(A[3]));
+    int prec = sqlite3_value_int(A[4]), scale = sqlite3_value_int(A[5]), style = sqlite3_value_int(A[6]);
+    Value in, out;
+    FromSqlite(A[0], TypeOf(from, 0, 38, fromScale), in);
+    DateStyle ds = style == 109 || style == 9 ? DateStyle::Full
+                   : (style == 23 || style == 121 || style == 120 || style == 140) ? DateStyle::Iso
+                                                                                    : DateStyle::Default;
+    ConvError e;
+    if (IsCharType(in.Type) && IsBinaryType(to)) {
+        out.SetBytes(to, in.Bytes);
+        e = ConvError::None;
+    } else {
+        e = ConvertValue(in, TypeSpec{to, 0, prec ? prec : 38, scale}, out, ds);
+    }
+    if (e != ConvError::None) {
+        std::string text = ValueToText(in);
+        if (e == ConvError::Overflow)
+            Fail(C, 247, 16, "Arithmetic overflow during implicit conversion of " + Upper(TypeName(in.Type)) + " value '" +
+                                 text + "' to a " + Upper(TypeName(to)) + " field .");
+        else
+            Fail(C, 249, 16, "Syntax error during explicit conversion of " + Upper(TypeName(in.Type)) + " value '" + text +
+                                 "' to a " + Upper(TypeName(to)) + " field.");
+        return;
+    }
+    Result(C, out);
+}
+
+Int128 Pow10(int n) {
+    Int128 r = 1;
+    while (n-- > 0) r *= 10;
+    return r;
+}
+
+// tx_rescale(scaled, digits): divides by 10^digits, rounding half away from zero
+void FnRescale(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    int64_t v = sqlite3_value_int64(A[0]);
+    int64_t d = static_cast<int64_t>(Pow10(sqlite3_value_int(A[1])));
+    int64_t q = v / d, r = v % d;
+    if ((r < 0 ? -r : r) * 2 >= d) q += v < 0 ? -1 : 1;
+    sqlite3_result_int64(C, q);
+}
+
+void FnDiv(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL || sqlite3_value_type(A[1]) == SQLITE_NULL) return sqlite3_result_null(C);
+    int64_t a = sqlite3_value_int64(A[0]), b = sqlite3_value_int64(A[1]);
+    if (b == 0) return Fail(C, 3607, 16, "Divide by zero occurred.");
+    int64_t q = a / b, r = a % b;
+    if ((r < 0 ? -r : r) * 2 >= (b < 0 ? -b : b)) q += (a < 0) != (b < 0) ? -1 : 1;
+    sqlite3_result_int64(C, q);
+}
+
+void FnRoundInt(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    sqlite3_result_int64(C, std::llround(sqlite3_value_double(A[0])));
+}
+
+// tx_round_scaled(scaled, scale, digits)
+void FnRoundScaled(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    int64_t v = sqlite3_value_int64(A[0]);
+    int scale = sqlite3_value_int(A[1]), digits = sqlite3_value_int(A[2]);
+    if (digits >= scale) return sqlite3_result_int64(C, v);
+    int64_t d = static_cast<int64_t>(Pow10(scale - digits));
+    int64_t q = v / d, r = v % d;
+    if ((r < 0 ? -r : r) * 2 >= d) q += v < 0 ? -1 : 1;
+    sqlite3_result_int64(C, q * d);
+}
+
+void FnGetDate(sqlite3_context* C, int, sqlite3_value**) { sqlite3_result_int64(C, DateTimeToTicks(Now())); }
+
+void FnDataLength(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    if (sqlite3_value_type(A[0]) == SQLITE_BLOB) return sqlite3_result_int(C, sqlite3_value_bytes(A[0]));
+    sqlite3_value_text(A[0]);
+    sqlite3_result_int(C, sqlite3_value_bytes(A[0]));
+}
+
+bool LikeMatch(const char* s, const char* se, const char* p, const char* pe, int esc) {
+    while (p < pe) {
+        char c = *p;
+        if (esc >= 0 && c == static_cast<char>(esc) && p + 1 < pe) {
+            if (s >= se || *s != p[1]) return false;
+            ++s;
+            p += 2;
+            continue;
+        }
+        if (c == '%') {
+            while (p < pe && *p == '%') ++p;
+            if (p == pe) return true;
+            for (const char* t = s; t <= se; ++t)
+                if (LikeMatch(t, se, p, pe, esc)) return true;
+            return false;
+        }
+        if (s >= se) return false;
+        if (c == '_') {
+            ++s;
+            ++p;
+            continue;
+        }
+        if (c == '[') {
+            const char* q = p + 1;
+            bool neg = q < pe && *q == '^';
+            if (neg) ++q;
+            bool hit = false;
+            const char* start = q;
+            while (q < pe && (*q != ']' || q == start)) {
+                if (q + 2 < pe && q[1] == '-' && q[2] != ']') {
+                    if (*s >= q[0] && *s <= q[2]) hit = true;
+                    q += 3;
+                } else {
+                    if (*s == *q) hit = true;
+                    ++q;
+                }
+            }
+            if (q >= pe) return false;
+            if (hit == neg) return false;
+            ++s;
+            p = q + 1;
+            continue;
+        }
+        if (*s != c) return false;
+        ++s;
+        ++p;
+    }
+    // trailing blanks of the value do not matter
+    while (s < se && *s == ' ') ++s;
+    return s == se;
+}
+
+void FnLike(sqlite3_context* C, int N, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL || sqlite3_value_type(A[1]) == SQLITE_NULL) return sqlite3_result_null(C);
+    const char* s = reinterpret_cast<const char*>(sqlite3_value_text(A[0]));
+    int sn = sqlite3_value_bytes(A[0]);
+    const char* p = reinterpret_cast<const char*>(sqlite3_value_text(A[1]));
+    int pn = sqlite3_value_bytes(A[1]);
+    int esc = -1;
+    if (N > 2 && sqlite3_value_type(A[2]) != SQLITE_NULL) {
+        const unsigned char* e = sqlite3_value_text(A[2]);
+        if (e && *e) esc = *e;
+    }
+    sqlite3_result_int(C, LikeMatch(s, s + sn, p, p + pn, esc) ? 1 : 0);
+}
+
+void FnPatIndex(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL || sqlite3_value_type(A[1]) == SQLITE_NULL) return sqlite3_result_null(C);
+    std::string p = reinterpret_cast<const char*>(sqlite3_value_text(A[0]));
+    std::string s = reinterpret_cast<const char*>(sqlite3_value_text(A[1]));
+    std::string inner = p;
+    if (!inner.empty() && inner.front() == '%') inner.erase(0, 1);
+    for (size_t i = 0; i <= s.size(); ++i) {
+        std::string probe = inner;
+        if (LikeMatch(s.data() + i, s.data() + s.size(), probe.data(), probe.data() + probe.size(), -1) ||
+            (probe.size() && probe.back() != '%' &&
+             LikeMatch(s.data() + i, s.data() + s.size(), (probe + "%").data(), (probe + "%").data() + probe.size() + 1, -1))) {
+            sqlite3_result_int(C, static_cast<int>(i) + 1);
+            return;
+        }
+    }
+    sqlite3_result_int(C, 0);
+}
+
+std::string Arg(sqlite3_value* V) {
+    const unsigned char* t = sqlite3_value_text(V);
+    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(V))) : std::string();
+}
+
+void FnReverse(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    std::string s = Arg(A[0]);
+    std::string r(s.rbegin(), s.rend());
+    sqlite3_result_text(C, r.data(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
+}
+
+void FnRight(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    std::string s = Arg(A[0]);
+    int64_t n = sqlite3_value_int64(A[1]);
+    if (n < 0) return sqlite3_result_null(C);
+    if (static_cast<size_t>(n) < s.size()) s = s.substr(s.size() - static_cast<size_t>(n));
+    sqlite3_result_text(C, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+void FnReplicate(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    std::string s = Arg(A[0]), r;
+    int64_t n = sqlite3_value_int64(A[1]);
+    for (int64_t i = 0; i < n && r.size() < 16384; ++i) r += s;
+    sqlite3_result_text(C, r.data(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
+}
+
+void FnStr(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    double v = sqlite3_value_double(A[0]);
+    int len = sqlite3_value_int(A[1]), dec = sqlite3_value_int(A[2]);
+    if (len < 1 || len > 255) len = 10;
+    if (dec < 0 || dec > 16) dec = 0;
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%*.*f", len, dec, v);
+    std::string s = buf;
+    if (static_cast<int>(s.size()) > len) s = std::string(static_cast<size_t>(len), '*');
+    sqlite3_result_text(C, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+void FnAscii(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    std::string s = Arg(A[0]);
+    if (s.empty()) return sqlite3_result_null(C);
+    sqlite3_result_int(C, static_cast<unsigned char>(s[0]));
+}
+
+void FnChar(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    int v = sqlite3_value_int(A[0]);
+    if (v < 0 || v > 255) return sqlite3_result_null(C);
+    char c = static_cast<char>(v);
+    sqlite3_result_text(C, &c, 1, SQLITE_TRANSIENT);
+}
+
+void FnFloor(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    sqlite3_result_double(C, std::floor(sqlite3_value_double(A[0])));
+}
+
+void FnCeiling(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    sqlite3_result_double(C, std::ceil(sqlite3_value_double(A[0])));
+}
+
+void FnMath(sqlite3_context* C, int N, sqlite3_value** A) {
+    std::string f = Arg(A[0]);
+    for (int i = 1; i < N; ++i)
+        if (sqlite3_value_type(A[i]) == SQLITE_NULL) return sqlite3_result_null(C);
+    double x = N > 1 ? sqlite3_value_double(A[1]) : 0, y = N > 2 ? sqlite3_value_double(A[2]) : 0;
+    double r = 0;
+    if (f == "power") r = std::pow(x, y);
+    else if (f == "sqrt") r = std::sqrt(x);
+    else if (f == "exp") r = std::exp(x);
+    else if (f == "log") r = std::log(x);
+    else if (f == "log10") r = std::log10(x);
+    else if (f == "sin") r = std::sin(x);
+    else if (f == "cos") r = std::cos(x);
+    else if (f == "tan") r = std::tan(x);
+    else if (f == "pi") r = 3.14159265358979323846;
+    else if (f == "rand") r = static_cast<double>(std::rand()) / RAND_MAX;
+    if (!std::isfinite(r)) return Fail(C, 3622, 10, "Domain error occurred.");
+    sqlite3_result_double(C, r);
+}
+
+// names like "db.owner.name", "db..name" or "name": the database and the object
+void SplitObjectName(const std::string& Full, const std::string& CurDb, std::string& Db, std::string& Name) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        size_t dot = Full.find('.', start);
+        parts.push_back(Full.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    Name = parts.back();
+    Db = parts.size() >= 3 && !parts[parts.size() - 3].empty() ? parts[parts.size() - 3] : CurDb;
+}
+
+void FnObjectId(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    SessionImpl& s = Sess(C);
+    std::string db, name;
+    SplitObjectName(Arg(A[0]), Arg(A[1]), db, name);
+    try {
+        std::string schema = !name.empty() && name[0] == '#' ? "temp" : s.SchemaFor(db);
+        int64_t id = ObjectId(s.Db, schema, name);
+        if (id == 0) return sqlite3_result_null(C);
+        sqlite3_result_int64(C, id);
+    } catch (const SqlError&) {
+        sqlite3_result_null(C);
+    }
+}
+
+void FnObjectName(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    SessionImpl& s = Sess(C);
+    try {
+        std::string n = ObjectName(s.Db, s.SchemaFor(Arg(A[1])), sqlite3_value_int64(A[0]));
+        if (n.empty()) return sqlite3_result_null(C);
+        sqlite3_result_text(C, n.data(), static_cast<int>(n.size()), SQLITE_TRANSIENT);
+    } catch (const SqlError&) {
+        sqlite3_result_null(C);
+    }
+}
+
+void FnIndexCol(sqlite3_context* C, int, sqlite3_value** A) {
+    SessionImpl& s = Sess(C);
+    std::string db, name;
+    SplitObjectName(Arg(A[0]), Arg(A[3]), db, name);
+    try {
+        std::string schema = !name.empty() && name[0] == '#' ? "temp" : s.SchemaFor(db);
+        std::string col = IndexCol(s.Db, schema, name, sqlite3_value_int(A[1]), sqlite3_value_int(A[2]));
+        if (col.empty()) return sqlite3_result_null(C);
+        sqlite3_result_text(C, col.data(), static_cast<int>(col.size()), SQLITE_TRANSIENT);
+    } catch (const SqlError&) {
+        sqlite3_result_null(C);
+    }
+}
+
+void FnColName(sqlite3_context* C, int, sqlite3_value** A) {
+    SessionImpl& s = Sess(C);
+    try {
+        std::string schema = s.SchemaFor(Arg(A[2]));
+        sqlite3_stmt* st = nullptr;
+        std::string sql = "SELECT name FROM " + QuoteName(schema) + ".syscolumns WHERE id = ? AND colid = ? AND number = 0";
+        sqlite3_prepare_v2(s.Db, sql.c_str(), -1, &st, nullptr);
+        sqlite3_bind_int64(st, 1, sqlite3_value_int64(A[0]));
+        sqlite3_bind_int64(st, 2, sqlite3_value_int64(A[1]));
+        if (sqlite3_step(st) == SQLITE_ROW) sqlite3_result_text(C, reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), -1, SQLITE_TRANSIENT);
+        else sqlite3_result_null(C);
+        sqlite3_finalize(st);
+    } catch (const SqlError&) {
+        sqlite3_result_null(C);
+    }
+}
+
+void FnDbName(sqlite3_context* C, int, sqlite3_value** A) {
+    SessionImpl& s = Sess(C);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(s.Db, "SELECT name FROM master.sysdatabases WHERE dbid = ?", -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, sqlite3_value_int64(A[0]));
+    if (sqlite3_step(st) == SQLITE_ROW) sqlite3_result_text(C, reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), -1, SQLITE_TRANSIENT);
+    else sqlite3_result_null(C);
+    sqlite3_finalize(st);
+}
+
+void FnDbId(sqlite3_context* C, int, sqlite3_value** A) {
+    SessionImpl& s = Sess(C);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(s.Db, "SELECT dbid FROM master.sysdatabases WHERE name = ?", -1, &st, nullptr);
+    std::string n = Arg(A[0]);
+    sqlite3_bind_text(st, 1, n.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW) sqlite3_result_int64(C, sqlite3_column_int64(st, 0));
+    else sqlite3_result_null(C);
+    sqlite3_finalize(st);
+}
+
+int DatePart(const std::string& part, DateTime d) {
+    int y, m, dd, h, mi, s, ms;
+    SplitDateTime(d, y, m, dd, h, mi, s, ms);
+    if (part == "yy") return y;
+    if (part == "qq") return (m - 1) / 3 + 1;
+    if (part == "mm") return m;
+    if (part == "dd") return dd;
+    if (part == "dy") return d.Days - MakeDateTime(y, 1, 1).Days + 1;
+    if (part == "dw") return ((d.Days + 1) % 7 + 7) % 7 + 1;   // 1 Jan 1900 was a Monday; Sunday is 1
+    if (part == "wk") return (d.Days - MakeDateTime(y, 1, 1).Days + ((MakeDateTime(y, 1, 1).Days + 1) % 7 + 7) % 7) / 7 + 1;
+    if (part == "hh") return h;
+    if (part == "mi") return mi;
+    if (part == "ss") return s;
+    if (part == "ms") return ms;
+    return -1;
+}
+
+void FnDatePart(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[1]) == SQLITE_NULL) return sqlite3_result_null(C);
+    int v = DatePart(Arg(A[0]), TicksToDateTime(sqlite3_value_int64(A[1])));
+    if (v < 0) return Fail(C, 155, 15, "'" + Arg(A[0]) + "' is not a recognized datepart option.");
+    sqlite3_result_int(C, v);
+}
+
+void FnDateName(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[1]) == SQLITE_NULL) return sqlite3_result_null(C);
+    static const char* const months[] = {"January", "February", "March", "April", "May", "June", "July",
+                                         "August", "September", "October", "November", "December"};
+    static const char* const days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    std::string part = Arg(A[0]);
+    DateTime d = TicksToDateTime(sqlite3_value_int64(A[1]));
+    std::string r;
+    if (part == "mm") r = months[DatePart("mm", d) - 1];
+    else if (part == "dw") r = days[DatePart("dw", d) - 1];
+    else {
+        int v = DatePart(part, d);
+        if (v < 0) return Fail(C, 155, 15, "'" + part + "' is not a recognized datepart option.");
+        r = std::to_string(v);
+    }
+    sqlite3_result_text(C, r.data(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
+}
+
+void FnDateAdd(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[1]) == SQLITE_NULL || sqlite3_value_type(A[2]) == SQLITE_NULL) return sqlite3_result_null(C);
+    std::string part = Arg(A[0]);
+    int64_t n = sqlite3_value_int64(A[1]);
+    int64_t t = sqlite3_value_int64(A[2]);
+    if (part == "yy" || part == "qq" || part == "mm") {
+        DateTime d = TicksToDateTime(t);
+        int y, m, dd, h, mi, s, ms;
+        SplitDateTime(d, y, m, dd, h, mi, s, ms);
+        int64_t months = n * (part == "yy" ? 12 : part == "qq" ? 3 : 1);
+        int64_t total = y * 12LL + (m - 1) + months;
+        y = static_cast<int>(total / 12);
+        m = static_cast<int>(total % 12) + 1;
+        static const int dim[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        int maxd = dim[m - 1] + (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0) ? 1 : 0);
+        if (dd > maxd) dd = maxd;
+        DateTime r = MakeDateTime(y, m, dd);
+        r.Ticks = d.Ticks;
+        return sqlite3_result_int64(C, DateTimeToTicks(r));
+    }
+    int64_t unit = part == "dd" || part == "dy" || part == "dw" ? TicksPerDay
+                   : part == "wk"                               ? 7LL * TicksPerDay
+                   : part == "hh"                               ? 3600LL * 300
+                   : part == "mi"                               ? 60LL * 300
+                   : part == "ss"                               ? 300
+                                                                : 0;
+    if (part == "ms") return sqlite3_result_int64(C, t + (n * 3 + (n >= 0 ? 5 : -5)) / 10);
+    if (unit == 0) return Fail(C, 155, 15, "'" + part + "' is not a recognized dateadd option.");
+    sqlite3_result_int64(C, t + n * unit);
+}
+
+void FnDateDiff(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[1]) == SQLITE_NULL || sqlite3_value_type(A[2]) == SQLITE_NULL) return sqlite3_result_null(C);
+    std::string part = Arg(A[0]);
+    DateTime a = TicksToDateTime(sqlite3_value_int64(A[1])), b = TicksToDateTime(sqlite3_value_int64(A[2]));
+    int64_t r = 0;
+    if (part == "yy") r = DatePart("yy", b) - DatePart("yy", a);
+    else if (part == "qq") r = (DatePart("yy", b) * 4 + DatePart("qq", b)) - (DatePart("yy", a) * 4 + DatePart("qq", a));
+    else if (part == "mm") r = (DatePart("yy", b) * 12 + DatePart("mm", b)) - (DatePart("yy", a) * 12 + DatePart("mm", a));
+    else if (part == "dd" || part == "dy" || part == "dw") r = b.Days - a.Days;
+    else if (part == "wk") r = (b.Days + 1) / 7 - (a.Days + 1) / 7;
+    else {
+        int64_t ta = DateTimeToTicks(a) , tb = DateTimeToTicks(b);
+        if (part == "hh") r = tb / (3600 * 300) - ta / (3600 * 300);
+        else if (part == "mi") r = tb / (60 * 300) - ta / (60 * 300);
+        else if (part == "ss") r = tb / 300 - ta / 300;
+        else if (part == "ms") r = (tb - ta) * 10 / 3;
+        else return Fail(C, 155, 15, "'" + part + "' is not a recognized datediff option.");
+    }
+    sqlite3_result_int64(C, r);
+}
+
+} // namespace
+
+void RegisterFunctions(SessionImpl& S) {
+    struct F {
+        const char* Name;
+        int Args;
+        void (*Fn)(sqlite3_context*, int, sqlite3_value**);
+        bool Deterministic;
+    };
+    static const F fns[] = {
+        {"tx_conv", 7, FnConv, true},         {"tx_rescale", 2, FnRescale, true},
+        {"tx_div", 2, FnDiv, true},           {"tx_round_int", 1, FnRoundInt, true},
+        {"tx_round_scaled", 3, FnRoundScaled, true}, {"tx_getdate", 0, FnGetDate, false},
+        {"tx_datalength", 1, FnDataLength, true},    {"tx_like", 2, FnLike, true},
+        {"tx_like", 3, FnLike, true},         {"tx_patindex", 2, FnPatIndex, true},
+        {"tx_reverse", 1, FnReverse, true},   {"tx_right", 2, FnRight, true},
+        {"tx_replicate", 2, FnReplicate, true}, {"tx_str", 3, FnStr, true},
+        {"tx_ascii", 1, FnAscii, true},       {"tx_char", 1, FnChar, true},
+        {"tx_floor", 1, FnFloor, true},       {"tx_ceiling", 1, FnCeiling, true},
+        {"tx_math", -1, FnMath, false},       {"tx_object_id", 2, FnObjectId, false},
+        {"tx_object_name", 2, FnObjectName, false}, {"tx_index_col", 4, FnIndexCol, false},
+        {"tx_col_name", 3, FnColName, false}, {"tx_db_name", 1, FnDbName, false},
+        {"tx_db_id", 1, FnDbId, false},       {"tx_datepart", 2, FnDatePart, true},
+        {"tx_datename", 2, FnDateName, true}, {"tx_dateadd", 3, FnDateAdd, true},
+        {"tx_datediff", 3, FnDateDiff, true},
+    };
+    for (const F& f : fns)
+        sqlite3_create_function(S.Db, f.Name, f.Args, SQLITE_UTF8 | (f.Deterministic ? SQLITE_DETERMINISTIC : 0), &S,
+                                f.Fn, nullptr, nullptr);
+}
+
+} // namespace srv

@@ -1,0 +1,131 @@
+// server/internal.h — what the server's sources share: storage of values in
+// SQLite, table descriptions, the server and session internals.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include "server/convert.h"
+#include "server/lexer.h"
+#include "server/server.h"
+#include "server/session.h"
+#include "server/value.h"
+
+namespace srv {
+
+// ---- Errors -----------------------------------------------------------------
+
+// A server error raised while translating or running a statement.
+struct SqlError {
+    Message Msg;
+};
+
+[[noreturn]] void Raise(int32_t Number, int32_t Severity, std::string Text, int Line = 1);
+
+// ---- Types and storage -------------------------------------------------------
+
+// How a value of a type is kept in SQLite.
+enum class Store {
+    Int,      // INTEGER: integers, bit
+    Real,     // REAL: real, float
+    Text,     // TEXT: character types
+    Blob,     // BLOB: binary types
+    Scaled,   // INTEGER scaled by 10^Scale: money (4), numeric, decimal
+    Ticks,    // INTEGER: 1/300 s since 1900-01-01 (datetime, smalldatetime, date, time)
+    Null,     // the NULL literal: any type
+};
+
+struct SType {
+    DataType T = DataType::VarChar;
+    int32_t Len = 255;
+    int32_t Prec = 0;
+    int32_t Scale = 0;
+
+    Store S() const;
+    int32_t ScaleOf() const;   // scale of the Scaled storage
+    bool operator==(const SType&) const = default;
+};
+
+SType TypeOf(DataType T, int32_t Len = 0, int32_t Prec = 0, int32_t Scale = 0);
+Column ColumnOf(const std::string& Name, const SType& T, bool Nullable);
+SType STypeOf(const Column& C);
+
+// Parses a type name with its arguments: "varchar(30)", "numeric(12,2)",
+// "money", "double precision", a user type. Returns false when unknown.
+struct TypeDecl {
+    SType Type;
+    int32_t UserType = 0;
+    std::string Name;
+    bool AllowNulls = false;   // default nullability of a user type
+};
+
+// Encodes a value for a column of type T into a statement parameter;
+// converts when the value has another type. Throws SqlError on a failed
+// conversion.
+void BindValue(sqlite3_stmt* St, int Index, const Value& V, const SType& T);
+// Reads a result column stored as T into V (reusing V's buffers).
+void ReadValue(sqlite3_stmt* St, int Col, const SType& T, Value& V);
+int64_t DateTimeToTicks(DateTime D);
+DateTime TicksToDateTime(int64_t Ticks);
+
+// ---- Tables ----------------------------------------------------------------
+
+struct TableInfo {
+    std::string Db;            // schema name in the session's connection ("temp" for #tables)
+    std::string Name;
+    int64_t Id = 0;
+    std::string Type = "U";    // sysobjects type
+    std::vector<Column> Cols;
+    std::vector<SType> Types;
+    int IdentityCol = -1;
+    std::vector<std::string> Defaults;   // per column: SQLite default expression, or empty
+    int Find(std::string_view Name) const;   // column index or -1
+};
+
+struct ProcParam {
+    std::string Name;          // "@p"
+    SType Type;
+    bool Output = false;
+    bool HasDefault = false;
+    Value Default;
+};
+
+// ---- The server -------------------------------------------------------------
+
+struct FaultState {
+    Fault F;
+    int32_t Count = 0;         // events seen since injected
+    int32_t Fired = 0;
+};
+
+class SessionImpl;
+
+class ServerImpl {
+public:
+    std::string Name;
+    std::string Directory;
+    int32_t LockTimeout = 5000;
+    std::mutex Mutex;                     // guards the members below
+    std::vector<FaultState> Faults;
+    int32_t NextSpid = 1;
+    int64_t IdentityCounter = 0;
+
+    std::string DbPath(const std::string& Db) const;
+    // True (with the message) when the fault for this point fires now.
+    bool Fire(FaultPoint Point, Message& Msg);
+    bool LoginCheck(const LoginInfo& Info, std::string& DefaultDb, int32_t& Suid, Messages& Msgs);
+};
+
+// Opens a database file with the server's settings (busy time-out, WAL).
+sqlite3* OpenDb(const std::string& Path, int32_t LockTimeout, bool Create);
+void ExecSql(sqlite3* Db, const std::string& Sql);   // throws SqlError on failure
+void CreateCatalog(sqlite3* Db, const std::string& Schema, bool Master);
+
+} // namespace srv

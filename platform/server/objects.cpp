@@ -1,0 +1,750 @@
+// server/objects.cpp — statements that create and drop objects, procedures
+// (their definition, EXEC and RPC) and the system procedures.
+#include <filesystem>
+
+#include "server/catalog.h"
+#include "server/session_impl.h"
+
+namespace srv {
+
+namespace {
+
+struct ProcDef {
+    std::string Name;
+    std::vector<ProcParam> Params;
+    size_t BodyPos = 0;      // offset of the body's text
+    int BodyLine = 1;
+};
+
+// CREATE PROC[EDURE] name [;n] [(] @p [AS] type [= default] [OUTPUT], ... [)] [WITH RECOMPILE] AS body
+ProcDef ParseProcHeader(SessionImpl& S, const Program& P) {
+    const std::vector<SqlToken>& T = P.Tokens;
+    size_t i = 0;
+    auto syntax = [&]() -> void {
+        Raise(102, 15, "Incorrect syntax near '" + T[i].Text + "'.", T[i].Line);
+    };
+    if (!T[i].Is("CREATE")) syntax();
+    ++i;
+    if (!(T[i].Is("PROC") || T[i].Is("PROCEDURE"))) syntax();
+    ++i;
+    ProcDef d;
+    if (T[i].Kind != Tk::Ident) syntax();
+    d.Name = T[i++].Text;
+    while (T[i].IsOp(".") && T[i + 1].Kind == Tk::Ident) {
+        d.Name = T[i + 1].Text;   // owner.name: the owner is dbo
+        i += 2;
+    }
+    if (T[i].IsOp(";") && T[i + 1].Kind == Tk::Number) i += 2;
+    bool paren = T[i].IsOp("(");
+    if (paren) ++i;
+    while (T[i].Kind == Tk::Variable) {
+        ProcParam p;
+        p.Name = Lower(T[i++].Text);
+        if (T[i].Is("AS")) ++i;
+        p.Type = TranslateTypeAt(S, P, i, T.size() - 1);
+        if (T[i].IsOp("=")) {
+            ++i;
+            bool neg = false;
+            if (T[i].IsOp("-")) {
+                neg = true;
+                ++i;
+            }
+            p.HasDefault = true;
+            if (T[i].Is("NULL")) {
+                p.Default.SetNull(p.Type.T);
+            } else if (T[i].Kind == Tk::String || T[i].Kind == Tk::Number || T[i].Kind == Tk::Ident) {
+                std::string text = (neg ? "-" : "") + T[i].Text;
+                Value v;
+                if (IsCharType(p.Type.T) || IsBinaryType(p.Type.T)) v.SetBytes(p.Type.T, text);
+                else if (TextToValue(text, TypeSpec{p.Type.T, 0, p.Type.Prec ? p.Type.Prec : 38, p.Type.Scale}, v) !=
+                         ConvError::None)
+                    syntax();
+                p.Default = v;
+            } else {
+                syntax();
+            }
+            ++i;
+        }
+        if (T[i].Is("OUTPUT") || T[i].Is("OUT")) {
+            p.Output = true;
+            ++i;
+        }
+        d.Params.push_back(p);
+        if (T[i].IsOp(",")) ++i;
+        else break;
+    }
+    if (paren) {
+        if (!T[i].IsOp(")")) syntax();
+        ++i;
+    }
+    if (T[i].Is("WITH")) {
+        ++i;
+        if (T[i].Is("RECOMPILE")) ++i;
+    }
+    if (!T[i].Is("AS")) syntax();
+    ++i;
+    d.BodyPos = T[i].Pos;
+    d.BodyLine = T[i].Line;
+    return d;
+}
+
+} // namespace
+
+// ---- procedures --------------------------------------------------------------------
+
+void SessionImpl::DoExec(size_t FI, Stmt& S) {
+    Frame& f = Frames[FI];
+    const Program& P = *f.Prog;
+    const std::vector<SqlToken>& T = P.Tokens;
+    size_t i = S.B;
+    if (T[i].Is("CREATE")) {
+        // CREATE TYPE name FROM base [NULL | NOT NULL]
+        i += 2;
+        std::string name = T[i++].Text;
+        if (T[i].Is("FROM") || T[i].Is("AS")) ++i;
+        TypeDecl d;
+        SType t = TranslateTypeAt(*this, P, i, S.E, &d);
+        bool nulls = true;
+        if (i < S.E && T[i].Is("NOT")) nulls = false;
+        std::vector<Value> args(3);
+        args[0].SetBytes(DataType::VarChar, name);
+        std::string base = d.Name;
+        if (t.S() == Store::Text || t.S() == Store::Blob) base += "(" + std::to_string(t.Len) + ")";
+        if (IsNumericType(t.T)) base += "(" + std::to_string(t.Prec) + "," + std::to_string(t.Scale) + ")";
+        args[1].SetBytes(DataType::VarChar, base);
+        args[2].SetBytes(DataType::VarChar, nulls ? "null" : "not null");
+        SystemProc("sp_addtype", args, S.Line);
+        EmitDone(0, 0, false);
+        return;
+    }
+    if (T[i].Is("EXEC") || T[i].Is("EXECUTE")) ++i;
+    std::string statusVar;
+    if (T[i].Kind == Tk::Variable && T[i + 1].IsOp("=")) {
+        statusVar = Lower(T[i].Text);
+        if (!FindVar(statusVar)) Raise(137, 15, "Must declare variable '" + T[i].Text + "'.", S.Line);
+        i += 2;
+    }
+    if (i >= S.E || T[i].Kind != Tk::Ident) Raise(102, 15, "Incorrect syntax near 'exec'.", S.Line);
+    std::string name = T[i++].Text;
+    std::string db;
+    while (i < S.E && T[i].IsOp(".")) {
+        ++i;
+        if (i < S.E && T[i].IsOp(".")) continue;
+        if (i < S.E && T[i].Kind == Tk::Ident) {
+            if (db.empty()) db = name;
+            name = T[i++].Text;
+        }
+    }
+    std::vector<std::pair<std::string, Value>> positional, named;
+    std::vector<std::pair<std::string, std::string>> outMap;
+    std::vector<Value> plain;
+    while (i < S.E) {
+        std::string pname;
+        if (T[i].Kind == Tk::Variable && i + 1 < S.E && T[i + 1].IsOp("=")) {
+            pname = Lower(T[i].Text);
+            i += 2;
+        }
+        size_t e = i;
+        int depth = 0;
+        while (e < S.E && !(depth == 0 && (T[e].IsOp(",") || T[e].Is("OUTPUT") || T[e].Is("OUT")))) {
+            if (T[e].IsOp("(")) ++depth;
+            if (T[e].IsOp(")")) --depth;
+            ++e;
+        }
+        bool output = false;
+        std::string var;
+        if (e == i + 1 && T[i].Kind == Tk::Variable) var = Lower(T[i].Text);
+        Value v;
+        if (e == i + 1 && T[i].Kind == Tk::Ident && !T[i].Is("NULL")) v.SetBytes(DataType::VarChar, T[i].Text);
+        else v = Eval(P, S, i, e);
+        i = e;
+        if (i < S.E && (T[i].Is("OUTPUT") || T[i].Is("OUT"))) {
+            output = true;
+            ++i;
+        }
+        if (i < S.E && T[i].IsOp(",")) ++i;
+        plain.push_back(v);
+        if (pname.empty()) positional.push_back({"", v});
+        else named.push_back({pname, v});
+        if (output && !var.empty()) outMap.push_back({pname.empty() ? "#" + std::to_string(positional.size()) : pname, var});
+    }
+    if (!db.empty() && !EqualNoCase(db, CurDb) && Lower(name).rfind("sp_", 0) != 0) {
+        std::string saved = CurDb;
+        Use(db, false);
+        CallProc(name, positional, named, outMap, statusVar, false, S.Line);
+        CurDb = saved;
+        return;
+    }
+    if (SystemProc(Lower(name), plain, S.Line)) {
+        if (!statusVar.empty()) {
+            Var* sv = FindVar(statusVar);
+            if (sv) sv->Val.SetInt(DataType::Int, 0);
+        }
+        Pending st;
+        st.Kind = Token::ReturnStatus;
+        st.Status = 0;
+        Queue.push_back(std::move(st));
+        Pending d;
+        d.Kind = Token::Done;
+        d.Done.Status = DoneProc | (TranCount > 0 ? static_cast<uint32_t>(DoneInXact) : 0u);
+        Queue.push_back(std::move(d));
+        return;
+    }
+    CallProc(name, positional, named, outMap, statusVar, false, S.Line);
+}
+
+void SessionImpl::CallProc(const std::string& Name, std::vector<std::pair<std::string, Value>> Positional,
+                           std::vector<std::pair<std::string, Value>> Named,
+                           std::vector<std::pair<std::string, std::string>> OutMap, const std::string& StatusVar,
+                           bool Rpc, int Line) {
+    if (Frames.size() > 16) Raise(217, 16, "Maximum stored procedure nesting level exceeded (limit 16).", Line);
+    std::string schema = SchemaFor(CurDb);
+    int64_t id = 0;
+    std::string text;
+    {
+        sqlite3_stmt* st = nullptr;
+        std::string sql = "SELECT o.id, c.text FROM " + QuoteName(schema) + ".sysobjects o JOIN " + QuoteName(schema) +
+                          ".syscomments c ON c.id = o.id WHERE o.name = ? AND o.type = 'P' ORDER BY c.colid";
+        sqlite3_prepare_v2(Db, sql.c_str(), -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, Name.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            id = sqlite3_column_int64(st, 0);
+            const unsigned char* t = sqlite3_column_text(st, 1);
+            if (t) text += reinterpret_cast<const char*>(t);
+        }
+        sqlite3_finalize(st);
+    }
+    if (id == 0)
+        Raise(2812, 16, "Stored procedure '" + Name + "' not found. Specify owner.objectname or use sp_help to check whether the object exists (sp_help may produce lots of output).", Line);
+    std::string key = schema + '\x01' + Name;
+    auto it = Procs.find(key);
+    if (it == Procs.end() || it->second.Gen != SchemaGen || it->second.Text != text) {
+        ProcCache pc;
+        pc.Text = text;
+        pc.Gen = SchemaGen;
+        auto header = std::make_shared<Program>();
+        header->Text = text;
+        int errLine = 1;
+        Tokenize(header->Text, false, header->Tokens, errLine);
+        // parameters are declared in the context of the procedure's database
+        ProcDef d = ParseProcHeader(*this, *header);
+        pc.Params = d.Params;
+        pc.Body = ParseBatch(text.substr(d.BodyPos), false);
+        pc.Body->ProcName = Name;
+        it = Procs.insert_or_assign(key, std::move(pc)).first;
+    }
+    ProcCache& pc = it->second;
+    Frame f;
+    f.Prog = pc.Body;
+    f.IsProc = true;
+    f.Rpc = Rpc;
+    f.ProcName = Name;
+    f.StatusVar = StatusVar;
+    for (size_t k = 0; k < pc.Params.size(); ++k) {
+        const ProcParam& p = pc.Params[k];
+        Var v;
+        v.Type = p.Type;
+        v.Val.SetNull(p.Type.T);
+        bool given = false;
+        Value val;
+        if (k < Positional.size()) {
+            val = Positional[k].second;
+            given = true;
+        }
+        for (auto& [n, x] : Named)
+            if (n == p.Name) {
+                val = x;
+                given = true;
+            }
+        if (given) {
+            Assign(v, val);
+        } else if (p.HasDefault) {
+            v.Val = p.Default;
+        } else {
+            Raise(201, 16, "Procedure " + Name + " expects parameter " + p.Name + ", which was not supplied.", Line);
+        }
+        f.Vars[p.Name] = v;
+    }
+    for (auto& [n, x] : Named) {
+        bool known = false;
+        for (auto& p : pc.Params) known = known || p.Name == n;
+        if (!known) Raise(12, 16, "Procedure " + Name + " has no parameter named " + n + ".", Line);
+    }
+    // the caller's OUTPUT variables, mapped to the procedure's parameter names
+    for (auto& [param, var] : OutMap) {
+        std::string pname = param;
+        if (!pname.empty() && pname[0] == '#') {
+            size_t k = std::stoul(pname.substr(1)) - 1;
+            if (k >= pc.Params.size()) continue;
+            pname = pc.Params[k].Name;
+        }
+        f.OutMap.push_back({pname, var});
+    }
+    f.Stack.push_back(Ctx{&f.Prog->Stmts, 0, f.Prog->Stmts.size(), false});
+    Frames.push_back(std::move(f));
+}
+
+void SessionImpl::RunRpc(const std::string& Name, const Params& Parameters) {
+    Begin();
+    std::vector<std::pair<std::string, Value>> positional, named;
+    std::vector<std::pair<std::string, std::string>> outMap;
+    for (size_t k = 0; k < Parameters.size(); ++k) {
+        const Param& p = Parameters[k];
+        std::string n = Lower(p.Name);
+        if (!n.empty() && n[0] != '@') n = "@" + n;
+        if (n.empty()) positional.push_back({"", p.Val});
+        else named.push_back({n, p.Val});
+        if (p.Output) outMap.push_back({n.empty() ? "#" + std::to_string(positional.size()) : n, ""});
+    }
+    try {
+        std::vector<Value> plain;
+        for (auto& p : Parameters) plain.push_back(p.Val);
+        if (SystemProc(Lower(Name), plain, 1)) {
+            Pending st;
+            st.Kind = Token::ReturnStatus;
+            Queue.push_back(std::move(st));
+            Pending d;
+            d.Kind = Token::Done;
+            d.Done.Status = DoneProc;
+            Queue.push_back(std::move(d));
+            return;
+        }
+        CallProc(Name, positional, named, outMap, "", true, 1);
+    } catch (const SqlError& e) {
+        EmitError(e);
+        EmitDone(DoneError, 0, false);
+    }
+}
+
+// System procedures: true when Name is one (and it ran).
+bool SessionImpl::SystemProc(const std::string& Name, const std::vector<Value>& A, int Line) {
+    auto arg = [&](size_t k) { return k < A.size() && !A[k].IsNull ? ValueToText(A[k]) : std::string(); };
+    std::string q = QuoteName(SchemaFor(CurDb)) + ".";
+    if (Name == "sp_addtype") {
+        std::string name = arg(0), base = arg(1), nulls = Lower(arg(2));
+        auto prog = std::make_shared<Program>();
+        prog->Text = base;
+        int errLine = 1;
+        Tokenize(prog->Text, false, prog->Tokens, errLine);
+        size_t i = 0;
+        TypeDecl d;
+        SType t = TranslateTypeAt(*this, *prog, i, prog->Tokens.size() - 1, &d);
+        sqlite3_stmt* st = nullptr;
+        std::string chk = "SELECT 1 FROM " + q + "systypes WHERE name = ?";
+        sqlite3_prepare_v2(Db, chk.c_str(), -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        bool exists = sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+        if (exists) Raise(15018, 16, "A type with the specified name already exists.", Line);
+        const SysType* sys = nullptr;
+        for (const auto& s : SystemTypes())
+            if (s.Type == t.T) {
+                sys = &s;
+                break;
+            }
+        std::string sql = "INSERT INTO " + q +
+                          "systypes (uid, usertype, variable, allownulls, type, length, name, prec, scale, xtype) "
+                          "SELECT 1, max(max(usertype) + 1, 100), ?, ?, ?, ?, ?, ?, ?, ? FROM " + q + "systypes";
+        sqlite3_prepare_v2(Db, sql.c_str(), -1, &st, nullptr);
+        sqlite3_bind_int(st, 1, sys && sys->Variable ? 1 : 0);
+        sqlite3_bind_int(st, 2, nulls == "null" || nulls.empty() ? (nulls.empty() ? 0 : 1) : 0);
+        sqlite3_bind_int(st, 3, sys ? sys->StorageType : 0);
+        sqlite3_bind_int(st, 4, t.Len);
+        sqlite3_bind_text(st, 5, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, 6, t.Prec);
+        sqlite3_bind_int(st, 7, t.Scale);
+        sqlite3_bind_int(st, 8, static_cast<int>(t.T));
+        int rc = sqlite3_step(st);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) Raise(7200, 16, sqlite3_errmsg(Db), Line);
+        Message m;
+        m.Number = 0;
+        m.Severity = 10;
+        m.Text = "Type added.";
+        EmitMessage(m);
+        return true;
+    }
+    if (Name == "sp_droptype") {
+        ExecSql(Db, "DELETE FROM " + q + "systypes WHERE usertype >= 100 AND name = " + QuoteString(arg(0)));
+        return true;
+    }
+    if (Name == "sp_addgroup" || Name == "sp_adduser") {
+        std::string name = Name == "sp_addgroup" ? arg(0) : (arg(1).empty() ? arg(0) : arg(1));
+        std::string group = Name == "sp_adduser" ? arg(2) : "";
+        sqlite3_stmt* st = nullptr;
+        std::string chk = "SELECT 1 FROM " + q + "sysusers WHERE name = ?";
+        sqlite3_prepare_v2(Db, chk.c_str(), -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        bool exists = sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+        if (exists) Raise(15023, 16, "User or group '" + name + "' already exists in the current database.", Line);
+        int64_t suid = -1;
+        if (Name == "sp_adduser") {
+            sqlite3_prepare_v2(Db, "SELECT suid FROM master.syslogins WHERE name = ?", -1, &st, nullptr);
+            std::string login = arg(0);
+            sqlite3_bind_text(st, 1, login.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW) suid = sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+            if (suid < 0) Raise(15007, 16, "No login with the specified name exists.", Line);
+        }
+        int64_t gid = 0;
+        if (!group.empty()) {
+            std::string g = "SELECT uid FROM " + q + "sysusers WHERE name = ? AND uid = gid";
+            sqlite3_prepare_v2(Db, g.c_str(), -1, &st, nullptr);
+            sqlite3_bind_text(st, 1, group.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW) gid = sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+        }
+        // groups take uids from 16384 and are their own group; users count from 2
+        std::string base = Name == "sp_addgroup" ? "16384" : "2";
+        std::string range = Name == "sp_addgroup" ? "uid >= 16384" : "uid > 0 AND uid < 16384";
+        std::string sql = "INSERT INTO " + q + "sysusers (suid, uid, gid, name) SELECT ?, max(coalesce(max(uid) + 1, 0), " +
+                          base + "), ?, ? FROM " + q + "sysusers WHERE " + range;
+        sqlite3_prepare_v2(Db, sql.c_str(), -1, &st, nullptr);
+        sqlite3_bind_int64(st, 1, suid);
+        sqlite3_bind_int64(st, 2, gid);
+        sqlite3_bind_text(st, 3, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_finalize(st);
+        if (Name == "sp_addgroup") ExecSql(Db, "UPDATE " + q + "sysusers SET gid = uid WHERE name = " + QuoteString(name));
+        return true;
+    }
+    if (Name == "sp_dropuser" || Name == "sp_dropgroup") {
+        ExecSql(Db, "DELETE FROM " + q + "sysusers WHERE name = " + QuoteString(arg(0)));
+        return true;
+    }
+    if (Name == "sp_addlogin") {
+        std::string err;
+        if (!Owner.AddLogin(arg(0), arg(1), arg(2), err)) Raise(15025, 16, err, Line);
+        Message m;
+        m.Severity = 10;
+        m.Text = "Password correctly set.";
+        EmitMessage(m);
+        return true;
+    }
+    if (Name == "sp_droplogin") {
+        std::string err;
+        if (!Owner.DropLogin(arg(0), err)) Raise(15007, 16, err, Line);
+        return true;
+    }
+    if (Name == "sp_password") return true;
+    return false;
+}
+
+// ---- DDL --------------------------------------------------------------------------
+
+void SessionImpl::DoDdl(Frame& F, Stmt& S) {
+    const Program& P = *F.Prog;
+    const std::vector<SqlToken>& T = P.Tokens;
+    auto objName = [&](size_t& i, std::string& schema, std::string& name) {
+        std::vector<std::string> parts;
+        parts.push_back(T[i++].Text);
+        while (i < S.E && T[i].IsOp(".")) {
+            ++i;
+            if (i < S.E && T[i].IsOp(".")) {
+                parts.push_back("");
+                continue;
+            }
+            if (i < S.E && T[i].Kind == Tk::Ident) parts.push_back(T[i++].Text);
+        }
+        name = parts.back();
+        std::string db = parts.size() >= 3 && !parts[parts.size() - 3].empty() ? parts[parts.size() - 3] : CurDb;
+        schema = !name.empty() && name[0] == '#' ? "temp" : SchemaFor(db);
+    };
+    Message fault;
+    if (Srv.Fire(FaultPoint::Statement, fault)) throw SqlError{fault};
+    switch (S.Kind) {
+    case SK::CreateDatabase: {
+        std::string err;
+        std::string name = T[S.B + 2].Text;
+        if (!Owner.CreateDatabase(name, err)) {
+            if (err.find("already exists") != std::string::npos) Raise(1801, 16, err, S.Line);
+            Raise(1802, 16, err, S.Line);
+        }
+        Message m;
+        m.Severity = 10;
+        m.Text = "CREATE DATABASE: allocating 1024 logical pages (2.0 megabytes) on disk 'master'.";
+        EmitMessage(m);
+        EmitDone(0, 0, false);
+        return;
+    }
+    case SK::DropDatabase: {
+        std::string name = T[S.B + 2].Text;
+        if (EqualNoCase(name, CurDb)) Raise(3702, 16, "Cannot drop the database '" + name + "' because it is currently in use.", S.Line);
+        if (Attached.count(name)) {
+            ExecSql(Db, "DETACH DATABASE " + QuoteName(name));
+            Attached.erase(name);
+        }
+        std::string err;
+        if (!Owner.DropDatabase(name, err)) Raise(3701, 11, err, S.Line);
+        InvalidateTables();
+        EmitDone(0, 0, false);
+        return;
+    }
+    default: break;
+    }
+    AutoCommitBegin();
+    try {
+        switch (S.Kind) {
+        case SK::CreateTable: {
+            TableDef d;
+            ParseCreateTable(*this, P, S.B, S.E, d);
+            if (FindTable(d.Schema, d.T.Name) || ObjectId(Db, d.Schema, d.T.Name) != 0)
+                Raise(2714, 16, "There is already an object named '" + d.T.Name + "' in the database.", S.Line);
+            d.T.Defaults = d.Defaults;
+            RegisterTable(Db, d.Schema, d.T);
+            std::string tq = QuoteName(d.Schema) + ".";
+            auto makeIndex = [&](const std::string& idxName, const std::vector<std::string>& cols, int status) {
+                std::string sqlName = d.T.Name + "$" + idxName;
+                std::string list;
+                for (size_t k = 0; k < cols.size(); ++k) list += (k ? ", " : "") + QuoteName(cols[k]);
+                ExecSql(Db, "CREATE UNIQUE INDEX " + tq + QuoteName(sqlName) + " ON " + QuoteName(d.T.Name) + " (" + list + ")");
+                RegisterIndex(Db, d.Schema, d.T.Id, idxName, status, cols);
+            };
+            if (!d.PK.empty()) {
+                std::string name = d.PKName.empty() ? d.T.Name + "_" + std::to_string(d.T.Id) : d.PKName;
+                makeIndex(name, d.PK, 2 | 2048 | (d.PKClustered ? 16 : 0));
+            }
+            for (size_t k = 0; k < d.Uniques.size(); ++k) {
+                std::string name = k < d.UniqueNames.size() && !d.UniqueNames[k].empty()
+                                       ? d.UniqueNames[k]
+                                       : d.T.Name + "_" + std::to_string(d.T.Id + static_cast<int64_t>(k) + 1);
+                makeIndex(name, d.Uniques[k], 2 | 4096);
+            }
+            break;
+        }
+        case SK::DropTable:
+        case SK::DropView: {
+            size_t i = S.B + 2;
+            while (i < S.E) {
+                std::string schema, name;
+                objName(i, schema, name);
+                const TableInfo* t = FindTable(schema, name);
+                bool view = S.Kind == SK::DropView;
+                if (!t || (view ? t->Type != "V" : t->Type != "U"))
+                    Raise(3701, 11, std::string("Cannot drop the ") + (view ? "view" : "table") + " '" + name +
+                                        "', because it doesn't exist in the system catalogs.", S.Line);
+                ExecSql(Db, std::string(view ? "DROP VIEW " : "DROP TABLE ") + QuoteName(schema) + "." + QuoteName(t->Name));
+                UnregisterObject(Db, schema, t->Id);
+                InvalidateTables();
+                if (i < S.E && T[i].IsOp(",")) ++i;
+            }
+            break;
+        }
+        case SK::CreateIndex: {
+            size_t i = S.B + 1;
+            bool unique = false, clustered = false;
+            if (T[i].Is("UNIQUE")) {
+                unique = true;
+                ++i;
+            }
+            if (T[i].Is("CLUSTERED")) {
+                clustered = true;
+                ++i;
+            } else if (T[i].Is("NONCLUSTERED")) {
+                ++i;
+            }
+            ++i;   // INDEX
+            std::string idx = T[i++].Text;
+            if (!T[i].Is("ON")) Raise(102, 15, "Incorrect syntax near '" + T[i].Text + "'.", S.Line);
+            ++i;
+            std::string schema, name;
+            objName(i, schema, name);
+            const TableInfo* t = FindTable(schema, name);
+            if (!t) Raise(208, 16, name + " not found. Specify owner.objectname or use sp_help to check whether the object exists (sp_help may produce lots of output).", S.Line);
+            std::vector<std::string> cols;
+            std::string list;
+            if (!T[i].IsOp("(")) Raise(102, 15, "Incorrect syntax near '" + T[i].Text + "'.", S.Line);
+            ++i;
+            while (i < S.E && !T[i].IsOp(")")) {
+                int c = t->Find(T[i].Text);
+                if (c < 0) Raise(1911, 16, "Column name '" + T[i].Text + "' does not exist in target table.", S.Line);
+                cols.push_back(t->Cols[c].Name);
+                list += (list.empty() ? "" : ", ") + QuoteName(t->Cols[c].Name);
+                ++i;
+                if (T[i].Is("ASC")) ++i;
+                else if (T[i].Is("DESC")) {
+                    list += " DESC";
+                    ++i;
+                }
+                if (T[i].IsOp(",")) ++i;
+            }
+            {
+                sqlite3_stmt* st = nullptr;
+                std::string chk = "SELECT 1 FROM " + QuoteName(schema) + ".sysindexes WHERE id = ? AND name = ?";
+                sqlite3_prepare_v2(Db, chk.c_str(), -1, &st, nullptr);
+                sqlite3_bind_int64(st, 1, t->Id);
+                sqlite3_bind_text(st, 2, idx.c_str(), -1, SQLITE_TRANSIENT);
+                bool exists = sqlite3_step(st) == SQLITE_ROW;
+                sqlite3_finalize(st);
+                if (exists)
+                    Raise(1913, 16, "There is already an index on table '" + name + "' named '" + idx + "'.", S.Line);
+            }
+            std::string sqlName = t->Name + "$" + idx;
+            int64_t tid = t->Id;
+            std::string tname = t->Name;
+            int rc = sqlite3_exec(Db, (std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " + QuoteName(schema) + "." +
+                                       QuoteName(sqlName) + " ON " + QuoteName(tname) + " (" + list + ")").c_str(),
+                                  nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) {
+                if (sqlite3_extended_errcode(Db) == SQLITE_CONSTRAINT_UNIQUE)
+                    Raise(1505, 14, "Create unique index aborted on duplicate key.", S.Line);
+                Raise(7200, 16, sqlite3_errmsg(Db), S.Line);
+            }
+            RegisterIndex(Db, schema, tid, idx, (unique ? 2 : 0) | (clustered ? 16 : 0), cols);
+            break;
+        }
+        case SK::DropIndex: {
+            size_t i = S.B + 2;
+            while (i < S.E) {
+                std::string table = T[i].Text;
+                if (!(i + 2 < S.E && T[i + 1].IsOp(".")))
+                    Raise(102, 15, "Incorrect syntax near '" + T[i].Text + "'.", S.Line);
+                std::string idx = T[i + 2].Text;
+                i += 3;
+                std::string schema = !table.empty() && table[0] == '#' ? "temp" : SchemaFor(CurDb);
+                const TableInfo* t = FindTable(schema, table);
+                if (!t) Raise(3701, 11, "Cannot drop the index '" + table + "." + idx + "', because it doesn't exist in the system catalogs.", S.Line);
+                int rc = sqlite3_exec(Db, ("DROP INDEX " + QuoteName(schema) + "." + QuoteName(t->Name + "$" + idx)).c_str(),
+                                      nullptr, nullptr, nullptr);
+                if (rc != SQLITE_OK)
+                    Raise(3701, 11, "Cannot drop the index '" + table + "." + idx + "', because it doesn't exist in the system catalogs.", S.Line);
+                ExecSql(Db, "DELETE FROM " + QuoteName(schema) + ".sysindexes WHERE id = " + std::to_string(t->Id) +
+                                " AND name = " + QuoteString(idx));
+                if (i < S.E && T[i].IsOp(",")) ++i;
+            }
+            break;
+        }
+        case SK::CreateView: {
+            size_t i = S.B + 2;
+            std::string schema, name;
+            objName(i, schema, name);
+            if (ObjectId(Db, schema, name) != 0)
+                Raise(2714, 16, "There is already an object named '" + name + "' in the database.", S.Line);
+            std::vector<std::string> names;
+            if (T[i].IsOp("(")) {
+                ++i;
+                while (i < S.E && !T[i].IsOp(")")) {
+                    if (!T[i].IsOp(",")) names.push_back(T[i].Text);
+                    ++i;
+                }
+                ++i;
+            }
+            if (!T[i].Is("AS")) Raise(102, 15, "Incorrect syntax near '" + T[i].Text + "'.", S.Line);
+            ++i;
+            std::vector<Column> cols;
+            std::string sql = TranslateViewSelect(*this, P, i, S.E, cols);
+            for (size_t k = 0; k < cols.size() && k < names.size(); ++k) cols[k].Name = names[k];
+            for (size_t k = 0; k < cols.size(); ++k)
+                if (cols[k].Name.empty()) Raise(4506, 16, "Column names in each view must be unique.", S.Line);
+            std::string colList;
+            for (size_t k = 0; k < cols.size(); ++k) colList += (k ? ", " : "") + QuoteName(cols[k].Name);
+            ExecSql(Db, "CREATE VIEW " + QuoteName(schema) + "." + QuoteName(name) + " (" + colList + ") AS " + sql);
+            int64_t id;
+            RegisterObject(Db, schema, name, "V", id);
+            std::string q = QuoteName(schema) + ".";
+            for (size_t k = 0; k < cols.size(); ++k) {
+                const Column& c = cols[k];
+                const SysType* st = FindSystemType(c.Type);
+                sqlite3_stmt* ins = nullptr;
+                std::string isql = "INSERT INTO " + q +
+                                   "syscolumns (id, number, colid, status, type, length, usertype, name, prec, scale, xtype) "
+                                   "VALUES (?, 0, ?, 8, ?, ?, ?, ?, ?, ?, ?)";
+                sqlite3_prepare_v2(Db, isql.c_str(), -1, &ins, nullptr);
+                sqlite3_bind_int64(ins, 1, id);
+                sqlite3_bind_int64(ins, 2, static_cast<int64_t>(k) + 1);
+                sqlite3_bind_int(ins, 3, st ? st->StorageType : 0);
+                sqlite3_bind_int(ins, 4, c.MaxLength);
+                sqlite3_bind_int(ins, 5, st ? st->UserType : 0);
+                sqlite3_bind_text(ins, 6, c.Name.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int(ins, 7, c.Precision);
+                sqlite3_bind_int(ins, 8, c.Scale);
+                sqlite3_bind_int(ins, 9, static_cast<int>(c.Type));
+                sqlite3_step(ins);
+                sqlite3_finalize(ins);
+            }
+            std::string text = P.Text.substr(T[S.B].Pos);
+            ExecSql(Db, "INSERT INTO " + q + "syscomments (id, colid, text) VALUES (" + std::to_string(id) + ", 1, " +
+                            QuoteString(text) + ")");
+            break;
+        }
+        case SK::CreateProc: {
+            auto header = std::make_shared<Program>();
+            header->Text = P.Text.substr(T[S.B].Pos);
+            int errLine = 1;
+            Tokenize(header->Text, false, header->Tokens, errLine);
+            ProcDef d = ParseProcHeader(*this, *header);
+            // the body must parse now, so a syntax error is reported at creation
+            ParseBatch(header->Text.substr(d.BodyPos), false);
+            std::string schema = SchemaFor(CurDb);
+            if (ObjectId(Db, schema, d.Name) != 0)
+                Raise(2714, 16, "There is already an object named '" + d.Name + "' in the database.", S.Line);
+            int64_t id;
+            RegisterObject(Db, schema, d.Name, "P", id);
+            std::string q = QuoteName(schema) + ".";
+            for (size_t k = 0; k < d.Params.size(); ++k) {
+                const ProcParam& p = d.Params[k];
+                const SysType* st = FindSystemType(p.Type.T);
+                sqlite3_stmt* ins = nullptr;
+                std::string isql = "INSERT INTO " + q +
+                                   "syscolumns (id, number, colid, status, type, length, usertype, name, prec, scale, xtype) "
+                                   "VALUES (?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+                sqlite3_prepare_v2(Db, isql.c_str(), -1, &ins, nullptr);
+                sqlite3_bind_int64(ins, 1, id);
+                sqlite3_bind_int64(ins, 2, static_cast<int64_t>(k) + 1);
+                sqlite3_bind_int(ins, 3, p.Output ? 0x40 : 0);
+                sqlite3_bind_int(ins, 4, st ? st->StorageType : 0);
+                sqlite3_bind_int(ins, 5, p.Type.Len);
+                sqlite3_bind_int(ins, 6, st ? st->UserType : 0);
+                sqlite3_bind_text(ins, 7, p.Name.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int(ins, 8, p.Type.Prec);
+                sqlite3_bind_int(ins, 9, p.Type.Scale);
+                sqlite3_bind_int(ins, 10, static_cast<int>(p.Type.T));
+                sqlite3_step(ins);
+                sqlite3_finalize(ins);
+            }
+            ExecSql(Db, "INSERT INTO " + q + "syscomments (id, colid, text) VALUES (" + std::to_string(id) + ", 1, " +
+                            QuoteString(header->Text) + ")");
+            break;
+        }
+        case SK::DropProc: {
+            size_t i = S.B + 2;
+            while (i < S.E) {
+                std::string schema, name;
+                objName(i, schema, name);
+                sqlite3_stmt* st = nullptr;
+                std::string sql = "SELECT id FROM " + QuoteName(schema) + ".sysobjects WHERE name = ? AND type = 'P'";
+                sqlite3_prepare_v2(Db, sql.c_str(), -1, &st, nullptr);
+                sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+                int64_t id = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+                sqlite3_finalize(st);
+                if (id == 0)
+                    Raise(3701, 11, "Cannot drop the procedure '" + name + "', because it doesn't exist in the system catalogs.", S.Line);
+                UnregisterObject(Db, schema, id);
+                Procs.erase(schema + '\x01' + name);
+                if (i < S.E && T[i].IsOp(",")) ++i;
+            }
+            break;
+        }
+        case SK::Truncate: {
+            size_t i = S.B + 2;
+            std::string schema, name;
+            objName(i, schema, name);
+            const TableInfo* t = FindTable(schema, name);
+            if (!t || t->Type != "U") Raise(208, 16, name + " not found. Specify owner.objectname or use sp_help to check whether the object exists (sp_help may produce lots of output).", S.Line);
+            ExecSql(Db, "DELETE FROM " + QuoteName(schema) + "." + QuoteName(t->Name));
+            break;
+        }
+        default: break;
+        }
+        AutoCommitEnd(true);
+    } catch (...) {
+        AutoCommitEnd(false);
+        InvalidateTables();
+        throw;
+    }
+    InvalidateTables();
+    EmitDone(0, 0, false);
+}
+
+} // namespace srv

@@ -1,0 +1,318 @@
+// server/session_impl.h — a session's internals: its SQLite connection, the
+// parsed batch, the statement interpreter and the token stream.
+#pragma once
+#include <functional>
+#include <map>
+#include <set>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/internal.h"
+
+namespace srv {
+
+// ---- Parsed statements --------------------------------------------------------
+
+enum class SK {
+    Sql,          // SELECT, INSERT, UPDATE, DELETE: translated to SQLite
+    Block,        // BEGIN ... END
+    If, While, Break, Continue, Return,
+    Declare, SetVar, SetOption, Print, RaisError, Exec,
+    Use, BeginTran, CommitTran, RollbackTran, SaveTran,
+    CreateTable, DropTable, CreateIndex, DropIndex, CreateView, DropView,
+    CreateProc, DropProc, CreateDatabase, DropDatabase, Truncate,
+    Ignored,      // accepted and ignored (GRANT, CHECKPOINT, ...)
+};
+
+struct TStmt;
+
+struct Stmt {
+    SK Kind = SK::Sql;
+    size_t B = 0, E = 0;       // token range
+    int Line = 1;
+    size_t CondB = 0, CondE = 0;   // IF/WHILE condition, RETURN/PRINT expression
+    std::vector<std::unique_ptr<Stmt>> Body;   // Block; If: Body[0] then, Body[1] else
+    std::shared_ptr<TStmt> Cache;  // translated form, reused while the schema stays the same
+    int64_t CacheVersion = -1;
+    std::shared_ptr<sqlite3_stmt> Prepared;   // its prepared statement
+    int64_t PreparedGen = -1;
+    struct ExprCache {
+        std::shared_ptr<TStmt> T;
+        std::shared_ptr<sqlite3_stmt> St;
+        int64_t Gen = -1;
+    };
+    std::map<std::pair<size_t, size_t>, ExprCache> Exprs;   // expressions of IF, WHILE, SET, ...
+};
+
+struct Program {
+    std::string Text;
+    std::vector<SqlToken> Tokens;
+    std::vector<std::unique_ptr<Stmt>> Stmts;
+    std::string ProcName;          // for messages from a procedure
+};
+
+// Splits a batch into statements. Throws SqlError on a syntax error.
+std::shared_ptr<Program> ParseBatch(const std::string& Text, bool QuotedIdentifier);
+
+// ---- Translated statements ------------------------------------------------------
+
+struct Bind {
+    std::string Var;     // "@v" or "@@rowcount"; empty for a positional "?" marker
+    int Position = 0;    // "?" markers: 0-based number
+    SType Type;          // parameter type expected (for "?" markers)
+};
+
+struct TStmt {
+    std::string Sql;
+    std::vector<Bind> Binds;
+    std::vector<Column> Cols;       // result columns (ReturnsRows)
+    std::vector<SType> Types;
+    bool ReturnsRows = false;
+    std::vector<std::string> AssignVars;   // SELECT @a = ..., @b = ...
+    std::vector<int32_t> OrderBy;
+    bool IsWrite = false;           // INSERT, UPDATE, DELETE, SELECT INTO
+    std::string IdentityTable;      // INSERT into a table with identity
+    int RowidCol = -1;              // cursors FOR UPDATE: hidden rowid column
+    std::string BaseTable;          // single base table (cursors), schema-qualified SQL name
+    std::string BaseName;
+    std::vector<ComputeInfo> Computes;
+    // COMPUTE: for each clause, the expressions of the by-list (column numbers) and ops
+    std::string Into;               // SELECT INTO: table name
+    std::string IntoSchema;
+    int Markers = 0;                // number of "?" markers
+    std::vector<SType> MarkerTypes;
+};
+
+class SessionImpl;
+
+struct TableDef {
+    std::string Schema;
+    TableInfo T;
+    std::vector<std::string> Defaults;      // SQLite default expression per column (storage form) or empty
+    std::vector<std::string> PK;
+    std::string PKName;
+    bool PKClustered = true;
+    std::vector<std::vector<std::string>> Uniques;
+    std::vector<std::string> UniqueNames;
+};
+
+std::shared_ptr<TStmt> TranslateExprAt(SessionImpl& S, const Program& P, size_t& I, size_t E, bool* Literal = nullptr);
+SType TranslateTypeAt(SessionImpl& S, const Program& P, size_t& I, size_t E, TypeDecl* Decl = nullptr);
+void ParseCreateTable(SessionImpl& S, const Program& P, size_t B, size_t E, TableDef& D);
+std::string TranslateViewSelect(SessionImpl& S, const Program& P, size_t B, size_t E, std::vector<Column>& Cols);
+
+// Translates a statement (SELECT/INSERT/UPDATE/DELETE) or an expression.
+std::shared_ptr<TStmt> TranslateStatement(SessionImpl& S, const Program& P, size_t B, size_t E);
+std::shared_ptr<TStmt> TranslateExpression(SessionImpl& S, const Program& P, size_t B, size_t E);
+std::shared_ptr<TStmt> TranslateText(SessionImpl& S, const std::string& Sql, std::shared_ptr<Program>& Keep);
+
+// ---- Interpreter state -----------------------------------------------------------
+
+struct Var {
+    SType Type;
+    Value Val;
+};
+
+struct Ctx {
+    const std::vector<std::unique_ptr<Stmt>>* List = nullptr;
+    size_t Idx = 0;
+    size_t Stop = 0;     // one past the last statement of this context
+    bool Loop = false;   // the body of a WHILE: when done, the WHILE tests again
+};
+
+struct Frame {
+    std::shared_ptr<Program> Prog;
+    std::vector<Ctx> Stack;
+    std::map<std::string, Var> Vars;     // lower-case name with "@"
+    bool IsProc = false;
+    bool Rpc = false;
+    std::string ProcName;
+    std::vector<std::pair<std::string, std::string>> OutMap;   // proc param -> caller var (EXEC ... OUTPUT)
+    std::vector<std::string> RpcOutputs;  // RPC output parameter names, in order
+    std::string StatusVar;                // EXEC @s = proc
+    int32_t Status = 0;
+};
+
+struct Pending {
+    Token Kind = Token::None;
+    Message Msg;
+    DoneInfo Done;
+    int32_t Status = 0;             // ReturnStatus; RowFormat: 1 for a cursor's rows
+    std::vector<Column> Cols;
+    Row Values;
+    std::vector<ComputeInfo> Comps;
+    std::vector<int32_t> OrderBy;
+    ComputeInfo Comp;
+};
+
+struct Query {
+    sqlite3_stmt* St = nullptr;
+    bool Owned = true;              // finalize at the end (not a cached statement)
+    std::shared_ptr<TStmt> T;
+    int64_t Rows = 0;
+    int64_t Limit = 0;
+    bool Assign = false;            // SELECT @v = ...: no rows to the client
+    bool InProc = false;
+    int Line = 1;
+    // COMPUTE state
+    std::vector<Row> Groups;        // per compute clause: values of the by-list of the current group
+    std::vector<std::vector<Value>> Acc;   // accumulators per clause per op
+    std::vector<std::vector<int64_t>> Cnt;
+    bool HaveGroup = false;
+    Row PendingRow;                 // row read ahead while a compute row goes out
+    bool HavePendingRow = false;
+    size_t ComputeIdx = 0;          // next compute clause to emit at a group break
+    bool EndAfterComputes = false;
+};
+
+struct Cursor {
+    std::string Name;
+    std::string Sql;
+    std::shared_ptr<Program> Prog;
+    std::shared_ptr<TStmt> T;
+    bool ForUpdate = false;
+    int32_t Rows = 1;
+    sqlite3_stmt* St = nullptr;
+    bool Open = false;
+    bool AtEnd = false;
+    int64_t CurrentRowid = 0;
+    bool HaveRow = false;
+    Params OpenParams;
+};
+
+struct ProcCache {
+    std::string Text;
+    int64_t Gen = -1;
+    std::vector<ProcParam> Params;
+    std::shared_ptr<Program> Body;
+};
+
+struct Dynamic {
+    std::string Id;
+    std::string Sql;
+    std::shared_ptr<Program> Prog;
+    std::shared_ptr<TStmt> T;
+    int64_t Gen = 0;
+    sqlite3_stmt* St = nullptr;    // prepared once, run many times
+    ~Dynamic() { if (St) sqlite3_finalize(St); }
+};
+
+class SessionImpl {
+public:
+    SessionImpl(Server& Owner, const LoginInfo& Info, int32_t Suid);
+    ~SessionImpl();
+
+    bool Start(const std::string& Db, Messages& Msgs);
+
+    // commands
+    void Begin();                         // ends the previous command
+    void RunProgram(std::shared_ptr<Program> P, const Params& Parameters);
+    void RunRpc(const std::string& Name, const Params& Parameters);
+    Token Next();
+    void Cancel();
+
+    // helpers used by the translator
+    std::string SchemaFor(const std::string& Db);          // attaches a database when needed
+    const TableInfo* FindTable(const std::string& Db, const std::string& Name);  // null when none
+    void InvalidateTables() { Tables.clear(); ++SchemaGen; }
+    Var* FindVar(const std::string& Name);
+    Value SpecialVar(const std::string& Name);
+    SType SpecialVarType(const std::string& Name);
+
+    // running statements
+    bool Finished() const;
+    bool StepProgram();
+    bool StepCursor();
+    void EndFrame();
+    void BindAll(sqlite3_stmt* St, const TStmt& T, const Params* Markers);
+    void EmitMessage(Message M);
+    void EmitError(const SqlError& E);
+    void EmitDone(uint32_t Status, int64_t Count, bool CountValid);
+    void Commit();
+    void AutoCommitBegin();
+    void AutoCommitEnd(bool Ok);
+    sqlite3_stmt* Prepared(Stmt& S, const std::string& Sql);
+    std::shared_ptr<TStmt> Translated(const Program& P, Stmt& S);
+    Value Eval(const Program& P, Stmt& S, size_t B, size_t E, SType* Type = nullptr);
+    bool EvalBool(const Program& P, Stmt& S, size_t B, size_t E);
+    void Assign(Var& V, const Value& X);
+    void ExecStmt(size_t FI, Stmt& S, bool& Advance);
+    void RunSql(Frame& F, Stmt& S);
+    void SelectInto(const TStmt& T, Stmt& S);
+    void StartQuery(std::shared_ptr<TStmt> T, const Params* Markers, bool Assign, int Line, sqlite3_stmt* Cached = nullptr);
+    bool StepQuery();                     // true: a row is in CurRow
+    void EndQuery(bool Error, bool Silent);
+    void ComputeBreak(const Row* NewRow);
+    void DoExec(size_t FI, Stmt& S);
+    void CallProc(const std::string& Name, std::vector<std::pair<std::string, Value>> Positional,
+                  std::vector<std::pair<std::string, Value>> Named,
+                  std::vector<std::pair<std::string, std::string>> OutMap, const std::string& StatusVar, bool Rpc,
+                  int Line);
+    bool SystemProc(const std::string& Name, const std::vector<Value>& Args, int Line);
+    void DoDdl(Frame& F, Stmt& S);
+    void DoSet(Frame& F, Stmt& S);
+    size_t PrintEnd(const Program& P, Stmt& S);
+    std::string FormatArgs(const Program& P, Stmt& S, const std::string& Fmt, size_t From);
+    static void AcceptAs(const std::vector<SqlToken>& T, size_t& I);
+    void Use(const std::string& Db, bool Message);
+    int64_t Changes();
+    [[noreturn]] void RaiseStep(int Rc, int Line);   // a failed sqlite3_step as a server message
+
+    Server& Owner;
+    ServerImpl& Srv;
+    sqlite3* Db = nullptr;
+    std::string CurDb = "master";
+    std::string User = "dbo";
+    std::string LoginName;
+    int32_t Suid = 0;
+    int32_t SpidValue = 0;
+    bool Bulk = false;
+    std::map<std::string, bool> Attached;
+    std::map<std::string, TableInfo> Tables;   // "schema\x01name"
+    int64_t SchemaGen = 0;
+    int64_t SchemaSeen = -1;
+    std::set<std::string> Savepoints;
+    int64_t Iterations = 0;
+    int64_t CursorRowid = 0;              // rowid of the current row of a FOR UPDATE query or cursor
+    Row RowBuf;
+    int32_t Options[32] = {};
+    int32_t TranCount = 0;
+    bool InTran = false;        // a user transaction (BEGIN TRAN or chained mode) is open
+    bool AutoTran = false;      // the statement's own transaction is open
+    int64_t LastRowCount = 0;
+    int64_t LastIdentity = 0;
+    int32_t LastError = 0;
+    int32_t StatementNo = 0;
+    bool Running = false;       // a command's stream is not over
+    bool FinalDoneSent = false;
+    bool LastDoneMore = false;
+
+    // token state
+    Token Cur = Token::None;
+    std::vector<Column> Cols;
+    Row CurRow;
+    ComputeInfo CurComp;
+    std::vector<ComputeInfo> Comps;
+    std::vector<int32_t> OrderBy;
+    Message Msg;
+    DoneInfo Done;
+    int32_t Status = 0;
+    bool CursorResult = false;
+    std::deque<Pending> Queue;
+
+    std::vector<Frame> Frames;
+    std::unique_ptr<Query> Q;
+    std::map<std::string, std::unique_ptr<Cursor>> Cursors;
+    std::map<std::string, std::unique_ptr<Dynamic>> Dynamics;
+    std::map<std::string, ProcCache> Procs;
+    Params CommandParams;            // markers of the running dynamic statement or cursor
+    Cursor* FetchCursor = nullptr;   // a cursor fetch in progress
+    int64_t FetchCount = 0;
+    int32_t FetchLeft = 0;
+    bool BulkOpen = false;
+};
+
+void RegisterFunctions(SessionImpl& S);
+
+} // namespace srv

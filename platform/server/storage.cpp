@@ -1,0 +1,263 @@
+// server/storage.cpp — how typed values are kept in SQLite and read back.
+#include "server/internal.h"
+
+#include <cstring>
+
+namespace srv {
+
+void Raise(int32_t Number, int32_t Severity, std::string Text, int Line) {
+    SqlError e;
+    e.Msg.Number = Number;
+    e.Msg.Severity = Severity;
+    e.Msg.Text = std::move(Text);
+    e.Msg.Line = Line;
+    throw e;
+}
+
+Store SType::S() const {
+    switch (T) {
+    case DataType::TinyInt: case DataType::SmallInt: case DataType::Int: case DataType::BigInt:
+    case DataType::Bit: case DataType::UShort: case DataType::Long:
+        return Store::Int;
+    case DataType::Real: case DataType::Float: return Store::Real;
+    case DataType::Money: case DataType::Money4: case DataType::Numeric: case DataType::Decimal: return Store::Scaled;
+    case DataType::DateTime: case DataType::DateTime4: case DataType::Date: case DataType::Time: return Store::Ticks;
+    case DataType::Void: return Store::Null;
+    default: return IsBinaryType(T) ? Store::Blob : Store::Text;
+    }
+}
+
+int32_t SType::ScaleOf() const {
+    if (T == DataType::Money || T == DataType::Money4) return 4;
+    return Scale;
+}
+
+SType TypeOf(DataType T, int32_t Len, int32_t Prec, int32_t Scale) {
+    SType r;
+    r.T = T;
+    r.Len = Len > 0 ? Len : FixedLength(T);
+    if (r.Len == 0) r.Len = 255;
+    r.Prec = Prec;
+    r.Scale = Scale;
+    if (IsNumericType(T) && Prec == 0) r.Prec = 18;
+    if (T == DataType::Money) { r.Prec = 19; r.Scale = 4; }
+    if (T == DataType::Money4) { r.Prec = 10; r.Scale = 4; }
+    return r;
+}
+
+Column ColumnOf(const std::string& Name, const SType& T, bool Nullable) {
+    Column c;
+    c.Name = Name;
+    c.Type = T.T == DataType::Void ? DataType::Int : T.T;
+    c.MaxLength = T.Len;
+    if (FixedLength(c.Type) > 0) c.MaxLength = FixedLength(c.Type);
+    c.Precision = T.Prec;
+    c.Scale = T.Scale;
+    c.Nullable = Nullable;
+    c.TypeName = TypeName(c.Type);
+    return c;
+}
+
+SType STypeOf(const Column& C) {
+    SType t;
+    t.T = C.Type;
+    t.Len = C.MaxLength;
+    t.Prec = C.Precision;
+    t.Scale = C.Scale;
+    return t;
+}
+
+int64_t DateTimeToTicks(DateTime D) { return static_cast<int64_t>(D.Days) * TicksPerDay + D.Ticks; }
+
+DateTime TicksToDateTime(int64_t Ticks) {
+    int64_t days = Ticks / TicksPerDay;
+    int64_t rest = Ticks % TicksPerDay;
+    if (rest < 0) {
+        rest += TicksPerDay;
+        --days;
+    }
+    return DateTime{static_cast<int32_t>(days), static_cast<int32_t>(rest)};
+}
+
+namespace {
+
+void BindConverted(sqlite3_stmt* St, int Index, const Value& V, const SType& T) {
+    switch (T.S()) {
+    case Store::Int: sqlite3_bind_int64(St, Index, V.Int); return;
+    case Store::Real: sqlite3_bind_double(St, Index, V.Float); return;
+    case Store::Text:
+        sqlite3_bind_text(St, Index, V.Bytes.data(), static_cast<int>(V.Bytes.size()), SQLITE_STATIC);
+        return;
+    case Store::Blob:
+        sqlite3_bind_blob(St, Index, V.Bytes.data(), static_cast<int>(V.Bytes.size()), SQLITE_STATIC);
+        return;
+    case Store::Scaled:
+        if (IsNumericType(V.Type)) {
+            Int128 u = V.Num.Unscaled;
+            if (u >= INT64_MIN && u <= INT64_MAX) {
+                sqlite3_bind_int64(St, Index, static_cast<int64_t>(u));
+            } else {
+                std::string text;
+                Numeric whole = V.Num;
+                whole.Scale = 0;
+                text = NumericToText(whole);
+                sqlite3_bind_text(St, Index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            }
+        } else {
+            sqlite3_bind_int64(St, Index, V.Int);
+        }
+        return;
+    case Store::Ticks:
+        if (V.Type == DataType::DateTime4) sqlite3_bind_int64(St, Index, DateTimeToTicks(SmallToDateTime(V.Sdt)));
+        else sqlite3_bind_int64(St, Index, DateTimeToTicks(V.Dt));
+        return;
+    case Store::Null: sqlite3_bind_null(St, Index); return;
+    }
+}
+
+bool SameStorage(const Value& V, const SType& T) {
+    if (V.Type == T.T) {
+        if (IsNumericType(T.T)) return V.Num.Scale == T.Scale;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void BindValue(sqlite3_stmt* St, int Index, const Value& V, const SType& T) {
+    if (V.IsNull) {
+        sqlite3_bind_null(St, Index);
+        return;
+    }
+    if (SameStorage(V, T)) {
+        BindConverted(St, Index, V, T);
+        return;
+    }
+    if (T.S() == Store::Null) {
+        // untyped target: keep the value's own storage
+        BindConverted(St, Index, V, TypeOf(V.Type, 0, V.Num.Precision, V.Num.Scale));
+        return;
+    }
+    TypeSpec spec{T.T, 0, T.Prec > 0 ? T.Prec : 38, T.Scale};
+    if (IsCharType(T.T) && IsBinaryType(V.Type)) {
+        sqlite3_bind_text(St, Index, V.Bytes.data(), static_cast<int>(V.Bytes.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    if (IsBinaryType(T.T) && IsCharType(V.Type)) {
+        sqlite3_bind_blob(St, Index, V.Bytes.data(), static_cast<int>(V.Bytes.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    Value c;
+    ConvError e = ConvertValue(V, spec, c, DateStyle::Default);
+    if (e != ConvError::None) {
+        std::string text = ValueToText(V);
+        if (e == ConvError::Overflow)
+            Raise(247, 16, "Arithmetic overflow during implicit conversion of " + Upper(TypeName(V.Type)) + " value '" +
+                               text + "' to a " + Upper(TypeName(T.T)) + " field .");
+        Raise(249, 16, "Syntax error during implicit conversion of " + Upper(TypeName(V.Type)) + " value '" + text +
+                           "' to a " + Upper(TypeName(T.T)) + " field.");
+    }
+    if (c.IsNull) {
+        sqlite3_bind_null(St, Index);
+        return;
+    }
+    if (c.Type == DataType::Text || c.Type == DataType::VarChar || c.Type == DataType::Char) {
+        sqlite3_bind_text(St, Index, c.Bytes.data(), static_cast<int>(c.Bytes.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    if (IsBinaryType(c.Type)) {
+        sqlite3_bind_blob(St, Index, c.Bytes.data(), static_cast<int>(c.Bytes.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    BindConverted(St, Index, c, T);
+}
+
+void ReadValue(sqlite3_stmt* St, int Col, const SType& T, Value& V) {
+    int kind = sqlite3_column_type(St, Col);
+    if (kind == SQLITE_NULL) {
+        V.SetNull(T.T == DataType::Void ? DataType::Int : T.T);
+        return;
+    }
+    V.IsNull = false;
+    V.Type = T.T;
+    switch (T.S()) {
+    case Store::Int:
+        if (kind == SQLITE_FLOAT) V.Int = static_cast<int64_t>(sqlite3_column_double(St, Col));
+        else V.Int = sqlite3_column_int64(St, Col);
+        if (T.T == DataType::Bit) V.Int = V.Int != 0;
+        return;
+    case Store::Real:
+        V.Float = sqlite3_column_double(St, Col);
+        if (T.T == DataType::Real) V.Float = static_cast<double>(static_cast<float>(V.Float));
+        return;
+    case Store::Scaled:
+        if (IsNumericType(T.T)) {
+            V.Num.Precision = static_cast<uint8_t>(T.Prec > 0 ? T.Prec : 18);
+            V.Num.Scale = static_cast<uint8_t>(T.Scale);
+            if (kind == SQLITE_INTEGER) {
+                V.Num.Unscaled = sqlite3_column_int64(St, Col);
+            } else if (kind == SQLITE_FLOAT) {
+                V.Num.Unscaled = static_cast<Int128>(static_cast<long double>(sqlite3_column_double(St, Col)));
+            } else {
+                const char* p = reinterpret_cast<const char*>(sqlite3_column_text(St, Col));
+                Numeric n;
+                if (ParseNumeric(p ? p : "0", 38, 0, n) == ConvError::None) V.Num.Unscaled = n.Unscaled;
+            }
+        } else {
+            V.Int = kind == SQLITE_FLOAT ? static_cast<int64_t>(sqlite3_column_double(St, Col))
+                                         : sqlite3_column_int64(St, Col);
+        }
+        return;
+    case Store::Ticks: {
+        DateTime d = TicksToDateTime(sqlite3_column_int64(St, Col));
+        if (T.T == DataType::DateTime4) {
+            V.Sdt = SmallDateTime{d.Days, d.Ticks / (60 * 300)};
+        } else {
+            V.Dt = d;
+        }
+        return;
+    }
+    case Store::Text: {
+        const unsigned char* p = sqlite3_column_text(St, Col);
+        int n = sqlite3_column_bytes(St, Col);
+        V.Bytes.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
+        if (T.T == DataType::Char && static_cast<int32_t>(V.Bytes.size()) < T.Len) V.Bytes.resize(T.Len, ' ');
+        return;
+    }
+    case Store::Blob: {
+        const void* p = sqlite3_column_blob(St, Col);
+        int n = sqlite3_column_bytes(St, Col);
+        V.Bytes.assign(static_cast<const char*>(p), static_cast<size_t>(n));
+        if (T.T == DataType::Binary && static_cast<int32_t>(V.Bytes.size()) < T.Len) V.Bytes.resize(T.Len, '\0');
+        return;
+    }
+    case Store::Null:
+        // untyped expression: take SQLite's own type
+        if (kind == SQLITE_INTEGER) {
+            V.Type = DataType::Int;
+            V.Int = sqlite3_column_int64(St, Col);
+            if (V.Int > INT32_MAX || V.Int < INT32_MIN) V.Type = DataType::BigInt;
+        } else if (kind == SQLITE_FLOAT) {
+            V.Type = DataType::Float;
+            V.Float = sqlite3_column_double(St, Col);
+        } else if (kind == SQLITE_BLOB) {
+            V.Type = DataType::VarBinary;
+            V.Bytes.assign(static_cast<const char*>(sqlite3_column_blob(St, Col)),
+                           static_cast<size_t>(sqlite3_column_bytes(St, Col)));
+        } else {
+            V.Type = DataType::VarChar;
+            V.Bytes.assign(reinterpret_cast<const char*>(sqlite3_column_text(St, Col)),
+                           static_cast<size_t>(sqlite3_column_bytes(St, Col)));
+        }
+        return;
+    }
+}
+
+int TableInfo::Find(std::string_view N) const {
+    for (size_t i = 0; i < Cols.size(); ++i)
+        if (EqualNoCase(Cols[i].Name, N)) return static_cast<int>(i);
+    return -1;
+}
+
+} // namespace srv
