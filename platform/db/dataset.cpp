@@ -125,7 +125,8 @@ void TDataSet::CloseCursor() {
     FInternalOpenComplete = false;
     ClearBuffers();
     SetBufListSize(0);
-    if (IsCursorOpen()) InternalClose();
+    // Also after a failed open: InternalClose frees what InternalOpen got to make.
+    InternalClose();
     FBufferCount = 0;
     FDefaultFields = false;
 }

@@ -36,6 +36,13 @@ void TField::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && AComponent == FLookupDataSet) FLookupDataSet = nullptr;
 }
 
+void TField::SetLookupDataSet(TDataSet* Value) {
+    if (Value == FLookupDataSet) return;
+    if (FLookupDataSet) RemoveFreeNotification(FLookupDataSet);
+    FLookupDataSet = Value;
+    if (Value) FreeNotification(Value);
+}
+
 void TField::CheckInactive() const {
     if (FDataSet) FDataSet->CheckInactive();
 }

@@ -112,7 +112,7 @@ public:
     // Lookup fields: KeyFields of this data set matched with LookupKeyFields of
     // LookupDataSet; the value is LookupResultField of the record found.
     TDataSet* LookupDataSet() const { return FLookupDataSet; }
-    void SetLookupDataSet(TDataSet* Value) { FLookupDataSet = Value; }
+    void SetLookupDataSet(TDataSet* Value);   // forgotten when that data set is freed
     const std::string& KeyFields() const { return FKeyFields; }
     void SetKeyFields(const std::string& Value) { FKeyFields = Value; }
     const std::string& LookupKeyFields() const { return FLookupKeyFields; }

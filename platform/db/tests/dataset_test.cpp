@@ -644,3 +644,19 @@ TEST(DataSetProvider, DefaultsAnswerNothing) {
     auto E = DS->PSGetUpdateException(rtl::Exception("boom"), nullptr);
     EXPECT_EQ(E->Message(), "boom");
 }
+
+TEST(DataSetState, FailedOpenLeavesNoDefaultFields) {
+    TVectorDataSet DS;
+    DS.FieldDefs()->Add("ID", ftInteger);
+    DS.FieldDefs()->Add("WHEN", ftTimeStamp);   // a type the records cannot hold
+    int Opened = 0;
+    DS.AfterOpen = [&](TDataSet*) { ++Opened; };
+    EXPECT_THROW(DS.Open(), rtl::EDatabaseError);
+    EXPECT_FALSE(DS.Active());
+    EXPECT_EQ(DS.State(), dsInactive);
+    EXPECT_EQ(DS.FieldCount(), 0);
+    EXPECT_EQ(Opened, 0);
+    DS.FieldDefs()->Delete(1);
+    DS.Open();
+    EXPECT_EQ(DS.FieldCount(), 1);
+}
