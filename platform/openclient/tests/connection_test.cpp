@@ -30,7 +30,8 @@ TEST(CtConnect, ServersOfTheDirectoryFile)
     const ConnectCase Cases[] = {
         {"LOCALSRV", "sa", "", CS_SUCCEED, 0, 0, ""},
         {"localsrv", "sa", "", CS_SUCCEED, 0, 0, ""},
-        {"REMOTE", "sa", "", CS_FAIL, oc::MsgProtocol, 0, "only local servers can be reached"},
+        {"REMOTE", "sa", "", CS_FAIL, oc::MsgProtocol, 0,
+         "The server 'REMOTE' is listed with protocol 'TCP'; only local servers can be reached."},
         {"NOSUCH", "sa", "", CS_FAIL, oc::MsgServerUnknown, 0, "'NOSUCH'"},
         {"LOCALSRV", "sa", "wrong", CS_FAIL, oc::MsgLoginFailed, 4002, ""},
         {"LOCALSRV", "nobody", "", CS_FAIL, oc::MsgLoginFailed, 4002, ""},
@@ -38,12 +39,7 @@ TEST(CtConnect, ServersOfTheDirectoryFile)
     for (const ConnectCase& C : Cases) {
         SCOPED_TRACE(std::string(C.Server) + "/" + C.User);
         Client Cl;
-        EXPECT_EQ(Cl.Connect(Server, C.User, C.Password), C.Rc);
-        if (C.Rc == CS_FAIL && std::string(C.Server) == "REMOTE") {
-            const auto Msgs = Cl.ClientMessages();
-            ASSERT_FALSE(Msgs.empty());
-            EXPECT_NE(std::string(Msgs.back().msgstring).find("REMOTE"), std::string::npos);
-        }
+        EXPECT_EQ(Cl.Connect(Server, C.User, C.Password, false, C.Server), C.Rc);
         const auto Srv = Cl.ServerMessages();
         const auto Cli = Cl.ClientMessages();
         if (C.ServerMsg) {

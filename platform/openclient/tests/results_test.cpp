@@ -205,7 +205,7 @@ TEST_F(Results, CharacterBindsFormatsAndTruncation)
         EXPECT_EQ(std::string(Buf), C.Text);
         EXPECT_EQ(Len, C.Len);
         EXPECT_EQ(Ind, C.Ind);
-        octest::ReadAll(Cl.Cmd);
+        ASSERT_EQ(ct_cancel(nullptr, Cl.Cmd, CS_CANCEL_ALL), CS_SUCCEED);
     }
 }
 
@@ -226,7 +226,8 @@ TEST_F(Results, ConversionThatDoesNotFitIsRowFail)
     // The next row is fetched as usual.
     EXPECT_EQ(ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows), CS_SUCCEED);
     EXPECT_EQ(V, 7);
-    octest::ReadAll(Cl.Cmd);
+    EXPECT_EQ(ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows), CS_END_DATA);
+    EXPECT_EQ(octest::ReadAll(Cl.Cmd), (std::vector<CS_INT>{CS_CMD_DONE}));
 }
 
 TEST_F(Results, ServerErrorsAndUnknownDatabase)
@@ -314,7 +315,7 @@ TEST_F(Results, TextAndImageInPieces)
     EXPECT_EQ(Pic[0], 1);
     EXPECT_EQ(Pic[1], 2);
     EXPECT_EQ(ct_data_info(Cl.Cmd, CS_GET, 1, &Io), CS_FAIL);                   // not text
-    octest::ReadAll(Cl.Cmd);
+    ct_cancel(nullptr, Cl.Cmd, CS_CANCEL_ALL);
 }
 
 TEST_F(Results, MisuseFailsWithAClientMessage)
@@ -323,12 +324,15 @@ TEST_F(Results, MisuseFailsWithAClientMessage)
     CS_INT Type = 0, Rows = 0, N = 0;
     CS_DATAFMT F = Fmt(CS_INT_TYPE, 4);
     CS_INT V = 0;
-    // Nothing sent yet.
-    EXPECT_EQ(ct_results(Cl.Cmd, &Type), CS_FAIL);
-    EXPECT_EQ(ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows), CS_FAIL);
-    EXPECT_EQ(ct_bind(Cl.Cmd, 1, &F, &V, nullptr, nullptr), CS_FAIL);
-    EXPECT_EQ(ct_send(Cl.Cmd), CS_FAIL);
-    EXPECT_EQ(ct_res_info(Cl.Cmd, CS_NUMDATA, &N, CS_UNUSED, nullptr), CS_FAIL);
+    // Nothing sent yet on a new command.
+    CS_COMMAND* Fresh = nullptr;
+    ASSERT_EQ(ct_cmd_alloc(Cl.Con, &Fresh), CS_SUCCEED);
+    EXPECT_EQ(ct_results(Fresh, &Type), CS_FAIL);
+    EXPECT_EQ(ct_fetch(Fresh, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows), CS_FAIL);
+    EXPECT_EQ(ct_bind(Fresh, 1, &F, &V, nullptr, nullptr), CS_FAIL);
+    EXPECT_EQ(ct_send(Fresh), CS_FAIL);
+    EXPECT_EQ(ct_res_info(Fresh, CS_NUMDATA, &N, CS_UNUSED, nullptr), CS_FAIL);
+    ASSERT_EQ(ct_cmd_drop(Fresh), CS_SUCCEED);
     // Results pending: no new command, no ct_results before the rows are read.
     Send("select id from t");
     EXPECT_EQ(ct_command(Cl.Cmd, CS_LANG_CMD, "select 1", CS_NULLTERM, CS_UNUSED), CS_FAIL);
@@ -385,6 +389,7 @@ TEST_F(Results, TwoConnectionsAreSeparateSessions)
 {
     Client Other;
     ASSERT_EQ(Other.Connect(Server), CS_SUCCEED);
+    Other.ServerMessages();   // the login's change of database
     Cl.Run("create table #mine (n int)");
     Cl.Run("insert into #mine values (1)");
     EXPECT_EQ(Cl.Rows("select count(*) from #mine"), (std::vector<std::vector<std::string>>{{"1"}}));

@@ -77,14 +77,15 @@ bool Client::Init(const TempServer& Server)
 }
 
 CS_RETCODE Client::Connect(const TempServer& Server, const std::string& User, const std::string& Password,
-                           bool BulkLogin)
+                           bool BulkLogin, const std::string& ServerName)
 {
     if (!Init(Server)) return CS_FAIL;
     ct_con_props(Con, CS_SET, CS_USERNAME, const_cast<char*>(User.c_str()), CS_NULLTERM, nullptr);
     ct_con_props(Con, CS_SET, CS_PASSWORD, const_cast<char*>(Password.c_str()), CS_NULLTERM, nullptr);
     CS_INT Bulk = BulkLogin ? CS_TRUE : CS_FALSE;
     ct_con_props(Con, CS_SET, CS_BULK_LOGIN, &Bulk, CS_UNUSED, nullptr);
-    const CS_RETCODE R = ct_connect(Con, Server.Name().c_str(), CS_NULLTERM);
+    const std::string Name = ServerName.empty() ? Server.Name() : ServerName;
+    const CS_RETCODE R = ct_connect(Con, Name.c_str(), CS_NULLTERM);
     if (R == CS_SUCCEED && !Cmd) ct_cmd_alloc(Con, &Cmd);
     return R;
 }

@@ -40,9 +40,10 @@ struct Client {
 
     // Allocates and sets the file; false (with a gtest failure) on error.
     bool Init(const TempServer& Server);
-    // Init when needed, then connects as User; BulkLogin sets CS_BULK_LOGIN.
+    // Init when needed, then connects as User to ServerName (empty: the
+    // TempServer's own); BulkLogin sets CS_BULK_LOGIN.
     CS_RETCODE Connect(const TempServer& Server, const std::string& User = "sa", const std::string& Password = "",
-                       bool BulkLogin = false);
+                       bool BulkLogin = false, const std::string& ServerName = "");
     // Sends a language batch and reads every result; returns the result
     // types in order (rows are fetched and dropped).
     std::vector<CS_INT> Run(const std::string& Sql);
