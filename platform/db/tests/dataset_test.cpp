@@ -660,3 +660,39 @@ TEST(DataSetState, FailedOpenLeavesNoDefaultFields) {
     DS.Open();
     EXPECT_EQ(DS.FieldCount(), 1);
 }
+
+TEST(DataSetBuffers, EditingInsideAWideRing) {
+    auto DS = MakeDataSet(10);
+    TDataSource Source(nullptr);
+    Source.SetDataSet(DS.get());
+    TDataLink Grid;
+    Grid.SetBufferCount(4);
+    Grid.SetDataSource(&Source);
+    DS->MoveBy(5);   // on 6, the ring holds 3..6
+    DS->Insert();
+    EXPECT_EQ(DS->FieldByName("ID")->IsNull(), true);
+    DS->FieldByName("ID")->SetAsInteger(60);
+    DS->Post();
+    EXPECT_EQ(DS->FieldByName("ID")->AsInteger(), 60);
+    DS->Next();
+    EXPECT_EQ(DS->FieldByName("ID")->AsInteger(), 6);
+    DS->Append();
+    DS->FieldByName("ID")->SetAsInteger(70);
+    DS->Post();
+    EXPECT_EQ(DS->FieldByName("ID")->AsInteger(), 70);
+    EXPECT_EQ(Grid.ActiveRecord(), 3);
+    DS->MoveBy(-7);
+    EXPECT_EQ(DS->FieldByName("ID")->AsInteger(), 5);
+    DS->Delete();
+    EXPECT_EQ(ForwardIds(*DS), (std::vector<int>{1, 2, 3, 4, 60, 6, 7, 8, 9, 10, 70}));
+    DS->First();
+    DS->Insert();
+    DS->Cancel();
+    EXPECT_EQ(DS->FieldByName("ID")->AsInteger(), 1);
+    EXPECT_EQ(DS->BufferedRecordCount(), 4);
+    // The ring grows while open, filling from the current record on.
+    Grid.SetBufferCount(6);
+    EXPECT_EQ(DS->BufferCount(), 6);
+    EXPECT_EQ(DS->BufferedRecordCount(), 6);
+    EXPECT_EQ(DS->FieldByName("ID")->AsInteger(), 1);
+}
