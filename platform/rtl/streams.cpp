@@ -140,13 +140,16 @@ TFileStream::~TFileStream() {
 
 Int64 TFileStream::Read(void* Buffer, Int64 Count) {
     if (Count <= 0) return 0;
-    std::fseek(FFile, 0, SEEK_CUR);   // switching from writing to reading needs a positioning call
+    // C streams need a positioning call between writing and reading.
+    if (FLastWrite) std::fseek(FFile, 0, SEEK_CUR);
+    FLastWrite = false;
     return static_cast<Int64>(std::fread(Buffer, 1, static_cast<std::size_t>(Count), FFile));
 }
 
 Int64 TFileStream::Write(const void* Buffer, Int64 Count) {
     if (Count <= 0) return 0;
-    std::fseek(FFile, 0, SEEK_CUR);
+    if (!FLastWrite) std::fseek(FFile, 0, SEEK_CUR);
+    FLastWrite = true;
     return static_cast<Int64>(std::fwrite(Buffer, 1, static_cast<std::size_t>(Count), FFile));
 }
 

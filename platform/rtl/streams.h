@@ -81,6 +81,7 @@ public:
 private:
     std::string FFileName;
     std::FILE* FFile = nullptr;
+    bool FLastWrite = false;
 };
 
 // A stream over a string of bytes.

@@ -20,7 +20,7 @@ std::string Exception::ClassName() const { return ClassNameOfType(typeid(*this))
 
 void Abort() { throw EAbort("Operation aborted"); }
 
-void DatabaseError(const std::string& Msg, TComponent* Component) {
+void DatabaseError(const std::string& Msg, const TComponent* Component) {
     if (Component && !Component->Name().empty()) throw EDatabaseError(Format("%s: %s", {Component->Name(), Msg}));
     throw EDatabaseError(Msg);
 }

@@ -86,7 +86,7 @@ public:
 
 class TComponent;
 // Raises EDatabaseError; the text is "Name: Msg" when Component is given and has a name.
-[[noreturn]] void DatabaseError(const std::string& Msg, TComponent* Component = nullptr);
+[[noreturn]] void DatabaseError(const std::string& Msg, const TComponent* Component = nullptr);
 
 // ---------------------------------------------------------------------------
 // Format settings (the class library's global locale variables, kept in one record
@@ -145,6 +145,9 @@ struct TVarRec {
         else if constexpr (sizeof(T) == 4) { Kind = vtInt64; VInt = V; }
         else { Kind = vtUInt64; VInt = static_cast<Int64>(V); }
     }
+    template <typename T>
+        requires std::is_enum_v<T>
+    TVarRec(T V) : TVarRec(static_cast<std::underlying_type_t<T>>(V)) {}
     template <typename T>
         requires std::is_floating_point_v<T>
     TVarRec(T V) : Kind(vtExtended), VExtended(V) {}

@@ -27,7 +27,7 @@ void TEvent::ResetEvent() {
 TWaitResult TEvent::WaitFor(Cardinal Timeout) {
     std::unique_lock<std::mutex> Guard(FLock);
     auto Ready = [this] { return FSignaled; };
-    if (Timeout == INFINITE) FCond.wait(Guard, Ready);
+    if (Timeout == WaitForever) FCond.wait(Guard, Ready);
     else if (!FCond.wait_for(Guard, std::chrono::milliseconds(Timeout), Ready)) return wrTimeout;
     if (!FManualReset) FSignaled = false;
     return wrSignaled;

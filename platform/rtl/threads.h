@@ -31,7 +31,7 @@ public:
         : FManualReset(ManualReset), FSignaled(InitialState) {}
     void SetEvent();
     void ResetEvent();
-    TWaitResult WaitFor(Cardinal Timeout);   // milliseconds; INFINITE waits forever
+    TWaitResult WaitFor(Cardinal Timeout);   // milliseconds; WaitForever waits forever
 
 private:
     std::mutex FLock;
@@ -40,7 +40,7 @@ private:
     bool FSignaled;
 };
 
-inline constexpr Cardinal INFINITE = 0xFFFFFFFF;
+inline constexpr Cardinal WaitForever = 0xFFFFFFFF;
 
 // A thread that runs Execute. The thread starts when Start is called, or, for one created
 // not suspended, right after construction when it is made with NewThread<T>(...): a C++

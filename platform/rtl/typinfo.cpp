@@ -92,14 +92,14 @@ bool TClassInfo::InheritsFrom(const std::string& Name) const {
     return false;
 }
 
-const TClassInfo* GetClassInfo(const std::type_info& Type) {
+const TClassInfo* ClassInfoOf(const std::type_info& Type) {
     TRegistry& R = Registry();
     std::lock_guard<std::recursive_mutex> Guard(R.Lock);
     auto It = R.Classes.find(std::type_index(Type));
     return It == R.Classes.end() ? nullptr : It->second.get();
 }
 
-const TClassInfo* GetClassInfo(const TObject* Obj) {
+const TClassInfo* ClassInfoOf(const TObject* Obj) {
     if (!Obj) return nullptr;
     TRegistry& R = Registry();
     std::lock_guard<std::recursive_mutex> Guard(R.Lock);
@@ -151,10 +151,10 @@ TPropList GetPropList(const TClassInfo* Info, TTypeKinds Kinds) {
     return List;
 }
 
-TPropList GetPropList(const TObject* Obj, TTypeKinds Kinds) { return GetPropList(GetClassInfo(Obj), Kinds); }
+TPropList GetPropList(const TObject* Obj, TTypeKinds Kinds) { return GetPropList(ClassInfoOf(Obj), Kinds); }
 
 const TPropInfo* GetPropInfo(const TObject* Obj, const std::string& PropName, TTypeKinds Kinds) {
-    for (const TClassInfo* I = GetClassInfo(Obj); I; I = I->Parent())
+    for (const TClassInfo* I = ClassInfoOf(Obj); I; I = I->Parent())
         for (const TPropInfo& P : I->Props)
             if (SameText(P.Name, PropName)) return Kinds.Contains(P.Kind) ? &P : nullptr;
     return nullptr;

@@ -261,8 +261,8 @@ private:
 };
 
 // The registered class of Obj: its own class, or the nearest registered ancestor.
-const TClassInfo* GetClassInfo(const TObject* Obj);
-const TClassInfo* GetClassInfo(const std::type_info& Type);
+const TClassInfo* ClassInfoOf(const TObject* Obj);
+const TClassInfo* ClassInfoOf(const std::type_info& Type);
 // By registered name, case-insensitively; GetClass gives nil, FindClass raises EClassNotFound.
 const TClassInfo* GetClass(const std::string& ClassName);
 const TClassInfo* FindClass(const std::string& ClassName);

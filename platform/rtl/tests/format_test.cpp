@@ -51,6 +51,7 @@ TEST(Format, Specifiers) {
         {Format("100%%", {}), "100%"},
         {Format("%s: %s", {"db", "Command failed"}), "db: Command failed"},
         {Format("Record %d - %s", {12, "x"}), "Record 12 - x"},
+        {Format("%d", {ffFixed}), "2"},                // an enumeration as its ordinal
     };
     for (const auto& c : kCases) EXPECT_EQ(c.got, c.expect);
 }

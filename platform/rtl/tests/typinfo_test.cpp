@@ -104,8 +104,8 @@ TEST(TypInfo, ListsAreSortedAndChained) {
 
     // An unregistered class gets its nearest registered ancestor's list.
     TUnregistered U(nullptr);
-    EXPECT_EQ(GetClassInfo(&U)->ClassName, "TDerived");
-    EXPECT_TRUE(GetClassInfo(&U)->InheritsFrom("TComponent"));
+    EXPECT_EQ(ClassInfoOf(&U)->ClassName, "TDerived");
+    EXPECT_TRUE(ClassInfoOf(&U)->InheritsFrom("TComponent"));
     EXPECT_EQ(GetPropList(&U).size(), GetPropList(&D).size());
 }
 
