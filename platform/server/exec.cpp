@@ -212,7 +212,7 @@ void SessionImpl::BindAll(sqlite3_stmt* St, const TStmt& T, const Params* Marker
                 continue;
             }
             Value v = SpecialVar(b.Var);
-            BindValue(St, idx, v, b.Type);
+            BindValue(St, idx, v, b.Type, true);
         } else {
             Var* v = FindVar(b.Var);
             if (!v) Raise(137, 15, "Must declare variable '" + b.Var + "'.");
@@ -797,8 +797,28 @@ void SessionImpl::RunSql(Frame& F, Stmt& S) {
     if (!t->AssignVars.empty()) {
         sqlite3_stmt* st = Prepared(S, t->Sql);
         StartQuery(t, nullptr, true, S.Line, st);
-        // assignments run to the end at once: no rows reach the client
-        while (Q) StepQuery();
+        // assignments run to the end at once: no rows, and no Done, reach the client
+        while (Q) {
+            Query& q = *Q;
+            int rc = sqlite3_step(q.St);
+            if (rc == SQLITE_ROW) {
+                ++q.Rows;
+                Frame& fr = Frames.back();
+                for (size_t k = 0; k < t->Cols.size() && k < t->AssignVars.size(); ++k) {
+                    auto it = fr.Vars.find(t->AssignVars[k]);
+                    if (it == fr.Vars.end()) continue;
+                    Value v;
+                    ReadValue(q.St, static_cast<int>(k), t->Types[k], v);
+                    Assign(it->second, v);
+                }
+                continue;
+            }
+            LastRowCount = q.Rows;
+            if (q.Owned) sqlite3_finalize(q.St);
+            else sqlite3_reset(q.St);
+            Q.reset();
+            if (rc != SQLITE_DONE) RaiseSqlite(Db, rc, *this, S.Line);
+        }
         return;
     }
     if (Options[Opt(Option::FormatOnly)] || Options[Opt(Option::NoExec)]) {

@@ -69,7 +69,7 @@ struct TypeDecl {
 // Encodes a value for a column of type T into a statement parameter;
 // converts when the value has another type. Throws SqlError on a failed
 // conversion.
-void BindValue(sqlite3_stmt* St, int Index, const Value& V, const SType& T);
+void BindValue(sqlite3_stmt* St, int Index, const Value& V, const SType& T, bool Transient = false);
 // Reads a result column stored as T into V (reusing V's buffers).
 void ReadValue(sqlite3_stmt* St, int Col, const SType& T, Value& V);
 int64_t DateTimeToTicks(DateTime D);

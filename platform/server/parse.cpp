@@ -65,7 +65,7 @@ private:
                     ++i;
                     continue;
                 }
-                if (i > From && IsStarter(t)) {
+                if (i > From && IsStarter(t) && !(caseDepth > 0 && t.Is("ELSE"))) {
                     const SqlToken& prev = T[i - 1];
                     bool cont = false;
                     if (t.Is("SELECT") && (prev.Is("UNION") || prev.Is("ALL"))) cont = true;

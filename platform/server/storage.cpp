@@ -81,15 +81,15 @@ DateTime TicksToDateTime(int64_t Ticks) {
 
 namespace {
 
-void BindConverted(sqlite3_stmt* St, int Index, const Value& V, const SType& T) {
+void BindConverted(sqlite3_stmt* St, int Index, const Value& V, const SType& T, sqlite3_destructor_type Keep) {
     switch (T.S()) {
     case Store::Int: sqlite3_bind_int64(St, Index, V.Int); return;
     case Store::Real: sqlite3_bind_double(St, Index, V.Float); return;
     case Store::Text:
-        sqlite3_bind_text(St, Index, V.Bytes.data(), static_cast<int>(V.Bytes.size()), SQLITE_STATIC);
+        sqlite3_bind_text(St, Index, V.Bytes.data(), static_cast<int>(V.Bytes.size()), Keep);
         return;
     case Store::Blob:
-        sqlite3_bind_blob(St, Index, V.Bytes.data(), static_cast<int>(V.Bytes.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(St, Index, V.Bytes.data(), static_cast<int>(V.Bytes.size()), Keep);
         return;
     case Store::Scaled:
         if (IsNumericType(V.Type)) {
@@ -125,18 +125,19 @@ bool SameStorage(const Value& V, const SType& T) {
 
 } // namespace
 
-void BindValue(sqlite3_stmt* St, int Index, const Value& V, const SType& T) {
+void BindValue(sqlite3_stmt* St, int Index, const Value& V, const SType& T, bool Transient) {
+    sqlite3_destructor_type keep = Transient ? SQLITE_TRANSIENT : SQLITE_STATIC;
     if (V.IsNull) {
         sqlite3_bind_null(St, Index);
         return;
     }
     if (SameStorage(V, T)) {
-        BindConverted(St, Index, V, T);
+        BindConverted(St, Index, V, T, keep);
         return;
     }
     if (T.S() == Store::Null) {
         // untyped target: keep the value's own storage
-        BindConverted(St, Index, V, TypeOf(V.Type, 0, V.Num.Precision, V.Num.Scale));
+        BindConverted(St, Index, V, TypeOf(V.Type, 0, V.Num.Precision, V.Num.Scale), keep);
         return;
     }
     TypeSpec spec{T.T, 0, T.Prec > 0 ? T.Prec : 38, T.Scale};
@@ -170,7 +171,7 @@ void BindValue(sqlite3_stmt* St, int Index, const Value& V, const SType& T) {
         sqlite3_bind_blob(St, Index, c.Bytes.data(), static_cast<int>(c.Bytes.size()), SQLITE_TRANSIENT);
         return;
     }
-    BindConverted(St, Index, c, T);
+    BindConverted(St, Index, c, T, SQLITE_TRANSIENT);
 }
 
 void ReadValue(sqlite3_stmt* St, int Col, const SType& T, Value& V) {

@@ -869,6 +869,8 @@ public:
             else if (to.S() == Store::Text && v.T.S() == Store::Blob) e.Sql = "CAST(" + v.Sql + " AS TEXT)";
             else if (to.S() == Store::Blob && v.T.S() == Store::Text) e.Sql = "CAST(" + v.Sql + " AS BLOB)";
             else e.Sql = Conv(v, to, style);
+            if (to.S() == Store::Text && v.T.S() != Store::Text && to.T != DataType::Text)
+                e.Sql = "substr(" + e.Sql + ", 1, " + std::to_string(to.Len) + ")";
             return e;
         }
         if (fn == "getdate" || fn == "current_timestamp") {
@@ -1196,6 +1198,7 @@ public:
             ++I;
         }
         size_t listE = I;
+        if (listE == listB) Syntax();
         if (AcceptKw("INTO")) {
             if (!TopLevel) Syntax();
             ObjName n = ParseObjName();

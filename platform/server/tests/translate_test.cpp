@@ -1,0 +1,117 @@
+// The Transact-SQL subset: each batch against a fresh database with a few
+// tables, and the token stream it gives.
+#include <gtest/gtest.h>
+
+#include "temp_server.h"
+
+using namespace srv;
+using namespace srvtest;
+
+namespace {
+
+const char* const kSetup =
+    "create table emp (id int not null, name varchar(20) not null, dept char(4) null, salary money null,\n"
+    "  rate numeric(12,2) null, hired datetime null, active bit not null)\n"
+    "insert emp values (1, 'Ann', 'DEV', 5000.50, 12.25, '2020-01-15 09:00', 1)\n"
+    "insert emp values (2, 'Bob', 'DEV', 4200, 10.10, 'Mar  3 2021 10:30:15:500AM', 1)\n"
+    "insert emp values (3, 'Cid', 'OPS', 3900.1234, null, '20190701 08:15', 0)\n"
+    "insert emp (id, name, active) values (4, 'Dee', 1)\n";
+
+struct SqlCase {
+    const char* sql;
+    const char* expect;
+};
+
+const SqlCase kCases[] = {
+    // selects, types and exact values
+    {"select id, name, dept from emp where id = 1",
+     "fmt id:int,name:varchar(20),dept:char(4)\nrow 1|Ann|DEV \ndone 1\n"},
+    {"select salary, rate, hired from emp where id = 2",
+     "fmt salary:money,rate:numeric(12,2),hired:datetime\nrow 4200.0000|10.10|Mar  3 2021 10:30:15:500AM\ndone 1\n"},
+    {"select sum(salary), sum(rate), count(*), count(rate) from emp",
+     "fmt :money,:numeric(38,2),:int,:int\nrow 13100.6234|22.35|4|2\ndone 1\n"},
+    {"select name from emp where salary > 4000 order by name desc",
+     "fmt name:varchar(20)\nrow Bob\nrow Ann\ndone 2\n"},
+    {"select name from emp where salary = 3900.1234", "fmt name:varchar(20)\nrow Cid\ndone 1\n"},
+    {"select name from emp where rate < 11", "fmt name:varchar(20)\nrow Bob\ndone 1\n"},
+    {"select name from emp where hired >= 'Jan 1 2020' and hired < '2021-03-03 10:30:16'",
+     "fmt name:varchar(20)\nrow Ann\nrow Bob\ndone 2\n"},
+    {"select salary * 2, salary + 1, rate * 2, rate / 2 from emp where id = 1",
+     "fmt :money,:money,:numeric(38,2),:numeric(12,2)\nrow 10001.0000|5001.5000|24.50|6.13\ndone 1\n"},
+    {"select 'x' + name + '!' from emp where id = 3", "fmt :varchar(22)\nrow xCid!\ndone 1\n"},
+    {"select dept, count(*) n from emp group by dept having count(*) > 1",
+     "fmt dept:char(4),n:int\nrow DEV |2\ndone 1\n"},
+    {"select name = upper(name), len = char_length(name) from emp where id = 4",
+     "fmt name:varchar(20),len:int\nrow DEE|3\ndone 1\n"},
+    {"select isnull(dept, 'none') from emp where id = 4", "fmt :char(4)\nrow none\ndone 1\n"},
+    {"select convert(varchar(30), salary), convert(int, 12.7), convert(money, '1.23456') from emp where id = 1",
+     "fmt :varchar(30),:int,:money\nrow 5000.5000|12|1.2346\ndone 1\n"},
+    {"select convert(char(10), hired, 109) from emp where id = 1", "fmt :char(10)\nrow Jan 15 202\ndone 1\n"},
+    {"select datepart(yy, hired), datediff(dd, '2020-01-01', hired) from emp where id = 1",
+     "fmt :int,:int\nrow 2020|14\ndone 1\n"},
+    {"select substring(name, 2, 2), ltrim('  a'), rtrim('b  ') + 'c', datalength(name) from emp where id = 1",
+     "fmt :varchar(20),:varchar(3),:varchar(4),:int\nrow nn|a|bc|3\ndone 1\n"},
+    {"select name from emp where name like 'A%' or name like '[BC]_d'", "fmt name:varchar(20)\nrow Ann\nrow Cid\ndone 2\n"},
+    {"select name from emp where dept in ('OPS') union select name from emp where id = 4",
+     "fmt name:varchar(20)\nrow Cid\nrow Dee\ndone 2\n"},
+    {"select e.name, f.name from emp e, emp f where e.id = f.id + 1 and f.id = 1",
+     "fmt name:varchar(20),name:varchar(20)\nrow Bob|Ann\ndone 1\n"},
+    {"select e.name from emp e join emp f on f.id = e.id where f.dept = 'OPS'", "fmt name:varchar(20)\nrow Cid\ndone 1\n"},
+    {"select top 2 id from emp order by id desc", "fmt id:int\nrow 4\nrow 3\ndone 2\n"},
+    {"select case when salary > 4500 then 'high' else 'low' end from emp where id < 3",
+     "fmt :varchar(4)\nrow high\nrow low\ndone 2\n"},
+    {"select count(*) from emp where exists (select 1 from emp x where x.id = emp.id + 1)",
+     "fmt :int\nrow 3\ndone 1\n"},
+    {"select name from emp where id = (select max(id) from emp)", "fmt name:varchar(20)\nrow Dee\ndone 1\n"},
+    {"select @@rowcount, @@trancount, @@servername", "fmt :int,:int,:varchar(30)\nrow 1|0|TESTSRV\ndone 1\n"},
+    {"select db_name(), user_name(), object_id('emp') > 0, object_name(object_id('emp'))",
+     "fmt :varchar(30),:varchar(30),:bit,:varchar(255)\nrow t1|dbo|1|emp\ndone 1\n"},
+    // changes
+    {"update emp set salary = salary * 1.1 where dept = 'DEV'\nselect salary from emp where id < 3",
+     "done 2\nfmt salary:money\nrow 5500.5500\nrow 4620.0000\ndone 2\n"},
+    {"delete from emp where active = 0\nselect count(*) from emp", "done 1\nfmt :int\nrow 3\ndone 1\n"},
+    {"insert emp (id, name, active) select id + 10, name, active from emp where id < 3\nselect max(id) from emp",
+     "done 2\nfmt :int\nrow 12\ndone 1\n"},
+    {"select id, name into #t from emp where id < 3\nselect * from #t order by id",
+     "done 2\nfmt id:int,name:varchar(20)\nrow 1|Ann\nrow 2|Bob\ndone 2\n"},
+    {"create table idt (k int identity, v varchar(5) null)\ninsert idt (v) values ('a')\ninsert idt (v) values ('b')\n"
+     "select @@identity\nselect * from idt",
+     "done\ndone 1\ndone 1\nfmt :numeric(38,0)\nrow 2\ndone 1\nfmt k:int,v:varchar(5)\nrow 1|a\nrow 2|b\ndone 2\n"},
+    {"create table c (a char(5) not null, b varchar(5) null)\ninsert c values ('ab', 'cd   ')\nselect a + '!', b + '!' from c",
+     "done\ndone 1\nfmt :varchar(6),:varchar(6)\nrow ab!|cd!\ndone 1\n"},
+    // variables and control flow
+    {"declare @n int, @s varchar(10)\nselect @n = count(*) from emp\nset @s = 'n=' + convert(varchar, @n)\nselect @s",
+     "fmt :varchar(10)\nrow n=4\ndone 1\n"},
+    {"declare @i int\nselect @i = 0\nwhile @i < 3 begin select @i = @i + 1 end\nif @i = 3 print 'three' else print 'other'",
+     "msg 0/0 three\ndone\n"},
+    // errors
+    {"select * from nosuch", "msg 208/16 nosuch not found. Specify owner.objectname or use sp_help to check whether the object exists (sp_help may produce lots of output).\ndone\n"},
+    {"select nocol from emp", "msg 207/16 Invalid column name 'nocol'.\ndone\n"},
+    {"select from where", "msg 156/15 Incorrect syntax near the keyword 'from'.\ndone\n"},
+    {"insert emp (id, active) values (9, 1)",
+     "msg 515/16 Attempt to insert NULL value into column 'name', table 't1.dbo.emp'; column does not allow nulls. Update fails.\ndone\n"},
+    {"create unique index ix on emp (id)\ninsert emp (id, name, active) values (1, 'Dup', 1)",
+     "done\nmsg 2601/14 Attempt to insert duplicate key row in object 'emp' with unique index 'emp'\ndone\n"},
+    {"select convert(int, 'abc')", "msg 249/16 Syntax error during explicit conversion of VARCHAR value 'abc' to a INT field.\ndone\n"},
+    {"commit tran", "msg 3902/16 The commit transaction request has no corresponding BEGIN TRANSACTION.\ndone\n"},
+    {"create table emp (x int)", "msg 2714/16 There is already an object named 'emp' in the database.\ndone\n"},
+    {"drop table nosuch", "msg 3701/11 Cannot drop the table 'nosuch', because it doesn't exist in the system catalogs.\ndone\n"},
+    {"select 1 'a' 'b'", "msg 102/15 Incorrect syntax near 'b'.\ndone\n"},
+};
+
+} // namespace
+
+TEST(Translate, CasesAgainstARealServer) {
+    TempServer ts;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.sql);
+        auto s = ts.Login();
+        ASSERT_TRUE(s);
+        Batch(*s, "create database t1");
+        Batch(*s, "use t1");
+        Batch(*s, kSetup);
+        EXPECT_EQ(Batch(*s, c.sql), c.expect);
+        Batch(*s, "use master");
+        Batch(*s, "drop database t1");
+    }
+}
