@@ -696,3 +696,24 @@ TEST(DataSetBuffers, EditingInsideAWideRing) {
     EXPECT_EQ(DS->BufferedRecordCount(), 6);
     EXPECT_EQ(DS->FieldByName("ID")->AsInteger(), 1);
 }
+
+TEST(DataSetBuffers, BlockReadWalksWithoutTellingTheLinks) {
+    auto DS = MakeDataSet(6);
+    TDataSource Source(nullptr);
+    Source.SetDataSet(DS.get());
+    int Changes = 0;
+    Source.OnDataChange = [&](TDataSource*, TField*) { ++Changes; };
+    DS->SetBlockReadSize(100);
+    EXPECT_EQ(DS->State(), dsBlockRead);
+    const int StateChanges = Changes;
+    int Sum = 0;
+    while (!DS->Eof()) {
+        Sum += DS->FieldByName("ID")->AsInteger();
+        DS->Next();
+    }
+    EXPECT_EQ(Sum, 21);
+    EXPECT_EQ(Changes, StateChanges);
+    DS->SetBlockReadSize(0);
+    EXPECT_EQ(DS->State(), dsBrowse);
+    EXPECT_EQ(DS->FieldByName("ID")->AsInteger(), 6);
+}

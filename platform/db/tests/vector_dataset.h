@@ -165,7 +165,7 @@ protected:
 
     TRecordBuffer RecordBuffer() const {
         switch (State()) {
-        case dsBrowse: return IsEmpty() ? nullptr : ActiveBuffer();
+        case dsBrowse: case dsBlockRead: return IsEmpty() ? nullptr : ActiveBuffer();
         case dsEdit: case dsInsert: case dsNewValue: case dsOldValue: case dsCurValue: return ActiveBuffer();
         case dsCalcFields: return CalcBuffer();
         case dsFilter: return FFilterBuffer;
