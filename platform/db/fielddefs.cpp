@@ -59,9 +59,6 @@ TField* TFieldDef::CreateField(TComponent* Owner) {
     TField* F = NewFieldOfType(FDataType, Owner);
     if (!F) DatabaseError(Format(SUnknownFieldType, {FName}), DS);
     try {
-        if (F->DataType() != FDataType && (FDataType == ftFixedChar || IsBlobType(FDataType))) {
-            // The class serves several types; it took the right one above.
-        }
         if (FDataType == ftString || FDataType == ftFixedChar || FDataType == ftBytes || FDataType == ftVarBytes ||
             FDataType == ftBCD || IsBlobType(FDataType))
             F->SetSize(FSize);
