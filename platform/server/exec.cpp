@@ -695,8 +695,8 @@ bool SessionImpl::StepQuery() {
 
 void SessionImpl::EndQuery(bool Error, bool Silent) {
     if (!Q) return;
+    if (!Error && !Silent && Q->HaveGroup) ComputeBreak(nullptr);
     std::unique_ptr<Query> q = std::move(Q);
-    if (!Error && !Silent && q->HaveGroup) ComputeBreak(nullptr);
     if (q->Owned) sqlite3_finalize(q->St);
     else sqlite3_reset(q->St);
     LastRowCount = q->Rows;

@@ -214,8 +214,7 @@ void Session::DynamicExecute(const std::string& Id, const Params& Parameters) {
 void Session::DynamicDealloc(const std::string& Id) {
     SessionImpl& s = *FImpl;
     Command(s, [&] {
-        Dynamic& d = FindDynamic(s, Id);
-        if (d.St) sqlite3_finalize(d.St);
+        FindDynamic(s, Id);
         s.Dynamics.erase(Id);
         s.EmitDone(0, 0, false);
     });

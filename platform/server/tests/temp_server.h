@@ -41,7 +41,7 @@ public:
 
 // The token stream of the command as one line per token:
 //   fmt a:int,b:varchar(10)   row 1|x   done 1 count   msg 5701/10 text   status 0   params ...
-inline std::string Trace(srv::Session& S, bool WithDoneFlags = true) {
+inline std::string Trace(srv::Session& S, bool WithDoneFlags = false) {
     using namespace srv;
     std::string out;
     for (Token t = S.Next(); t != Token::None; t = S.Next()) {
