@@ -81,7 +81,13 @@ void TDataSet::Loaded() {
     TComponent::Loaded();
     if (FStreamedActive) {
         FStreamedActive = false;
-        SetActive(true);
+        try {
+            SetActive(true);
+        } catch (...) {
+            // At design time a data set that cannot open is reported, not fatal.
+            if (!ComponentState().Contains(csDesigning)) throw;
+            InternalHandleException();
+        }
     }
 }
 

@@ -252,8 +252,8 @@ protected:
     virtual void BlockReadNext() { MoveBy(1); }
     virtual TDataSource* GetDataSource() const { return nullptr; }
     virtual void SetBufferCount(int Value);
-    virtual void Loaded() override;
-    virtual void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
+    void Loaded() override;   // opens when Active was set while loading
+    void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
 
     // --- opening ---
     virtual void OpenCursor(bool InfoQuery);

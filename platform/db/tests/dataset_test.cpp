@@ -717,3 +717,14 @@ TEST(DataSetBuffers, BlockReadWalksWithoutTellingTheLinks) {
     EXPECT_EQ(DS->State(), dsBrowse);
     EXPECT_EQ(DS->FieldByName("ID")->AsInteger(), 6);
 }
+
+TEST(DataSetState, ActiveSetWhileLoadingOpensWhenLoaded) {
+    rtl::TComponent Form(nullptr);
+    Form.BeginLoading();
+    auto* DS = new TVectorDataSet(&Form);
+    DS->FieldDefs()->Add("ID", ftInteger);
+    DS->SetActive(true);
+    EXPECT_FALSE(DS->Active());
+    Form.EndLoading();
+    EXPECT_TRUE(DS->Active());
+}
