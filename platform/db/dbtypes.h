@@ -73,7 +73,9 @@ using TBookmark = std::string;
 //   ftDate, ftTime, ftDateTime: TDateTime as an IEEE double (days since 1899-12-30;
 //     a date has no fraction, a time no whole part)
 //   ftBCD: TBcd, 34 bytes (see db/bcd.h)
-//   ftBytes: Size raw bytes; ftVarBytes: uint16 length then Size bytes
+//   ftBytes: Size raw bytes; ftVarBytes: uint16 length then Size bytes (Size + 2:
+//     one byte more than the in-memory store's slot, which is why that store
+//     keeps var-bytes values in its blob list)
 //   blob types: nothing in the field layer (the store keeps a 4-byte blob key)
 // All integers little-endian as the machine lays them out.
 // ---------------------------------------------------------------------------

@@ -179,3 +179,44 @@ TEST(MasterDetail, CircularLinksAreRefused) {
     Own.SetDataSet(B.get());
     EXPECT_THROW(B->LinkToMaster(&Own, "MASTER", "MASTER"), rtl::EDatabaseError);
 }
+
+namespace {
+// Counts the parent-scroll events a nested data set receives.
+class TNestedProbe : public TVectorDataSet {
+public:
+    int ParentScrolls = 0;
+    void DataEvent(TDataEvent Event, std::intptr_t Info) override {
+        if (Event == deParentScroll) ++ParentScrolls;
+        TVectorDataSet::DataEvent(Event, Info);
+    }
+};
+} // namespace
+
+TEST(NestedDataSet, FollowsItsParentsScrollAndForgetsAFreedParent) {
+    auto Parent = std::make_unique<TVectorDataSet>();
+    Parent->FieldDefs()->Add("ID", ftInteger);
+    Parent->FieldDefs()->Add("LINES", ftDataSet);
+    Parent->Open();
+    Parent->AppendRecord({rtl::Variant(1)});
+    Parent->AppendRecord({rtl::Variant(2)});
+    auto* Field = dynamic_cast<TDataSetField*>(Parent->FieldByName("LINES"));
+    ASSERT_NE(Field, nullptr);
+    EXPECT_EQ(Field->DisplayText(), "(DataSet)");
+
+    TNestedProbe Nested;
+    Nested.FieldDefs()->Add("LINE", ftInteger);
+    Nested.SetDataSetField(Field);
+    EXPECT_EQ(Field->NestedDataSet(), &Nested);
+    Nested.Open();
+    EXPECT_THROW(Nested.SetDataSetField(nullptr), rtl::EDatabaseError);   // not while open
+    Parent->First();
+    Parent->Next();
+    EXPECT_EQ(Nested.ParentScrolls, 2);
+    // A source may not lead a nested data set back to its own parent.
+    TDataSource NestedSource(nullptr);
+    NestedSource.SetDataSet(&Nested);
+    EXPECT_TRUE(Parent->IsLinkedTo(&NestedSource));
+
+    Parent.reset();   // the field goes with its data set
+    EXPECT_EQ(Nested.DataSetField(), nullptr);
+}
