@@ -402,6 +402,8 @@ enum TCollectionNotification { cnAdded, cnExtracting, cnDeleting };
 
 // Owns its items; they are made by ItemClass. Changes end in Update(Item) (Item nil
 // when more than one item changed), held back between BeginUpdate and EndUpdate.
+// Add and Insert call Notify(cnAdded) once the new item is fully constructed; an item
+// made directly with new TItem(Collection) is announced from its base constructor.
 class TCollection : public TPersistent {
 public:
     explicit TCollection(TCollectionItemClass ItemClass);
@@ -442,6 +444,7 @@ private:
     TCollectionItemClass FItemClass;
     Integer FUpdateCount = 0;
     Integer FNextID = 0;
+    Integer FAdding = 0;
 };
 
 // A collection that names an owner (a component or another persistent) for its name path.

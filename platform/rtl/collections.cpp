@@ -60,8 +60,19 @@ TCollectionItem* TCollection::Add() {
     if (!FItemClass) throw EInvalidOperation("Collection has no item class");
     BeginUpdate();
     TCollectionItem* Item;
+    ++FAdding;
     try {
         Item = FItemClass(this);
+    } catch (...) {
+        --FAdding;
+        EndUpdate();
+        throw;
+    }
+    --FAdding;
+    // Told now that the item is whole, not from inside its constructor.
+    try {
+        SetItemName(Item);
+        Notify(Item, cnAdded);
     } catch (...) {
         EndUpdate();
         throw;
@@ -141,6 +152,7 @@ void TCollection::InsertItem(TCollectionItem* Item) {
     FItems.push_back(Item);
     Item->FCollection = this;
     Item->FID = FNextID++;
+    if (FAdding) return;   // Add tells Notify and Update once the item is built
     SetItemName(Item);
     Notify(Item, cnAdded);
     Changed();

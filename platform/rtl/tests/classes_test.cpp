@@ -260,7 +260,7 @@ namespace {
 
 class TColumn : public TCollectionItem {
 public:
-    using TCollectionItem::TCollectionItem;
+    explicit TColumn(TCollection* Collection) : TCollectionItem(Collection), FTitle("new") {}
     const std::string& Title() const { return FTitle; }
     void SetTitle(const std::string& Value) {
         FTitle = Value;
@@ -292,6 +292,7 @@ protected:
     }
     void Notify(TCollectionItem* Item, TCollectionNotification Action) override {
         if (Action == cnDeleting) Updates.push_back("deleting " + Item->DisplayName());
+        if (Action == cnAdded) Updates.push_back("added " + Item->DisplayName());   // a whole item
     }
 };
 
@@ -311,7 +312,7 @@ TEST(Collection, ItemsUpdatesAndMoves) {
     TColumn* B = Cols.Add();
     TColumn* C = Cols.Add();
     EXPECT_EQ(B->ID(), 1);
-    EXPECT_EQ(Cols.Updates, (std::vector<std::string>{"*", "*", "*"}));   // one update per Add
+    EXPECT_EQ(Cols.Updates, (std::vector<std::string>{"added new", "*", "added new", "*", "added new", "*"}));
     Cols.Updates.clear();
 
     A->SetTitle("a");
@@ -339,6 +340,7 @@ TEST(Collection, ItemsUpdatesAndMoves) {
     TColumns Copy(nullptr);
     Copy.Add()->SetTitle("old");
     Copy.Assign(&Cols);
+    Copy.Updates.clear();
     EXPECT_EQ(Titles(Copy), (std::vector<std::string>{"x", "b"}));
     Cols.Clear();
     EXPECT_EQ(Cols.Count(), 0);
