@@ -148,6 +148,9 @@ const std::vector<CatTable>& CatalogTables() {
         {"syscomments", false,
          {{"id", D::Int, 4, false}, {"number", D::SmallInt, 2, false}, {"colid", D::SmallInt, 2, false},
           {"texttype", D::SmallInt, 2, false}, {"language", D::SmallInt, 2, false}, {"text", D::Text, 16, true}}},
+        {"sysindexkeys", false,
+         {{"id", D::Int, 4, false}, {"indid", D::SmallInt, 2, false}, {"keyno", D::SmallInt, 2, false},
+          {"colid", D::SmallInt, 2, false}}},
         {"sysdatabases", true,
          {{"name", D::VarChar, 255, false}, {"dbid", D::SmallInt, 2, false}, {"suid", D::Int, 4, false},
           {"mode", D::SmallInt, 2, false}, {"status", D::SmallInt, 2, false}, {"version", D::SmallInt, 2, false},
@@ -157,6 +160,47 @@ const std::vector<CatTable>& CatalogTables() {
           {"totcpu", D::Int, 4, false}, {"totio", D::Int, 4, false}, {"dbname", D::VarChar, 30, true},
           {"name", D::VarChar, 30, false}, {"password", D::VarBinary, 128, true}, {"language", D::VarChar, 30, true},
           {"pwdate", D::DateTime, 8, true}, {"fullname", D::VarChar, 30, true}, {"srvname", D::VarChar, 30, true}}},
+    };
+    return k;
+}
+
+// The second family of catalog names (the one another server kind answers),
+// as views over the tables above.
+struct CatView {
+    const char* Name;
+    const char* Select;
+    std::vector<CatCol> Cols;
+};
+
+const std::vector<CatView>& CatalogViews() {
+    using D = DataType;
+    static const std::vector<CatView> k = {
+        {"SYSTABLE",
+         "SELECT id, name, 1, CASE type WHEN 'V' THEN 'VIEW' ELSE 'BASE' END FROM sysobjects WHERE type IN ('U','S','V')",
+         {{"table_id", D::Int, 4, false}, {"table_name", D::VarChar, 255, false}, {"creator", D::Int, 4, false},
+          {"table_type", D::VarChar, 10, false}}},
+        {"SYSCOLUMN",
+         "SELECT c.id, c.colid, c.name, c.xtype, c.length, c.scale, CASE WHEN c.status & 8 THEN 'Y' ELSE 'N' END "
+         "FROM syscolumns c JOIN sysobjects o ON o.id = c.id WHERE c.number = 0 AND o.type IN ('U','S','V')",
+         {{"table_id", D::Int, 4, false}, {"column_id", D::Int, 4, false}, {"column_name", D::VarChar, 255, false},
+          {"domain_id", D::Int, 4, false}, {"width", D::Int, 4, false}, {"scale", D::Int, 4, true},
+          {"nulls", D::Char, 1, false}}},
+        {"SYSINDEX",
+         "SELECT id, indid, name, CASE WHEN status & 2 THEN 'Y' ELSE 'N' END FROM sysindexes WHERE keycnt > 0",
+         {{"table_id", D::Int, 4, false}, {"index_id", D::Int, 4, false}, {"index_name", D::VarChar, 255, false},
+          {"unique", D::Char, 1, false}}},
+        {"SYSIXCOL", "SELECT id, indid, colid, keyno, 'A' FROM sysindexkeys",
+         {{"table_id", D::Int, 4, false}, {"index_id", D::Int, 4, false}, {"column_id", D::Int, 4, false},
+          {"sequence", D::Int, 4, false}, {"order", D::Char, 1, false}}},
+        {"SYSPROCEDURE", "SELECT id, name, 1 FROM sysobjects WHERE type = 'P'",
+         {{"proc_id", D::Int, 4, false}, {"proc_name", D::VarChar, 255, false}, {"creator", D::Int, 4, false}}},
+        {"SYSPROCPARM",
+         "SELECT id, colid, 0, 'Y', CASE WHEN status & 64 THEN 'Y' ELSE 'N' END, name, length, scale, xtype "
+         "FROM syscolumns WHERE number = 1",
+         {{"proc_id", D::Int, 4, false}, {"parm_id", D::Int, 4, false}, {"parm_type", D::Int, 4, false},
+          {"parm_mode_in", D::Char, 1, false}, {"parm_mode_out", D::Char, 1, false},
+          {"parm_name", D::VarChar, 255, false}, {"width", D::Int, 4, false}, {"scale", D::Int, 4, true},
+          {"domain_id", D::Int, 4, false}}},
     };
     return k;
 }
@@ -215,6 +259,24 @@ void CreateCatalog(sqlite3* Db, const std::string& Schema, bool Master) {
         }
         RegisterIndex(Db, Schema, id, t.Name, 0, {});
     }
+    for (const auto& v : CatalogViews()) {
+        std::string cols;
+        for (size_t i = 0; i < v.Cols.size(); ++i) cols += (i ? ", " : "") + QuoteName(v.Cols[i].Name);
+        ExecSql(Db, "CREATE VIEW " + q + v.Name + " (" + cols + ") AS " + v.Select);
+        int64_t id;
+        RegisterObject(Db, Schema, v.Name, "V", id);
+        Stmt ins(Db, "INSERT INTO " + q +
+                         "syscolumns (id, number, colid, status, type, length, usertype, name, prec, scale, xtype) "
+                         "VALUES (?, 0, ?, ?, ?, ?, ?, ?, 0, 0, ?)");
+        int colid = 0;
+        for (const auto& c : v.Cols) {
+            const SysType* st = FindSystemType(c.Type);
+            sqlite3_reset(ins.P);
+            ins.Int(1, id).Int(2, ++colid).Int(3, c.Null ? 8 : 0).Int(4, st ? st->StorageType : 0).Int(5, c.Len);
+            ins.Int(6, st ? st->UserType : 0).Text(7, c.Name).Int(8, static_cast<int>(c.Type));
+            ins.Step();
+        }
+    }
     (void)now;
 }
 
@@ -241,6 +303,7 @@ void UnregisterObject(sqlite3* Db, const std::string& Schema, int64_t Id) {
     ExecSql(Db, "DELETE FROM " + q + "syscolumns WHERE id = " + id);
     ExecSql(Db, "DELETE FROM " + q + "sysindexes WHERE id = " + id);
     ExecSql(Db, "DELETE FROM " + q + "syscomments WHERE id = " + id);
+    ExecSql(Db, "DELETE FROM " + q + "sysindexkeys WHERE id = " + id);
 }
 
 void RegisterTable(sqlite3* Db, const std::string& Schema, TableInfo& T, const std::string& PrimaryKey) {
@@ -301,6 +364,13 @@ void RegisterIndex(sqlite3* Db, const std::string& Schema, int64_t TableId, cons
     ins.Text(1, Name).Int(2, TableId).Int(3, indid).Int(4, Status).Int(5, static_cast<int64_t>(Columns.size()));
     ins.Int(6, NowTicks()).Text(7, keys);
     ins.Step();
+    Stmt key(Db, "INSERT INTO " + q + "sysindexkeys (id, indid, keyno, colid) SELECT ?, ?, ?, colid FROM " + q +
+                     "syscolumns WHERE id = ? AND number = 0 AND name = ?");
+    for (size_t i = 0; i < Columns.size(); ++i) {
+        sqlite3_reset(key.P);
+        key.Int(1, TableId).Int(2, indid).Int(3, static_cast<int64_t>(i) + 1).Int(4, TableId).Text(5, Columns[i]);
+        key.Step();
+    }
 }
 
 bool LoadTable(sqlite3* Db, const std::string& Schema, const std::string& Name, TableInfo& Out) {

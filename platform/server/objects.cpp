@@ -609,6 +609,9 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
                                       nullptr, nullptr, nullptr);
                 if (rc != SQLITE_OK)
                     Raise(3701, 11, "Cannot drop the index '" + table + "." + idx + "', because it doesn't exist in the system catalogs.", S.Line);
+                ExecSql(Db, "DELETE FROM " + QuoteName(schema) + ".sysindexkeys WHERE id = " + std::to_string(t->Id) +
+                                " AND indid = (SELECT indid FROM " + QuoteName(schema) + ".sysindexes WHERE id = " +
+                                std::to_string(t->Id) + " AND name = " + QuoteString(idx) + ")");
                 ExecSql(Db, "DELETE FROM " + QuoteName(schema) + ".sysindexes WHERE id = " + std::to_string(t->Id) +
                                 " AND name = " + QuoteString(idx));
                 if (i < S.E && T[i].IsOp(",")) ++i;

@@ -1,0 +1,90 @@
+// The system catalogs answer the catalog queries the application sends,
+// word for word, with the objects created through SQL.
+#include <gtest/gtest.h>
+
+#include "temp_server.h"
+
+using namespace srv;
+using namespace srvtest;
+
+class Catalogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string err;
+        ASSERT_TRUE(Ts.Srv->AddLogin("mary", "pw", "shop", err)) << err;
+        S = Ts.Login();
+        ASSERT_EQ(Batch(*S, "create database shop\nuse shop"),
+                  "msg 0/10 CREATE DATABASE: allocating 1024 logical pages (2.0 megabytes) on disk 'master'.\ndone\n"
+                  "msg 5701/10 Changed database context to 'shop'.\ndone\n");
+        Batch(*S, "exec sp_addtype zipcode, 'char(5)', 'null'\ncreate type phone from varchar(20) not null\nexec sp_addgroup clerks\nexec sp_adduser mary, mary, clerks");
+        Batch(*S, "create table customer (id int not null, name varchar(40) not null, zip zipcode,\n"
+                  "  constraint customer_pk primary key (id))\n"
+                  "create index customer_name on customer (name, zip)\n"
+                  "create view big_customer as select id, name from customer where id > 100");
+        Batch(*S, "create procedure add_customer @id int, @name varchar(40), @new_id int output as\n"
+                  "insert customer (id, name) values (@id, @name)\nselect @new_id = @id\n");
+    }
+    TempServer Ts;
+    std::unique_ptr<Session> S;
+};
+
+TEST_F(Catalogs, ListingsOfTheObjectDialog) {
+    struct Case {
+        const char* sql;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"SELECT name FROM master.dbo.sysdatabases ORDER BY name", "fmt name:varchar(255)\nrow master\nrow shop\nrow tempdb\ndone 3\n"},
+        {"select name = db_name()", "fmt name:varchar(30)\nrow shop\ndone 1\n"},
+        {"SELECT name FROM shop.dbo.sysobjects WHERE type = 'U' ORDER BY name", "fmt name:varchar(255)\nrow customer\ndone 1\n"},
+        {"SELECT name FROM shop.dbo.sysobjects WHERE type = 'V' ORDER BY name",
+         "fmt name:varchar(255)\nrow SYSCOLUMN\nrow SYSINDEX\nrow SYSIXCOL\nrow SYSPROCEDURE\nrow SYSPROCPARM\nrow SYSTABLE\nrow big_customer\ndone 7\n"},
+        {"SELECT name FROM shop.dbo.sysobjects WHERE type = 'P' ORDER BY name", "fmt name:varchar(255)\nrow add_customer\ndone 1\n"},
+        {"SELECT su.name + '.' + so.name FROM shop.dbo.sysobjects so, shop.dbo.sysusers su WHERE so.uid *= su.uid AND so.type = 'U' ORDER BY so.name",
+         "fmt :varchar(511)\nrow dbo.customer\ndone 1\n"},
+        {"SELECT name FROM shop.dbo.sysusers WHERE gid<>uid ORDER BY name", "fmt name:varchar(255)\nrow dbo\nrow mary\ndone 2\n"},
+        {"SELECT name FROM shop.dbo.sysusers WHERE gid=uid ORDER BY name", "fmt name:varchar(255)\nrow clerks\nrow public\ndone 2\n"},
+        {"SELECT name FROM master.dbo.syslogins ORDER BY name", "fmt name:varchar(30)\nrow mary\nrow sa\ndone 2\n"},
+        // the first user type has usertype 100, which this listing's "> 100" leaves out
+        {"SELECT name FROM shop.dbo.systypes WHERE usertype > 100 ORDER BY name", "fmt name:varchar(255)\nrow phone\ndone 1\n"},
+        {"SELECT name FROM shop.dbo.systypes WHERE usertype >= 100 ORDER BY name", "fmt name:varchar(255)\nrow phone\nrow zipcode\ndone 2\n"},
+        {"SELECT count(*) FROM shop.dbo.systypes WHERE usertype < 100", "fmt :int\nrow 25\ndone 1\n"},
+        {"SELECT so.name + '.' + si.name FROM shop.dbo.sysobjects so,shop.dbo.sysindexes si WHERE so.id = si.id  AND si.indid<> 0 AND so.type IN ('U','S') ORDER BY so.name,si.indid",
+         "fmt :varchar(511)\nrow customer.customer_pk\nrow customer.customer_name\ndone 2\n"},
+        {"SELECT trim(st.table_name + '.' + si.index_name) FROM SYSINDEX si, SYSTABLE st WHERE st.table_id = si.table_id ORDER BY si.index_id",
+         "fmt :varchar(511)\nrow customer.customer_pk\nrow customer.customer_name\ndone 2\n"},
+        {"SELECT COUNT(*) FROM sysobjects WHERE name = 'customer' AND type = 'U'", "fmt :int\nrow 1\ndone 1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(Batch(*S, c.sql), c.expect);
+    }
+}
+
+TEST_F(Catalogs, ParametersAndIndexColumns) {
+    struct Case {
+        const char* sql;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"SELECT c.name, t.name, c.length FROM syscolumns c, systypes t WHERE c.usertype = t.usertype AND c.id = object_id (\"add_customer\") AND c.number = 1 ORDER BY colid ASC",
+         "fmt name:varchar(255),name:varchar(255),length:int\nrow @id|int|4\nrow @name|varchar|40\nrow @new_id|int|4\ndone 3\n"},
+        {"select distinct a.parm_name, a.parm_id, a.width, a.parm_mode_out from SYSPROCPARM a, SYSPROCEDURE c where a.parm_type = 0 and a.proc_id = c.proc_id and c.proc_name = 'add_customer' order by a.parm_id",
+         "fmt parm_name:varchar(255),parm_id:int,width:int,parm_mode_out:char(1)\nrow @id|1|4|N\nrow @name|2|40|N\nrow @new_id|3|4|Y\ndone 3\n"},
+        {"SELECT x.name, x.indid, x.status, INDEX_COL('shop.dbo.customer', x.indid, c.colid) FROM shop.dbo.sysindexes x, shop.dbo.syscolumns c WHERE x.id = object_id ('shop.dbo.customer') AND indid BETWEEN 1 AND 254 AND x.id = c.id  AND c.colid <= x.keycnt AND INDEX_COL('shop.dbo.customer', x.indid, c.colid)<>'' ORDER BY x.name, x.indid, c.colid ASC",
+         "fmt name:varchar(255),indid:smallint,status:smallint,:varchar(255)\nrow customer_name|2|0|name\nrow customer_name|2|0|zip\n"
+         "row customer_pk|1|2066|id\ndone 3\n"},
+        {"SELECT index_name, si.index_id, status = 1, column_name FROM SYSTABLE st, SYSIXCOL sic, SYSCOLUMN sc, SYSINDEX si WHERE st.table_id = sc.table_id AND si.table_id = sc.table_id AND si.index_id = sic.index_id AND sc.table_id = sic.table_id AND sc.column_id = sic.column_id AND st.table_name = 'customer'",
+         "fmt index_name:varchar(255),index_id:int,status:int,column_name:varchar(255)\nrow customer_pk|1|1|id\nrow customer_name|2|1|name\nrow customer_name|2|1|zip\ndone 3\n"},
+        {"select c.name, c.usertype from syscolumns c where c.id = object_id('customer') and c.name = 'zip'",
+         "fmt name:varchar(255),usertype:smallint\nrow zip|100\ndone 1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(Batch(*S, c.sql), c.expect);
+    }
+    // dropping objects takes them out of the catalogs at once
+    Batch(*S, "drop index customer.customer_name\ndrop view big_customer\ndrop procedure add_customer");
+    EXPECT_EQ(Batch(*S, "select count(*) from sysobjects where name in ('big_customer', 'add_customer')"), "fmt :int\nrow 0\ndone 1\n");
+    EXPECT_EQ(Batch(*S, "select count(*) from SYSIXCOL"), "fmt :int\nrow 1\ndone 1\n");
+}
