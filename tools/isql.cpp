@@ -204,19 +204,21 @@ Isql::Isql(std::ostream& Out) : FOut(Out) {}
 Isql::~Isql() { Close(); }
 
 void Isql::Close() {
+    // What the teardown might report is no longer the user's business.
+    if (gActive == this) gActive = nullptr;
     if (FCommand) ct_cmd_drop(FCommand);
     FCommand = nullptr;
     if (FConnection) {
-        if (ct_close(FConnection, CS_UNUSED) != CS_SUCCEED) ct_close(FConnection, CS_FORCE_CLOSE);
+        if (FConnected && ct_close(FConnection, CS_UNUSED) != CS_SUCCEED) ct_close(FConnection, CS_FORCE_CLOSE);
         ct_con_drop(FConnection);
     }
+    FConnected = false;
     FConnection = nullptr;
     if (FContext) {
         if (ct_exit(FContext, CS_UNUSED) != CS_SUCCEED) ct_exit(FContext, CS_FORCE_EXIT);
         cs_ctx_drop(FContext);
     }
     FContext = nullptr;
-    if (gActive == this) gActive = nullptr;
 }
 
 bool Isql::Connect(const IsqlOptions& Options) {
@@ -244,8 +246,8 @@ bool Isql::Connect(const IsqlOptions& Options) {
         return false;
 
     FQuietInfo = true;   // the database change of the login is not news
-    bool ok = ct_connect(FConnection, Options.Server.c_str(), CS_NULLTERM) == CS_SUCCEED &&
-              ct_cmd_alloc(FConnection, &FCommand) == CS_SUCCEED;
+    FConnected = ct_connect(FConnection, Options.Server.c_str(), CS_NULLTERM) == CS_SUCCEED;
+    bool ok = FConnected && ct_cmd_alloc(FConnection, &FCommand) == CS_SUCCEED;
     if (ok && !Options.Database.empty()) {
         int before = FErrors;
         RunBatch("use " + Options.Database);

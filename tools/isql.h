@@ -67,6 +67,7 @@ private:
     CS_CONTEXT* FContext = nullptr;
     CS_CONNECTION* FConnection = nullptr;
     CS_COMMAND* FCommand = nullptr;
+    bool FConnected = false;
     bool FQuietInfo = false;     // hide informational messages (login, -D)
     int FErrors = 0;
 };

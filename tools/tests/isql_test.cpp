@@ -78,9 +78,10 @@ const IsqlCase kCases[] = {
      "       convert(char(5), 'ab') as c\n"
      "go\n",
      0,
-     " m                     n        d                          b c\n"
-     " --------------------- -------- -------------------------- - -----\n"
-     "               12.5000     3.14 Dec 12 2026 10:30:15:123PM 1 ab\n"
+     // an expression may be NULL: its column is wide enough for "NULL"
+     " m                     n        d                          b    c\n"
+     " --------------------- -------- -------------------------- ---- -----\n"
+     "               12.5000     3.14 Dec 12 2026 10:30:15:123PM    1 ab\n"
      "\n"
      "(1 row affected)\n"},
     {"messages with their numbers; PRINT as text",
@@ -118,12 +119,12 @@ const IsqlCase kCases[] = {
      "-S TESTSRV -U clerk -P secret -I $INI -D master",
      "select db_name()\ngo\nuse shop\ngo\nselect db_name()\ngo\n",
      0,
-     " \n"
+     "\n"
      " ------------------------------\n"
      " master\n"
      "\n"
      "(1 row affected)\n"
-     " \n"
+     "\n"
      " ------------------------------\n"
      " shop\n"
      "\n"
@@ -134,7 +135,10 @@ const IsqlCase kCases[] = {
      1,
      "Msg 4002, Level 14, State 1:\n"
      "Server 'TESTSRV', Line 1:\n"
-     "Login failed.\n"},
+     "Login failed.\n"
+     "Open Client Message:\n"
+     "Message number: LAYER = (1) ORIGIN = (1) SEVERITY = (5) NUMBER = (13)\n"
+     "Message String: ct_connect(): user api layer: external error: The attempt to connect to the server failed.\n"},
     {"unknown database for -D",
      "-S TESTSRV -U sa -P -I $INI -D nosuch",
      "print 'never'\ngo\n",
