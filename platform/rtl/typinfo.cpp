@@ -126,8 +126,15 @@ const TClassInfo* GetClass(const std::string& ClassName) {
     TRegistry& R = Registry();
     std::lock_guard<std::recursive_mutex> Guard(R.Lock);
     for (auto& [Key, Info] : R.Classes)
-        if (SameText(Info->ClassName, ClassName)) return Info.get();
+        if (Info->Create && SameText(Info->ClassName, ClassName)) return Info.get();
     return nullptr;
+}
+
+void typinfo_detail::Unregister(const std::string& ClassName) {
+    TRegistry& R = Registry();
+    std::lock_guard<std::recursive_mutex> Guard(R.Lock);
+    for (auto& [Key, Info] : R.Classes)
+        if (SameText(Info->ClassName, ClassName)) Info->Create = nullptr;
 }
 
 const TClassInfo* FindClass(const std::string& ClassName) {

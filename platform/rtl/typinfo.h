@@ -77,7 +77,7 @@ struct TClassInfo {
     std::type_index Type = std::type_index(typeid(void));
     std::type_index ParentType = std::type_index(typeid(void));
     std::function<bool(const TObject*)> IsInstance;
-    std::function<TComponent*(TComponent* Owner)> Create;   // set by Creatable(); nil otherwise
+    std::function<TComponent*(TComponent* Owner)> Create;   // set by RegisterClass/Creatable(); nil otherwise
     std::deque<TPropInfo> Props;                             // this class's own, in registration order
 
     const TClassInfo* Parent() const;
@@ -88,6 +88,7 @@ namespace typinfo_detail {
 TClassInfo& Register(std::type_index Type, std::type_index ParentType, const std::string& ClassName,
                      std::function<bool(const TObject*)> IsInstance);
 const TEnumNames* KeepEnumNames(TEnumNames Names);
+void Unregister(const std::string& ClassName);
 extern const TEnumNames BooleanNames;
 
 template <typename F, typename C>
@@ -260,10 +261,20 @@ private:
     TClassInfo* FInfo;
 };
 
+// The class registry (the class library's RegisterClass/GetClass): classes made by name.
+template <typename C, typename Base = void>
+const TClassInfo* RegisterClass(const std::string& ClassName) {
+    return TPublished<C, Base>(ClassName).Creatable().Info();
+}
+// GetClass no longer finds it; its published properties stay listed. (Inline, like
+// RegisterClass, so that Win32's macros of the same names rename both sides alike.)
+inline void UnregisterClass(const std::string& ClassName) { typinfo_detail::Unregister(ClassName); }
+
 // The registered class of Obj: its own class, or the nearest registered ancestor.
 const TClassInfo* ClassInfoOf(const TObject* Obj);
 const TClassInfo* ClassInfoOf(const std::type_info& Type);
-// By registered name, case-insensitively; GetClass gives nil, FindClass raises EClassNotFound.
+// A class registered with RegisterClass (or Creatable), by name without regard to case;
+// GetClass gives nil for an unknown name, FindClass raises EClassNotFound.
 const TClassInfo* GetClass(const std::string& ClassName);
 const TClassInfo* FindClass(const std::string& ClassName);
 

@@ -202,4 +202,14 @@ TEST(TypInfo, ClassesByName) {
     EXPECT_EQ(Owner.ComponentCount(), 1);
     EXPECT_EQ(GetClass("TNoSuchClass"), nullptr);
     EXPECT_THROW(FindClass("TNoSuchClass"), EClassNotFound);
+    EXPECT_EQ(GetClass("TDerived"), nullptr);   // published, but never registered for making
+
+    class TValidator : public TComponent {
+    public:
+        using TComponent::TComponent;
+    };
+    RegisterClass<TValidator, TComponent>("TValidator");
+    EXPECT_NE(GetClass("TValidator"), nullptr);
+    UnregisterClass("TValidator");
+    EXPECT_EQ(GetClass("TValidator"), nullptr);
 }
