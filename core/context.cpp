@@ -24,6 +24,18 @@ std::vector<TCTLibContext*>& Contexts() {
 // component set works synchronously and has nothing to do there.
 CS_RETCODE CompletionCallback(CS_CONNECTION*, CS_COMMAND*, CS_INT, CS_RETCODE) { return 0; }
 
+// Handles of freed contexts that a connection still used.
+std::vector<CS_CONTEXT*>& Orphans() {
+    static std::vector<CS_CONTEXT*> List;
+    return List;
+}
+
+bool HandleInUse(CS_CONTEXT* Handle) {
+    for (TCTLibDatabase* Database : DatabaseList())
+        if (Database->ContextHandle() == Handle) return true;
+    return false;
+}
+
 bool NameTaken(const std::string& Name, const TCTLibContext* Except) {
     for (TCTLibContext* Context : Contexts())
         if (Context != Except && Context->ContextName() == Name) return true;
@@ -93,8 +105,11 @@ void TCTLibContext::Release() {
         cs_loc_drop(FHandle, FLocale);
         FLocale = nullptr;
     }
-    // A context that a connection still uses stays allocated under it.
-    if (FHandle && !ContextInUse(this)) {
+    // A context that a connection still uses stays allocated under it until
+    // that connection lets it go (ReleaseOrphanContexts).
+    if (FHandle && ContextInUse(this)) {
+        Orphans().push_back(FHandle);
+    } else if (FHandle) {
         ct_exit(FHandle, CS_FORCE_EXIT);
         cs_ctx_drop(FHandle);
     }
@@ -212,10 +227,20 @@ TCTLibContext* FindContext(const std::string& Name) {
 }
 
 bool ContextInUse(const TCTLibContext* Context) {
-    if (!Context || !Context->Handle()) return false;
-    for (TCTLibDatabase* Database : DatabaseList())
-        if (Database->ContextHandle() == Context->Handle()) return true;
-    return false;
+    return Context && Context->Handle() && HandleInUse(Context->Handle());
+}
+
+void ReleaseOrphanContexts() {
+    auto& List = Orphans();
+    for (auto It = List.begin(); It != List.end();) {
+        if (HandleInUse(*It)) {
+            ++It;
+            continue;
+        }
+        ct_exit(*It, CS_FORCE_EXIT);
+        cs_ctx_drop(*It);
+        It = List.erase(It);
+    }
 }
 
 } // namespace tarnix

@@ -75,6 +75,11 @@ TCTLibContext* FindContext(const std::string& Name);
 // True when a registered database holds this context's handle.
 bool ContextInUse(const TCTLibContext* Context);
 
+// A context freed while a connection still used its handle leaves the handle
+// allocated under that connection; this gives back every such handle that no
+// registered database holds any more (the databases call it as they go).
+void ReleaseOrphanContexts();
+
 // "%SYBASE%\INI\SQL.INI" ("\INI\SQL.INI" alone when SYBASE is unset).
 std::string DefaultIniFile();
 

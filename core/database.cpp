@@ -169,6 +169,7 @@ TCTLibDatabase::~TCTLibDatabase() {
     }
     FContextHandle = nullptr;
     UnregisterDatabase(this);
+    ReleaseOrphanContexts();
     if (DatabaseList().empty() && AutoContext) {
         // Only the context the first database made goes; a context that a form
         // owns stays, and with it the context list.

@@ -1,0 +1,693 @@
+// core/query.cpp — the query component: properties, turning SQL text and
+// parameters into a Client-Library command, sending, preparing, cancelling,
+// and the message texts it hands on to its owner.
+#include "core/query.h"
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "core/database.h"
+#include "core/exceptions.h"
+#include "core/execquery.h"
+#include "core/monitor.h"
+#include "core/sqlutils.h"
+#include "core/texts.h"
+#include "rtl/sysutils.h"
+#include "ui/services.h"
+
+namespace tarnix {
+
+namespace {
+
+std::atomic<int>& Serial() {
+    static std::atomic<int> Value{0};
+    return Value;
+}
+
+// A parameter's value in Open Client form, ready for ct_param.
+struct TParamData {
+    CS_DATAFMT Fmt{};
+    std::vector<unsigned char> Data;
+    CS_INT Length = 0;
+    bool Null = false;
+};
+
+template <class T>
+void Put(TParamData& P, const T& Value, CS_INT Length) {
+    P.Data.assign(static_cast<std::size_t>(Length) > sizeof(T) ? static_cast<std::size_t>(Length) : sizeof(T), 0);
+    std::memcpy(P.Data.data(), &Value, sizeof(T));
+    P.Length = Length;
+}
+
+} // namespace
+
+std::string MakeCursorName(const std::string& Suffix) {
+    rtl::Word H, M, S, MS;
+    rtl::DecodeTime(rtl::Now(), H, M, S, MS);
+    // The time alone repeats within a millisecond and across queries of one
+    // connection; the serial keeps every name distinct.
+    return rtl::IntToStr(H) + rtl::IntToStr(M) + rtl::IntToStr(S) + rtl::IntToStr(MS) + Suffix + "_" +
+           rtl::IntToStr(++Serial());
+}
+
+// Marks the connection busy, so an idle expiry cannot close it under us.
+class TCTLibCustomQuery::TBusySection {
+public:
+    explicit TBusySection(TCTLibDatabase* Db) : FDb(Db) { if (FDb) FDb->BeginBusy(); }
+    ~TBusySection() { if (FDb) FDb->EndBusy(); }
+    TBusySection(const TBusySection&) = delete;
+    TBusySection& operator=(const TBusySection&) = delete;
+
+private:
+    TCTLibDatabase* FDb;
+};
+
+// ---- Creation ------------------------------------------------------------------
+
+TCTLibCustomQuery::TCTLibCustomQuery(rtl::TComponent* AOwner)
+    : rtl::TComponent(AOwner),
+      FAutoDbParams(std::make_unique<rtl::TStringList>()),
+      FSQL(std::make_unique<rtl::TStringList>()),
+      FParams(std::make_unique<db::TParams>(this)),
+      FProcText(std::make_unique<rtl::TStringList>()),
+      FRecords(std::make_unique<TCSRecordDataManager>(0)),
+      FParamRecords(std::make_unique<TCSRecordDataManager>(0)),
+      FComputeRecords(std::make_unique<TCSRecordDataManager>(0)),
+      FColumns(std::make_unique<TCSColumnDataManager>(0)),
+      FParamColumns(std::make_unique<TCSColumnDataManager>(0)),
+      FComputeDescriptions(std::make_unique<TCSColumnDataManager>(0)),
+      FComputeColumns(std::make_unique<TCSComputeColumnDataManager>(0)),
+      FHistory(std::make_unique<rtl::TMemoryStream>()) {
+    // Prepared-statement ids are per connection at the server: each query has its own.
+    FPrepId = "PrepId" + rtl::IntToStr(++Serial());
+    SetShowDbMessages(TShowDbMessages{smDbMsg, smDbErr});
+    FSQL->OnChange = [this](rtl::TObject*) { SQLChanged(); };
+}
+
+TCTLibCustomQuery::~TCTLibCustomQuery() {
+    if (FDatabase && FDatabase->Connected()) {
+        if (FPrepared) {
+            try {
+                UnPrepare();
+            } catch (...) {
+                // Going anyway: the statement goes with the connection.
+            }
+        }
+        if (!FIsCursor) CloseCursor();
+        CancelQuery(CS_CANCEL_ALL);
+    }
+    DropCommand(FCommand);
+    DropCommand(FPrepCommand);
+    SetDatabase(nullptr);
+    if (FAutoDatabase) {
+        TCTLibDatabase* Auto = FAutoDatabase;
+        FAutoDatabase = nullptr;
+        Auto->Free();
+    }
+}
+
+TCTLibEnhQuery::TCTLibEnhQuery(rtl::TComponent* AOwner) : TCTLibCustomQuery(AOwner) {
+    SetCommandKind(qkSQL);
+}
+
+// ---- Properties ------------------------------------------------------------------
+
+void TCTLibCustomQuery::SetMsgDialogs(TMsgDialogs Value) {
+    FMsgDialogs = Value;
+    FMessages.ApplyMsgDialogs(Value);
+}
+
+void TCTLibCustomQuery::SetShowDbMessages(TShowDbMessages Value) {
+    FShowDbMessages = Value;
+    FMessages.ApplyShowDbMessages(Value);
+}
+
+void TCTLibCustomQuery::SetDatabase(TCTLibDatabase* Value) {
+    if (FDatabase == Value) return;
+    if (FDatabase) FDatabase->RemoveFreeNotification(this);
+    FDatabase = Value;
+    if (FDatabase) FDatabase->FreeNotification(this);
+}
+
+void TCTLibCustomQuery::SetAutoDb(bool Value) {
+    FAutoDb = Value;
+    if (Value) FUseDbParams = true;
+}
+
+void TCTLibCustomQuery::SetAutoDbParams(rtl::TStrings* Value) {
+    if (Value) FAutoDbParams->Assign(Value);
+    else FAutoDbParams->Clear();
+}
+
+void TCTLibCustomQuery::SetSQL(rtl::TStrings* Value) {
+    if (!Value || Value->Text() == FSQL->Text()) return;
+    FSQL->BeginUpdate();
+    try {
+        FSQL->Assign(Value);
+    } catch (...) {
+        FSQL->EndUpdate();
+        throw;
+    }
+    FSQL->EndUpdate();
+}
+
+void TCTLibCustomQuery::SetParams(db::TParams* Value) {
+    if (Value) FParams->AssignValues(*Value);
+}
+
+void TCTLibCustomQuery::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {
+    rtl::TComponent::Notification(AComponent, Operation);
+    if (Operation != rtl::opRemove) return;
+    if (AComponent == FAutoDatabase) FAutoDatabase = nullptr;
+    if (AComponent == FDatabase) {
+        // The commands belong to that connection and go with it.
+        FDatabase = nullptr;
+        FCommand = nullptr;
+        FPrepCommand = nullptr;
+        FConnection = nullptr;
+        FContext = nullptr;
+        FPrepared = false;
+        FRowsPending = false;
+        FFetchRows = false;
+    }
+}
+
+void TCTLibCustomQuery::SQLChanged() {
+    if (!FProcName.empty()) {
+        if (ComponentState().Contains(rtl::csLoading)) return;
+        if (!ComponentState().Contains(rtl::csDesigning)) {
+            FSendText = FSQL->Text();
+            return;
+        }
+    }
+    db::TParams Found(this);
+    FSendText = Found.ParseSQL(FSQL->Text(), true);
+    Found.AssignValues(*FParams);
+    if (FReplaceParams) {
+        FParams->Clear();
+        FParams->Assign(&Found);
+    }
+    if (!FProcName.empty()) return;
+    for (int I = 0; I < FParams->Count(); ++I) FParams->Items(I)->SetParamType(db::ptInput);
+}
+
+// ---- Messages ------------------------------------------------------------------------
+
+namespace {
+
+TCTMessageState* OwnerMessages(rtl::TComponent* Owner) {
+    if (!Owner) return nullptr;
+    if (auto* Db = dynamic_cast<TCTLibDatabase*>(Owner)) return &Db->Messages();
+    if (auto* Taker = dynamic_cast<ICTQueryOwner*>(Owner)) return &Taker->QueryMessageState();
+    return nullptr;
+}
+
+} // namespace
+
+void TCTLibCustomQuery::SetErrText(const std::string& Value) {
+    FMessages.LastErrorText = Value;
+    if (TCTMessageState* O = OwnerMessages(Owner())) O->LastErrorText = Value;
+}
+
+void TCTLibCustomQuery::SetMsgText(const std::string& Value) {
+    FMessages.LastMessageText = Value;
+    if (TCTMessageState* O = OwnerMessages(Owner())) O->LastMessageText = Value;
+}
+
+void TCTLibCustomQuery::SetMsgRecord(const CS_SERVERMSG& Value) {
+    FMessages.LastServerMsg = Value;
+    if (TCTMessageState* O = OwnerMessages(Owner())) O->LastServerMsg = Value;
+}
+
+void TCTLibCustomQuery::StoreError(const std::string& Text, const CS_SERVERMSG& Msg) {
+    SetErrText(Text);
+    SetMsgRecord(Msg);
+}
+
+void TCTLibCustomQuery::CheckMessages(bool Raise) {
+    HandleCTLibMessages(FConnection, *this, this, Raise);
+}
+
+void TCTLibCustomQuery::Trace(int Kind, const std::string& Text) {
+    SendMonitorText(FMonitor, Owner(), Kind, Text);
+}
+
+// ---- Database and commands ---------------------------------------------------------
+
+void TCTLibCustomQuery::CheckDatabase() {
+    if (ComponentState().Contains(rtl::csLoading) || ComponentState().Contains(rtl::csDesigning)) return;
+    if (FDatabase) return;
+    if (rtl::Trim(FDbName).empty()) RaiseCTMissingException(SDatabaseOrDbName, this);
+    // Every caller goes on to use the database: a name that finds nothing is
+    // reported here.
+    TCTLibDatabase* Found = FindDatabase(FDbName);
+    if (!Found) RaiseCTMissingException(rtl::Format(SNoDatabaseNamed, {FDbName}));
+    SetDatabase(Found);
+}
+
+void TCTLibCustomQuery::SetCancelMode() {
+    if (!FDatabase) return;
+    if (FDatabase->Rdbms() == RdbmsSybase) FCancelMode = 0;
+    else if (FDatabase->Rdbms() == RdbmsAnywhere) FCancelMode = 1;
+}
+
+CS_INT TCTLibCustomQuery::CursorStatus() {
+    CS_INT Status = 0;
+    if (!FCommand) return 0;
+    if (ct_cmd_props(FCommand, CS_GET, CS_CUR_STATUS, &Status, CS_UNUSED, nullptr) != CS_SUCCEED) return 0;
+    return Status;
+}
+
+void TCTLibCustomQuery::CloseCursor() {
+    if (!FIsCursor || !FCommand) return;
+    const CS_INT Status = CursorStatus();
+    CS_INT ResultType = 0;
+    if (Status & CS_CURSTAT_OPEN) {
+        ct_cursor(FCommand, CS_CURSOR_CLOSE, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_DEALLOC);
+        ct_send(FCommand);
+        ct_results(FCommand, &ResultType);
+        ct_results(FCommand, &ResultType);
+    } else if (Status & CS_CURSTAT_DECLARED) {
+        ct_cursor(FCommand, CS_CURSOR_DEALLOC, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED);
+        ct_send(FCommand);
+        ct_results(FCommand, &ResultType);
+        ct_results(FCommand, &ResultType);
+    }
+}
+
+void TCTLibCustomQuery::CancelCommand(CS_COMMAND* Handle, CS_INT CancelType) {
+    if (!FDatabase || !Handle) return;
+    if (FCancelMode == 1 && !FDatabase->EmulateASE()) {
+        CS_INT ResultType = 0;
+        while (ct_results(Handle, &ResultType) == CS_SUCCEED) {
+        }
+        ct_cancel(nullptr, Handle, CS_CANCEL_CURRENT);
+    } else {
+        ct_cancel(nullptr, Handle, CancelType);
+    }
+}
+
+void TCTLibCustomQuery::CancelQuery(CS_INT CancelType) {
+    if (!FDatabase || !FCommand) return;
+    CloseCursor();
+    CancelCommand(FCommand, CancelType);
+    // A cursor that could not be closed while its rows were pending is
+    // closed now that the command is free, so it does not outlive the query.
+    if (FIsCursor && (CursorStatus() & (CS_CURSTAT_OPEN | CS_CURSTAT_DECLARED))) {
+        CloseCursor();
+        CancelCommand(FCommand, CancelType);
+    }
+}
+
+void TCTLibCustomQuery::Cancel(CS_INT CancelType) {
+    CancelQuery(CancelType);
+    // A prepared statement lives until its results are done with.
+    if (FPrepared && !FUnpreparing && FDatabase && FDatabase->Connected()) UnPrepare();
+    FRowsPending = false;
+}
+
+void TCTLibCustomQuery::DropCommand(CS_COMMAND*& Handle) {
+    if (!Handle) return;
+    // Nothing of a command that is thrown away may stay pending, or its
+    // stream would keep the connection busy for every later command.
+    ct_cancel(nullptr, Handle, CS_CANCEL_ALL);
+    ct_cmd_drop(Handle);
+    Handle = nullptr;
+}
+
+void TCTLibCustomQuery::NewCommand(CS_COMMAND*& Handle) {
+    if (Handle == FCommand) {
+        CancelQuery(CS_CANCEL_ALL);
+        if (FIsCursor && (CursorStatus() & CS_CURSTAT_OPEN)) {
+            ct_cursor(FCommand, CS_CURSOR_CLOSE, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_DEALLOC);
+            ct_send(FCommand);
+            CS_INT ResultType = 0;
+            while (ct_results(FCommand, &ResultType) == CS_SUCCEED) {
+            }
+        }
+    } else {
+        CancelCommand(Handle, CS_CANCEL_ALL);
+    }
+    DropCommand(Handle);
+    FConnection = FDatabase->ConnectionHandle();
+    FContext = FDatabase->ContextHandle();
+    if (!FConnection || ct_cmd_alloc(FConnection, &Handle) != CS_SUCCEED) {
+        Handle = nullptr;
+        CheckMessages(true);
+        rtl::DatabaseError(SDatabaseClosed, this);
+    }
+}
+
+// ---- Open and Execute ------------------------------------------------------------------
+
+void TCTLibCustomQuery::ApplyAutoDb() {
+    if (!FAutoDb) return;
+    if (!FAutoDatabase) {
+        FAutoDatabase = new TCTLibDatabase(this);
+        FAutoDatabase->SetName(GenerateDatabaseName());
+        FDbName = FAutoDatabase->Name();
+        if (FUseDbParams) ApplyDbParams(FAutoDatabase, FAutoDbParams.get());
+    } else if (FUseDbParams) {
+        ApplyDbParams(FAutoDatabase, FAutoDbParams.get());
+    }
+    // The query works on its own database, whatever it was bound to before.
+    SetDatabase(FAutoDatabase);
+}
+
+int TCTLibCustomQuery::Open() {
+    // The automatic database comes first, so that the check below finds it.
+    ApplyAutoDb();
+    CheckDatabase();
+    FEndOfCommand = false;
+    if (FKind == qkProcedure) {
+        const std::string Text = rtl::Trim(FProcText->Text()).empty() ? rtl::Trim(FProcName)
+                                                                        : rtl::Trim(FProcText->Text());
+        FSQL->SetText(Text);
+    } else if (FKind == qkTable) {
+        std::string Text = "SELECT * FROM " + FTableName;
+        if (!FOrderBy.empty()) Text += " ORDER BY " + FOrderBy;
+        FSQL->SetText(Text);
+    }
+    const int Result = Execute();
+    if (AfterExec) AfterExec(this);
+    return Result;
+}
+
+int TCTLibCustomQuery::Execute() {
+    CheckDatabase();
+    TCTLibDatabase* Db = FDatabase;
+    Db->ResetIdleTimer();
+    TBusySection Busy(Db);
+
+    if (FAutoConnect && !Db->Connected()) {
+        Db->Connect();
+        if (!Db->Connected()) {
+            const std::string Text = rtl::Format(SCannotLogin, {Db->ServerName()});
+            if (!FRaise) {
+                ui::MessageBox(Text, SCTLibErrorCaption, ui::MB_OK_ | ui::MB_ICONERROR_);
+                return 0;
+            }
+            rtl::DatabaseError(Text);
+        }
+    }
+    // Without connect-on-demand a closed database is reported, not skipped.
+    if (!Db->Connected()) rtl::DatabaseError(SDatabaseClosed, this);
+    SetCancelMode();
+
+    if (FRowsLastCommand > 0) FRecords->FreeBindBuffers();
+    FColumnCount = 0;
+    FHistory->Clear();
+    FHistoryRowSize = 0;
+    // A statement prepared by an earlier run whose results were not read to
+    // the end is given back before anything new is prepared or sent.
+    if (FPrepared) UnPrepare();
+    if (FParams->Count() > 0 && !FPrepared && rtl::Trim(FProcName).empty() && FKind == qkSQL) Prepare();
+
+    SetMsgText("");
+    SetErrText("");
+    FComputeColumns->Clear();
+    FComputeDescriptions->Clear();
+    FComputeRecords->FreeBuffers();
+    FComputeCount = 0;
+    SetMsgRecord(CS_SERVERMSG{});
+
+    if (!FPrepared) FCursorName = MakeCursorName("cur1");
+
+    FReturnStatus = 0;
+    FReturnStatusRead = false;
+    FRowsCounted = false;
+    FReadingStatus = false;
+    FEndOfCommand = false;
+    FMessages.ApplyShowDbMessages(FShowDbMessages);
+    FRaise = true;
+    if (auto* Taker = dynamic_cast<ICTQueryOwner*>(Owner()); Taker && Taker->QueryNoRaise()) FRaise = false;
+
+    FRowsLastCommand = 0;
+    FTotalRows = 0;
+    FCurrentRow = 0;
+    FRowsFetched = 0;
+    FExecuting = true;
+    if (rtl::Trim(FSQL->Text()).empty()) {
+        FExecuting = false;
+        rtl::DatabaseError(SNoSQL, this);
+    }
+
+    NewCommand(FCommand);
+
+    int Result = 0;
+    if (Db->Connected()) {
+        if (BeforeExec) BeforeExec(this);
+        FRowsPending = false;
+        FFetchRows = true;
+        Result = SendCommand(FSQL->Text());
+        FReturnStatusRead = false;
+        // A prepared statement stays until its results are read (see Next).
+        Trace(mkQueryExecute, "Flow : ** End of SQLExec **");
+    }
+    return Result;
+}
+
+int TCTLibCustomQuery::SendCommand(const std::string& Text) {
+    try {
+        CancelQuery(CS_CANCEL_ALL);
+        if (FIsCursor) {
+            const CS_INT Options = FReadOnly ? CS_READ_ONLY : CS_FOR_UPDATE;
+            if (FPrepared) {
+                ct_dynamic(FCommand, CS_CURSOR_DECLARE, FPrepId.c_str(), CS_NULLTERM, FCursorName.c_str(),
+                           CS_NULLTERM);
+                ct_cursor(FCommand, CS_CURSOR_OPTION, nullptr, CS_UNUSED, nullptr, CS_UNUSED, Options);
+            } else {
+                Trace(mkQueryCursor, "Open-Client: ct_cursor(CS_CURSOR_DECLARE)");
+                ct_cursor(FCommand, CS_CURSOR_DECLARE, FCursorName.c_str(), CS_NULLTERM, Text.c_str(), CS_NULLTERM,
+                          Options);
+            }
+            Trace(mkQueryCursor, "Open-Client: ct_cursor(CS_CURSOR_ROWS)");
+            ct_cursor(FCommand, CS_CURSOR_ROWS, nullptr, CS_UNUSED, nullptr, CS_UNUSED, FCurFetchRows);
+            ct_cursor(FCommand, CS_CURSOR_OPEN, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED);
+            BindParams(FCommand);
+            Trace(mkQueryExecute, "SQL Execute: " + Text);
+            ct_send(FCommand);
+            CheckMessages(FRaise);
+            if (FCancelMode == 0) {
+                // The declare's, the row count's and the open's own results.
+                CS_INT ResultType = 0;
+                for (int I = 0; I < 4; ++I) ct_results(FCommand, &ResultType);
+            }
+        } else if (FPrepared) {
+            ct_dynamic(FCommand, CS_EXECUTE, FPrepId.c_str(), CS_NULLTERM, nullptr, CS_UNUSED);
+            BindParams(FCommand);
+            ct_send(FCommand);
+        } else if (FKind == qkProcedure) {
+            Trace(mkQueryExecute, "SQL Execute: " + Text);
+            if (rtl::Trim(FProcText->Text()).empty()) {
+                const std::string Name = rtl::Trim(Text);
+                ct_command(FCommand, CS_RPC_CMD, Name.c_str(), CS_NULLTERM, CS_UNUSED);
+                BindParams(FCommand);
+            } else {
+                const std::string Proc = FProcText->Text();
+                ct_command(FCommand, CS_LANG_CMD, Proc.c_str(), CS_NULLTERM, CS_UNUSED);
+            }
+            CheckMessages(true);
+            ct_send(FCommand);
+            CheckMessages(true);
+        } else {
+            ct_command(FCommand, CS_LANG_CMD, Text.c_str(), CS_NULLTERM, CS_UNUSED);
+            CheckMessages(FRaise);
+            ct_send(FCommand);
+            CheckMessages(FRaise);
+            Trace(mkQueryExecute, "SQL Execute: " + Text);
+        }
+    } catch (...) {
+        CancelQuery(CS_CANCEL_ALL);
+        throw;
+    }
+    return 1;
+}
+
+// ---- Prepared statements ---------------------------------------------------------------
+
+void TCTLibCustomQuery::Prepare() {
+    CheckDatabase();
+    Trace(mkQueryPrepare, "Flow : ** Start of Prepare **");
+    if (FPrepared) UnPrepare();
+    FPrepared = false;
+    CancelCommand(FPrepCommand, CS_CANCEL_ALL);
+    const std::string Text = FSendText;
+    FCursorName = MakeCursorName("cur");
+    NewCommand(FPrepCommand);
+    CS_INT ResultType = 0;
+    CS_RETCODE R;
+    try {
+        Trace(mkQueryPrepare, "Open-Client: ct_dynamic(CS_PREPARE)");
+        ct_dynamic(FPrepCommand, CS_PREPARE, FPrepId.c_str(), CS_NULLTERM, Text.c_str(), CS_NULLTERM);
+        ct_send(FPrepCommand);
+        CheckMessages(true);
+        R = ct_results(FPrepCommand, &ResultType);
+        CheckMessages(true);
+    } catch (...) {
+        CancelCommand(FPrepCommand, CS_CANCEL_ALL);
+        if (FCancelMode == 1) UnPrepare();
+        FPrepared = false;
+        DropCommand(FCommand);
+        DropCommand(FPrepCommand);
+        throw;
+    }
+    // A prepare the server refused is no prepared statement, whatever else it said.
+    FPrepared = R == CS_SUCCEED && ResultType != CS_CMD_FAIL;
+    try {
+        while (R == CS_SUCCEED) {
+            R = ct_results(FPrepCommand, &ResultType);
+            if (R == CS_SUCCEED && ResultType == CS_CMD_FAIL) FPrepared = false;
+            CheckMessages(true);
+        }
+    } catch (...) {
+        CancelCommand(FPrepCommand, CS_CANCEL_ALL);
+        throw;
+    }
+    Trace(mkQueryPrepare, "Flow : ** End of Prepare **");
+}
+
+void TCTLibCustomQuery::UnPrepare() {
+    CheckDatabase();
+    if (!FPrepared) return;
+    FUnpreparing = true;
+    try {
+        CancelQuery(CS_CANCEL_ALL);
+        Trace(mkQueryPrepare, "Flow : ** Start of UnPrepare **");
+        if (FPrepCommand) {
+            CancelCommand(FPrepCommand, CS_CANCEL_ALL);
+            ct_dynamic(FPrepCommand, CS_DEALLOC, FPrepId.c_str(), CS_NULLTERM, nullptr, CS_UNUSED);
+            ct_send(FPrepCommand);
+            CheckMessages(true);
+            CS_INT ResultType = 0;
+            while (ct_results(FPrepCommand, &ResultType) == CS_SUCCEED) CheckMessages(true);
+        }
+    } catch (...) {
+        DropCommand(FPrepCommand);
+        FPrepared = false;
+        FUnpreparing = false;
+        throw;
+    }
+    DropCommand(FPrepCommand);
+    FPrepared = false;
+    FUnpreparing = false;
+    Trace(mkQueryPrepare, "Flow : ** End of UnPrepare **");
+}
+
+// ---- Parameters -------------------------------------------------------------------------
+
+void TCTLibCustomQuery::BindParams(CS_COMMAND* Handle) {
+    for (int I = 0; I < FParams->Count(); ++I) {
+        db::TParam* P = FParams->Items(I);
+        const db::TParamType Kind = P->ParamType();
+        if (Kind == db::ptResult) continue;
+        const bool Output = Kind == db::ptOutput;
+        TParamData D;
+        // The server sends back only what was sent with CS_RETURN, so an
+        // input-output parameter carries it too.
+        D.Fmt.status = Kind == db::ptOutput || Kind == db::ptInputOutput ? CS_RETURN : CS_INPUTVALUE;
+        if (!FPositionalParams) {
+            std::strncpy(D.Fmt.name, P->Name().c_str(), sizeof(D.Fmt.name) - 1);
+            D.Fmt.namelen = static_cast<CS_INT>(strnlen(D.Fmt.name, sizeof(D.Fmt.name)));
+        }
+        // The null test is made on the value as the caller left it.
+        const bool TextNull = P->AsString().empty();
+        auto Fixed = [&](CS_INT Type, CS_INT Length, auto Value) {
+            D.Fmt.datatype = Type;
+            D.Fmt.maxlength = Length;
+            D.Null = TextNull;
+            Put(D, Value, Length);
+        };
+        switch (P->DataType()) {
+        case db::ftString:
+        case db::ftFixedChar:
+        case db::ftWideString:
+            if (Output) {
+                P->Clear();
+                D.Fmt.datatype = CS_VARCHAR_TYPE;
+                D.Fmt.maxlength = 255;
+                D.Data.assign(256, 0);
+                D.Length = 255;
+                D.Null = true;
+            } else {
+                std::string S = P->IsNull() ? std::string() : P->AsString();
+                // An empty text goes as one blank: a NUL byte would be stored.
+                if (S.empty()) S = " ";
+                D.Fmt.datatype = CS_CHAR_TYPE;
+                D.Data.assign(S.begin(), S.end());
+                D.Data.push_back(0);
+                D.Length = static_cast<CS_INT>(S.size());
+                D.Fmt.maxlength = D.Length;
+                D.Null = P->IsNull();
+            }
+            break;
+        case db::ftSmallint:
+            Fixed(CS_SMALLINT_TYPE, 2, static_cast<CS_SMALLINT>(Output || TextNull ? 0 : P->AsInteger()));
+            break;
+        case db::ftInteger:
+        case db::ftWord:
+        case db::ftAutoInc:
+            Fixed(CS_INT_TYPE, 4, static_cast<CS_INT>(Output || TextNull ? 0 : P->AsInteger()));
+            break;
+        case db::ftBoolean:
+            Fixed(CS_BIT_TYPE, 2, static_cast<rtl::SmallInt>(!Output && !TextNull && P->AsBoolean() ? 1 : 0));
+            break;
+        case db::ftFloat:
+        case db::ftCurrency:
+            Fixed(CS_FLOAT_TYPE, 8, static_cast<CS_FLOAT>(Output || TextNull ? 0 : P->AsFloat()));
+            break;
+        case db::ftBCD: {
+            D.Fmt.datatype = CS_NUMERIC_TYPE;
+            D.Fmt.maxlength = sizeof(CS_NUMERIC);
+            CS_NUMERIC Num{};
+            if (Output || (TextNull && Kind == db::ptInputOutput)) {
+                D.Fmt.precision = 38;
+                D.Fmt.scale = 10;
+                D.Null = TextNull;
+                if (!TextNull) StrToCSNumeric(FContext, "0", 38, Num, 10);
+            } else if (TextNull) {
+                D.Null = true;
+            } else {
+                if (Kind == db::ptInputOutput) StrToCSNumeric(FContext, P->AsString(), 38, Num, 10);
+                else StrToCSNumericSrc(FContext, P->AsString(), Num);
+                D.Fmt.precision = Num.precision;
+                D.Fmt.scale = Num.scale;
+            }
+            Put(D, Num, sizeof(CS_NUMERIC));
+            break;
+        }
+        case db::ftDateTime:
+        case db::ftDate:
+        case db::ftTime: {
+            D.Fmt.datatype = CS_DATETIME_TYPE;
+            D.Fmt.maxlength = sizeof(CS_DATETIME);
+            CS_DATETIME Value{};
+            D.Null = TextNull;
+            if (!TextNull) Value = DateTimeToCSDateTime(Output ? rtl::Now() : P->AsDateTime());
+            Put(D, Value, sizeof(CS_DATETIME));
+            break;
+        }
+        case db::ftBytes: {
+            D.Fmt.datatype = CS_BINARY_TYPE;
+            const std::string Bytes = P->IsNull() || Output ? std::string() : P->AsBlob();
+            D.Data.assign(Bytes.begin(), Bytes.end());
+            if (D.Data.empty()) D.Data.push_back(0);
+            D.Length = static_cast<CS_INT>(Bytes.size());
+            D.Fmt.maxlength = D.Length;
+            D.Null = TextNull || Output;
+            break;
+        }
+        case db::ftUnknown:
+            UnPrepare();
+            rtl::DatabaseError("Parameter \"" + P->Name() + "\" has an Unknown data type");
+        default:
+            rtl::DatabaseError("Datatype of parameter \"" + P->Name() + "\" not supported!");
+        }
+        ct_param(Handle, &D.Fmt, D.Null ? nullptr : D.Data.data(), D.Null ? CS_UNUSED : D.Length,
+                 static_cast<CS_SMALLINT>(D.Null ? -1 : 0));
+        HandleCTLibMessages(FConnection, *this, this, true);
+    }
+}
+
+} // namespace tarnix

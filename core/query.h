@@ -1,0 +1,356 @@
+// core/query.h — the query component: sends SQL text, cursors, prepared
+// statements and procedure calls with typed parameters, and walks what the
+// server returns (rows, compute rows, return status, output parameters)
+// row by row through its row holders.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ctlibtypes.h"
+#include "core/msghandler.h"
+#include "core/rowdata.h"
+#include "db/params.h"
+#include "openclient/ctpublic.h"
+#include "rtl/classes.h"
+#include "rtl/streams.h"
+#include "ui/uitypes.h"
+
+namespace tarnix {
+
+class TCTLibDatabase;
+
+// An owner that takes over the message texts of the queries it owns (the
+// catalog lister and other database-bound components implement it). A
+// TCTLibDatabase owner needs nothing: it is served directly.
+class ICTQueryOwner {
+public:
+    virtual ~ICTQueryOwner() = default;
+    virtual TCTMessageState& QueryMessageState() = 0;
+    // True: the owned query shows server errors instead of raising them.
+    virtual bool QueryNoRaise() const { return false; }
+};
+
+// What a query sends: its SQL text, a procedure call, or a whole table.
+enum TCTQueryKind { qkSQL = 0, qkProcedure = 1, qkTable = 2 };
+
+// Trace kinds of the query component (the two digits of a monitor packet).
+enum : int {
+    mkQueryBind = 0,
+    mkQueryCursor = 2,
+    mkQueryExecute = 3,
+    mkQueryFetch = 8,
+    mkQueryData = 9,
+    mkQueryPrepare = 16,
+    mkQueryStatus = 17,
+};
+
+class TCTLibCustomQuery : public rtl::TComponent, public ICTMessageSink {
+public:
+    explicit TCTLibCustomQuery(rtl::TComponent* AOwner);
+    ~TCTLibCustomQuery() override;
+
+    // ---- Events ----
+    rtl::TNotifyEvent OnDbError;
+    rtl::TNotifyEvent AfterDbError;
+    rtl::TNotifyEvent OnDbMessage;
+    rtl::TNotifyEvent AfterDbMessage;   // never fired
+    rtl::TNotifyEvent OnMaxRows;
+    rtl::TNotifyEvent OnHeader;
+    rtl::TNotifyEvent BeforeExec;
+    rtl::TNotifyEvent AfterExec;
+
+    // ---- Properties ----
+    const std::string& About() const { return FAbout; }
+    void SetAbout(const std::string& Value) { FAbout = Value; }
+    TMsgDialogs MsgDialogs() const { return FMsgDialogs; }
+    void SetMsgDialogs(TMsgDialogs Value);            // sets flags, never clears one
+    TShowDbMessages ShowDbMessages() const { return FShowDbMessages; }
+    void SetShowDbMessages(TShowDbMessages Value);    // sets flags, never clears one
+    bool TrimResults() const { return FTrimResults; }
+    void SetTrimResults(bool Value) { FTrimResults = Value; }
+    bool Monitor() const { return FMonitor; }
+    void SetMonitor(bool Value) { FMonitor = Value; }
+    bool PellamDtFmt() const { return FPellamDtFmt; }
+    void SetPellamDtFmt(bool Value) { FPellamDtFmt = Value; }
+    bool TextImage() const { return FTextImage; }
+    void SetTextImage(bool Value) { FTextImage = Value; }
+    bool AbortOnNegStatus() const { return FAbortOnNegStatus; }
+    void SetAbortOnNegStatus(bool Value) { FAbortOnNegStatus = Value; }
+    bool KeepHistory() const { return FKeepHistory; }
+    void SetKeepHistory(bool Value) { FKeepHistory = Value; }
+    bool UseExecCursor() const { return FUseExecCursor; }
+    void SetUseExecCursor(bool Value) { FUseExecCursor = Value; }
+    ui::TCursor ExecCursor() const { return FExecCursor; }
+    void SetExecCursor(ui::TCursor Value) { FExecCursor = Value; }
+    TCTLibDatabase* Database() const { return FDatabase; }
+    void SetDatabase(TCTLibDatabase* Value);
+    const std::string& DbName() const { return FDbName; }
+    void SetDbName(const std::string& Value) { FDbName = Value; }
+    bool AutoConnect() const { return FAutoConnect; }
+    void SetAutoConnect(bool Value) { FAutoConnect = Value; }
+    int MaxRows() const { return FMaxRows; }
+    void SetMaxRows(int Value) { FMaxRows = Value; }
+    bool AutoDb() const { return FAutoDb; }
+    void SetAutoDb(bool Value);                       // True also sets UseDbParams
+    rtl::TStringList* AutoDbParams() const { return FAutoDbParams.get(); }
+    void SetAutoDbParams(rtl::TStrings* Value);       // copies the lines
+    bool UseDbParams() const { return FUseDbParams; }
+    void SetUseDbParams(bool Value) { FUseDbParams = Value; }
+
+    // ---- Sending ----
+    // Runs the command and fires AfterExec; rows are then read with Next.
+    int Open();
+    // Sends the command (1 when it was sent); reads no result.
+    int Execute();
+    // CS_CANCEL_CURRENT or CS_CANCEL_ALL, by the rule of the connection's
+    // server kind; also gives back a prepared statement.
+    void Cancel(CS_INT CancelType);
+    void Prepare();
+    void UnPrepare();
+
+    // ---- Results ----
+    // True when a row was fetched.
+    bool Next();
+    // Columns and compute columns count from 1; an index outside them raises.
+    std::string FieldAsString(int I) const;
+    int ColumnCount();
+    std::string ColumnName(int I);
+    CS_INT ColumnType(int I);
+    CS_INT ColumnStatus(int I);
+    CS_INT ColumnUserType(int I);
+    CS_INT ColumnFormat(int I);
+    CS_INT ColumnMaxLength(int I);
+    CS_INT ColumnNameLen(int I);
+    CS_INT ColumnScale(int I);
+    CS_INT ColumnPrecision(int I);
+    std::string ColumnTypeName(int I);
+    // Describes the SQL's result columns through a read-only cursor, without rows.
+    void DescribeColumns();
+
+    int ComputeColumnCount() const { return FComputeColumns->Count(); }
+    std::string ComputeColumnName(int I) const;
+    CS_INT ComputeColumnId(int I) const;
+    CS_INT ComputeColumnOperator(int I) const;
+    std::string ComputeColumnTypeName(int I) const;
+    // The value of compute column I (while OnComputeRow runs, and after it).
+    std::string ComputeAsString(int I) const;
+
+    // The output parameters the server returned last, in order.
+    int ReturnParamCount() const { return FParamRecords->Count(); }
+    std::string ReturnParamName(int I) const;
+    std::string ReturnParamAsString(int I) const;
+    std::string ReturnParamTypeName(int I) const;
+
+    // Rows of the last command.
+    int RowCount() const { return FRowsLastCommand; }
+    int ReturnStatus() const { return FReturnStatus; }
+    bool ReturnStatusRead() const { return FReturnStatusRead; }
+    bool Prepared() const { return FPrepared; }
+    bool Executing() const { return FExecuting; }
+
+    // KeepHistory: the rows of the command kept so far, and reading row N
+    // (from 0) back into the holders; False when the row is not kept.
+    rtl::TMemoryStream& History() { return *FHistory; }
+    int HistoryRowSize() const { return FHistoryRowSize; }
+    bool ReadHistory(int Row);
+
+    // ---- Messages ----
+    const std::string& LastErrorText() const { return FMessages.LastErrorText; }
+    const std::string& LastMessageText() const { return FMessages.LastMessageText; }
+    const CS_SERVERMSG& LastServerMsg() const { return FMessages.LastServerMsg; }
+    // Store in the query, then in an owner that takes the texts over.
+    void SetErrText(const std::string& Value);
+    void SetMsgText(const std::string& Value);
+    void SetMsgRecord(const CS_SERVERMSG& Value);
+
+    // ICTMessageSink
+    TCTMessageState& MessageState() override { return FMessages; }
+    void StoreError(const std::string& Text, const CS_SERVERMSG& Msg) override;
+    void StoreMessage(const std::string& Text) override { SetMsgText(Text); }
+    void DoDbError() override { if (OnDbError) OnDbError(this); }
+    void DoAfterDbError() override { if (AfterDbError) AfterDbError(this); }
+    void DoDbMessage() override { if (OnDbMessage) OnDbMessage(this); }
+
+    // ---- Run-time state ----
+    CS_COMMAND* CommandHandle() const { return FCommand; }
+    CS_COMMAND* PrepareHandle() const { return FPrepCommand; }
+    const std::string& CursorName() const { return FCursorName; }
+    const std::string& PrepId() const { return FPrepId; }
+    const std::string& SendText() const { return FSendText; }
+    TCTLibDatabase* AutoDatabase() const { return FAutoDatabase; }
+    // 0 for "Sybase SQL Server", 1 for "SQLAnywhere".
+    int CancelMode() const { return FCancelMode; }
+
+protected:
+    void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
+
+    // Published by TCTLibEnhQuery.
+    rtl::TNotifyEvent OnComputeRow;
+    rtl::TNotifyEvent OnResultRow;
+    rtl::TNotifyEvent OnReturnStatus;
+    rtl::TNotifyEvent OnReturnParams;
+    rtl::TNotifyEvent BeforeCommand;   // not fired by the query itself
+    rtl::TNotifyEvent AfterCommand;
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value) { FReadOnly = Value; }
+    int CurFetchRows() const { return FCurFetchRows; }
+    void SetCurFetchRows(int Value) { FCurFetchRows = Value; }
+    bool IsCursor() const { return FIsCursor; }
+    void SetIsCursor(bool Value) { FIsCursor = Value; }
+    rtl::TStringList* SQL() const { return FSQL.get(); }
+    void SetSQL(rtl::TStrings* Value);      // assigns only a different text
+    db::TParams* Params() const { return FParams.get(); }
+    void SetParams(db::TParams* Value);     // copies the values by name
+
+    // Not published by TCTLibEnhQuery.
+    TCTQueryKind CommandKind() const { return FKind; }
+    void SetCommandKind(TCTQueryKind Value) { FKind = Value; }
+    const std::string& ProcName() const { return FProcName; }
+    void SetProcName(const std::string& Value) { FProcName = Value; }
+    rtl::TStringList* ProcText() const { return FProcText.get(); }
+    const std::string& TableName() const { return FTableName; }
+    void SetTableName(const std::string& Value) { FTableName = Value; }
+    const std::string& OrderBy() const { return FOrderBy; }
+    void SetOrderBy(const std::string& Value) { FOrderBy = Value; }
+    bool PositionalParams() const { return FPositionalParams; }
+    void SetPositionalParams(bool Value) { FPositionalParams = Value; }
+    bool ReplaceParams() const { return FReplaceParams; }
+    void SetReplaceParams(bool Value) { FReplaceParams = Value; }
+
+private:
+    class TBusySection;
+
+    void CheckDatabase();
+    void SQLChanged();
+    void CheckMessages(bool Raise);
+    void Trace(int Kind, const std::string& Text);
+    void SetCancelMode();
+    void NewCommand(CS_COMMAND*& Handle);
+    void DropCommand(CS_COMMAND*& Handle);
+    void CancelCommand(CS_COMMAND* Handle, CS_INT CancelType);
+    void CancelQuery(CS_INT CancelType);
+    void CloseCursor();
+    CS_INT CursorStatus();
+    int SendCommand(const std::string& Text);
+    void BindParams(CS_COMMAND* Handle);
+    void ApplyAutoDb();
+
+    int ResultsLoop();
+    void BindColumns(int Count);
+    void BindComputeColumns(int Count);
+    void ReadComputeRow();
+    int FetchRow();
+    void ReadReturnStatus();
+    void ReadReturnParams();
+    void ReadTextImage(int I);
+    void ReformatDateTimes();
+    void WriteHistory();
+    void TraceRow();
+    void FinishCommand(CS_INT RowCount);
+    TCSColumnData& Column(int I);
+
+    // Properties.
+    std::string FAbout;
+    TMsgDialogs FMsgDialogs;
+    TShowDbMessages FShowDbMessages;
+    bool FTrimResults = false;
+    bool FMonitor = false;
+    bool FPellamDtFmt = false;
+    bool FTextImage = false;
+    bool FAbortOnNegStatus = false;
+    bool FKeepHistory = false;
+    bool FUseExecCursor = true;
+    ui::TCursor FExecCursor = ui::crSQLWait;
+    TCTLibDatabase* FDatabase = nullptr;
+    std::string FDbName;
+    bool FAutoConnect = true;
+    int FMaxRows = 0;
+    bool FAutoDb = false;
+    std::unique_ptr<rtl::TStringList> FAutoDbParams;
+    bool FUseDbParams = false;
+    bool FReadOnly = false;
+    int FCurFetchRows = 10;
+    bool FIsCursor = false;
+    std::unique_ptr<rtl::TStringList> FSQL;
+    std::unique_ptr<db::TParams> FParams;
+    TCTQueryKind FKind = qkSQL;
+    std::string FProcName;
+    std::unique_ptr<rtl::TStringList> FProcText;
+    std::string FTableName;
+    std::string FOrderBy;
+    bool FPositionalParams = true;
+    bool FReplaceParams = true;
+
+    // Command state.
+    CS_COMMAND* FCommand = nullptr;       // the current command
+    CS_COMMAND* FPrepCommand = nullptr;   // only for the dynamic prepare
+    CS_CONNECTION* FConnection = nullptr;
+    CS_CONTEXT* FContext = nullptr;
+    std::string FCursorName;
+    std::string FPrepId;
+    std::string FSendText;
+    TCTLibDatabase* FAutoDatabase = nullptr;   // owned as a component
+
+    // Row holders: regular columns; returned parameters; compute columns.
+    std::unique_ptr<TCSRecordDataManager> FRecords;
+    std::unique_ptr<TCSRecordDataManager> FParamRecords;
+    std::unique_ptr<TCSRecordDataManager> FComputeRecords;
+    std::unique_ptr<TCSColumnDataManager> FColumns;
+    std::unique_ptr<TCSColumnDataManager> FParamColumns;
+    std::unique_ptr<TCSColumnDataManager> FComputeDescriptions;
+    std::unique_ptr<TCSComputeColumnDataManager> FComputeColumns;
+
+    std::unique_ptr<rtl::TMemoryStream> FHistory;
+    std::vector<int> FHistoryFields;   // bytes of each column's text field
+    int FHistoryRowSize = 0;
+
+    int FColumnCount = 0;
+    int FComputeCount = 0;
+    int FRowsLastCommand = 0;
+    int FTotalRows = 0;
+    int FCurrentRow = 0;
+    int FRowsFetched = 0;
+    bool FExecuting = false;
+    bool FRowsPending = false;
+    bool FFetchRows = false;
+    bool FReturnStatusRead = false;
+    bool FRowsCounted = false;
+    bool FReadingStatus = false;
+    bool FEndOfCommand = false;
+    bool FPrepared = false;
+    bool FUnpreparing = false;
+    int FCancelMode = 0;
+    CS_INT FReturnStatus = 0;
+    bool FRaise = true;
+    TCTMessageState FMessages;
+};
+
+// The general query component, as forms and the other components use it.
+class TCTLibEnhQuery : public TCTLibCustomQuery {
+public:
+    explicit TCTLibEnhQuery(rtl::TComponent* AOwner);
+
+    using TCTLibCustomQuery::OnComputeRow;
+    using TCTLibCustomQuery::OnResultRow;
+    using TCTLibCustomQuery::OnReturnStatus;
+    using TCTLibCustomQuery::OnReturnParams;
+    using TCTLibCustomQuery::BeforeCommand;
+    using TCTLibCustomQuery::AfterCommand;
+    using TCTLibCustomQuery::ReadOnly;
+    using TCTLibCustomQuery::SetReadOnly;
+    using TCTLibCustomQuery::CurFetchRows;
+    using TCTLibCustomQuery::SetCurFetchRows;
+    using TCTLibCustomQuery::IsCursor;
+    using TCTLibCustomQuery::SetIsCursor;
+    using TCTLibCustomQuery::SQL;
+    using TCTLibCustomQuery::SetSQL;
+    using TCTLibCustomQuery::Params;
+    using TCTLibCustomQuery::SetParams;
+};
+
+// "<hour><minute><second><millisecond>" of now, each without leading zeros,
+// then Suffix and a number that no other cursor of this process has.
+std::string MakeCursorName(const std::string& Suffix);
+
+} // namespace tarnix
