@@ -819,6 +819,7 @@ void SessionImpl::RunSql(Frame& F, Stmt& S) {
             Q.reset();
             if (rc != SQLITE_DONE) RaiseSqlite(Db, rc, *this, S.Line);
         }
+        if (!F.IsProc) EmitDone(0, LastRowCount, true);
         return;
     }
     if (Options[Opt(Option::FormatOnly)] || Options[Opt(Option::NoExec)]) {
@@ -957,6 +958,7 @@ void SessionImpl::ExecStmt(size_t FI, Stmt& S, bool& Advance) {
             if (i < S.E && T[i].IsOp(",")) ++i;
             else if (i < S.E) Raise(102, 15, "Incorrect syntax near '" + T[i].Text + "'.", T[i].Line);
         }
+        if (!f->IsProc) EmitDone(0, 0, false);
         return;
     }
     case SK::SetVar: {
@@ -970,6 +972,7 @@ void SessionImpl::ExecStmt(size_t FI, Stmt& S, bool& Advance) {
         ++i;
         Value x = Eval(P, S, i, S.E);
         Assign(*FindVar(name), x);
+        if (!Frames[FI].IsProc) EmitDone(0, 0, false);
         return;
     }
     case SK::SetOption: DoSet(*f, S); return;
@@ -979,7 +982,7 @@ void SessionImpl::ExecStmt(size_t FI, Stmt& S, bool& Advance) {
         text = FormatArgs(P, S, text, PrintEnd(P, S));
         Message m;
         m.Number = 0;
-        m.Severity = 0;
+        m.Severity = 10;
         m.State = 1;
         m.Line = S.Line;
         m.Text = text;

@@ -56,12 +56,12 @@ protected:
 
 TEST_F(Procedures, ExecGivesRowsStatusAndOutputParameters) {
     EXPECT_EQ(Batch(*S, "declare @t int\nexec count_above 2, @t output\nselect @t", true),
-              "fmt id:int\nrow 3\nrow 4\ndone 2 more inproc\n"
+              "done more\nfmt id:int\nrow 3\nrow 4\ndone 2 more inproc\n"
               "status 0\npfmt @total:int\nparams 2\ndone more proc\n"
               "fmt :int\nrow 2\ndone 1\n");
     EXPECT_EQ(Batch(*S, "declare @t int, @s int\nexec @s = count_above @limit = 9, @total = @t output, @label = 'items'\n"
                         "select @s, @t"),
-              "fmt id:int\ndone 0\nmsg 0/0 no items\ndone\nstatus 1\npfmt @total:int\nparams 0\ndone\n"
+              "done\nfmt id:int\ndone 0\nmsg 0/10 no items\ndone\nstatus 1\npfmt @total:int\nparams 0\ndone\n"
               "fmt :int,:int\nrow 1|0\ndone 1\n");
 }
 
@@ -73,7 +73,7 @@ TEST_F(Procedures, RpcGivesRowsThenStatusThenParameters) {
     Param nul = In("@limit", 0);
     nul.Val.SetNull(DataType::Int);
     S->ExecuteRpc("count_above", {nul, Out("@total")});
-    EXPECT_EQ(Trace(*S), "fmt id:int\ndone 0\nmsg 0/0 no rows\ndone\nstatus 1\npfmt @total:int\nparams 0\ndone\n");
+    EXPECT_EQ(Trace(*S), "fmt id:int\ndone 0\nmsg 0/10 no rows\ndone\nstatus 1\npfmt @total:int\nparams 0\ndone\n");
     S->ExecuteRpc("count_above", {});
     EXPECT_EQ(Trace(*S), "msg 201/16 Procedure count_above expects parameter @limit, which was not supplied.\ndone\n");
     S->ExecuteRpc("nosuch", {});

@@ -84,7 +84,7 @@ TEST(Session, BatchGivesResultsCountsAndMessagesInOrder) {
               "fmt a:int\nrow 1\ndone 1 more\n"
               "done 1 more\n"
               "fmt b:varchar(5)\nrow uno\nrow two\ndone 2 more\n"
-              "msg 0/0 end of batch\ndone\n");
+              "msg 0/10 end of batch\ndone\n");
     EXPECT_FALSE(s->Pending());
     // statement numbers count the statements of the command
     s->ExecuteLanguage("select 1\nselect 2");

@@ -81,9 +81,9 @@ const SqlCase kCases[] = {
      "done\ndone 1\nfmt :varchar(6),:varchar(6)\nrow ab!|cd!\ndone 1\n"},
     // variables and control flow
     {"declare @n int, @s varchar(10)\nselect @n = count(*) from emp\nset @s = 'n=' + convert(varchar, @n)\nselect @s",
-     "fmt :varchar(10)\nrow n=4\ndone 1\n"},
+     "done\ndone 1\ndone\nfmt :varchar(10)\nrow n=4\ndone 1\n"},
     {"declare @i int\nselect @i = 0\nwhile @i < 3 begin select @i = @i + 1 end\nif @i = 3 print 'three' else print 'other'",
-     "msg 0/0 three\ndone\n"},
+     "done\ndone 1\ndone 1\ndone 1\ndone 1\nmsg 0/10 three\ndone\n"},
     // errors
     {"select * from nosuch", "msg 208/16 nosuch not found. Specify owner.objectname or use sp_help to check whether the object exists (sp_help may produce lots of output).\ndone\n"},
     {"select nocol from emp", "msg 207/16 Invalid column name 'nocol'.\ndone\n"},
