@@ -66,7 +66,8 @@ Run FetchCt(CS_CONNECTION* Con) {
         Check(ct_bind(cmd, 5, &f, note, &lengths[4], &indicators[4]), "ct_bind(note)");
         CS_INT read = 0;
         while ((rc = ct_fetch(cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &read)) == CS_SUCCEED) {
-            ++r.Rows;
+            if (++r.Rows == 1 && (id <= 0 || std::strncmp(name, "customer ", 9) != 0 || stamp.dtdays <= 0))
+                Die("ct_fetch gave a wrong first row");
             r.Checksum += id + lengths[1] + amount.array[amount.precision > 0 ? 1 : 0] + stamp.dttime % 7 + lengths[4];
         }
         if (rc != CS_END_DATA) Die("ct_fetch failed");
