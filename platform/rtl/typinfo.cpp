@@ -10,12 +10,6 @@ namespace rtl {
 
 namespace {
 
-TTypeKinds AllKinds() {
-    TTypeKinds K;
-    for (int I = tkUnknown; I <= tkDynArray; ++I) K.Include(static_cast<TTypeKind>(I));
-    return K;
-}
-
 struct TRegistry {
     std::recursive_mutex Lock;
     std::map<std::type_index, std::unique_ptr<TClassInfo>> Classes;
@@ -42,9 +36,6 @@ const TPropInfo* Need(const TPropInfo* PropInfo) {
 }
 
 } // namespace
-
-const TTypeKinds tkAny = AllKinds();
-const TTypeKinds tkProperties = AllKinds() - TTypeKinds{tkMethod, tkUnknown};
 
 namespace typinfo_detail {
 

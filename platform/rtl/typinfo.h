@@ -32,9 +32,13 @@ enum TTypeKind {
     tkWChar, tkLString, tkWString, tkVariant, tkArray, tkRecord, tkInterface, tkInt64, tkDynArray
 };
 using TTypeKinds = TSet<TTypeKind, 32>;
+inline constexpr TTypeKinds tkAny = [] {
+    TTypeKinds K;
+    for (int I = tkUnknown; I <= tkDynArray; ++I) K.Include(static_cast<TTypeKind>(I));
+    return K;
+}();
 // Every kind but method and the kindless one: what the component-state saver asks for.
-extern const TTypeKinds tkProperties;
-extern const TTypeKinds tkAny;
+inline constexpr TTypeKinds tkProperties = tkAny - TTypeKinds{tkMethod, tkUnknown};
 
 enum TFloatType { ftSingle, ftDouble, ftExtended, ftComp, ftCurr };
 
