@@ -669,7 +669,14 @@ bool SessionImpl::StepQuery() {
             }
             q.HaveGroup = true;
             if (!Queue.empty()) {
-                // compute rows of the previous group go first
+                // compute rows of the previous group go first; the rows after
+                // them start a new row result with the same format
+                Pending f;
+                f.Kind = Token::RowFormat;
+                f.Cols = t.Cols;
+                f.Comps = t.Computes;
+                f.OrderBy = t.OrderBy;
+                Queue.push_back(std::move(f));
                 q.PendingRow = r;
                 q.HavePendingRow = true;
                 return false;

@@ -25,7 +25,8 @@ enum class Token {
     RowFormat,       // Columns(): the rows that follow (also a cursor's rows, see IsCursorResult)
     Row,             // CurrentRow()
     ComputeFormat,   // CurrentCompute(): a compute row's columns and operators
-    ComputeRow,      // CurrentRow() holds the compute row; CurrentCompute().Id says which
+    ComputeRow,      // CurrentRow() holds the compute row; CurrentCompute().Id says which.
+                     // Rows after a group's compute rows come after a repeated RowFormat.
     ReturnStatus,    // ReturnStatus(): a procedure's return status
     ParamFormat,     // Columns(): output parameters of a procedure (or a dynamic statement's described input)
     Params,          // CurrentRow(): the values of the output parameters

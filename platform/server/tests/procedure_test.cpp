@@ -95,7 +95,7 @@ TEST_F(Procedures, BodiesLoopAndNest) {
 TEST_F(Procedures, ComputeRowsFollowTheirGroups) {
     EXPECT_EQ(Batch(*S, "select grp, price from items order by grp compute sum(price), count(price) by grp"),
               "fmt grp:char(1),price:money\nrow a|1.5000\nrow a|2.2500\ncompute 3.7500|2\n"
-              "row b|10.0000\nrow b|0.2500\ncompute 10.2500|2\ndone 4\n");
+              "fmt grp:char(1),price:money\nrow b|10.0000\nrow b|0.2500\ncompute 10.2500|2\ndone 4\n");
     EXPECT_EQ(Batch(*S, "select id, price from items order by id compute max(price), avg(id)"),
               "fmt id:int,price:money\nrow 1|1.5000\nrow 2|2.2500\nrow 3|10.0000\nrow 4|0.2500\n"
               "compute 10.0000|2\ndone 4\n");
