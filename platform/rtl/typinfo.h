@@ -3,11 +3,14 @@
 //
 // A class registers its published properties once, in its own source file:
 //
-//   static const auto Published = rtl::TPublished<TCTLibDatabase, rtl::TComponent>("TCTLibDatabase")
-//       .Str("DbName", &TCTLibDatabase::DbName, &TCTLibDatabase::SetDbName)
-//       .Bool("Connected", &TCTLibDatabase::Connected, &TCTLibDatabase::SetConnected)
-//       .Enum("Rdbms", &TCTLibDatabase::Rdbms, &TCTLibDatabase::SetRdbms, {"rdSybase", "rdAnywhere"})
-//       .Event("AfterConnect");
+//   static const auto Published = rtl::TPublished<TCTLibBulk, TCTLibBaseBulk>("TCTLibBulk")
+//       .Str("DataFile", &TCTLibBulk::DataFile, &TCTLibBulk::SetDataFile)
+//       .Enum("Direction", &TCTLibBulk::Direction, &TCTLibBulk::SetDirection, {"bdIn", "bdOut"})
+//       .Int("BatchSize", &TCTLibBulk::BatchSize, &TCTLibBulk::SetBatchSize)
+//       .Event("AfterCopy");
+//
+// The registration belongs in the class's own source file: a static library only links
+// the object files that something uses, and a registration in a file of its own is lost.
 //
 // Getters and setters are member functions (or anything std::invoke takes with the object);
 // nullptr as setter makes a read-only property.
