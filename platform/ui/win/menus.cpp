@@ -195,6 +195,8 @@ HMENU TMenuItem::Handle() {
     return FHandle;
 }
 
+// Menus are refilled in place: the handles of sub-menus stay valid.
+
 void TMenuItem::DestroyHandles() {
     for (TMenuItem* I : FItems) I->DestroyHandles();
     if (FHandle) DestroyMenu(FHandle);
@@ -202,6 +204,7 @@ void TMenuItem::DestroyHandles() {
 }
 
 void TMenuItem::BuildInto(HMENU Menu) {
+    while (GetMenuItemCount(Menu) > 0) RemoveMenu(Menu, 0, MF_BYPOSITION);
     for (TMenuItem* I : FItems) {
         if (!I->FVisible) continue;
         if (I->IsLine()) {
@@ -214,7 +217,9 @@ void TMenuItem::BuildInto(HMENU Menu) {
         UINT_PTR Id = I->FCommand;
         if (!I->FItems.empty()) {
             Flags |= MF_POPUP;
+            bool Existing = I->FHandle != nullptr;
             Id = reinterpret_cast<UINT_PTR>(I->Handle());
+            if (Existing) I->BuildInto(I->FHandle);
         }
         AppendMenuA(Menu, Flags, Id, Text.c_str());
         if (I->FDefault) SetMenuDefaultItem(Menu, I->FCommand, FALSE);
@@ -257,8 +262,6 @@ HMENU TMenu::Handle() {
 
 void TMenu::Rebuild() {
     if (!FHandle) return;
-    while (GetMenuItemCount(FHandle) > 0) RemoveMenu(FHandle, 0, MF_BYPOSITION);
-    for (TMenuItem* I : FItems->FItems) I->DestroyHandles();
     FItems->BuildInto(FHandle);
     MenuChanged();
 }
