@@ -152,9 +152,10 @@ private:
             if (T[k].Is("UNIQUE")) ++k;
             if (T[k].Is("CLUSTERED") || T[k].Is("NONCLUSTERED")) ++k;
             const SqlToken& what = T[k];
-            if (what.Is("PROC") || what.Is("PROCEDURE") || what.Is("VIEW")) {
-                // the rest of the batch is the procedure's or view's text
-                auto s = Make(what.Is("VIEW") ? SK::CreateView : SK::CreateProc, b);
+            if (what.Is("VIEW")) return Plain(SK::CreateView);
+            if (what.Is("PROC") || what.Is("PROCEDURE")) {
+                // the rest of the batch is the procedure's text
+                auto s = Make(SK::CreateProc, b);
                 while (T[I].Kind != Tk::End) ++I;
                 s->E = I;
                 return s;

@@ -323,6 +323,16 @@ public:
                 int s = std::max(a.T.ScaleOf(), b.T.ScaleOf());
                 return {ToScale(a, s), ToScale(b, s)};
             }
+            if (sa == Store::Text) {
+                // trailing blanks do not count when character values compare
+                auto trimmed = [](const Expr& e) {
+                    if (!e.Lit || e.LitVal.IsNull) return e.Sql;
+                    std::string v = e.LitVal.Bytes;
+                    while (!v.empty() && v.back() == ' ') v.pop_back();
+                    return QuoteString(v);
+                };
+                return {trimmed(a), trimmed(b)};
+            }
             return {a.Sql, b.Sql};
         }
         if (sa == Store::Ticks && sb == Store::Text) return {a.Sql, Coerce(b, TypeOf(DataType::DateTime))};
@@ -1090,13 +1100,26 @@ public:
         std::string BaseAlias;
     };
 
+    const TableInfo* SkipTarget = nullptr;   // UPDATE ... FROM: the target named again in FROM
+
     void FromClause(std::string& sql, SelectParts& sp) {
         sql += " FROM ";
         bool first = true;
         do {
+            std::string item;
+            size_t before = Scopes.back().Sources.size();
+            TableSource(item, sp);
+            bool skip = SkipTarget && Scopes.back().Sources.size() == before + 1 &&
+                        Scopes.back().Sources.back().Table == SkipTarget &&
+                        EqualNoCase(Scopes.back().Sources.back().Alias, SkipTarget->Name) && !Kw("JOIN") &&
+                        !Kw("LEFT") && !Kw("INNER") && !Kw("RIGHT") && !Kw("CROSS") && !Kw("FULL");
+            if (skip) {
+                Scopes.back().Sources.pop_back();
+                continue;
+            }
             if (!first) sql += ", ";
             first = false;
-            TableSource(sql, sp);
+            sql += item;
             while (true) {
                 std::string join;
                 if (AcceptKw("JOIN")) join = " JOIN ";
@@ -1592,8 +1615,10 @@ public:
         if (AcceptKw("FROM")) {
             SelectParts sp;
             std::string f;
+            SkipTarget = &t;
             FromClause(f, sp);
-            from = " FROM" + f.substr(5);
+            SkipTarget = nullptr;
+            from = f.size() > 6 ? " FROM" + f.substr(5) : "";
         }
         std::string where;
         if (AcceptKw("WHERE")) {

@@ -84,6 +84,38 @@ const SqlCase kCases[] = {
      "done\ndone 1\ndone\nfmt :varchar(10)\nrow n=4\ndone 1\n"},
     {"declare @i int\nselect @i = 0\nwhile @i < 3 begin select @i = @i + 1 end\nif @i = 3 print 'three' else print 'other'",
      "done\ndone 1\ndone 1\ndone 1\ndone 1\nmsg 0/10 three\ndone\n"},
+    // scripts and idioms
+    {"if exists (select * from sysobjects where name = 'emp' and type = 'U') drop table emp\n"
+     "select count(*) from sysobjects where name = 'emp'",
+     "done\nfmt :int\nrow 0\ndone 1\n"},
+    {"create table d (id numeric(10,0) identity, at datetime default getdate() not null, n int default 5 null)\n"
+     "insert d (n) values (1)\ninsert d (n) values (null)\n"
+     "select id, n, datediff(mi, at, getdate()) from d order by id",
+     "done\ndone 1\ndone 1\nfmt id:numeric(10,0),n:int,:int\nrow 1|1|0\nrow 2|NULL|0\ndone 2\n"},
+    {"create view dev as select id, name, salary from emp where dept = 'DEV'\n"
+     "select name, salary from dev where salary < 5000",
+     "done\nfmt name:varchar(20),salary:money\nrow Bob|4200.0000\ndone 1\n"},
+    {"select name from emp where dept = 'DEV ' and name <> 'Ann  '", "fmt name:varchar(20)\nrow Bob\ndone 1\n"},
+    {"select 'it''s', \"dq\", 0x0aff, -12.50, 1e2", "fmt :varchar(4),:varchar(2),:varbinary(2),:numeric(4,2),:float\nrow it's|dq|0AFF|-12.50|100\ndone 1\n"},
+    {"update emp set rate = r.rate from emp, emp r where r.id = 1 and emp.id = 2\nselect rate from emp where id = 2",
+     "done 1\nfmt rate:numeric(12,2)\nrow 12.25\ndone 1\n"},
+    {"delete emp from emp, emp x where emp.id = x.id + 3\nselect count(*) from emp", "done 1\nfmt :int\nrow 3\ndone 1\n"},
+    {"select convert(varchar(30), hired, 109), convert(varchar(10), hired, 23), convert(datetime, '20200115') from emp where id = 1",
+     "fmt :varchar(30),:varchar(10),:datetime\nrow Jan 15 2020  9:00:00:000AM|2020-01-15|Jan 15 2020 12:00:00:000AM\ndone 1\n"},
+    {"select dateadd(dd, 1, hired), dateadd(mm, 1, '2020-01-31') from emp where id = 1",
+     "fmt :datetime,:datetime\nrow Jan 16 2020  9:00:00:000AM|Feb 29 2020 12:00:00:000AM\ndone 1\n"},
+    {"select str(123.456, 8, 2), replicate('ab', 3), right('hello', 3), charindex('l', 'hello'), abs(-2), round(salary, 0) from emp where id = 1",
+     "fmt :varchar(255),:varchar(255),:varchar(5),:int,:int,:money\nrow   123.46|ababab|llo|3|2|5001.0000\ndone 1\n"},
+    {"select e.name, x.name from emp e left join emp x on x.id = e.id + 10 where e.id = 1",
+     "fmt name:varchar(20),name:varchar(20)\nrow Ann|NULL\ndone 1\n"},
+    {"select name from emp where id between 2 and 3 and hired between '2019-01-01' and '2021-12-31' order by 1",
+     "fmt name:varchar(20)\nrow Bob\nrow Cid\ndone 2\n"},
+    {"select dept, sum(salary), avg(rate), min(hired) from emp where dept is not null group by dept order by dept",
+     "fmt dept:char(4),:money,:numeric(12,2),:datetime\nrow DEV |9200.5000|11.18|Jan 15 2020  9:00:00:000AM\n"
+     "row OPS |3900.1234|NULL|Jul  1 2019  8:15:00:000AM\ndone 2\n"},
+    {"create table #tmp (k int)\ninsert #tmp values (1)\nselect k from #tmp\ndrop table #tmp\nselect k from #tmp",
+     "done\ndone 1\nfmt k:int\nrow 1\ndone 1\ndone\nmsg 208/16 #tmp not found. Specify owner.objectname or use sp_help to check whether the object exists (sp_help may produce lots of output).\ndone\n"},
+    {"select @@version like '%Tarnix%', @@error, @@spid > 0", "fmt :bit,:int,:bit\nrow 1|0|1\ndone 1\n"},
     // errors
     {"select * from nosuch", "msg 208/16 nosuch not found. Specify owner.objectname or use sp_help to check whether the object exists (sp_help may produce lots of output).\ndone\n"},
     {"select nocol from emp", "msg 207/16 Invalid column name 'nocol'.\ndone\n"},
