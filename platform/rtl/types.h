@@ -23,6 +23,9 @@ using Double   = double;
 using Extended = long double;   // 80-bit on x86 with g++ and MinGW alike
 using Pointer  = void*;
 
+inline constexpr Integer MaxInt = 2147483647;
+inline constexpr Int64 MaxInt64 = 9223372036854775807LL;
+
 // Days since 1899-12-30; the fraction is the time of day.
 using TDateTime = double;
 
