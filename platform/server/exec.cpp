@@ -60,7 +60,7 @@ int Opt(Option O) { return static_cast<int>(O); }
 // ---- construction --------------------------------------------------------------
 
 SessionImpl::SessionImpl(Server& O, const LoginInfo& Info, int32_t S)
-    : Owner(O), Srv(O.Impl()), LoginName(Info.UserName), Suid(S), Bulk(Info.BulkLogin) {
+    : Keep(O.shared_from_this()), Owner(O), Srv(O.Impl()), LoginName(Info.UserName), Suid(S), Bulk(Info.BulkLogin) {
     Options[Opt(Option::TextSize)] = 32768;
     Options[Opt(Option::Isolation)] = 1;
     Options[Opt(Option::DateFirst)] = 7;

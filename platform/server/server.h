@@ -55,7 +55,8 @@ struct Fault {
     int32_t Repeat = 1;          // how many times it fires (0: until cleared)
 };
 
-class Server {
+// Sessions keep their server alive; the server is always held by a shared_ptr (Open).
+class Server : public std::enable_shared_from_this<Server> {
 public:
     // Creates a server directory: master.db (logins, databases), the
     // databases master and tempdb, and the login "sa" with an empty password.

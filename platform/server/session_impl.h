@@ -259,6 +259,7 @@ public:
     int64_t Changes();
     [[noreturn]] void RaiseStep(int Rc, int Line);   // a failed sqlite3_step as a server message
 
+    std::shared_ptr<Server> Keep;   // the server outlives its sessions
     Server& Owner;
     ServerImpl& Srv;
     sqlite3* Db = nullptr;

@@ -212,3 +212,17 @@ TEST(Session, InjectedFaultsReachTheClient) {
     EXPECT_EQ(msgs[0].Number, 4022);
     EXPECT_TRUE(ts.Login());   // fired once
 }
+
+TEST(Session, ASessionKeepsItsServerAlive) {
+    TempServer ts;
+    std::string err;
+    auto srv = Server::Open(ts.Dir, err);
+    LoginInfo li;
+    li.UserName = "sa";
+    Messages msgs;
+    auto s = srv->Login(li, msgs);
+    srv.reset();
+    ts.Srv.reset();
+    EXPECT_EQ(s->Owner().Name(), "TESTSRV");
+    EXPECT_EQ(Batch(*s, "select @@servername"), "fmt :varchar(30)\nrow TESTSRV\ndone 1\n");
+}
