@@ -27,7 +27,4 @@ void SendMonitorPacket(std::uintptr_t SenderHandle, const std::string& Packet) {
 // TODO(ui): the form's handle once the visual layer's controls exist.
 std::uintptr_t WindowHandleOf(rtl::TComponent*) { return 0; }
 
-// TODO(ui): the message window form once the visual layer's controls exist.
-void ShowMessageWindowForm(const std::string&, const std::string&, int) {}
-
 } // namespace tarnix::sys

@@ -1,0 +1,85 @@
+// The message window under Wine.
+#include "ui/win/winapi.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/msghandler.h"
+#include "core/win/msgwindow.h"
+#include "ui/services.h"
+
+using namespace tarnix;
+
+namespace {
+
+void Pump(unsigned Milliseconds) {
+    const DWORD End = GetTickCount() + Milliseconds;
+    while (GetTickCount() < End) {
+        ui::Application->ProcessMessages();
+        ::Sleep(5);
+    }
+}
+
+TEST(MessageWindow, LayoutSelectAllAndFocus) {
+    auto Window = std::make_unique<Tf_ctlib_message>(nullptr);
+    EXPECT_EQ(Window->Caption(), "CT-Library message");
+    EXPECT_EQ(Window->ClientWidth(), 393);
+    EXPECT_EQ(Window->ClientHeight(), 252);
+    EXPECT_EQ(Window->Panel1->Height(), 36);
+    EXPECT_EQ(Window->RichEdit1->Font()->Name(), "Courier New");
+    EXPECT_FALSE(Window->RichEdit1->TabStop());
+    EXPECT_EQ(Window->ToolBar1->ButtonCount(), 3);
+    EXPECT_EQ(Window->btn_selectall->Hint(), "Select all");
+    const std::string Text = "Server   : TESTSRV\r\nMessage  : 208\r\nSeverity : 16";
+    Window->RichEdit1->SetText(Text);
+    Window->Show();
+    Pump(100);
+    EXPECT_EQ(GetFocus(), Window->btn_ok->Handle());
+    Window->SelectAllClick();
+    ui::Application->ProcessMessages();
+    // The rich edit counts each line break as one character (and may add a final one).
+    EXPECT_GE(Window->RichEdit1->SelLength(), static_cast<int>(Text.size()) - 2);
+    // Entering the text box sends the keyboard back to OK.
+    EXPECT_EQ(GetFocus(), Window->btn_ok->Handle());
+    Window->CopyClick();
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE Data = GetClipboardData(CF_TEXT);
+    ASSERT_NE(Data, nullptr);
+    std::string Copied(static_cast<const char*>(GlobalLock(Data)));
+    GlobalUnlock(Data);
+    CloseClipboard();
+    EXPECT_EQ(Copied.substr(0, 18), "Server   : TESTSRV");
+}
+
+TEST(MessageWindow, ModalClosesWithOkAndOnDeactivation) {
+    ui::TTimer Timer(nullptr);
+    Timer.SetInterval(100);
+    Timer.OnTimer = [&](rtl::TObject*) {
+        auto* Window = dynamic_cast<Tf_ctlib_message*>(ui::Screen->ActiveForm());
+        if (!Window) return;
+        Timer.SetEnabled(false);
+        EXPECT_EQ(Window->Caption(), "CT-Library error");
+        EXPECT_EQ(Window->Panel1->Color(), ErrorPanelColor);
+        SendMessageA(Window->btn_ok->Handle(), BM_CLICK, 0, 0);
+    };
+    ShowMessageWindow("CT-Library error", "an error", ErrorPanelColor);
+    EXPECT_FALSE(Timer.Enabled());
+
+    // Another window taking the activation closes it too.
+    std::unique_ptr<ui::TForm> Other;
+    Timer.OnTimer = [&](rtl::TObject*) {
+        if (!dynamic_cast<Tf_ctlib_message*>(ui::Screen->ActiveForm())) return;
+        Timer.SetEnabled(false);
+        Other = std::make_unique<ui::TForm>(nullptr);
+        Other->SetCaption("Elsewhere");
+        Other->Show();
+        SetActiveWindow(Other->Handle());
+    };
+    Timer.SetEnabled(true);
+    ShowMessageWindow("CT-Library message", "information", ui::clBtnFace);
+    EXPECT_FALSE(Timer.Enabled());
+    Other.reset();
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+// core/win/msgwindow.cpp — the message window and its modal display.
+#include "core/win/msgwindow.h"
+
+#include <memory>
+
+#include "core/msghandler.h"
+#include "core/sysdeps.h"
+
+namespace tarnix {
+
+namespace {
+
+ui::TToolButton* MakeButton(ui::TToolBar* Bar, const char* Name, const char* Hint) {
+    auto* Button = new ui::TToolButton(Bar->Owner());
+    Button->SetName(Name);
+    Button->SetCaption(Hint);
+    Button->SetHint(Hint);
+    Button->SetParent(Bar);
+    return Button;
+}
+
+} // namespace
+
+Tf_ctlib_message::Tf_ctlib_message(rtl::TComponent* AOwner) : ui::TForm(AOwner) {
+    SetName("f_ctlib_message");
+    SetCaption("CT-Library message");
+    SetBorderStyle(ui::bsDialog);
+    SetPosition(ui::poScreenCenter);
+    SetClientWidth(393);
+    SetClientHeight(252);
+
+    ToolBar1 = new ui::TToolBar(this);
+    ToolBar1->SetName("ToolBar1");
+    ToolBar1->SetParent(this);
+    ToolBar1->SetAlign(ui::alTop);
+    ToolBar1->SetFlat(true);
+    ToolBar1->SetShowCaptions(true);
+    ToolBar1->SetButtonWidth(64);
+    btn_copy = MakeButton(ToolBar1, "btn_copy", "Copy");
+    btn_selectall = MakeButton(ToolBar1, "btn_selectall", "Select all");
+    btn_print = MakeButton(ToolBar1, "btn_print", "Print");
+
+    Panel1 = new ui::TPanel(this);
+    Panel1->SetName("Panel1");
+    Panel1->SetParent(this);
+    Panel1->SetCaption("");
+    Panel1->SetAlign(ui::alBottom);
+    Panel1->SetHeight(36);
+    btn_ok = new ui::TButton(this);
+    btn_ok->SetName("btn_ok");
+    btn_ok->SetParent(Panel1);
+    btn_ok->SetBounds(159, 6, 75, 25);
+    btn_ok->SetCaption("OK");
+    btn_ok->SetDefault(true);
+    btn_ok->SetCancel(true);
+    btn_ok->SetModalResult(ui::mrOk);
+
+    RichEdit1 = new ui::TRichEdit(this);
+    RichEdit1->SetName("RichEdit1");
+    RichEdit1->SetParent(this);
+    RichEdit1->SetAlign(ui::alClient);
+    RichEdit1->Font()->SetName("Courier New");
+    RichEdit1->Font()->SetHeight(-12);
+    RichEdit1->SetScrollBars(ui::ssBoth);
+    RichEdit1->SetWordWrap(false);
+    RichEdit1->SetReadOnly(true);
+    RichEdit1->SetTabStop(false);
+
+    btn_copy->OnClick = [this](rtl::TObject*) { CopyClick(); };
+    btn_selectall->OnClick = [this](rtl::TObject*) { SelectAllClick(); };
+    btn_print->OnClick = [this](rtl::TObject*) { PrintClick(); };
+    // The text is for reading: the keyboard stays on OK.
+    RichEdit1->OnEnter = [this](rtl::TObject*) { btn_ok->SetFocus(); };
+    // Switching elsewhere closes the window, as OK does.
+    OnDeactivate = [this](rtl::TObject*) {
+        if (Modal()) SetModalResult(ui::mrOk);
+        else Close();
+    };
+}
+
+void Tf_ctlib_message::CopyClick() { RichEdit1->CopyToClipboard(); }
+
+void Tf_ctlib_message::SelectAllClick() {
+    RichEdit1->SetFocus();
+    RichEdit1->SelectAll();
+}
+
+void Tf_ctlib_message::PrintClick() { RichEdit1->Print(PrintTitle); }
+
+namespace sys {
+
+void ShowMessageWindowForm(const std::string& Caption, const std::string& Text, int PanelColor) {
+    std::unique_ptr<Tf_ctlib_message> Window(new Tf_ctlib_message(nullptr));
+    Window->SetCaption(Caption);
+    Window->RichEdit1->SetText(Text);
+    Window->Panel1->SetColor(PanelColor);
+    Window->ShowModal();
+}
+
+} // namespace sys
+
+} // namespace tarnix

@@ -1,0 +1,30 @@
+// core/win/msgwindow.h — the message window: a server or client message in
+// a read-only text box with copy, select-all and print, and an OK button.
+#pragma once
+#include "ui/win/comctrls.h"
+#include "ui/win/forms.h"
+#include "ui/win/stdctrls.h"
+
+namespace tarnix {
+
+class Tf_ctlib_message : public ui::TForm {
+public:
+    // The document name the print job carries.
+    static constexpr const char* PrintTitle = "Quenzarix - CT-Library message";
+
+    explicit Tf_ctlib_message(rtl::TComponent* AOwner);
+
+    ui::TToolBar* ToolBar1;
+    ui::TToolButton* btn_copy;
+    ui::TToolButton* btn_selectall;
+    ui::TToolButton* btn_print;
+    ui::TRichEdit* RichEdit1;
+    ui::TPanel* Panel1;
+    ui::TButton* btn_ok;
+
+    void CopyClick();
+    void SelectAllClick();
+    void PrintClick();
+};
+
+} // namespace tarnix
