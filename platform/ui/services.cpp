@@ -1,4 +1,5 @@
 // ui/services.cpp — application, screen, timers and message boxes over a back end.
+#include "rtl/typinfo.h"
 #include "ui/services.h"
 
 #include <algorithm>
@@ -302,5 +303,13 @@ void SetManualClock(bool Manual) {
 
 bool ManualClock() { return UsesManualClock(); }
 void SetProcessMessagesHook(std::function<void()> Hook) { State().PumpHook = std::move(Hook); }
+
+namespace {
+const auto TimerPublished = rtl::TPublished<TTimer, rtl::TComponent>("TTimer")
+    .Bool("Enabled", &TTimer::Enabled, &TTimer::SetEnabled)
+    .Int("Interval", &TTimer::Interval, &TTimer::SetInterval)
+    .Event("OnTimer")
+    .Creatable();
+} // namespace
 
 } // namespace ui

@@ -1,4 +1,5 @@
 // ui/win/actnlist.cpp — actions.
+#include "rtl/typinfo.h"
 #include "ui/win/actnlist.h"
 
 #include <algorithm>
@@ -175,5 +176,19 @@ void UpdateAllActions() {
         if (Application) Application->Guard(L, [L] { L->UpdateActions(); });
     }
 }
+
+namespace {
+const auto ActionPublished = rtl::TPublished<TCustomAction, rtl::TComponent>("TCustomAction")
+    .Str("Caption", &TCustomAction::Caption, &TCustomAction::SetCaption)
+    .Str("Hint", &TCustomAction::Hint, &TCustomAction::SetHint)
+    .Bool("Enabled", &TCustomAction::Enabled, &TCustomAction::SetEnabled)
+    .Bool("Checked", &TCustomAction::Checked, &TCustomAction::SetChecked)
+    .Bool("Visible", &TCustomAction::Visible, &TCustomAction::SetVisible)
+    .Int("ImageIndex", &TCustomAction::ImageIndex, &TCustomAction::SetImageIndex)
+    .Int("ShortCut", &TCustomAction::ShortCut, &TCustomAction::SetShortCut)
+    .Event("OnExecute")
+    .Event("OnUpdate");
+const auto TActionPublished = rtl::TPublished<TAction, TCustomAction>("TAction").Creatable();
+} // namespace
 
 } // namespace ui

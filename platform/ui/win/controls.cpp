@@ -1,5 +1,6 @@
 // ui/win/controls.cpp — TControl, TWinControl, TGraphicControl, TCustomControl,
 // the shared window procedure and the control canvas.
+#include "rtl/typinfo.h"
 #include "ui/win/controls.h"
 
 #include <windowsx.h>
@@ -1407,5 +1408,40 @@ void TControlCanvas::CreateHandle() {
     }
     SetHandle(FDeviceContext);
 }
+
+// ---- Published properties --------------------------------------------------------------------
+namespace {
+const auto ControlPublished = rtl::TPublished<TControl, rtl::TComponent>("TControl")
+    .Int("Left", &TControl::Left, &TControl::SetLeft)
+    .Int("Top", &TControl::Top, &TControl::SetTop)
+    .Int("Width", &TControl::Width, &TControl::SetWidth)
+    .Int("Height", &TControl::Height, &TControl::SetHeight)
+    .Enum("Align", &TControl::Align, &TControl::SetAlign, {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"})
+    .Set("Anchors", &TControl::Anchors, &TControl::SetAnchors, {"akLeft", "akTop", "akRight", "akBottom"})
+    .Bool("Visible", &TControl::Visible, &TControl::SetVisible)
+    .Bool("Enabled", &TControl::Enabled, &TControl::SetEnabled)
+    .Str("Hint", &TControl::Hint, &TControl::SetHint)
+    .Bool("ShowHint", &TControl::ShowHint, &TControl::SetShowHint)
+    .Int("Color", &TControl::Color, &TControl::SetColor)
+    .Bool("ParentFont", &TControl::ParentFont, &TControl::SetParentFont)
+    .Bool("ParentColor", &TControl::ParentColor, &TControl::SetParentColor)
+    .Int("Cursor", &TControl::Cursor, &TControl::SetCursor)
+    .Obj("Font", &TControl::Font, &TControl::SetFont)
+    .Event("OnClick")
+    .Event("OnDblClick")
+    .Event("OnMouseDown", "TMouseEvent")
+    .Event("OnMouseMove", "TMouseMoveEvent")
+    .Event("OnMouseUp", "TMouseEvent")
+    .Event("OnResize");
+
+const auto WinControlPublished = rtl::TPublished<TWinControl, TControl>("TWinControl")
+    .Int("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder)
+    .Bool("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop)
+    .Event("OnEnter")
+    .Event("OnExit")
+    .Event("OnKeyDown", "TKeyEvent")
+    .Event("OnKeyPress", "TKeyPressEvent")
+    .Event("OnKeyUp", "TKeyEvent");
+} // namespace
 
 } // namespace ui

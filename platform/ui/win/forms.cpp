@@ -1,4 +1,5 @@
 // ui/win/forms.cpp — forms.
+#include "rtl/typinfo.h"
 #include "ui/win/forms.h"
 
 #include <algorithm>
@@ -381,5 +382,21 @@ void TCustomForm::WndProc(TMessage& M) {
     }
     TWinControl::WndProc(M);
 }
+
+namespace {
+const auto FormPublished = rtl::TPublished<TCustomForm, TWinControl>("TCustomForm")
+    .Str("Caption", &TCustomForm::Caption, &TCustomForm::SetCaption)
+    .Int("ClientWidth", &TCustomForm::ClientWidth, &TCustomForm::SetClientWidth)
+    .Int("ClientHeight", &TCustomForm::ClientHeight, &TCustomForm::SetClientHeight)
+    .Enum("BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle,
+          {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"}, 0, "TFormBorderStyle")
+    .Enum("Position", &TCustomForm::Position, &TCustomForm::SetPosition,
+          {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter", "poDesktopCenter",
+           "poMainFormCenter", "poOwnerFormCenter"})
+    .Bool("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview)
+    .Event("OnActivate").Event("OnClose", "TCloseEvent").Event("OnCloseQuery", "TCloseQueryEvent")
+    .Event("OnCreate").Event("OnDeactivate").Event("OnDestroy").Event("OnHide").Event("OnShow");
+const auto TFormPublished = rtl::TPublished<TForm, TCustomForm>("TForm");
+} // namespace
 
 } // namespace ui

@@ -1,4 +1,5 @@
 // ui/win/grids.cpp — the string grid.
+#include "rtl/typinfo.h"
 #include "ui/win/grids.h"
 
 #include <algorithm>
@@ -649,5 +650,16 @@ void TStringGrid::WndProc(TMessage& M) {
     }
     TCustomControl::WndProc(M);
 }
+
+namespace {
+const auto GridPublished = rtl::TPublished<TStringGrid, TWinControl>("TStringGrid")
+    .Int("ColCount", &TStringGrid::ColCount, &TStringGrid::SetColCount)
+    .Int("RowCount", &TStringGrid::RowCount, &TStringGrid::SetRowCount)
+    .Int("FixedCols", &TStringGrid::FixedCols, &TStringGrid::SetFixedCols)
+    .Int("FixedRows", &TStringGrid::FixedRows, &TStringGrid::SetFixedRows)
+    .Int("DefaultColWidth", &TStringGrid::DefaultColWidth, &TStringGrid::SetDefaultColWidth)
+    .Int("DefaultRowHeight", &TStringGrid::DefaultRowHeight, &TStringGrid::SetDefaultRowHeight)
+    .Creatable();
+} // namespace
 
 } // namespace ui

@@ -1,4 +1,5 @@
 // ui/win/stdctrls.cpp — standard controls.
+#include "rtl/typinfo.h"
 #include "ui/win/stdctrls.h"
 
 #include <algorithm>
@@ -1383,5 +1384,72 @@ void TBevel::Paint() {
     case bsSpacer: break;
     }
 }
+
+// ---- Published properties --------------------------------------------------------------------
+namespace {
+const auto EditPublished = rtl::TPublished<TCustomEdit, TWinControl>("TCustomEdit")
+    .Str("Text", &TCustomEdit::Text, &TCustomEdit::SetText)
+    .Char("PasswordChar", &TCustomEdit::PasswordChar, &TCustomEdit::SetPasswordChar)
+    .Bool("ReadOnly", &TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly)
+    .Int("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength)
+    .Enum("CharCase", &TCustomEdit::CharCase, &TCustomEdit::SetCharCase, {"ecNormal", "ecUpperCase", "ecLowerCase"})
+    .Bool("AutoSelect", &TCustomEdit::AutoSelect, &TCustomEdit::SetAutoSelect)
+    .Event("OnChange");
+const auto TEditPublished = rtl::TPublished<TEdit, TCustomEdit>("TEdit").Creatable();
+const auto MemoPublished = rtl::TPublished<TCustomMemo, TCustomEdit>("TCustomMemo")
+    .Obj("Lines", &TCustomMemo::Lines, &TCustomMemo::SetLines)
+    .Enum("ScrollBars", &TCustomMemo::ScrollBars, &TCustomMemo::SetScrollBars, {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"})
+    .Bool("WordWrap", &TCustomMemo::WordWrap, &TCustomMemo::SetWordWrap);
+const auto TMemoPublished = rtl::TPublished<TMemo, TCustomMemo>("TMemo").Creatable();
+const auto ButtonPublished = rtl::TPublished<TButton, TWinControl>("TButton")
+    .Str("Caption", &TButton::Caption, &TButton::SetCaption)
+    .Bool("Default", &TButton::Default, &TButton::SetDefault)
+    .Bool("Cancel", &TButton::Cancel, &TButton::SetCancel)
+    .Int("ModalResult", &TButton::ModalResult, &TButton::SetModalResult)
+    .Creatable();
+const auto CheckBoxPublished = rtl::TPublished<TCustomCheckBox, TWinControl>("TCustomCheckBox")
+    .Str("Caption", &TCustomCheckBox::Caption, &TCustomCheckBox::SetCaption)
+    .Bool("Checked", &TCustomCheckBox::Checked, &TCustomCheckBox::SetChecked)
+    .Enum("State", &TCustomCheckBox::State, &TCustomCheckBox::SetState, {"cbUnchecked", "cbChecked", "cbGrayed"})
+    .Bool("AllowGrayed", &TCustomCheckBox::AllowGrayed, &TCustomCheckBox::SetAllowGrayed);
+const auto TCheckBoxPublished = rtl::TPublished<TCheckBox, TCustomCheckBox>("TCheckBox").Creatable();
+const auto RadioPublished = rtl::TPublished<TRadioButton, TWinControl>("TRadioButton")
+    .Str("Caption", &TRadioButton::Caption, &TRadioButton::SetCaption)
+    .Bool("Checked", &TRadioButton::Checked, &TRadioButton::SetChecked)
+    .Creatable();
+const auto ComboPublished = rtl::TPublished<TCustomComboBox, TWinControl>("TCustomComboBox")
+    .Str("Text", &TCustomComboBox::Text, &TCustomComboBox::SetText)
+    .Int("ItemIndex", &TCustomComboBox::ItemIndex, &TCustomComboBox::SetItemIndex)
+    .Obj("Items", &TCustomComboBox::Items, &TCustomComboBox::SetItems)
+    .Enum("Style", &TCustomComboBox::Style, &TCustomComboBox::SetStyle,
+          {"csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed", "csOwnerDrawVariable"}, 0, "TComboBoxStyle")
+    .Bool("Sorted", &TCustomComboBox::Sorted, &TCustomComboBox::SetSorted)
+    .Int("DropDownCount", &TCustomComboBox::DropDownCount, &TCustomComboBox::SetDropDownCount)
+    .Event("OnChange");
+const auto TComboBoxPublished = rtl::TPublished<TComboBox, TCustomComboBox>("TComboBox").Creatable();
+const auto ListBoxPublished = rtl::TPublished<TCustomListBox, TWinControl>("TCustomListBox")
+    .Obj("Items", &TCustomListBox::Items, &TCustomListBox::SetItems)
+    .Int("ItemIndex", &TCustomListBox::ItemIndex, &TCustomListBox::SetItemIndex)
+    .Bool("Sorted", &TCustomListBox::Sorted, &TCustomListBox::SetSorted)
+    .Bool("MultiSelect", &TCustomListBox::MultiSelect, &TCustomListBox::SetMultiSelect);
+const auto TListBoxPublished = rtl::TPublished<TListBox, TCustomListBox>("TListBox").Creatable();
+const auto LabelPublished = rtl::TPublished<TCustomLabel, TControl>("TCustomLabel")
+    .Str("Caption", &TCustomLabel::Caption, &TCustomLabel::SetCaption)
+    .Bool("AutoSize", &TCustomLabel::AutoSize, &TCustomLabel::SetAutoSize)
+    .Bool("WordWrap", &TCustomLabel::WordWrap, &TCustomLabel::SetWordWrap)
+    .Enum("Alignment", &TCustomLabel::Alignment, &TCustomLabel::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"})
+    .Enum("Layout", &TCustomLabel::Layout, &TCustomLabel::SetLayout, {"tlTop", "tlCenter", "tlBottom"}, 0, "TTextLayout")
+    .Bool("Transparent", &TCustomLabel::Transparent, &TCustomLabel::SetTransparent);
+const auto TLabelPublished = rtl::TPublished<TLabel, TCustomLabel>("TLabel").Creatable();
+const auto PanelPublished = rtl::TPublished<TCustomPanel, TWinControl>("TCustomPanel")
+    .Str("Caption", &TCustomPanel::Caption, &TCustomPanel::SetCaption)
+    .Enum("BevelInner", &TCustomPanel::BevelInner, &TCustomPanel::SetBevelInner, {"bvNone", "bvLowered", "bvRaised", "bvSpace"}, 0, "TBevelCut")
+    .Enum("BevelOuter", &TCustomPanel::BevelOuter, &TCustomPanel::SetBevelOuter, {"bvNone", "bvLowered", "bvRaised", "bvSpace"}, 0, "TBevelCut")
+    .Int("BevelWidth", &TCustomPanel::BevelWidth, &TCustomPanel::SetBevelWidth)
+    .Int("BorderWidth", &TCustomPanel::BorderWidth, &TCustomPanel::SetBorderWidth);
+const auto TPanelPublished = rtl::TPublished<TPanel, TCustomPanel>("TPanel").Creatable();
+const auto GroupBoxPublished = rtl::TPublished<TGroupBox, TWinControl>("TGroupBox")
+    .Str("Caption", &TGroupBox::Caption, &TGroupBox::SetCaption).Creatable();
+} // namespace
 
 } // namespace ui
