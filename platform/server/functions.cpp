@@ -147,10 +147,45 @@ void FnRescale(sqlite3_context* C, int, sqlite3_value** A) {
     sqlite3_result_int64(C, q);
 }
 
+// Division by zero is an error unless arithignore is on (then NULL).
+bool ZeroDivisor(sqlite3_context* C) {
+    if (Sess(C).Options[static_cast<int>(Option::ArithIgnore)]) {
+        sqlite3_result_null(C);
+        return true;
+    }
+    Fail(C, 3607, 16, "Divide by zero occurred.");
+    return true;
+}
+
+// tx_idiv(a, b, modulo): integer division (truncating) or remainder
+void FnIntDiv(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL || sqlite3_value_type(A[1]) == SQLITE_NULL) return sqlite3_result_null(C);
+    int64_t a = sqlite3_value_int64(A[0]), b = sqlite3_value_int64(A[1]);
+    if (b == 0) {
+        ZeroDivisor(C);
+        return;
+    }
+    if (b == -1) return sqlite3_result_int64(C, sqlite3_value_int(A[2]) ? 0 : -a);
+    sqlite3_result_int64(C, sqlite3_value_int(A[2]) ? a % b : a / b);
+}
+
+void FnFloatDiv(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL || sqlite3_value_type(A[1]) == SQLITE_NULL) return sqlite3_result_null(C);
+    double b = sqlite3_value_double(A[1]);
+    if (b == 0) {
+        ZeroDivisor(C);
+        return;
+    }
+    sqlite3_result_double(C, sqlite3_value_double(A[0]) / b);
+}
+
 void FnDiv(sqlite3_context* C, int, sqlite3_value** A) {
     if (sqlite3_value_type(A[0]) == SQLITE_NULL || sqlite3_value_type(A[1]) == SQLITE_NULL) return sqlite3_result_null(C);
     int64_t a = sqlite3_value_int64(A[0]), b = sqlite3_value_int64(A[1]);
-    if (b == 0) return Fail(C, 3607, 16, "Divide by zero occurred.");
+    if (b == 0) {
+        ZeroDivisor(C);
+        return;
+    }
     int64_t q = a / b, r = a % b;
     if ((r < 0 ? -r : r) * 2 >= (b < 0 ? -b : b)) q += (a < 0) != (b < 0) ? -1 : 1;
     sqlite3_result_int64(C, q);
@@ -551,7 +586,8 @@ void RegisterFunctions(SessionImpl& S) {
     };
     static const F fns[] = {
         {"tx_conv", 7, FnConv, true},         {"tx_rescale", 2, FnRescale, true},
-        {"tx_div", 2, FnDiv, true},           {"tx_round_int", 1, FnRoundInt, true},
+        {"tx_div", 2, FnDiv, false},        {"tx_idiv", 3, FnIntDiv, false},
+        {"tx_fdiv", 2, FnFloatDiv, false},           {"tx_round_int", 1, FnRoundInt, true},
         {"tx_round_scaled", 3, FnRoundScaled, true}, {"tx_getdate", 0, FnGetDate, false},
         {"tx_datalength", 1, FnDataLength, true},    {"tx_like", 2, FnLike, true},
         {"tx_like", 3, FnLike, true},         {"tx_patindex", 2, FnPatIndex, true},

@@ -492,12 +492,13 @@ public:
         if (a == Store::Real || b == Store::Real ||
             (op == "/" && (a == Store::Scaled || b == Store::Scaled) && !(a == Store::Scaled && b == Store::Int))) {
             e.Sql = "(" + ToReal(l) + " " + op + " " + ToReal(r) + ")";
-            if (op == "/") e.Sql = "(" + ToReal(l) + " * 1.0 / " + ToReal(r) + ")";
+            if (op == "/") e.Sql = "tx_fdiv(" + ToReal(l) + ", " + ToReal(r) + ")";
             e.T = TypeOf(DataType::Float);
             return e;
         }
         if (a == Store::Int && b == Store::Int) {
             e.Sql = "(" + l.Sql + " " + op + " " + r.Sql + ")";
+            if (op == "/" || op == "%") e.Sql = "tx_idiv(" + l.Sql + ", " + r.Sql + ", " + (op == "%" ? "1" : "0") + ")";
             bool big = l.T.T == DataType::BigInt || r.T.T == DataType::BigInt;
             e.T = TypeOf(big ? DataType::BigInt : DataType::Int);
             return e;

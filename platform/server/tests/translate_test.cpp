@@ -125,6 +125,8 @@ const SqlCase kCases[] = {
     {"create unique index ix on emp (id)\ninsert emp (id, name, active) values (1, 'Dup', 1)",
      "done\nmsg 2601/14 Attempt to insert duplicate key row in object 'emp' with unique index 'emp'\ndone\n"},
     {"select convert(int, 'abc')", "msg 249/16 Syntax error during explicit conversion of VARCHAR value 'abc' to a INT field.\ndone\n"},
+    {"select 1/0", "fmt :int\nmsg 3607/16 Divide by zero occurred.\ndone\n"},
+    {"set arithignore on\nselect 7 % 0, 7 / 2, 7.0 / 0", "done\nfmt :int,:int,:numeric(2,1)\nrow NULL|3|NULL\ndone 1\n"},
     {"commit tran", "msg 3902/16 The commit transaction request has no corresponding BEGIN TRANSACTION.\ndone\n"},
     {"create table emp (x int)", "msg 2714/16 There is already an object named 'emp' in the database.\ndone\n"},
     {"drop table nosuch", "msg 3701/11 Cannot drop the table 'nosuch', because it doesn't exist in the system catalogs.\ndone\n"},
