@@ -51,17 +51,13 @@ std::string MakeCursorName(const std::string& Suffix) {
            rtl::IntToStr(++Serial());
 }
 
-// Marks the connection busy, so an idle expiry cannot close it under us.
-class TCTLibCustomQuery::TBusySection {
-public:
-    explicit TBusySection(TCTLibDatabase* Db) : FDb(Db) { if (FDb) FDb->BeginBusy(); }
-    ~TBusySection() { if (FDb) FDb->EndBusy(); }
-    TBusySection(const TBusySection&) = delete;
-    TBusySection& operator=(const TBusySection&) = delete;
+TCTLibCustomQuery::TBusySection::TBusySection(TCTLibDatabase* Db) : FDb(Db) {
+    if (FDb) FDb->BeginBusy();
+}
 
-private:
-    TCTLibDatabase* FDb;
-};
+TCTLibCustomQuery::TBusySection::~TBusySection() {
+    if (FDb) FDb->EndBusy();
+}
 
 // ---- Creation ------------------------------------------------------------------
 
@@ -499,7 +495,7 @@ int TCTLibCustomQuery::SendCommand(const std::string& Text) {
             Trace(mkQueryExecute, "SQL Execute: " + Text);
         }
     } catch (...) {
-        CancelQuery(CS_CANCEL_ALL);
+        Cancel(CS_CANCEL_ALL);
         throw;
     }
     return 1;

@@ -219,7 +219,17 @@ protected:
     void SetReplaceParams(bool Value) { FReplaceParams = Value; }
 
 private:
-    class TBusySection;
+    // Marks the connection busy, so an idle expiry cannot close it under us.
+    class TBusySection {
+    public:
+        explicit TBusySection(TCTLibDatabase* Db);
+        ~TBusySection();
+        TBusySection(const TBusySection&) = delete;
+        TBusySection& operator=(const TBusySection&) = delete;
+
+    private:
+        TCTLibDatabase* FDb;
+    };
 
     void CheckDatabase();
     void SQLChanged();
