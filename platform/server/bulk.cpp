@@ -9,12 +9,24 @@ namespace {
 
 class BulkCopyImpl : public BulkCopy {
 public:
-    BulkCopyImpl(SessionImpl& S, TableInfo T, bool In) : S(S), T(std::move(T)), In(In) {}
+    BulkCopyImpl(SessionImpl& S, TableInfo T, bool In) : S(S), Alive(S.Alive), T(std::move(T)), In(In) {}
 
     ~BulkCopyImpl() override {
+        if (Alive.expired()) return;   // the session closed its connection, statement and all
         if (InTx) sqlite3_exec(S.Db, "ROLLBACK", nullptr, nullptr, nullptr);
         if (St) sqlite3_finalize(St);
         S.BulkOpen = false;
+        S.BulkSt = nullptr;
+    }
+
+    bool Gone(Messages& Msgs) {
+        if (!Alive.expired()) return false;
+        Message m;
+        m.Number = 4803;
+        m.Severity = 16;
+        m.Text = "The bulk copy's connection is closed.";
+        Msgs.push_back(m);
+        return true;
     }
 
     void Prepare() {
@@ -35,6 +47,7 @@ public:
         }
         if (sqlite3_prepare_v3(S.Db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &St, nullptr) != SQLITE_OK)
             Raise(7200, 16, sqlite3_errmsg(S.Db));
+        S.BulkSt = St;
     }
 
     const std::vector<Column>& Columns() const override { return T.Cols; }
@@ -53,7 +66,7 @@ public:
     }
 
     bool SendRow(const Row& Values, Messages& Msgs) override {
-        if (!In) return false;
+        if (Gone(Msgs) || !In) return false;
         ++RowNo;
         if (Failed) {
             Msgs.push_back(Refuse(Failure));
@@ -105,7 +118,7 @@ public:
 
     bool Batch(int64_t& Count, Messages& Msgs) override {
         Count = 0;
-        if (!In) return false;
+        if (Gone(Msgs) || !In) return false;
         if (Failed) {
             Failed = false;
             Message m = Failure;
@@ -136,12 +149,13 @@ public:
     }
 
     void CancelBatch() override {
+        if (Alive.expired()) return;
         Rollback();
         Failed = false;
     }
 
     bool FetchRow(Row& Values, Messages& Msgs) override {
-        if (In || AtEnd) return false;
+        if (Gone(Msgs) || In || AtEnd) return false;
         int rc = sqlite3_step(St);
         if (rc == SQLITE_ROW) {
             if (Values.size() != T.Cols.size()) Values.resize(T.Cols.size());
@@ -164,6 +178,7 @@ public:
 
     bool Done(int64_t& Count, Messages& Msgs) override {
         Count = 0;
+        if (Gone(Msgs)) return false;
         bool ok = true;
         if (In) ok = Batch(Count, Msgs);
         else sqlite3_reset(St);
@@ -174,6 +189,7 @@ public:
 
 private:
     SessionImpl& S;
+    std::weak_ptr<bool> Alive;
     TableInfo T;
     bool In;
     sqlite3_stmt* St = nullptr;

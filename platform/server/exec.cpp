@@ -41,9 +41,32 @@ int Opt(Option O) { return static_cast<int>(O); }
     }
     const std::string uq = "UNIQUE constraint failed: ";
     if (e.rfind(uq, 0) == 0 || e.rfind("PRIMARY KEY must be unique", 0) == 0) {
+        // "t.a, t.b": the table and the key columns name the unique index
         std::string tc = e.rfind(uq, 0) == 0 ? e.substr(uq.size()) : "";
         std::string t = tc.substr(0, tc.find('.'));
+        std::string keys;
+        for (size_t p = 0; p < tc.size();) {
+            size_t comma = tc.find(", ", p);
+            std::string item = tc.substr(p, comma == std::string::npos ? std::string::npos : comma - p);
+            keys += (keys.empty() ? "" : ",") + item.substr(item.find('.') + 1);
+            if (comma == std::string::npos) break;
+            p = comma + 2;
+        }
         std::string idx = t;
+        std::vector<std::string> schemas = {"temp"};
+        for (auto& [n, a] : S.Attached) schemas.push_back(n);
+        for (const std::string& schema : schemas) {
+            sqlite3_stmt* st = nullptr;
+            std::string sql = "SELECT i.name FROM " + QuoteName(schema) + ".sysindexes i JOIN " + QuoteName(schema) +
+                              ".sysobjects o ON o.id = i.id WHERE o.name = ? AND i.keys = ?";
+            if (sqlite3_prepare_v2(Db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+                sqlite3_bind_text(st, 1, t.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(st, 2, keys.c_str(), -1, SQLITE_TRANSIENT);
+                if (sqlite3_step(st) == SQLITE_ROW) idx = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            }
+            sqlite3_finalize(st);
+            if (idx != t) break;
+        }
         Raise(2601, 14, "Attempt to insert duplicate key row in object '" + t + "' with unique index '" + idx + "'", Line);
     }
     if (ext == SQLITE_CONSTRAINT_CHECK) Raise(548, 16, "Check constraint violation occurred.", Line);
@@ -70,6 +93,8 @@ SessionImpl::SessionImpl(Server& O, const LoginInfo& Info, int32_t S)
 }
 
 SessionImpl::~SessionImpl() {
+    Alive.reset();
+    if (BulkSt) sqlite3_finalize(BulkSt);
     Cancel();
     for (auto& [n, c] : Cursors)
         if (c->St) sqlite3_finalize(c->St);

@@ -312,6 +312,8 @@ public:
     int64_t FetchCount = 0;
     int32_t FetchLeft = 0;
     bool BulkOpen = false;
+    sqlite3_stmt* BulkSt = nullptr;       // the open bulk copy's statement, finalized with the session
+    std::shared_ptr<bool> Alive = std::make_shared<bool>(true);   // bulk copies check it: the session may go first
 };
 
 void RegisterFunctions(SessionImpl& S);

@@ -154,3 +154,18 @@ TEST(Bulk, OutOfAnEmptyTable) {
     EXPECT_TRUE(out->Done(count, msgs));
     EXPECT_EQ(count, 0);
 }
+
+TEST(Bulk, ACopyOutlivingItsSessionFailsCleanly) {
+    TempServer ts;
+    auto s = ts.Login("sa", "", true);
+    Batch(*s, "create table t (a int)");
+    Messages msgs;
+    auto in = s->BulkInit("t", true, msgs);
+    ASSERT_TRUE(in);
+    s.reset();
+    Row r(1);
+    r[0].SetInt(DataType::Int, 1);
+    EXPECT_FALSE(in->SendRow(r, msgs));
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].Number, 4803);
+}

@@ -123,7 +123,7 @@ const SqlCase kCases[] = {
     {"insert emp (id, active) values (9, 1)",
      "msg 515/16 Attempt to insert NULL value into column 'name', table 't1.dbo.emp'; column does not allow nulls. Update fails.\ndone\n"},
     {"create unique index ix on emp (id)\ninsert emp (id, name, active) values (1, 'Dup', 1)",
-     "done\nmsg 2601/14 Attempt to insert duplicate key row in object 'emp' with unique index 'emp'\ndone\n"},
+     "done\nmsg 2601/14 Attempt to insert duplicate key row in object 'emp' with unique index 'ix'\ndone\n"},
     {"select convert(int, 'abc')", "msg 249/16 Syntax error during explicit conversion of VARCHAR value 'abc' to a INT field.\ndone\n"},
     {"select 1/0", "fmt :int\nmsg 3607/16 Divide by zero occurred.\ndone\n"},
     {"set arithignore on\nselect 7 % 0, 7 / 2, 7.0 / 0", "done\nfmt :int,:int,:numeric(2,1)\nrow NULL|3|NULL\ndone 1\n"},
