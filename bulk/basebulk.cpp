@@ -1,0 +1,664 @@
+// bulk/basebulk.cpp — the bulk copy base.
+#include "bulk/basebulk.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/database.h"
+#include "core/exceptions.h"
+#include "core/execquery.h"
+#include "core/monitor.h"
+#include "core/msghandler.h"
+#include "core/sqlutils.h"
+#include "core/texts.h"
+#include "rtl/sysutils.h"
+#include "ui/services.h"
+
+namespace tarnix {
+
+namespace {
+
+const char* const CRLF = "\r\n";
+
+std::string MsgText(const char* Buffer, CS_INT Length, std::size_t Capacity) {
+    std::size_t N = strnlen(Buffer, Capacity);
+    if (Length >= 0 && static_cast<std::size_t>(Length) < N) N = static_cast<std::size_t>(Length);
+    return std::string(Buffer, N);
+}
+
+// The Out conversion never takes less than this (the width the copy always had).
+constexpr CS_INT MinConvBuffer = 1024;
+
+} // namespace
+
+std::string BulkCallFailed(const char* Call) { return std::string(Call) + " Failed"; }
+
+// ---- Message handler -----------------------------------------------------------------
+
+void ClearBulkDiag(CS_CONNECTION* Connection) {
+    if (!Connection) return;
+    ct_diag(Connection, CS_CLEAR, CS_SERVERMSG_TYPE, CS_UNUSED, nullptr);
+    ct_diag(Connection, CS_CLEAR, CS_CLIENTMSG_TYPE, CS_UNUSED, nullptr);
+}
+
+void HandleBulkMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLIENTMSG& CliMsg,
+                        TCTLibBaseBulk* Sender, bool RaiseOnError, bool EnhErr, bool EnhMsg, bool ShowMsg,
+                        bool ShowErr) {
+    if (!Connection) return;
+    CS_INT ServerCount = 0, ClientCount = 0;
+    if (ct_diag(Connection, CS_STATUS, CS_SERVERMSG_TYPE, CS_UNUSED, &ServerCount) != CS_SUCCEED) ServerCount = 0;
+    if (ct_diag(Connection, CS_STATUS, CS_CLIENTMSG_TYPE, CS_UNUSED, &ClientCount) != CS_SUCCEED) ClientCount = 0;
+    // Library failures are seen through each call's result; the last client
+    // message is only kept so that a row's error entry can say what failed.
+    CliMsg = CS_CLIENTMSG{};
+    if (ClientCount > 0 && ct_diag(Connection, CS_GET, CS_CLIENTMSG_TYPE, ClientCount, &CliMsg) != CS_SUCCEED)
+        CliMsg = CS_CLIENTMSG{};
+
+    std::string Info;
+    for (CS_INT I = 1; I <= ServerCount; ++I) {
+        if (ct_diag(Connection, CS_GET, CS_SERVERMSG_TYPE, I, &SrvMsg) != CS_SUCCEED) break;
+        const std::string Text = MsgText(SrvMsg.text, SrvMsg.textlen, sizeof(SrvMsg.text));
+        const bool LookedAt = (SrvMsg.severity > 3 && !IsExcludedMessage(SrvMsg.msgnumber) && !IsBlankStr(Text)) ||
+                              IsServerError(SrvMsg.msgnumber);
+        if (!LookedAt) continue;
+        const std::string Server = MsgText(SrvMsg.svrname, SrvMsg.svrnlen, sizeof(SrvMsg.svrname));
+        if (SrvMsg.severity > 10) {
+            const std::string ErrorText = "Server   : " + Server + CRLF + "Message  : " +
+                                          rtl::IntToStr(SrvMsg.msgnumber) + CRLF + "Severity : " +
+                                          rtl::IntToStr(SrvMsg.severity) + CRLF + CRLF + Text;
+            if (Sender) {
+                Sender->StoreError(ErrorText, SrvMsg);
+                if (Sender->OnDbError) Sender->OnDbError(Sender);
+            }
+            ClearBulkDiag(Connection);
+            if (RaiseOnError) {
+                if (EnhErr) {
+                    if (ShowErr) {
+                        ui::Beep();
+                        ShowMessageWindow(SCTLibErrorCaption, ErrorText, ErrorPanelColor);
+                    }
+                    if (Sender && Sender->AfterDbError) Sender->AfterDbError(Sender);
+                    rtl::Abort();
+                }
+                if (Sender && Sender->AfterDbError) Sender->AfterDbError(Sender);
+                if (ShowErr) rtl::DatabaseError(ErrorText, Sender);
+                rtl::Abort();
+            }
+            if (ShowErr) {
+                if (EnhErr) ShowMessageWindow(SCTLibErrorCaption, ErrorText, ErrorPanelColor);
+                else ui::MessageBox(ErrorText, SCTLibErrorCaption, ui::MB_OK_ | ui::MB_ICONERROR_);
+            }
+            if (Sender && Sender->AfterDbError) Sender->AfterDbError(Sender);
+            return;
+        }
+        if (Info.empty()) Info = "Server   : " + Server + CRLF;
+        Info += Text;
+    }
+    ClearBulkDiag(Connection);
+    if (!IsBlankStr(Info)) {
+        if (Sender) {
+            Sender->StoreMessage(Info);
+            if (Sender->OnDbMessage) Sender->OnDbMessage(Sender);
+        }
+        if (ShowMsg) {
+            if (EnhMsg) ShowMessageWindow(SCTLibMessageCaption, Info, ui::clBtnFace);
+            else ui::MessageBox(Info, SCTLibMessageCaption, ui::MB_OK_ | ui::MB_ICONINFORMATION_);
+        }
+        if (Sender && Sender->AfterDbMessage) Sender->AfterDbMessage(Sender);
+    }
+}
+
+// ---- Component ------------------------------------------------------------------------
+
+TCTLibBaseBulk::TCTLibBaseBulk(rtl::TComponent* AOwner)
+    : rtl::TComponent(AOwner),
+      FFieldList(std::make_unique<rtl::TStringList>()),
+      FConvBuffer(MinConvBuffer),
+      FRecordManager(std::make_unique<TCSRecordDataManager>(0)),
+      FColumnManager(std::make_unique<TCSColumnDataManager>(0)),
+      FShowDbMessages{smDbMsg, smDbErr} {}
+
+TCTLibBaseBulk::~TCTLibBaseBulk() {
+    // A component freed from inside its own run (an event) leaves nothing open.
+    for (CS_BLKDESC* Desc : {FTargetDesc, FSourceDesc})
+        if (Desc) blk_drop(Desc);
+    ReleaseIdle();
+    if (FDatabase) FDatabase->RemoveFreeNotification(this);
+}
+
+void TCTLibBaseBulk::SetMsgDialogs(TMsgDialogs Value) {
+    FMsgDialogs = Value;
+    if (Value.Contains(mdEnhErr)) FEnhErr = true;
+    if (Value.Contains(mdEnhMsg)) FEnhMsg = true;
+}
+
+void TCTLibBaseBulk::SetShowDbMessages(TShowDbMessages Value) {
+    FShowDbMessages = Value;
+    if (Value.Contains(smDbMsg)) FShowMsg = true;
+    if (Value.Contains(smDbErr)) FShowErr = true;
+}
+
+void TCTLibBaseBulk::SetDatabase(TCTLibDatabase* Value) {
+    if (Value == FDatabase) return;
+    if (FDatabase) FDatabase->RemoveFreeNotification(this);
+    FDatabase = Value;
+    if (FDatabase) FDatabase->FreeNotification(this);
+}
+
+void TCTLibBaseBulk::SetTableName(const std::string& Value) { FTableName = rtl::Trim(Value); }
+
+void TCTLibBaseBulk::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {
+    rtl::TComponent::Notification(AComponent, Operation);
+    if (Operation != rtl::opRemove) return;
+    if (reinterpret_cast<void*>(AComponent) == reinterpret_cast<void*>(FDatabase)) FDatabase = nullptr;
+    if (reinterpret_cast<void*>(AComponent) == reinterpret_cast<void*>(FResolvedDb)) FResolvedDb = nullptr;
+    std::erase_if(FBusyDbs, [AComponent](TCTLibDatabase* Db) {
+        return reinterpret_cast<void*>(Db) == reinterpret_cast<void*>(AComponent);
+    });
+}
+
+void TCTLibBaseBulk::StoreError(const std::string& Text, const CS_SERVERMSG& Msg) {
+    FLastErrorText = Text;
+    FLastServerMsg = Msg;
+}
+
+std::string TCTLibBaseBulk::ColumnTypeName(int N) const {
+    if (N < 1 || N > FColumnManager->Count()) return SybTypeName(CS_ILLEGAL_TYPE);
+    return SybTypeName(FColumnManager->Items(N - 1)->DataType);
+}
+
+db::TFieldType TCTLibBaseBulk::ColumnFieldType(int N) const {
+    const std::string Name = ColumnTypeName(N);
+    if (Name == "char" || Name == "varchar") return db::ftString;
+    if (Name == "tinyint" || Name == "smallint") return db::ftSmallint;
+    if (Name == "int") return db::ftInteger;
+    if (Name == "real" || Name == "float" || Name == "numeric" || Name == "decimal") return db::ftFloat;
+    if (Name == "bit") return db::ftBoolean;
+    if (Name == "datetime" || Name == "smalldatetime") return db::ftDateTime;
+    if (Name == "money" || Name == "smallmoney") return db::ftCurrency;
+    if (Name == "text") return db::ftMemo;
+    if (Name == "image") return db::ftBlob;
+    if (Name == "binary" || Name == "timestamp") return db::ftVarBytes;
+    return db::ftUnknown;
+}
+
+// ---- Connections ----------------------------------------------------------------------
+
+TCTLibDatabase* TCTLibBaseBulk::ResolveDatabase(TCTLibDatabase* Db, const std::string& Name) {
+    const rtl::TComponentState State = ComponentState();
+    if (State.Contains(rtl::csLoading) || State.Contains(rtl::csReading)) return Db;
+    if (Db) return Db;
+    if (rtl::Trim(Name).empty()) RaiseCTMissingException(SDatabaseOrDbName, this);
+    TCTLibDatabase* Found = FindDatabase(Name);
+    if (!Found) RaiseCTMissingException(rtl::Format(SNoDatabaseNamed, {Name}), this);
+    return Found;
+}
+
+void TCTLibBaseBulk::LoginDatabase(TCTLibDatabase* Db) {
+    if (!Db) RaiseCTMissingException(SDatabaseOrDbName, this);
+    HoldIdle(Db);
+    if (!Db->Connected()) Db->Connect();
+    if (!Db->Connected()) rtl::DatabaseError(rtl::Format(SCannotLogin, {Db->ServerName()}));
+    Db->ResetIdleTimer();
+}
+
+void TCTLibBaseBulk::Login() {
+    FResolvedDb = ResolveDatabase(FDatabase, FDbName);
+    if (FResolvedDb) FResolvedDb->FreeNotification(this);
+    LoginDatabase(FResolvedDb);
+}
+
+void TCTLibBaseBulk::HoldIdle(TCTLibDatabase* Db) {
+    if (!Db || std::find(FBusyDbs.begin(), FBusyDbs.end(), Db) != FBusyDbs.end()) return;
+    Db->BeginBusy();
+    Db->FreeNotification(this);
+    FBusyDbs.push_back(Db);
+}
+
+void TCTLibBaseBulk::ReleaseIdle() {
+    for (TCTLibDatabase* Db : FBusyDbs) Db->EndBusy();
+    FBusyDbs.clear();
+}
+
+void TCTLibBaseBulk::StartRun() {
+    FRowsSent = 0;
+    FRowsCopied = 0;
+    FRowsInBatch = 0;
+    FRowNumber = 1;
+    FLinesRead = 0;
+    FRowFailed = false;
+    FEnded.clear();
+}
+
+// ---- Messages -------------------------------------------------------------------------
+
+void TCTLibBaseBulk::CheckMessages() {
+    FLastErrorText.clear();
+    FLastMessageText.clear();
+    HandleBulkMessages(FSourceConnection, FSourceSrvMsg, FSourceCliMsg, this, true, FEnhErr, FEnhMsg, FShowMsg,
+                       FShowErr);
+    if (FTargetConnection)
+        HandleBulkMessages(FTargetConnection, FTargetSrvMsg, FTargetCliMsg, this, true, FEnhErr, FEnhMsg,
+                           FShowMsg, FShowErr);
+}
+
+void TCTLibBaseBulk::ReportCopyError(int Kind, int Record, const std::string& Message, bool Raise) {
+    std::string Text;
+    if (Message.empty()) {
+        std::string Detail = MsgText(FLastServerMsg.text, FLastServerMsg.textlen, sizeof(FLastServerMsg.text));
+        // A failure of the library itself brings no server text: say what it reported.
+        if (Detail.empty()) {
+            for (const CS_CLIENTMSG* Cli : {&FTargetCliMsg, &FSourceCliMsg})
+                if (Detail.empty())
+                    Detail = MsgText(Cli->msgstring, Cli->msgstringlen, sizeof(Cli->msgstring));
+        }
+        if (Detail.empty()) Detail = "Unknown error";
+        Text = "Record " + rtl::IntToStr(Record) + " - Server Message : Msg " +
+               rtl::IntToStr(FLastServerMsg.msgnumber) + ", Level " + rtl::IntToStr(FLastServerMsg.severity) +
+               ", State " + rtl::IntToStr(FLastServerMsg.state) + CRLF + Detail;
+    } else if (Record >= 1) {
+        Text = "Record " + rtl::IntToStr(Record) + " - " + Message;
+    } else {
+        Text = Message;
+    }
+    if (Kind == 1 && OnCopyError) OnCopyError(this, FBatchCount + 1, -1, Record, Text);
+    if (FErrorFileOpen) {
+        FErrFile.WriteLn(Text + CRLF);
+        FErrFile.Flush();
+    }
+    if (Raise) rtl::DatabaseError(Text);
+}
+
+void TCTLibBaseBulk::OpenErrorFile() {
+    if (rtl::Trim(FErrorFileName).empty()) return;   // runs without an error file
+    try {
+        FErrFile.AssignFile(FErrorFileName);
+        FErrFile.Rewrite();
+    } catch (const rtl::EInOutError&) {
+        // Always said: a run without its error file would lose its failures.
+        ReportCopyError(0, -1, rtl::Format(SErrorAccessingFile, {FErrorFileName}), true);
+    }
+    FErrorFileOpen = true;
+}
+
+void TCTLibBaseBulk::CloseErrorFile() {
+    if (!FErrorFileOpen) return;
+    FErrorFileOpen = false;
+    FErrFile.CloseFile();
+}
+
+void TCTLibBaseBulk::MonitorSend(const std::string& Text, int Kind) { SendMonitorText(FMonitor, Owner(), Kind, Text); }
+
+void TCTLibBaseBulk::ProcessMessages() {
+    if (FOptions.Contains(boProcessMessages) && ui::Application) ui::Application->ProcessMessages();
+}
+
+bool TCTLibBaseBulk::InWindow() const {
+    const rtl::Cardinal Row = static_cast<rtl::Cardinal>(FRowNumber);
+    return Row >= FFirstRow && (FLastRow == 0 || Row <= FLastRow);
+}
+
+// ---- Opening a bulk operation -------------------------------------------------------
+
+void TCTLibBaseBulk::DescribeTable(CS_CONNECTION* Connection, int ExpectedColumns, TCSRecordDataManager& Records,
+                                   TCSColumnDataManager& Columns, const std::string& Table, TCTLibDatabase* Db) {
+    (void)Db;
+    // The columns of the table, without rows.
+    CS_COMMAND* Cmd = nullptr;
+    if (ct_cmd_alloc(Connection, &Cmd) != CS_SUCCEED) rtl::DatabaseError(BulkCallFailed("ct_cmd_alloc"), this);
+    std::vector<CS_DATAFMT> Formats;
+    bool Failed = false;
+    const std::string SQL = "SELECT * FROM " + Table + " WHERE 1 = 2";
+    if (ct_command(Cmd, CS_LANG_CMD, const_cast<char*>(SQL.c_str()), CS_NULLTERM, CS_UNUSED) != CS_SUCCEED ||
+        ct_send(Cmd) != CS_SUCCEED) {
+        Failed = true;
+    } else {
+        CS_INT Type = 0;
+        CS_RETCODE R;
+        while ((R = ct_results(Cmd, &Type)) == CS_SUCCEED) {
+            if (Type == CS_CMD_FAIL) Failed = true;
+            if (Type != CS_ROW_RESULT || !Formats.empty()) continue;
+            CS_INT Count = 0;
+            if (ct_res_info(Cmd, CS_NUMDATA, &Count, CS_UNUSED, nullptr) != CS_SUCCEED) Failed = true;
+            for (CS_INT I = 1; I <= Count && !Failed; ++I) {
+                CS_DATAFMT Fmt;
+                std::memset(&Fmt, 0, sizeof(Fmt));
+                if (ct_describe(Cmd, I, &Fmt) != CS_SUCCEED) Failed = true;
+                Formats.push_back(Fmt);
+            }
+            ct_cancel(nullptr, Cmd, CS_CANCEL_CURRENT);
+        }
+        if (R != CS_END_RESULTS) Failed = true;
+    }
+    ct_cancel(nullptr, Cmd, CS_CANCEL_ALL);
+    ct_cmd_drop(Cmd);
+    // The server's own message (an unknown table) comes first.
+    CS_SERVERMSG SrvMsg{};
+    CS_CLIENTMSG CliMsg{};
+    HandleBulkMessages(Connection, SrvMsg, CliMsg, this, true, FEnhErr, FEnhMsg, FShowMsg, FShowErr);
+    if (Failed || Formats.empty()) rtl::DatabaseError(SNoResultColumns, this);
+
+    const int Count = static_cast<int>(Formats.size());
+    Records.Clear();
+    Columns.Clear();
+    Records.Grow(Count);
+    Columns.Grow(Count);
+    if (ExpectedColumns > 0 && ExpectedColumns != Count) rtl::DatabaseError(SColumnCountTables, this);
+    FFieldList->Clear();
+    for (int N = 0; N < Count; ++N) {
+        Columns.FillColumn(N, Formats[static_cast<std::size_t>(N)]);
+        TCSColumnData* C = Columns.Items(N);
+        C->CharColumn = C->DataType == CS_CHAR_TYPE || C->DataType == CS_LONGCHAR_TYPE ||
+                        C->DataType == CS_VARCHAR_TYPE;
+        FFieldList->Add("");
+    }
+}
+
+void TCTLibBaseBulk::OpenBulk(CS_BLKDESC*& Desc, CS_CONNECTION*& Connection, CS_CONTEXT*& Context,
+                              int ExpectedColumns, TBulkDirection Dir, TCSRecordDataManager& Records,
+                              TCSColumnDataManager& Columns, const std::string& Table, TCTLibDatabase* Db) {
+    // Handles.
+    if (!Db->Connected()) rtl::DatabaseError(rtl::Format(SCannotLogin, {Db->ServerName()}));
+    if (!Db->ConProps().Contains(cpBulk_Login)) {
+        const std::string Name = Db->Name().empty() ? Db->DbName() : Db->Name();
+        rtl::DatabaseError(rtl::Format(SBulkLoginRequired, {Name}));
+    }
+    Connection = Db->ConnectionHandle();
+    Context = Db->ContextHandle();
+
+    DescribeTable(Connection, ExpectedColumns, Records, Columns, Table, Db);
+
+    CS_RETCODE R = blk_alloc(Connection, BLK_VERSION_100, &Desc);
+    if (R != CS_SUCCEED) {
+        Desc = nullptr;
+        Records.FreeBindBuffers();
+        try {
+            CheckMessages();
+        } catch (...) {
+        }
+        rtl::DatabaseError(SBlkAllocFailed);
+    }
+    try {
+        CheckMessages();
+    } catch (...) {
+    }
+    R = blk_init(Desc, Dir == bdIn ? CS_BLK_IN : CS_BLK_OUT, const_cast<char*>(Table.c_str()), CS_NULLTERM);
+    CheckMessages();
+    if (R != CS_SUCCEED) rtl::DatabaseError(BulkCallFailed("blk_init"), this);
+    MonitorSend(Dir == bdIn ? "Open-Client: blk_init(CS_BLK_IN)" : "Open-Client: blk_init(CS_BLK_OUT)", 12);
+
+    // Bind.
+    BindColumns(Desc, Dir, Records, Db);
+}
+
+void TCTLibBaseBulk::BindColumns(CS_BLKDESC* Desc, TBulkDirection Dir, TCSRecordDataManager& Records,
+                                 TCTLibDatabase* Db) {
+    const CS_INT TextLimit = Db && Db->TextSize() > 0 ? Db->TextSize() : 32768;
+    CS_INT Widest = MinConvBuffer;
+    for (int N = 1; N <= Records.Count(); ++N) {
+        TCSRecordData* Rec = Records.Items(N - 1);
+        CS_DATAFMT Fmt;
+        std::memset(&Fmt, 0, sizeof(Fmt));
+        CS_RETCODE R = blk_describe(Desc, N, &Fmt);
+        CheckMessages();
+        if (R != CS_SUCCEED) rtl::DatabaseError(BulkCallFailed("blk_describe"), this);
+        if (Fmt.maxlength < 1) Fmt.maxlength = 1;
+        // Text and image are described as long as they may grow; a copy
+        // holds as much as the connection's text size (longer values are
+        // reported, never cut).
+        if (Fmt.maxlength > TextLimit) Fmt.maxlength = TextLimit;
+        CS_INT Length = Fmt.maxlength;
+        // A target takes at least what the source hands it, so that a longer
+        // value reaches the library whole and is refused there, never cut.
+        if (Dir == bdIn && static_cast<std::size_t>(N) <= FMinBindLength.size())
+            Length = std::max(Length, FMinBindLength[static_cast<std::size_t>(N - 1)]);
+        if (Dir == bdOut) Length += 1;
+        Rec->AllocBindBuffer(Length + 1);
+        Fmt.maxlength = Length;
+        Fmt.format = Fmt.datatype == CS_CHAR_TYPE ? CS_FMT_NULLTERM : CS_FMT_UNUSED;
+        Fmt.count = 1;
+        Rec->Indicator = 0;
+        Rec->DataLength = Dir == bdIn ? Fmt.maxlength : 0;
+        R = blk_bind(Desc, N, &Fmt, Rec->BindBuffer(), &Rec->DataLength, &Rec->Indicator);
+        CheckMessages();
+        if (R != CS_SUCCEED) rtl::DatabaseError(BulkCallFailed("blk_bind"), this);
+        MonitorSend(std::string("Open-Client: blk_bind - Column Name : ") + Fmt.name, 7);
+        // Each value converts to text whole: the widest column decides.
+        CS_DATAFMT Width = Fmt;
+        Width.maxlength = Fmt.maxlength;
+        Widest = std::max(Widest, DisplayWidth(Width) + 1);
+        if (Fmt.datatype == CS_TEXT_TYPE || Fmt.datatype == CS_IMAGE_TYPE) Widest = std::max(Widest, 2 * Length + 3);
+    }
+    if (Dir == bdOut && static_cast<std::size_t>(Widest) > FConvBuffer.size())
+        FConvBuffer.assign(static_cast<std::size_t>(Widest), '\0');
+}
+
+// ---- Column conversion ----------------------------------------------------------------
+
+bool TCTLibBaseBulk::ConvertColumn(CS_CONTEXT* Context, int I, const char* Value) {
+    const TCSColumnData* Col = FColumnManager->Items(I);
+    TCSRecordData* Rec = FRecordManager->Items(I);
+    CS_DATAFMT ColFmt;
+    std::memset(&ColFmt, 0, sizeof(ColFmt));
+    ColFmt.namelen = Col->NameLen;
+    ColFmt.datatype = Col->DataType;
+    ColFmt.format = Col->Format;
+    ColFmt.maxlength = Rec->BufferSize();
+    ColFmt.scale = Col->Scale;
+    ColFmt.precision = Col->Precision;
+    ColFmt.status = Col->Status;
+    ColFmt.usertype = Col->UserType;
+    CS_DATAFMT TextFmt = ColFmt;
+    TextFmt.datatype = CS_CHAR_TYPE;
+    TextFmt.format = CS_FMT_NULLTERM;
+    CS_INT Length = 0;
+    CS_RETCODE R;
+    if (FDirection == bdIn) {
+        TextFmt.maxlength = static_cast<CS_INT>(std::strlen(Value));
+        // The whole value or a failure: the column's buffer is the limit.
+        ColFmt.format = CS_FMT_UNUSED;
+        R = cs_convert(Context, &TextFmt, const_cast<char*>(Value), &ColFmt, Rec->BindBuffer(), &Length);
+        if (R == CS_SUCCEED) Rec->DataLength = std::min(Length, Rec->BufferSize());
+    } else {
+        // The value of this row, as long as the fetch said.
+        ColFmt.maxlength = std::min(Rec->DataLength, Rec->BufferSize());
+        if (ColFmt.datatype == CS_CHAR_TYPE) ColFmt.format = CS_FMT_NULLTERM;
+        TextFmt.maxlength = static_cast<CS_INT>(FConvBuffer.size());
+        R = cs_convert(Context, &ColFmt, Rec->BindBuffer(), &TextFmt, FConvBuffer.data(), &Length);
+        if (R == CS_SUCCEED) Rec->ValueText.assign(FConvBuffer.data(), strnlen(FConvBuffer.data(), FConvBuffer.size()));
+    }
+    if (R == CS_SUCCEED) return true;
+    const std::string Msg = "Error converting \"" + std::string(Value ? Value : "") + "\", column \"" + Col->Name +
+                            "\", to type \"" + ColumnTypeName(I + 1);
+    if (OnConvertError)
+        OnConvertError(this, FBatchCount, I, FRowsSent, "", "Record " + rtl::IntToStr(FRowNumber) + " - " + Msg);
+    ReportCopyError(0, FRowNumber, Msg, FRaiseException);
+    return false;
+}
+
+// ---- Ending, cancelling, freeing ------------------------------------------------------
+
+CS_RETCODE TCTLibBaseBulk::EndBulk(CS_BLKDESC* Desc, CS_INT Type, CS_INT* OutRow) {
+    if (OutRow) *OutRow = 0;
+    if (!Desc || std::find(FEnded.begin(), FEnded.end(), Desc) != FEnded.end()) return CS_SUCCEED;
+    const CS_RETCODE R = blk_done(Desc, Type, OutRow);
+    if (Type == CS_BLK_ALL || Type == CS_BLK_CANCEL) FEnded.push_back(Desc);
+    return R;
+}
+
+void TCTLibBaseBulk::CommitBatch(CS_BLKDESC* Desc) {
+    if (!Desc || std::find(FEnded.begin(), FEnded.end(), Desc) != FEnded.end()) return;
+    const CS_RETCODE R = blk_done(Desc, CS_BLK_BATCH, nullptr);
+    if (R != CS_SUCCEED) {
+        // The server refused the batch: its rows are gone, and so is the run.
+        FRowsInBatch = 0;
+        CheckMessages();
+        rtl::DatabaseError(BulkCallFailed("blk_done"), this);
+    }
+    CheckMessages();
+    FRowsCopied += FRowsInBatch;
+    FRowsInBatch = 0;
+}
+
+void TCTLibBaseBulk::CancelBulk(CS_BLKDESC* Desc) { EndBulk(Desc, CS_BLK_CANCEL); }
+
+void TCTLibBaseBulk::FreeBuffers(TCSRecordDataManager& Records, CS_BLKDESC* Desc, TBulkDirection Dir) {
+    (void)Dir;
+    Records.FreeBindBuffers();
+    for (int I = 0; I < Records.Count(); ++I) Records.Items(I)->ValueText.clear();
+    CancelBulk(Desc);
+}
+
+void TCTLibBaseBulk::DropBulk(CS_BLKDESC*& Desc) {
+    if (!Desc) return;
+    blk_drop(Desc);
+    std::erase(FEnded, Desc);
+    Desc = nullptr;
+}
+
+// ---- Row send -------------------------------------------------------------------------
+
+void TCTLibBaseBulk::SendRow(CS_BLKDESC* Desc, bool ApplyWindow) {
+    if (ApplyWindow) {
+        const bool In = InWindow();
+        if (FLastRow > 0 && static_cast<rtl::Cardinal>(FRowNumber) > FLastRow) {
+            // Past the window: what was sent is committed and the copy ends.
+            CS_INT Count = 0;
+            const CS_RETCODE R = EndBulk(Desc, CS_BLK_ALL, &Count);
+            if (R != CS_SUCCEED) FRowsInBatch = 0;
+            CheckMessages();
+            if (R != CS_SUCCEED) rtl::DatabaseError(BulkCallFailed("blk_done"), this);
+            FRowsCopied += FRowsInBatch;
+            FRowsInBatch = 0;
+            FGoOn = false;
+            return;
+        }
+        if (!In) return;
+    }
+    if (!PrepareRow()) return;
+    CheckMessages();
+    if (BeforeRow) BeforeRow(this);
+    // Stopped from BeforeRow: the copy has been ended, nothing is sent.
+    if (!FCopying) return;
+    const CS_RETCODE R = blk_rowxfer(Desc);
+    CheckMessages();
+    if (R != CS_SUCCEED) {
+        ReportCopyError(1, FRowNumber, "", FRaiseException);
+        return;
+    }
+    ++FRowsSent;
+    ++FRowsInBatch;
+    if (FBatchSize > 0 && static_cast<rtl::Cardinal>(FRowsSent) % FBatchSize == 0) {
+        CommitBatch(Desc);
+        ++FBatchCount;
+        if (OnBatch) OnBatch(this);
+    }
+    if (AfterRow) AfterRow(this);
+}
+
+// ---- Out loop -------------------------------------------------------------------------
+
+bool TCTLibBaseBulk::FetchRow(CS_RETCODE& Result) {
+    FRowFailed = false;
+    if (!FGoOn) {
+        Result = 0;
+        return false;
+    }
+    Result = blk_rowxfer(FSourceDesc);
+    CheckMessages();
+    if (Result == CS_END_DATA) {
+        const CS_RETCODE R = EndBulk(FSourceDesc, CS_BLK_ALL);
+        CheckMessages();
+        if (R != CS_SUCCEED) rtl::DatabaseError(BulkCallFailed("blk_done"), this);
+        if (!FTargetConnection) FRowsCopied = FRowsSent;
+        return false;
+    }
+    if (Result == CS_ROW_FAIL) {
+        // One value the library could not hand over: that row is reported and left out.
+        ReportCopyError(1, FRowNumber, "", FRaiseException);
+        FRowFailed = true;
+        Result = CS_SUCCEED;
+        return true;
+    }
+    if (Result != CS_SUCCEED) rtl::DatabaseError(BulkCallFailed("blk_rowxfer"), this);
+    RowFetched();
+    return true;
+}
+
+void TCTLibBaseBulk::CopyOut() {
+    FGoOn = true;
+    CS_RETCODE R = 0;
+    FetchRow(R);
+    while (R == CS_SUCCEED && FGoOn) {
+        ProcessMessages();
+        if (!FCopying) break;
+        const bool In = InWindow();
+        if (FLastRow > 0 && static_cast<rtl::Cardinal>(FRowNumber) > FLastRow) {
+            CancelBulk(FSourceDesc);
+            EndBulk(FSourceDesc, CS_BLK_ALL);
+            CheckMessages();
+            FGoOn = false;
+            if (!FTargetConnection) FRowsCopied = FRowsSent;
+            Stop();
+            break;
+        }
+        // The row keeps its number while it is handed on, so that an error
+        // entry of the target names the row that failed.
+        if (In && !FRowFailed) {
+            const int SentBefore = FRowsSent;
+            if (BeforeRow) BeforeRow(this);
+            WriteRow();
+            if (AfterRow) AfterRow(this);
+            if (FBatchSize > 0 && (FFetchIncrement != 0 || FRowsSent != SentBefore) &&
+                static_cast<rtl::Cardinal>(FRowsSent) % FBatchSize == 0) {
+                ++FBatchCount;
+                if (OnBatch) OnBatch(this);
+            }
+            FRowsSent += FFetchIncrement;
+        }
+        ++FRowNumber;
+        if (!FCopying) break;
+        FetchRow(R);
+    }
+    // End: the source is ended; a target commits what it holds.
+    try {
+        EndBulk(FSourceDesc, CS_BLK_ALL);
+        if (FTargetConnection) {
+            CommitBatch(FTargetDesc);
+            const CS_RETCODE Rt = EndBulk(FTargetDesc, CS_BLK_ALL);
+            if (Rt != CS_SUCCEED) {
+                CheckMessages();
+                rtl::DatabaseError(BulkCallFailed("blk_done"), this);
+            }
+        } else {
+            FRowsCopied = FRowsSent;
+        }
+        CheckMessages();
+    } catch (...) {
+        // Written to the error file; the run still ends with the failure.
+        ReportCopyError(1, FRowsSent, "", false);
+        throw;
+    }
+}
+
+// ---- Stop -----------------------------------------------------------------------------
+
+void TCTLibBaseBulk::Stop() {
+    FCopying = false;
+    if (FSourceDesc) {
+        if (FDirection == bdIn) {
+            // What was sent so far stays.
+            CS_INT Count = 0;
+            const CS_RETCODE R = EndBulk(FSourceDesc, CS_BLK_ALL, &Count);
+            if (R != CS_SUCCEED) FRowsInBatch = 0;
+            CheckMessages();
+            if (R != CS_SUCCEED) rtl::DatabaseError(BulkCallFailed("blk_done"), this);
+            FRowsCopied += FRowsInBatch;
+            FRowsInBatch = 0;
+        }
+        CancelBulk(FSourceDesc);
+    }
+    if (FResolvedDb) FResolvedDb->CancelAll();
+}
+
+} // namespace tarnix

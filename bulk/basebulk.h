@@ -1,0 +1,237 @@
+// bulk/basebulk.h — the bulk copy base: one Bulk-Library copy against a table
+// on a TCTLibDatabase connection, with the row window, batches, counters,
+// events, the error file, the Out loop and Stop. TCTLibBulk (data file) and
+// TCTLibServerBulk (table to table) build on it.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ctlibtypes.h"
+#include "core/rowdata.h"
+#include "db/dbtypes.h"
+#include "openclient/bkpublic.h"
+#include "openclient/ctpublic.h"
+#include "rtl/classes.h"
+#include "rtl/streams.h"
+
+namespace tarnix {
+
+class TCTLibDatabase;
+
+enum TBulkDirection { bdIn, bdOut };
+enum TFormat { bcNative, bcCharacter, bcNone };
+enum TBulkOption { boProcessMessages };
+using TBulkOptions = rtl::TSet<TBulkOption, 1>;
+
+using TOnConvertErrorEvent = std::function<void(rtl::TObject* Sender, int Batch, int Column, int Row,
+                                                const std::string& Value, const std::string& ErrMsg)>;
+using TOnCopyErrorEvent =
+    std::function<void(rtl::TObject* Sender, int Batch, int Column, int Row, const std::string& Value)>;
+using TOnColumnMisMatchEvent = std::function<void(rtl::TObject* Sender, int Row, const std::string& ErrMsg)>;
+
+// Texts of the bulk components that the core's text table does not carry.
+inline constexpr const char SBulkRunning[] = "A bulk copy is already running";
+// "<call> Failed" when a Bulk-Library call fails without a server error.
+std::string BulkCallFailed(const char* Call);
+
+// The bulk component's own message handler: the connection handler's rules,
+// writing into the bulk component (see HandleBulkMessages in the source).
+class TCTLibBaseBulk;
+void HandleBulkMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLIENTMSG& CliMsg,
+                        TCTLibBaseBulk* Sender, bool RaiseOnError, bool EnhErr, bool EnhMsg, bool ShowMsg,
+                        bool ShowErr);
+// Clears the server and client message queues of the connection.
+void ClearBulkDiag(CS_CONNECTION* Connection);
+
+class TCTLibBaseBulk : public rtl::TComponent {
+public:
+    explicit TCTLibBaseBulk(rtl::TComponent* AOwner);
+    ~TCTLibBaseBulk() override;
+
+    // ---- Events ----
+    TOnConvertErrorEvent OnConvertError;
+    TOnCopyErrorEvent OnCopyError;
+    rtl::TNotifyEvent OnDbError;
+    rtl::TNotifyEvent AfterDbError;
+    rtl::TNotifyEvent OnDbMessage;
+    rtl::TNotifyEvent AfterDbMessage;
+    rtl::TNotifyEvent BeforeCopy;
+    rtl::TNotifyEvent AfterCopy;
+    rtl::TNotifyEvent BeforeRow;
+    rtl::TNotifyEvent AfterRow;
+    rtl::TNotifyEvent OnBatch;
+    TOnColumnMisMatchEvent OnColumnMisMatch;
+
+    // ---- Published properties ----
+    const std::string& ErrorFile() const { return FErrorFileName; }
+    void SetErrorFile(const std::string& Value) { FErrorFileName = Value; }
+    TMsgDialogs MsgDialogs() const { return FMsgDialogs; }
+    void SetMsgDialogs(TMsgDialogs Value);            // sets flags, never clears one
+    TShowDbMessages ShowDbMessages() const { return FShowDbMessages; }
+    void SetShowDbMessages(TShowDbMessages Value);    // sets flags, never clears one
+    bool Monitor() const { return FMonitor; }
+    void SetMonitor(bool Value) { FMonitor = Value; }
+    const std::string& About() const { return FAbout; }
+    void SetAbout(const std::string& Value) { FAbout = Value; }
+    rtl::Cardinal FirstRow() const { return FFirstRow; }
+    void SetFirstRow(rtl::Cardinal Value) { FFirstRow = Value; }
+    rtl::Cardinal LastRow() const { return FLastRow; }
+    void SetLastRow(rtl::Cardinal Value) { FLastRow = Value; }
+    rtl::Cardinal BatchSize() const { return FBatchSize; }
+    void SetBatchSize(rtl::Cardinal Value) { FBatchSize = Value; }
+    TBulkOptions Options() const { return FOptions; }
+    void SetOptions(TBulkOptions Value) { FOptions = Value; }
+    const std::string& DbName() const { return FDbName; }
+    void SetDbName(const std::string& Value) { FDbName = Value; }
+    TCTLibDatabase* Database() const { return FDatabase; }
+    void SetDatabase(TCTLibDatabase* Value);
+    const std::string& TableName() const { return FTableName; }
+    void SetTableName(const std::string& Value);       // stored trimmed
+    bool RaiseException() const { return FRaiseException; }
+    void SetRaiseException(bool Value) { FRaiseException = Value; }
+
+    // ---- Operations ----
+    // Runs one copy; nothing here (the descendants copy).
+    virtual void Execute() {}
+    // Ends a running copy from an event or from a message handled during it.
+    void Stop();
+    // Makes sure the source connection is connected.
+    virtual void Login();
+
+    // ---- Readable after a run ----
+    int RowsSent() const { return FRowsSent; }
+    int RowsCopied() const { return FRowsCopied; }
+    int RowsInBatch() const { return FRowsInBatch; }
+    int BatchCount() const { return FBatchCount; }
+    int RowNumber() const { return FRowNumber; }
+    int LinesRead() const { return FLinesRead; }
+    bool Copying() const { return FCopying; }
+    // True for the whole of Execute (a second Execute meanwhile raises).
+    bool Running() const { return FRunning; }
+    TBulkDirection Direction() const { return FDirection; }
+    TFormat Format() const { return FFormat; }
+    const std::string& LastErrorText() const { return FLastErrorText; }
+    const std::string& LastMessageText() const { return FLastMessageText; }
+    const CS_SERVERMSG& LastServerMsg() const { return FLastServerMsg; }
+    TCTLibDatabase* ResolvedDatabase() const { return FResolvedDb; }
+    TCSColumnDataManager& Columns() { return *FColumnManager; }
+    TCSRecordDataManager& Records() { return *FRecordManager; }
+    rtl::TStringList* FieldList() const { return FFieldList.get(); }
+
+    // Server type name and field type of column N (from 1) of the described table.
+    std::string ColumnTypeName(int N) const;
+    db::TFieldType ColumnFieldType(int N) const;
+
+    // Written by the bulk message handler.
+    void StoreError(const std::string& Text, const CS_SERVERMSG& Msg);
+    void StoreMessage(const std::string& Text) { FLastMessageText = Text; }
+
+protected:
+    void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
+
+    // ---- Overridable steps ----
+    virtual void RowFetched() {}
+    virtual void WriteRow() {}
+    virtual bool PrepareRow() { return true; }
+
+    // ---- Shared steps ----
+    // The connection for Database/DbName (nil while loading).
+    TCTLibDatabase* ResolveDatabase(TCTLibDatabase* Db, const std::string& Name);
+    // Connects Db when needed; raises "Cannot login to server '%s'".
+    void LoginDatabase(TCTLibDatabase* Db);
+    // Describes the table, allocates, initialises and binds a descriptor.
+    void OpenBulk(CS_BLKDESC*& Desc, CS_CONNECTION*& Connection, CS_CONTEXT*& Context, int ExpectedColumns,
+                  TBulkDirection Dir, TCSRecordDataManager& Records, TCSColumnDataManager& Columns,
+                  const std::string& Table, TCTLibDatabase* Db);
+    // Converts column I (from 0) between text and its bound buffer.
+    bool ConvertColumn(CS_CONTEXT* Context, int I, const char* Value);
+    // Sends the bound row; ApplyWindow: the FirstRow/LastRow window applies.
+    void SendRow(CS_BLKDESC* Desc, bool ApplyWindow);
+    void CopyOut();
+    void CheckMessages();
+    void ReportCopyError(int Kind, int Record, const std::string& Message, bool Raise);
+    void OpenErrorFile();
+    void CloseErrorFile();
+    // Ends the descriptor's copy (blk_done), once: later ends are skipped.
+    CS_RETCODE EndBulk(CS_BLKDESC* Desc, CS_INT Type, CS_INT* OutRow = nullptr);
+    void CancelBulk(CS_BLKDESC* Desc);
+    void FreeBuffers(TCSRecordDataManager& Records, CS_BLKDESC* Desc, TBulkDirection Dir);
+    void DropBulk(CS_BLKDESC*& Desc);
+    void MonitorSend(const std::string& Text, int Kind);
+    void ProcessMessages();
+    bool InWindow() const;
+    // Commits the open batch of Desc; a refusal ends the run, uncounted.
+    void CommitBatch(CS_BLKDESC* Desc);
+    // The busy marks that hold the idle timers off during a run.
+    void HoldIdle(TCTLibDatabase* Db);
+    void ReleaseIdle();
+    // Resets counters, the row number and the run state at the start of a run.
+    void StartRun();
+
+    TFormat FFormat = bcCharacter;
+    std::unique_ptr<rtl::TStringList> FFieldList;
+    std::vector<char> FConvBuffer;   // the Out conversion of one column to text
+    std::string FLastErrorText;
+    std::string FLastMessageText;
+    rtl::TTextFile FErrFile;
+    CS_CONNECTION* FTargetConnection = nullptr;
+    CS_SERVERMSG FTargetSrvMsg{};
+    CS_CLIENTMSG FTargetCliMsg{};
+    int FRowsSent = 0;
+    int FRowsInBatch = 0;
+    int FRowsCopied = 0;
+    int FFetchIncrement = 1;
+    CS_CONNECTION* FSourceConnection = nullptr;
+    CS_CONTEXT* FSourceContext = nullptr;
+    CS_BLKDESC* FSourceDesc = nullptr;
+    CS_BLKDESC* FTargetDesc = nullptr;
+    CS_CONTEXT* FTargetContext = nullptr;
+    std::unique_ptr<TCSRecordDataManager> FRecordManager;
+    std::unique_ptr<TCSColumnDataManager> FColumnManager;
+    int FRowNumber = 0;
+    int FLinesRead = 0;
+    CS_SERVERMSG FSourceSrvMsg{};
+    CS_CLIENTMSG FSourceCliMsg{};
+    TCTLibDatabase* FResolvedDb = nullptr;
+    int FBatchCount = 0;
+    TBulkDirection FDirection = bdOut;
+    bool FCopying = false;
+    bool FErrorFileOpen = false;
+    bool FGoOn = false;
+    CS_SERVERMSG FLastServerMsg{};
+    bool FEnhErr = false, FEnhMsg = false, FShowMsg = false, FShowErr = false;
+    bool FRunning = false;
+    // Set by RowFetched when a value of the fetched row failed to convert.
+    bool FRowFailed = false;
+    // Descriptors whose copy has been ended (CS_BLK_ALL or CS_BLK_CANCEL).
+    std::vector<CS_BLKDESC*> FEnded;
+    // Smallest bound lengths of an In descriptor's columns (a target takes
+    // what its source hands over).
+    std::vector<CS_INT> FMinBindLength;
+    // Connections marked busy for this run.
+    std::vector<TCTLibDatabase*> FBusyDbs;
+
+private:
+    void BindColumns(CS_BLKDESC* Desc, TBulkDirection Dir, TCSRecordDataManager& Records, TCTLibDatabase* Db);
+    void DescribeTable(CS_CONNECTION* Connection, int ExpectedColumns, TCSRecordDataManager& Records,
+                       TCSColumnDataManager& Columns, const std::string& Table, TCTLibDatabase* Db);
+    bool FetchRow(CS_RETCODE& Result);
+
+    std::string FErrorFileName;
+    TMsgDialogs FMsgDialogs;
+    TShowDbMessages FShowDbMessages;
+    bool FMonitor = false;
+    std::string FAbout;
+    rtl::Cardinal FFirstRow = 0;
+    rtl::Cardinal FLastRow = 0;
+    rtl::Cardinal FBatchSize = 0;
+    TBulkOptions FOptions;
+    std::string FDbName;
+    TCTLibDatabase* FDatabase = nullptr;
+    std::string FTableName;
+    bool FRaiseException = true;
+};
+
+} // namespace tarnix

@@ -1,0 +1,262 @@
+// bulk/filebulk.cpp — the file bulk copy.
+#include "bulk/filebulk.h"
+
+#include <cstring>
+#include <exception>
+
+#include "core/database.h"
+#include "core/exceptions.h"
+#include "core/texts.h"
+#include "rtl/sysutils.h"
+
+namespace tarnix {
+
+void TCTLibBulk::SetTerminators() {
+    switch (FFormat) {
+    case bcNative:
+        FFieldTerm.clear();
+        FRowTerm.clear();
+        break;
+    case bcCharacter:
+        FFieldTerm = "\t";
+        FRowTerm = "\r\n";
+        break;
+    case bcNone:
+        FFieldTerm = FFieldTerminator;
+        FRowTerm = "\r\n";
+        break;
+    }
+}
+
+void TCTLibBulk::OpenDataFile() {
+    bool Opened = false;
+    if (!rtl::Trim(FDataFileName).empty()) {
+        if (FDirection == bdIn) {
+            Opened = FReader.Open(FDataFileName);
+        } else {
+            try {
+                FWriter.AssignFile(FDataFileName);
+                FWriter.Rewrite();
+                Opened = true;
+            } catch (const rtl::EInOutError&) {
+            }
+        }
+    }
+    if (!Opened) rtl::DatabaseError(rtl::Format(SErrorAccessingFile, {FDataFileName}));
+}
+
+void TCTLibBulk::CloseDataFile() {
+    FReader.Close();
+    if (FWriter.IsOpen()) FWriter.CloseFile();
+}
+
+void TCTLibBulk::Execute() {
+    if (FRunning) rtl::DatabaseError(SBulkRunning, this);
+    FRunning = true;
+    std::exception_ptr Failure;
+    try {
+        if (rtl::Trim(TableName()).empty()) rtl::DatabaseError(SMissingTableName, this);
+        FResolvedDb = ResolveDatabase(Database(), DbName());
+        if (FResolvedDb) FResolvedDb->FreeNotification(this);
+        FLastServerMsg = CS_SERVERMSG{};
+        SetShowDbMessages(ShowDbMessages());
+        Login();
+        OpenErrorFile();
+        try {
+            OpenDataFile();
+            StartRun();
+            std::exception_ptr CopyFailure;
+            bool Started = false;
+            try {
+                OpenBulk(FSourceDesc, FSourceConnection, FSourceContext, 0, FDirection, *FRecordManager,
+                         *FColumnManager, TableName(), FResolvedDb);
+                FFields.assign(static_cast<std::size_t>(FRecordManager->Count()), std::string());
+                FRowNumber = 1;
+                Started = true;
+                if (BeforeCopy) BeforeCopy(this);
+                SetTerminators();
+                FCopying = true;
+                if (FDirection == bdIn) CopyIn();
+                else CopyOut();
+            } catch (...) {
+                CopyFailure = std::current_exception();
+            }
+            FCopying = false;
+            try {
+                CancelBulk(FSourceDesc);
+                FreeBuffers(*FRecordManager, FSourceDesc, FDirection);
+            } catch (...) {
+            }
+            FRecordManager->Clear();
+            FColumnManager->Clear();
+            DropBulk(FSourceDesc);
+            FSourceConnection = nullptr;
+            if (Started && AfterCopy) {
+                try {
+                    AfterCopy(this);
+                } catch (...) {
+                    if (!CopyFailure) CopyFailure = std::current_exception();
+                }
+            }
+            if (CopyFailure) std::rethrow_exception(CopyFailure);
+        } catch (...) {
+            Failure = std::current_exception();
+        }
+        try {
+            CloseDataFile();
+        } catch (...) {
+            if (!Failure) Failure = std::current_exception();
+        }
+        try {
+            CloseErrorFile();
+        } catch (...) {
+            if (!Failure) Failure = std::current_exception();
+        }
+    } catch (...) {
+        if (!Failure) Failure = std::current_exception();
+    }
+    ReleaseIdle();
+    FRunning = false;
+    if (Failure) std::rethrow_exception(Failure);
+}
+
+// ---- In -----------------------------------------------------------------------------------
+
+bool TCTLibBulk::SplitFields(const std::string& Terminator, const std::string& Line) {
+    const std::size_t Count = FFields.size();
+    std::size_t Index = 0;
+    std::size_t From = 0;
+    bool Mismatch = false;
+    for (;;) {
+        const std::size_t P = Terminator.empty() ? std::string::npos : Line.find(Terminator, From);
+        if (P == std::string::npos) break;
+        if (Index >= Count) {
+            Mismatch = true;
+            break;
+        }
+        FFields[Index].assign(Line, From, P - From);
+        ++Index;
+        From = P + Terminator.size();
+    }
+    if (!Mismatch) {
+        ++Index;
+        if (Index == Count) {
+            FFields[Index - 1].assign(Line, From, std::string::npos);
+            return true;
+        }
+    }
+    const std::string Msg = SColumnCountTableFile;
+    if (OnColumnMisMatch) OnColumnMisMatch(this, FLinesRead, "Record " + rtl::IntToStr(FLinesRead) + " - " + Msg);
+    ReportCopyError(1, FLinesRead, Msg, RaiseException());
+    return false;
+}
+
+bool TCTLibBulk::PrepareRow() {
+    for (int I = 0; I < FRecordManager->Count(); ++I) {
+        TCSRecordData* Rec = FRecordManager->Items(I);
+        const std::string& Field = FFields[static_cast<std::size_t>(I)];
+        // An empty field is NULL, as character-mode copies take it.
+        if (Field.empty()) {
+            Rec->Indicator = -1;
+            Rec->DataLength = 0;
+            continue;
+        }
+        Rec->Indicator = 0;
+        if (!ConvertColumn(FSourceContext, I, Field.c_str())) return false;
+    }
+    return true;
+}
+
+void TCTLibBulk::CopyIn() {
+    FGoOn = true;
+    FLinesRead = 0;
+    std::string Line;
+    for (;;) {
+        ProcessMessages();
+        if (!FCopying) break;
+        if (!FReader.ReadLine(Line)) break;
+        ++FLinesRead;
+        if (!Line.empty()) {
+            // A line that does not split keeps the row number.
+            if (!SplitFields(FFieldTerm, Line)) continue;
+            SendRow(FSourceDesc, true);
+            if (!FGoOn) break;
+        }
+        ++FRowNumber;
+    }
+    // End: what is left of the last batch is committed.
+    try {
+        CommitBatch(FSourceDesc);
+        const CS_RETCODE R = EndBulk(FSourceDesc, CS_BLK_ALL);
+        CheckMessages();
+        if (R != CS_SUCCEED) rtl::DatabaseError(BulkCallFailed("blk_done"), this);
+        FRowsCopied += FRowsInBatch;
+        FRowsInBatch = 0;
+    } catch (...) {
+        FRowsInBatch = 0;
+        CancelBulk(FSourceDesc);
+        ClearBulkDiag(FSourceConnection);
+        ReportCopyError(1, FRowNumber - 1, "", false);
+        // A refused last batch ends the run as a failure, never as copied rows.
+        throw;
+    }
+}
+
+// ---- Out ----------------------------------------------------------------------------------
+
+rtl::TDateTime TCTLibBulk::DateTimeOfColumn(int N, const std::string& Text) {
+    (void)N;
+    CS_DATAFMT Src;
+    std::memset(&Src, 0, sizeof(Src));
+    Src.datatype = CS_CHAR_TYPE;
+    Src.maxlength = static_cast<CS_INT>(Text.size());
+    CS_DATAFMT Dest;
+    std::memset(&Dest, 0, sizeof(Dest));
+    Dest.datatype = CS_DATETIME_TYPE;
+    Dest.maxlength = static_cast<CS_INT>(sizeof(CS_DATETIME));
+    CS_DATETIME Value{};
+    CS_INT Length = 0;
+    cs_convert(FSourceContext, &Src, const_cast<char*>(Text.data()), &Dest, &Value, &Length);
+    return (Value.dtdays + 2) + (static_cast<double>(Value.dttime / 300) / 3600.0 / 24.0);
+}
+
+void TCTLibBulk::RowFetched() {
+    for (int I = 0; I < FRecordManager->Count(); ++I) {
+        TCSRecordData* Rec = FRecordManager->Items(I);
+        // NULL is written as an empty field.
+        if (Rec->Indicator == -1) {
+            Rec->ValueText.clear();
+            continue;
+        }
+        if (!ConvertColumn(FSourceContext, I, nullptr)) {
+            // Neither written nor counted; the error entry has been made.
+            FRowFailed = true;
+            break;
+        }
+        const CS_INT Type = FColumnManager->Items(I)->DataType;
+        if ((Type == CS_DATETIME_TYPE || Type == CS_DATETIME4_TYPE) && FPellamDtFmt)
+            Rec->ValueText = rtl::DateTimeToStr(DateTimeOfColumn(I + 1, Rec->ValueText));
+    }
+    CheckMessages();
+}
+
+void TCTLibBulk::WriteRow() {
+    const int Count = FRecordManager->Count();
+    FLine.clear();
+    for (int I = 0; I < Count; ++I) {
+        TCSRecordData* Rec = FRecordManager->Items(I);
+        if (FFormat == bcNative) {
+            if (Rec->Indicator == -1) continue;
+            const char* Buf = Rec->BindBuffer();
+            const std::size_t Len = std::min<std::size_t>(static_cast<std::size_t>(std::max(Rec->DataLength, 0)),
+                                                          static_cast<std::size_t>(Rec->BufferSize()));
+            FLine.append(Buf, strnlen(Buf, Len));
+            continue;
+        }
+        FLine += Rec->ValueText;
+        FLine += I + 1 < Count ? FFieldTerm : FRowTerm;
+    }
+    FWriter.Write(FLine);
+}
+
+} // namespace tarnix

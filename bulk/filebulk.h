@@ -1,0 +1,70 @@
+// bulk/filebulk.h — the file bulk copy: a text data file into a table (In),
+// or a table out into a data file (Out), one line per row.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "bulk/basebulk.h"
+#include "bulk/datafile.h"
+#include "rtl/streams.h"
+
+namespace tarnix {
+
+class TCTLibBulk : public TCTLibBaseBulk {
+public:
+    using TCTLibBaseBulk::TCTLibBaseBulk;
+
+    // ---- Published properties ----
+    TBulkDirection Direction() const { return FDirection; }
+    void SetDirection(TBulkDirection Value) { FDirection = Value; }
+    TFormat Format() const { return FFormat; }
+    void SetFormat(TFormat Value) { FFormat = Value; }
+    const std::string& FieldTerminator() const { return FFieldTerminator; }
+    void SetFieldTerminator(const std::string& Value) { FFieldTerminator = Value; }
+    // Kept with the component; the row terminator in use follows Format.
+    const std::string& RowTerminator() const { return FRowTerminator; }
+    void SetRowTerminator(const std::string& Value) { FRowTerminator = Value; }
+    const std::string& DataFile() const { return FDataFileName; }
+    void SetDataFile(const std::string& Value) { FDataFileName = Value; }
+    bool PellamDtFmt() const { return FPellamDtFmt; }
+    void SetPellamDtFmt(bool Value) { FPellamDtFmt = Value; }
+
+    void Execute() override;
+
+    // The terminators of the current run (set at its start from Format).
+    const std::string& EffectiveFieldTerminator() const { return FFieldTerm; }
+    const std::string& EffectiveRowTerminator() const { return FRowTerm; }
+
+    // Splits Line at Terminator into one field per column; a mismatch is
+    // reported and yields False.
+    bool SplitFields(const std::string& Terminator, const std::string& Line);
+    const std::vector<std::string>& Fields() const { return FFields; }
+
+    // The date and time of a server date-time text, to the second.
+    rtl::TDateTime DateTimeOfColumn(int N, const std::string& Text);
+
+protected:
+    void RowFetched() override;
+    void WriteRow() override;
+    bool PrepareRow() override;
+
+private:
+    void SetTerminators();
+    void OpenDataFile();
+    void CloseDataFile();
+    void CopyIn();
+
+    std::string FFieldTerminator;
+    std::string FRowTerminator;
+    std::string FDataFileName;
+    bool FPellamDtFmt = false;
+
+    TDataFileReader FReader;
+    rtl::TTextFile FWriter;
+    std::string FFieldTerm;
+    std::string FRowTerm;
+    std::vector<std::string> FFields;
+    std::string FLine;   // the row being written
+};
+
+} // namespace tarnix

@@ -1,0 +1,150 @@
+// bulk/serverbulk.cpp — the server-to-server bulk copy.
+#include "bulk/serverbulk.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "core/database.h"
+#include "core/exceptions.h"
+#include "core/texts.h"
+#include "rtl/sysutils.h"
+
+namespace tarnix {
+
+TCTLibServerBulk::TCTLibServerBulk(rtl::TComponent* AOwner)
+    : TCTLibBaseBulk(AOwner),
+      FTargetRecords(std::make_unique<TCSRecordDataManager>(0)),
+      FTargetColumns(std::make_unique<TCSColumnDataManager>(0)) {
+    FDirection = bdOut;
+    // Rows are counted when the target takes them.
+    FFetchIncrement = 0;
+}
+
+TCTLibServerBulk::~TCTLibServerBulk() {
+    if (FTargetDatabase) FTargetDatabase->RemoveFreeNotification(this);
+}
+
+void TCTLibServerBulk::SetTargetDatabase(TCTLibDatabase* Value) {
+    if (Value == FTargetDatabase) return;
+    if (FTargetDatabase) FTargetDatabase->RemoveFreeNotification(this);
+    FTargetDatabase = Value;
+    if (FTargetDatabase) FTargetDatabase->FreeNotification(this);
+}
+
+void TCTLibServerBulk::SetTargetTableName(const std::string& Value) { FTargetTableName = rtl::Trim(Value); }
+
+void TCTLibServerBulk::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {
+    TCTLibBaseBulk::Notification(AComponent, Operation);
+    if (Operation != rtl::opRemove) return;
+    if (reinterpret_cast<void*>(AComponent) == reinterpret_cast<void*>(FTargetDatabase)) FTargetDatabase = nullptr;
+    if (reinterpret_cast<void*>(AComponent) == reinterpret_cast<void*>(FResolvedTargetDb))
+        FResolvedTargetDb = nullptr;
+}
+
+void TCTLibServerBulk::Login() {
+    TCTLibBaseBulk::Login();
+    LoginDatabase(FResolvedTargetDb);
+}
+
+void TCTLibServerBulk::CheckTableNames() {
+    if (TableName() == FTargetTableName && FResolvedDb->ServerName() == FResolvedTargetDb->ServerName() &&
+        FResolvedDb->DbName() == FResolvedTargetDb->DbName())
+        rtl::DatabaseError(SSameSourceAndTarget, this);
+}
+
+void TCTLibServerBulk::Execute() {
+    if (FRunning) rtl::DatabaseError(SBulkRunning, this);
+    FRunning = true;
+    std::exception_ptr Failure;
+    bool ErrorFileTried = false;
+    try {
+        ErrorFileTried = true;
+        OpenErrorFile();
+        if (rtl::Trim(TableName()).empty()) rtl::DatabaseError(SMissingTableName, this);
+        if (rtl::Trim(FTargetTableName).empty()) rtl::DatabaseError(SNoTargetTableName, this);
+        FResolvedDb = ResolveDatabase(Database(), DbName());
+        if (FResolvedDb) FResolvedDb->FreeNotification(this);
+        FResolvedTargetDb = ResolveDatabase(FTargetDatabase, FTargetDbName);
+        if (FResolvedTargetDb) FResolvedTargetDb->FreeNotification(this);
+        Login();
+        CheckTableNames();
+        FLastServerMsg = CS_SERVERMSG{};
+        SetShowDbMessages(ShowDbMessages());
+        StartRun();
+        if (BeforeCopy) BeforeCopy(this);
+        std::exception_ptr CopyFailure;
+        try {
+            OpenBulk(FSourceDesc, FSourceConnection, FSourceContext, 0, bdOut, *FRecordManager, *FColumnManager,
+                     TableName(), FResolvedDb);
+            // The target binds at least the width of each source buffer.
+            FMinBindLength.clear();
+            for (int I = 0; I < FRecordManager->Count(); ++I)
+                FMinBindLength.push_back(FRecordManager->Items(I)->BufferSize());
+            OpenBulk(FTargetDesc, FTargetConnection, FTargetContext, FRecordManager->Count(), bdIn, *FTargetRecords,
+                     *FTargetColumns, FTargetTableName, FResolvedTargetDb);
+            FCopying = true;
+            CopyOut();
+        } catch (...) {
+            CopyFailure = std::current_exception();
+        }
+        FCopying = false;
+        try {
+            if (FResolvedTargetDb) FResolvedTargetDb->CancelAll();
+            FreeBuffers(*FTargetRecords, FTargetDesc, bdIn);
+            FTargetRecords->Clear();
+            FTargetColumns->Clear();
+            if (FResolvedDb) FResolvedDb->CancelAll();
+            FreeBuffers(*FRecordManager, FSourceDesc, bdOut);
+            FRecordManager->Clear();
+            FColumnManager->Clear();
+        } catch (...) {
+        }
+        DropBulk(FTargetDesc);
+        DropBulk(FSourceDesc);
+        FTargetConnection = nullptr;
+        FSourceConnection = nullptr;
+        FMinBindLength.clear();
+        if (AfterCopy) {
+            try {
+                AfterCopy(this);
+            } catch (...) {
+                if (!CopyFailure) CopyFailure = std::current_exception();
+            }
+        }
+        if (CopyFailure) std::rethrow_exception(CopyFailure);
+    } catch (...) {
+        Failure = std::current_exception();
+    }
+    if (ErrorFileTried) {
+        try {
+            CloseErrorFile();
+        } catch (...) {
+            if (!Failure) Failure = std::current_exception();
+        }
+    }
+    ReleaseIdle();
+    FRunning = false;
+    if (Failure) std::rethrow_exception(Failure);
+}
+
+void TCTLibServerBulk::WriteRow() {
+    const int Count = std::min(FTargetRecords->Count(), FRecordManager->Count());
+    for (int I = 0; I < Count; ++I) {
+        const TCSRecordData* Src = FRecordManager->Items(I);
+        TCSRecordData* Dst = FTargetRecords->Items(I);
+        // Each row's own length and NULL mark; never past the target buffer.
+        if (Src->Indicator == -1) {
+            Dst->Indicator = -1;
+            Dst->DataLength = 0;
+            continue;
+        }
+        const CS_INT Len = std::clamp<CS_INT>(Src->DataLength, 0, std::min(Src->BufferSize(), Dst->BufferSize()));
+        if (Len > 0) std::memcpy(Dst->BindBuffer(), Src->BindBuffer(), static_cast<std::size_t>(Len));
+        Dst->Indicator = 0;
+        Dst->DataLength = Len;
+    }
+    SendRow(FTargetDesc, false);
+}
+
+} // namespace tarnix

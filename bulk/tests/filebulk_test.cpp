@@ -1,0 +1,643 @@
+// The file bulk copy against the embedded server: In and Out of every column
+// type, the row window and batches, bad lines, refused rows and batches,
+// Stop, line ends, and the run's errors.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bulk/filebulk.h"
+#include "bulk_fixture.h"
+#include "core/exceptions.h"
+#include "core/texts.h"
+#include "rtl/sysutils.h"
+
+using namespace tarnix;
+using bulktest::ReadFile;
+using bulktest::Rows;
+using bulktest::WriteFile;
+
+namespace {
+
+class FileBulk : public bulktest::BulkTest {
+protected:
+    void SetUp() override {
+        BulkTest::SetUp();
+        Sql("create table k (id int not null, name varchar(10) null)");
+        Sql("create unique index k_id on k (id)");
+        Bulk = new TCTLibBulk(Form.get());
+        Bulk->SetName("bulk_file");
+        Bulk->SetDbName("dbFile");
+        Bulk->SetTableName("k");
+        Bulk->SetErrorFile(File("errors.txt"));
+        Bulk->SetDataFile(File("data.txt"));
+        Bulk->SetDirection(bdIn);
+        Bulk->SetRaiseException(false);
+    }
+    Rows Table() { return Sql("select id, isnull(name, 'NULL') from k order by id"); }
+    std::string ErrorFileText() { return ReadFile(File("errors.txt")); }
+    // Runs Execute and returns the text of the exception it raised ("" when none).
+    std::string Run() {
+        try {
+            Bulk->Execute();
+        } catch (const rtl::EAbort&) {
+            return "<abort>";
+        } catch (const std::exception& E) {
+            return E.what();
+        }
+        return "";
+    }
+    // Ids 1..N, one line each.
+    static std::string Lines(int N) {
+        std::string S;
+        for (int I = 1; I <= N; ++I) S += std::to_string(I) + "\tn" + std::to_string(I) + "\r\n";
+        return S;
+    }
+
+    TCTLibBulk* Bulk = nullptr;
+};
+
+// ---- Every column type --------------------------------------------------------------
+
+const char* const kAllTypes =
+    "create table %s (i int not null, s smallint null, t tinyint null, bt bit not null, r real null, "
+    "f float null, m money null, sm smallmoney null, n numeric(12,2) null, d datetime null, "
+    "sd smalldatetime null, c char(5) null, v varchar(30) null, b binary(4) null, vb varbinary(10) null, "
+    "tx text null)";
+
+std::string AllTypes(const char* Name) { return rtl::Format(kAllTypes, {std::string(Name)}); }
+
+TEST_F(FileBulk, EveryColumnTypeGoesOutAndBackInUnchanged) {
+    Sql(AllTypes("a"));
+    Sql(AllTypes("a2"));
+    // Row 3: every nullable column NULL (empty fields).
+    WriteFile(File("data.txt"),
+              "1\t-32768\t0\t0\t1.5\t-2.25\t922337203685477.5807\t-214748.3648\t9999999999.99\t"
+              "Dec 31 9999 11:59:59:996PM\tJan  1 1900 12:00AM\tabc\tsome words\t0x01020304\t0x0102030405\tlong text\r\n"
+              "2\t32767\t255\t1\t0\t1e+100\t-922337203685477.5808\t214748.3647\t-9999999999.99\t"
+              "Jan  1 1753 12:00:00:000AM\tJun  6 2079 11:59PM\tabcde\tx\t0xff\t0x0102\t\r\n"
+              "3\t\t\t1\t\t\t\t\t\t\t\t\t\t\t\t\r\n");
+    Bulk->SetTableName("a");
+    ASSERT_EQ(Run(), "");
+    ASSERT_EQ(ErrorFileText(), "");
+    EXPECT_EQ(Bulk->RowsCopied(), 3);
+    EXPECT_EQ(Sql("select count(*) from a where s is null and t is null and r is null and f is null and m is null "
+                  "and sm is null and n is null and d is null and sd is null and c is null and v is null "
+                  "and b is null and vb is null and tx is null"),
+              (Rows{{"1"}}));
+
+    Bulk->SetDirection(bdOut);
+    Bulk->SetDataFile(File("out1.txt"));
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(Bulk->RowsCopied(), 3);
+    const std::string Out1 = ReadFile(File("out1.txt"));
+    const std::string Expect =
+        "1\t-32768\t0\t0\t1.5\t-2.25\t922337203685477.5807\t-214748.3648\t9999999999.99\t"
+        "Dec 31 9999 11:59:59:997PM\tJan  1 1900 12:00AM\tabc  \tsome words\t01020304\t0102030405\tlong text\r\n"
+        "2\t32767\t255\t1\t0\t1e+100\t-922337203685477.5808\t214748.3647\t-9999999999.99\t"
+        "Jan  1 1753 12:00:00:000AM\tJun  6 2079 11:59PM\tabcde\tx\tFF000000\t0102\t\r\n"
+        "3\t\t\t1\t\t\t\t\t\t\t\t\t\t\t\t\r\n";
+    EXPECT_EQ(Out1, Expect);
+
+    // What went out comes back in the same, and out again identical.
+    Bulk->SetDirection(bdIn);
+    Bulk->SetTableName("a2");
+    Bulk->SetDataFile(File("out1.txt"));
+    ASSERT_EQ(Run(), "");
+    ASSERT_EQ(ErrorFileText(), "");
+    Bulk->SetDirection(bdOut);
+    Bulk->SetDataFile(File("out2.txt"));
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(ReadFile(File("out2.txt")), Out1);
+}
+
+TEST_F(FileBulk, NullAndEmptyStringInBothDirections) {
+    // Out writes NULL as an empty field; In sends an empty field as NULL. In
+    // character mode an empty string cannot be told from NULL (the server
+    // keeps '' and ' ' alike), so it too comes back as NULL; blanks inside or
+    // before a value are data and stay.
+    Sql("insert k values (1, null)\ninsert k values (2, '')\ninsert k values (3, ' a')\ninsert k values (4, 'x')");
+    Bulk->SetDirection(bdOut);
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(ReadFile(File("data.txt")), "1\t\r\n2\t\r\n3\t a\r\n4\tx\r\n");
+    Sql("delete k");
+    Bulk->SetDirection(bdIn);
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(Table(), (Rows{{"1", "NULL"}, {"2", "NULL"}, {"3", " a"}, {"4", "x"}}));
+}
+
+TEST_F(FileBulk, ShortVarbinaryAfterALongOneKeepsItsLength) {
+    // Before: the short value went out with the tail of the long one behind it.
+    Sql("create table vb (id int not null, v varbinary(10) null)");
+    Sql("insert vb values (1, 0x0102030405)\ninsert vb values (2, 0x0102)\ninsert vb values (3, null)");
+    Bulk->SetTableName("vb");
+    Bulk->SetDirection(bdOut);
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(ReadFile(File("data.txt")), "1\t0102030405\r\n2\t0102\r\n3\t\r\n");
+    Sql("delete vb");
+    Bulk->SetDirection(bdIn);
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(Sql("select id, datalength(v) from vb where v is not null order by id"), (Rows{{"1", "5"}, {"2", "2"}}));
+    EXPECT_EQ(Sql("select count(*) from vb where id = 2 and v = 0x0102"), (Rows{{"1"}}));
+    EXPECT_EQ(Sql("select count(*) from vb where v is null"), (Rows{{"1"}}));
+}
+
+TEST_F(FileBulk, LongValuesGoOutWholeAndTooLongOnesAreReported) {
+    // Wider than the old 1024-byte conversion buffer.
+    Sql("create table w (id int not null, c varchar(1500) null, b varbinary(600) null)");
+    const std::string Long(1500, 'q');
+    Sql("insert w values (1, '" + Long + "', 0x" + std::string(1200, 'a') + ")");
+    Bulk->SetTableName("w");
+    Bulk->SetDirection(bdOut);
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(ReadFile(File("data.txt")), "1\t" + Long + "\t" + std::string(1200, 'A') + "\r\n");
+    EXPECT_EQ(Bulk->RowsCopied(), 1);
+
+    // In: a value longer than its column is never cut: the row is reported.
+    Bulk->SetTableName("k");
+    Bulk->SetDirection(bdIn);
+    WriteFile(File("data.txt"), "1\tfits\r\n2\televen char\r\n3\tok\r\n");
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(Table(), (Rows{{"1", "fits"}, {"3", "ok"}}));
+    EXPECT_EQ(ErrorFileText(),
+              "Record 2 - Error converting \"eleven char\", column \"name\", to type \"char\r\n\r\n");
+}
+
+// ---- Row window and batches ------------------------------------------------------------------
+
+struct WindowCase {
+    unsigned First, Last, Batch;
+    std::vector<std::string> Ids;   // in the table afterwards
+    int Batches;                    // OnBatch calls
+    int Commits;                    // rows committed when each OnBatch fired, joined
+};
+
+TEST_F(FileBulk, RowWindowAndBatches) {
+    const WindowCase Cases[] = {
+        {0, 0, 0, {"1", "2", "3", "4", "5"}, 0, 0},
+        {5, 0, 0, {"5"}, 0, 0},
+        {2, 4, 0, {"2", "3", "4"}, 0, 0},
+        {0, 3, 0, {"1", "2", "3"}, 0, 0},          // row 4 ends the copy, nothing sent for it
+        {0, 0, 2, {"1", "2", "3", "4", "5"}, 2, 24},   // commits after rows 2 and 4
+        {2, 0, 2, {"2", "3", "4", "5"}, 2, 24},
+        {0, 4, 3, {"1", "2", "3", "4"}, 1, 3},
+        {6, 0, 1, {}, 0, 0},
+    };
+    WriteFile(File("data.txt"), Lines(5));
+    for (const WindowCase& C : Cases) {
+        SCOPED_TRACE(std::to_string(C.First) + "/" + std::to_string(C.Last) + "/" + std::to_string(C.Batch));
+        Sql("delete k");
+        Bulk->SetFirstRow(C.First);
+        Bulk->SetLastRow(C.Last);
+        Bulk->SetBatchSize(C.Batch);
+        int Batches = 0;
+        std::string Commits;
+        Bulk->OnBatch = [&](rtl::TObject*) {
+            ++Batches;
+            Commits += std::to_string(Bulk->RowsCopied());
+        };
+        const int BatchCountBefore = Bulk->BatchCount();
+        ASSERT_EQ(Run(), "");
+        Rows Expect;
+        for (const auto& Id : C.Ids) Expect.push_back({Id});
+        EXPECT_EQ(Sql("select id from k order by id"), Expect);
+        EXPECT_EQ(Bulk->RowsCopied(), static_cast<int>(C.Ids.size()));
+        EXPECT_EQ(Bulk->RowsSent(), static_cast<int>(C.Ids.size()));
+        EXPECT_EQ(Batches, C.Batches);
+        EXPECT_EQ(Commits, C.Commits ? std::to_string(C.Commits) : "");
+        // The batch count runs on over runs.
+        EXPECT_EQ(Bulk->BatchCount(), BatchCountBefore + C.Batches);
+    }
+}
+
+TEST_F(FileBulk, EmptyLinesCountAsRowsBadLinesDoNot) {
+    // Line 2 is empty (row 2), line 3 does not split (no row), line 4 is row 3.
+    WriteFile(File("data.txt"), "1\ta\r\n\r\n2\r\n3\tc\r\n4\td\r\n");
+    Bulk->SetFirstRow(3);
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(Table(), (Rows{{"3", "c"}, {"4", "d"}}));
+    EXPECT_EQ(Bulk->LinesRead(), 5);
+    EXPECT_EQ(Bulk->RowNumber(), 5);
+}
+
+// ---- Bad lines ----------------------------------------------------------------------------------
+
+struct SplitCase {
+    TFormat Format;
+    const char* Terminator;
+    const char* Line;
+    std::vector<std::string> Fields;   // empty: a mismatch
+};
+
+TEST_F(FileBulk, SplittingByFormat) {
+    Sql("create table three (a varchar(5) null, b varchar(5) null, c varchar(5) null)");
+    const SplitCase Cases[] = {
+        {bcCharacter, "|", "x\ty\tz", {"x", "y", "z"}},          // Character always splits on TAB
+        {bcCharacter, "|", "x|y|z", {}},
+        {bcNone, "||", "x||y||z", {"x", "y", "z"}},
+        {bcNone, "||", "x||y", {}},
+        {bcNone, "||", "x||y||z||w", {}},
+        {bcNone, "||", "||||", {"", "", ""}},
+        {bcNone, "", "x", {}},                                    // an empty terminator is never found
+    };
+    Bulk->SetTableName("three");
+    for (const SplitCase& C : Cases) {
+        SCOPED_TRACE(C.Line);
+        Sql("delete three");
+        WriteFile(File("data.txt"), std::string(C.Line) + "\r\n");
+        Bulk->SetFormat(C.Format);
+        Bulk->SetFieldTerminator(C.Terminator);
+        std::vector<std::string> Mismatch;
+        Bulk->OnColumnMisMatch = [&](rtl::TObject*, int Row, const std::string& Msg) {
+            Mismatch.push_back(std::to_string(Row) + ":" + Msg);
+        };
+        ASSERT_EQ(Run(), "");
+        if (C.Fields.empty()) {
+            EXPECT_EQ(Mismatch, (std::vector<std::string>{
+                                    "1:Record 1 - Number of columns in target and source table/file does not match"}));
+            EXPECT_EQ(Sql("select count(*) from three"), (Rows{{"0"}}));
+        } else {
+            EXPECT_TRUE(Mismatch.empty());
+            Rows Expect{{}};
+            for (const auto& F : C.Fields) Expect[0].push_back(F.empty() ? "NULL" : F);
+            EXPECT_EQ(Sql("select isnull(a, 'NULL'), isnull(b, 'NULL'), isnull(c, 'NULL') from three"), Expect);
+        }
+    }
+}
+
+TEST_F(FileBulk, LinesWithTooFewOrTooManyFields) {
+    WriteFile(File("data.txt"), "1\ta\r\n2\r\n3\tc\textra\r\n4\td\r\n");
+    std::vector<std::string> CopyErrors;
+    Bulk->OnCopyError = [&](rtl::TObject*, int Batch, int Column, int Row, const std::string& Value) {
+        CopyErrors.push_back(std::to_string(Batch) + "," + std::to_string(Column) + "," + std::to_string(Row) + ":" +
+                             Value);
+    };
+    // Without RaiseException each bad line costs only itself.
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(Table(), (Rows{{"1", "a"}, {"4", "d"}}));
+    EXPECT_EQ(Bulk->RowsCopied(), 2);
+    const std::string Msg = SColumnCountTableFile;
+    EXPECT_EQ(ErrorFileText(), "Record 2 - " + Msg + "\r\n\r\nRecord 3 - " + Msg + "\r\n\r\n");
+    EXPECT_EQ(CopyErrors, (std::vector<std::string>{"1,-1,2:Record 2 - " + Msg, "1,-1,3:Record 3 - " + Msg}));
+
+    // With it the first bad line ends the run; what was sent before it stays.
+    Sql("delete k");
+    Bulk->SetRaiseException(true);
+    bool AfterCopy = false;
+    Bulk->AfterCopy = [&](rtl::TObject*) { AfterCopy = true; };
+    EXPECT_EQ(Run(), "Record 2 - " + Msg);
+    EXPECT_TRUE(AfterCopy);
+    EXPECT_EQ(ErrorFileText(), "Record 2 - " + Msg + "\r\n\r\n");
+    EXPECT_FALSE(Bulk->Copying());
+    EXPECT_FALSE(Bulk->Running());
+}
+
+TEST_F(FileBulk, ValuesThatDoNotConvert) {
+    WriteFile(File("data.txt"), "1\ta\r\nx\tb\r\n3\tc\r\n");
+    std::vector<std::string> Errors;
+    Bulk->OnConvertError = [&](rtl::TObject*, int Batch, int Column, int Row, const std::string& Value,
+                               const std::string& ErrMsg) {
+        Errors.push_back(std::to_string(Batch) + "," + std::to_string(Column) + "," + std::to_string(Row) + "," +
+                         Value + "," + ErrMsg);
+    };
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(Table(), (Rows{{"1", "a"}, {"3", "c"}}));
+    const std::string Msg = "Error converting \"x\", column \"id\", to type \"int";
+    EXPECT_EQ(ErrorFileText(), "Record 2 - " + Msg + "\r\n\r\n");
+    EXPECT_EQ(Errors, (std::vector<std::string>{"0,0,1,,Record 2 - " + Msg}));
+}
+
+// ---- Rows and batches the server refuses ---------------------------------------------------
+
+TEST_F(FileBulk, DuplicateKeyInTheMiddleOfABatchEndsTheRun) {
+    // Batches of 3; line 5 repeats id 1.
+    WriteFile(File("data.txt"), "1\ta\r\n2\tb\r\n3\tc\r\n4\td\r\n1\te\r\n6\tf\r\n");
+    Bulk->SetBatchSize(3);
+    int DbErrors = 0;
+    bool AfterCopy = false;
+    Bulk->OnDbError = [&](rtl::TObject*) { ++DbErrors; };
+    Bulk->AfterCopy = [&](rtl::TObject*) { AfterCopy = true; };
+    // Even without RaiseException: the server's error ends the run.
+    const std::string Error = Run();
+    EXPECT_NE(Error.find("bulk_file: Server   : TESTSRV\r\nMessage  : 2601\r\n"), std::string::npos) << Error;
+    EXPECT_EQ(DbErrors, 1);
+    EXPECT_TRUE(AfterCopy);
+    EXPECT_EQ(Bulk->LastServerMsg().msgnumber, 2601);
+    // The refused batch is gone whole and is not counted.
+    EXPECT_EQ(Table(), (Rows{{"1", "a"}, {"2", "b"}, {"3", "c"}}));
+    EXPECT_EQ(Bulk->RowsCopied(), 3);
+}
+
+TEST_F(FileBulk, ServerErrorsShownByTheMessageSettings) {
+    WriteFile(File("data.txt"), "1\ta\r\n1\tb\r\n");
+    // The enhanced window shows the error; the run ends silently.
+    Bulk->SetMsgDialogs({mdEnhErr});
+    EXPECT_EQ(Run(), "<abort>");
+    ASSERT_EQ(MessageWindowLog().size(), 1u);
+    EXPECT_EQ(MessageWindowLog()[0].Caption, "CT-Library error");
+    EXPECT_NE(MessageWindowLog()[0].Text.find("Message  : 2601"), std::string::npos);
+    // Removing mdEnhErr later keeps the window.
+    Sql("delete k");
+    Bulk->SetMsgDialogs({});
+    EXPECT_EQ(Run(), "<abort>");
+    EXPECT_EQ(MessageWindowLog().size(), 2u);
+    EXPECT_TRUE(ui::MessageBoxLog().empty());
+}
+
+TEST_F(FileBulk, BatchRefusedAtCommitEndsTheRunAndIsNotCounted) {
+    // Before: the refusal was swallowed, the run went on and counted the lost rows.
+    WriteFile(File("data.txt"), Lines(6));
+    Bulk->SetBatchSize(2);
+    int Batches = 0;
+    Bulk->OnBatch = [&](rtl::TObject*) {
+        if (++Batches == 1) {
+            srv::Fault F;
+            F.Point = srv::FaultPoint::Commit;
+            F.Msg.Number = 1105;
+            F.Msg.Severity = 17;
+            F.Msg.Text = "Can't allocate space for the batch.";
+            Embedded()->InjectFault(F);
+        }
+    };
+    const std::string Error = Run();
+    EXPECT_NE(Error.find("1105"), std::string::npos) << Error;
+    EXPECT_EQ(Batches, 1);
+    EXPECT_EQ(Bulk->RowsCopied(), 2);
+    EXPECT_EQ(Table(), (Rows{{"1", "n1"}, {"2", "n2"}}));
+}
+
+TEST_F(FileBulk, LastBatchRefusedAtTheEnd) {
+    WriteFile(File("data.txt"), Lines(3));
+    Bulk->SetBatchSize(2);
+    Bulk->OnBatch = [&](rtl::TObject*) {
+        srv::Fault F;
+        F.Point = srv::FaultPoint::Commit;
+        F.Msg.Number = 1105;
+        F.Msg.Severity = 17;
+        F.Msg.Text = "Can't allocate space for the batch.";
+        Embedded()->InjectFault(F);
+    };
+    EXPECT_NE(Run().find("1105"), std::string::npos);
+    EXPECT_EQ(Bulk->RowsCopied(), 2);
+    EXPECT_EQ(Table(), (Rows{{"1", "n1"}, {"2", "n2"}}));
+    // The end step's entry names the last row handled.
+    EXPECT_NE(ErrorFileText().find("Record 3 - Server Message : Msg 1105, Level 17, State 1\r\n"), std::string::npos)
+        << ErrorFileText();
+}
+
+TEST_F(FileBulk, ServerRefusingARowWithoutAnErrorLevelMessage) {
+    // The third row is refused with an informational message only: the row
+    // is reported and the run goes on; the open batch it spoilt cannot be
+    // committed, which ends the run without counting it.
+    WriteFile(File("data.txt"), Lines(4));
+    Bulk->SetBatchSize(1);
+    srv::Fault F;
+    F.Point = srv::FaultPoint::BulkRow;
+    F.Nth = 3;
+    F.Msg.Number = 7788;
+    F.Msg.Severity = 10;
+    F.Msg.Text = "Row not taken.";
+    Embedded()->InjectFault(F);
+    std::vector<std::string> CopyErrors;
+    int AfterRows = 0;
+    Bulk->OnCopyError = [&](rtl::TObject*, int Batch, int Column, int Row, const std::string&) {
+        CopyErrors.push_back(std::to_string(Batch) + "," + std::to_string(Column) + "," + std::to_string(Row));
+    };
+    Bulk->AfterRow = [&](rtl::TObject*) { ++AfterRows; };
+    EXPECT_EQ(Run(), "bulk_file: blk_done Failed");
+    EXPECT_EQ(AfterRows, 2);
+    EXPECT_EQ(Sql("select id from k order by id"), (Rows{{"1"}, {"2"}}));
+    EXPECT_EQ(Bulk->RowsCopied(), 2);
+    ASSERT_GE(CopyErrors.size(), 1u);
+    EXPECT_EQ(CopyErrors[0], "3,-1,3");
+    // The entry carries the zeros of "no server error" and what the library said.
+    const std::string Errors = ErrorFileText();
+    EXPECT_EQ(Errors.rfind("Record 3 - Server Message : Msg 0, Level 0, State 0\r\n", 0), 0u) << Errors;
+    EXPECT_NE(Errors.find("Row 3 was refused by the server"), std::string::npos) << Errors;
+    EXPECT_NE(Errors.find("\r\n\r\n"), std::string::npos);
+    // The informational message was shown as such.
+    ASSERT_FALSE(ui::MessageBoxLog().empty());
+    EXPECT_EQ(ui::MessageBoxLog()[0].Caption, "CT-Library message");
+}
+
+// ---- Stop -----------------------------------------------------------------------------------------------
+
+TEST_F(FileBulk, StopFromAfterRowKeepsWhatWasSent) {
+    WriteFile(File("data.txt"), Lines(10));
+    Bulk->SetBatchSize(2);
+    Bulk->AfterRow = [&](rtl::TObject*) {
+        if (Bulk->RowsSent() == 3) Bulk->Stop();
+    };
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(Sql("select count(*) from k"), (Rows{{"3"}}));
+    EXPECT_EQ(Bulk->RowsCopied(), 3);
+    EXPECT_FALSE(Bulk->Copying());
+}
+
+TEST_F(FileBulk, StopFromAPumpedMessage) {
+    // Like the Start button pressed again: a timer handled while the copy
+    // pumps messages stops it.
+    WriteFile(File("data.txt"), Lines(10));
+    ui::SetManualClock(true);
+    auto* Timer = new ui::TTimer(Form.get());
+    Timer->SetInterval(10);
+    Timer->OnTimer = [&](rtl::TObject*) {
+        Timer->SetEnabled(false);
+        Bulk->Stop();
+    };
+    Bulk->SetOptions({boProcessMessages});
+    Bulk->AfterRow = [&](rtl::TObject*) {
+        if (Bulk->RowsSent() == 4) ui::AdvanceClock(10);
+    };
+    const std::string Error = Run();
+    ui::SetManualClock(false);
+    ASSERT_EQ(Error, "");
+    EXPECT_EQ(Sql("select count(*) from k"), (Rows{{"4"}}));
+    EXPECT_EQ(Bulk->RowsCopied(), 4);
+
+    // Out stops the same way.
+    Bulk->SetDirection(bdOut);
+    Bulk->SetDataFile(File("out.txt"));
+    Bulk->AfterRow = [&](rtl::TObject*) {
+        if (Bulk->RowsSent() == 1) Bulk->Stop();
+    };
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(ReadFile(File("out.txt")), "1\tn1\r\n2\tn2\r\n");
+}
+
+TEST_F(FileBulk, ExecuteCannotBeReenteredWhileItRuns) {
+    WriteFile(File("data.txt"), Lines(3));
+    std::string Inner;
+    Bulk->AfterRow = [&](rtl::TObject*) {
+        if (Bulk->RowsSent() != 1) return;
+        try {
+            Bulk->Execute();
+        } catch (const std::exception& E) {
+            Inner = E.what();
+        }
+    };
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(Inner, "bulk_file: A bulk copy is already running");
+    EXPECT_EQ(Sql("select count(*) from k"), (Rows{{"3"}}));
+}
+
+TEST_F(FileBulk, IdleTimerHeldOffDuringACopy) {
+    // Before: the idle expiry closed the connection under the open copy.
+    WriteFile(File("data.txt"), Lines(4));
+    ui::SetManualClock(true);
+    Db->SetIdleTime(1);
+    Bulk->SetOptions({boProcessMessages});
+    Bulk->AfterRow = [&](rtl::TObject*) { ui::AdvanceClock(61000); };
+    const std::string Error = Run();
+    EXPECT_EQ(Error, "");
+    EXPECT_TRUE(Db->Connected());
+    EXPECT_EQ(Sql("select count(*) from k"), (Rows{{"4"}}));
+    // Outside a copy the expiry acts again.
+    ui::AdvanceClock(61000);
+    ui::Application->ProcessMessages();
+    EXPECT_FALSE(Db->Connected());
+    ui::SetManualClock(false);
+}
+
+// ---- Line ends ----------------------------------------------------------------------------------------
+
+TEST_F(FileBulk, LinesEndingInCrLfLfOrNothing) {
+    const std::pair<const char*, const char*> Cases[] = {
+        {"crlf", "1\ta\r\n2\tb\r\n"},
+        {"lf", "1\ta\n2\tb\n"},
+        {"no end", "1\ta\n2\tb"},
+        {"mixed", "1\ta\r\n2\tb"},
+    };
+    for (const auto& [Name, Content] : Cases) {
+        SCOPED_TRACE(Name);
+        Sql("delete k");
+        WriteFile(File("data.txt"), Content);
+        ASSERT_EQ(Run(), "");
+        EXPECT_EQ(Table(), (Rows{{"1", "a"}, {"2", "b"}}));
+        EXPECT_EQ(Sql("select count(*) from k where name like '%' + char(13) + '%'"), (Rows{{"0"}}));
+    }
+}
+
+// ---- Out ------------------------------------------------------------------------------------------------
+
+TEST_F(FileBulk, OutOfAnEmptyTableWritesAnEmptyFile) {
+    WriteFile(File("data.txt"), "old content");
+    Bulk->SetDirection(bdOut);
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(ReadFile(File("data.txt")), "");
+    EXPECT_EQ(Bulk->RowsCopied(), 0);
+}
+
+TEST_F(FileBulk, OutWithTerminatorsWindowAndBatches) {
+    Sql("insert k values (1, 'a')\ninsert k values (2, null)\ninsert k values (3, 'c')\ninsert k values (4, 'd')");
+    Bulk->SetDirection(bdOut);
+    Bulk->SetFormat(bcNone);
+    Bulk->SetFieldTerminator("||");
+    Bulk->SetFirstRow(2);
+    Bulk->SetLastRow(3);
+    Bulk->SetBatchSize(1);
+    int Batches = 0;
+    Bulk->OnBatch = [&](rtl::TObject*) { ++Batches; };
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(ReadFile(File("data.txt")), "2||\r\n3||c\r\n");
+    EXPECT_EQ(Bulk->RowsCopied(), 2);
+    EXPECT_EQ(Batches, 2);
+}
+
+TEST_F(FileBulk, OutWithTheLocalDateTimeText) {
+    Sql("create table dt (id int not null, d datetime null)");
+    Sql("insert dt values (1, 'Dec 12 2026 10:30:15:123PM')");
+    Bulk->SetTableName("dt");
+    Bulk->SetDirection(bdOut);
+    Bulk->SetPellamDtFmt(true);
+    ASSERT_EQ(Run(), "");
+    const rtl::TDateTime Expect = rtl::EncodeDate(2026, 12, 12) + rtl::EncodeTime(22, 30, 15, 0);
+    EXPECT_EQ(ReadFile(File("data.txt")), "1\t" + rtl::DateTimeToStr(Expect) + "\r\n");
+}
+
+// ---- Errors of the run ----------------------------------------------------------------------------------
+
+TEST_F(FileBulk, ErrorsBeforeAnyRowMoves) {
+    struct ErrorCase {
+        const char* Name;
+        std::function<void()> Arrange;
+        std::string Error;
+    };
+    const std::vector<ErrorCase> Cases = {
+        {"no table", [&] { Bulk->SetTableName("  "); }, "bulk_file: Missing TableName property"},
+        {"no connection", [&] { Bulk->SetDbName(""); }, "bulk_file: Database or DbName required"},
+        {"unknown connection", [&] { Bulk->SetDbName("nosuch"); },
+         "bulk_file: Could not find CTLibDatabase component named 'nosuch'"},
+        {"no data file", [&] { Bulk->SetDataFile(File("missing.txt")); },
+         "Error Accessing File '" + File("missing.txt") + "'"},
+        {"blank data file", [&] { Bulk->SetDataFile(""); }, "Error Accessing File ''"},
+        // Before: with RaiseException off the run silently did nothing.
+        {"unwritable error file", [&] { Bulk->SetErrorFile(File("nodir/errors.txt")); },
+         "Error Accessing File '" + File("nodir/errors.txt") + "'"},
+        {"unknown table", [&] { Bulk->SetTableName("nosuch"); }, "Message  : 208"},
+        {"no bulk login",
+         [&] {
+             Db->SetConnected(false);
+             auto P = Db->ConProps();
+             P.Exclude(cpBulk_Login);
+             Db->SetConProps(P);
+         },
+         "cpBulk_Login must be selected for database component 'dbFile'"},
+    };
+    for (const ErrorCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        WriteFile(File("data.txt"), Lines(2));
+        Bulk->SetTableName("k");
+        Bulk->SetDbName("dbFile");
+        Bulk->SetDataFile(File("data.txt"));
+        Bulk->SetErrorFile(File("errors.txt"));
+        C.Arrange();
+        const std::string Error = Run();
+        EXPECT_NE(Error.find(C.Error), std::string::npos) << Error;
+        EXPECT_EQ(Sql("select count(*) from k"), (Rows{{"0"}}));
+        EXPECT_FALSE(Bulk->Running());
+    }
+}
+
+TEST_F(FileBulk, BlankErrorFileRunsWithoutOne) {
+    WriteFile(File("data.txt"), "1\ta\r\nbad\r\n");
+    Bulk->SetErrorFile("");
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(Table(), (Rows{{"1", "a"}}));
+}
+
+TEST_F(FileBulk, CountersStartAgainAtEachRun) {
+    WriteFile(File("data.txt"), Lines(5));
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(Bulk->RowsCopied(), 5);
+    // The second run fails on its first row (all keys exist).
+    EXPECT_NE(Run(), "");
+    EXPECT_EQ(Bulk->RowsCopied(), 0);
+    EXPECT_EQ(Bulk->RowsSent(), 0);
+}
+
+TEST_F(FileBulk, ColumnKinds) {
+    Sql(AllTypes("a"));
+    Bulk->SetTableName("a");
+    Bulk->AfterCopy = [&](rtl::TObject*) {};
+    std::vector<std::string> Names;
+    std::vector<db::TFieldType> Kinds;
+    Bulk->BeforeCopy = [&](rtl::TObject*) {
+        for (int N = 1; N <= Bulk->Columns().Count(); ++N) {
+            Names.push_back(Bulk->ColumnTypeName(N));
+            Kinds.push_back(Bulk->ColumnFieldType(N));
+        }
+    };
+    WriteFile(File("data.txt"), "");
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(Names, (std::vector<std::string>{"int", "smallint", "tinyint", "bit", "real", "float", "money",
+                                               "smallmoney", "numeric", "datetime", "smalldatetime", "char", "char",
+                                               "binary", "binary", "text"}));
+    EXPECT_EQ(Kinds, (std::vector<db::TFieldType>{db::ftInteger, db::ftSmallint, db::ftSmallint, db::ftBoolean,
+                                                  db::ftFloat, db::ftFloat, db::ftCurrency, db::ftCurrency,
+                                                  db::ftFloat, db::ftDateTime, db::ftDateTime, db::ftString,
+                                                  db::ftString, db::ftVarBytes, db::ftVarBytes, db::ftMemo}));
+    EXPECT_EQ(Bulk->ColumnTypeName(99), "illegal");
+}
+
+} // namespace
