@@ -293,7 +293,8 @@ void TCTLibExecQuery::BindParams(const db::TParams& Bound) {
         TParamData D;
         D.Fmt.status = Input ? CS_INPUTVALUE : CS_RETURN;
         if (!FPositionalParams) {
-            std::strncpy(D.Fmt.name, P->Name().c_str(), sizeof(D.Fmt.name) - 1);
+            const std::string Name = "@" + P->Name();
+            std::strncpy(D.Fmt.name, Name.c_str(), sizeof(D.Fmt.name) - 1);
             D.Fmt.namelen = static_cast<CS_INT>(strnlen(D.Fmt.name, sizeof(D.Fmt.name)));
         }
         auto Fixed = [&](CS_INT Type, CS_INT Length, auto Value) {

@@ -77,7 +77,9 @@ private:
     std::unique_ptr<db::TParams> FParams;
     bool FCursorSwitch = false;
     bool FConnectOnDemand = false;
-    bool FPositionalParams = true;
+    // Named by default: a language command's parameters reach the server's
+    // @variables only by name; without names every one is undeclared.
+    bool FPositionalParams = false;
     bool FBlankForEmpty = true;
     CS_COMMAND* FCommand = nullptr;
     CS_CONNECTION* FConnection = nullptr;

@@ -6,6 +6,7 @@
 
 #include "core/context.h"
 #include "core/database.h"
+#include "core/dirservice.h"
 #include "core/exceptions.h"
 #include "core/execquery.h"
 #include "core/loginprompt.h"
@@ -254,6 +255,19 @@ TEST_F(Connecting, ContextFreedUnderAnOpenConnection) {
     EXPECT_TRUE(Db->IsAlive());
     EXPECT_EQ(CurrentDb(), "master");
     // The handle goes back when the last connection on it goes (the leak check sees it).
+}
+
+TEST_F(Connecting, DirectoryServiceUsesAndKeepsTheOpenConnection) {
+    Db->Connect();
+    {
+        TCTLibDirService Service(nullptr);
+        Service.SetDatabase(Db);
+        rtl::TStringList* List = Service.GetServerList();
+        ASSERT_EQ(List->Count(), 1);
+        EXPECT_EQ(List->Strings(0), Srv.Name());
+    }
+    EXPECT_TRUE(Db->IsAlive());   // the service did not drop the database's connection
+    EXPECT_EQ(CurrentDb(), "master");
 }
 
 TEST_F(Connecting, Transactions) {

@@ -78,6 +78,8 @@ TEST_F(PasswordDlg, FocusGoesToPasswordWhenUserAndServerAreFilled) {
         Db->SetServerName(C.Server);
         D->Fill(*Db);
         D->Show();
+        SetForegroundWindow(D->Handle());
+        SetActiveWindow(D->Handle());
         Pump(150);
         if (C.ToPassword) {
             EXPECT_EQ(GetFocus(), D->Password->Handle());

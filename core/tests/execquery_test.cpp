@@ -1,0 +1,165 @@
+// The statement runner against the embedded server.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/database.h"
+#include "core/execquery.h"
+#include "core/texts.h"
+#include "live_server.h"
+#include "rtl/sysutils.h"
+#include "ui/services.h"
+
+using namespace tarnix;
+
+namespace {
+
+class Runner : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Srv.Sql("create database pubs");
+        Srv.Sql("use pubs\ncreate table t (id int, idx int null, name varchar(20) null, stamp datetime null)\n"
+                "insert t values (1, 10, 'a', null)\ninsert t values (2, 20, ':id', null)");
+        Srv.Sql("use pubs\ncreate procedure p_status as return 7");
+        ui::SetMessageBoxHook([](const ui::TMessageBoxRecord&) { return ui::IDOK_; });
+        Form = std::make_unique<rtl::TComponent>(nullptr);
+        Db = new TCTLibDatabase(Form.get());
+        Db->SetName("dbMain");
+        Db->SetServerName(Srv.Name());
+        Db->SetUserName("sa");
+        Db->SetDbName("pubs");
+        Db->SetLoginPrompt(false);
+        Db->Connect();
+        Query = new TCTLibExecQuery(Form.get());
+        Query->SetName("qryExec");
+        Query->SetDbName("dbMain");
+    }
+    void TearDown() override {
+        Form.reset();
+        ui::SetMessageBoxHook(nullptr);
+    }
+    std::string Run(const std::string& SQL) {
+        Query->SQL()->SetText(SQL);
+        Query->ExecSQL();
+        return Query->Records().Count() ? Query->Records().Items(0)->ValueText : std::string("<none>");
+    }
+    std::string One(const std::string& SQL) {
+        auto Rows = Srv.Sql("use pubs\n" + SQL);
+        return Rows.empty() || Rows[0].empty() ? "<none>" : Rows[0][0];
+    }
+
+    tarnix::testing::LiveServer Srv;
+    std::unique_ptr<rtl::TComponent> Form;
+    TCTLibDatabase* Db = nullptr;
+    TCTLibExecQuery* Query = nullptr;
+};
+
+TEST_F(Runner, SelectOneAndEvents) {
+    std::vector<std::string> Events;
+    Query->BeforeExec = [&](rtl::TObject*) { Events.push_back("Before"); };
+    Query->AfterExec = [&](rtl::TObject*) { Events.push_back("After"); };
+    EXPECT_EQ(Run("SELECT 1"), "1");
+    EXPECT_EQ(Events, (std::vector<std::string>{"Before", "After"}));
+    EXPECT_EQ(Query->Database(), Db);
+    EXPECT_EQ(Run("select id, name from t order by id"), "2");
+    EXPECT_EQ(Query->Records().Items(1)->ValueText, ":id");
+    EXPECT_EQ(Query->Columns().Items(1)->Name, "name");
+}
+
+TEST_F(Runner, Failures) {
+    struct Case {
+        const char* SQL;
+        const char* DbName;
+        bool Connected;
+        const char* Error;
+    };
+    const Case Cases[] = {
+        {"  \r\n", "dbMain", true, "No SQL statement available"},
+        {"select 1", "nosuch", true, "Could not find CTLibDatabase component named 'nosuch'"},
+        // Used to send nothing and report success on a closed database.
+        {"select 1", "dbMain", false, "qryExec: Cannot perform this operation on a closed database"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.SQL);
+        Query->SetDatabase(nullptr);
+        Query->SetDbName(C.DbName);
+        if (!C.Connected) Db->Disconnect();
+        bool After = false;
+        Query->AfterExec = [&](rtl::TObject*) { After = true; };
+        Query->SQL()->SetText(C.SQL);
+        const std::string Before = Query->SQL()->Text();
+        try {
+            Query->ExecSQL();
+            FAIL() << "no raise";
+        } catch (const rtl::Exception& E) {
+            EXPECT_EQ(E.Message(), C.Error);
+        }
+        EXPECT_FALSE(After);
+        EXPECT_EQ(Query->SQL()->Text(), Before);   // the lines as they were
+    }
+}
+
+TEST_F(Runner, ServerErrorRaisesAndKeepsTheLines) {
+    Query->SQL()->SetText("select * from nosuch");
+    EXPECT_THROW(Query->ExecSQL(), rtl::EDatabaseError);
+    EXPECT_EQ(Query->SQL()->Text(), "select * from nosuch\r\n");
+    EXPECT_EQ(Query->Messages().LastServerMsg.msgnumber, 208);
+    EXPECT_EQ(Run("select 2"), "2");   // nothing left pending
+}
+
+TEST_F(Runner, NullParametersBecomeNullWholeMarkersOnly) {
+    Query->SQL()->SetText("insert t (id, idx, name) values (:idx, :id, ':id')\nupdate t set idx = :id where id = :idx");
+    ASSERT_EQ(Query->Params()->Count(), 4);   // idx, id, id, idx
+    Query->Params()->Items(0)->SetAsInteger(9);
+    Query->Params()->Items(1)->SetDataType(db::ftInteger);   // null
+    Query->Params()->Items(2)->SetDataType(db::ftInteger);   // null, the second use of :id
+    Query->Params()->Items(3)->SetAsInteger(9);
+    Query->SetAutoGetParams(false);
+    const std::string Lines = Query->SQL()->Text();
+    for (int Pass = 0; Pass < 2; ++Pass) {
+        SCOPED_TRACE(Pass);
+        Query->ExecSQL();
+        EXPECT_EQ(Query->Params()->Count(), 4);   // Params as the caller left them
+        EXPECT_EQ(Query->SQL()->Text(), Lines);
+    }
+    // ":idx" beside a null ":id" stays a parameter, the literal stays text.
+    EXPECT_EQ(One("select count(*) from t where id = 9 and idx is null and name = ':id'"), "2");
+}
+
+TEST_F(Runner, TypedParameters) {
+    Query->SQL()->SetText("insert t (id, idx, name, stamp) values (:id, :idx, :name, :stamp)");
+    Query->Params()->ParamByName("id")->SetAsInteger(3);
+    Query->Params()->ParamByName("idx")->SetAsSmallInt(30);
+    Query->Params()->ParamByName("name")->SetAsString("");
+    Query->Params()->ParamByName("stamp")->SetAsDateTime(rtl::EncodeDate(2026, 12, 31) +
+                                                         rtl::EncodeTime(23, 59, 59, 999));
+    Query->ExecSQL();
+    EXPECT_EQ(One("select idx from t where id = 3"), "30");
+    // 23:59:59.999 is carried into the next day instead of past the day's last tick.
+    EXPECT_EQ(One("select convert(varchar(30), stamp) from t where id = 3").substr(0, 11), "Jan  1 2027");
+}
+
+TEST_F(Runner, ProcedureStatusDoesNotStopTheBatch) {
+    // The status result of the call used to end the loop and lose the select.
+    EXPECT_EQ(Run("exec p_status\nselect 42"), "42");
+}
+
+TEST_F(Runner, CursorSwitch) {
+    Query->SetCursorSwitch(true);
+    EXPECT_EQ(Run("select id from t where id = 2"), "2");
+    EXPECT_NE(Query->CursorName().find("cur1"), std::string::npos);
+    EXPECT_EQ(Run("select id from t where id = 1"), "1");   // the earlier cursor was closed
+}
+
+TEST_F(Runner, UnsupportedParameterTypes) {
+    Query->SQL()->SetText("select :b");
+    Query->Params()->Items(0)->SetAsBlob("xyz");
+    try {
+        Query->ExecSQL();
+        FAIL() << "no raise";
+    } catch (const rtl::EDatabaseError& E) {
+        EXPECT_EQ(E.Message(), "Datatype of parameter \"b\" not supported!");
+    }
+}
+
+} // namespace
