@@ -194,7 +194,7 @@ Value SessionImpl::SpecialVar(const std::string& Name) {
     auto text = [&](const std::string& s) { v.SetBytes(DataType::VarChar, s); };
     if (Name == "@@rowcount") v.SetInt(DataType::Int, LastRowCount);
     else if (Name == "@@trancount") v.SetInt(DataType::Int, TranCount);
-    else if (Name == "@@error") v.SetInt(DataType::Int, LastError);
+    else if (Name == "@@error") v.SetInt(DataType::Int, PrevError);
     else if (Name == "@@identity") {
         Numeric n;
         n.Unscaled = LastIdentity;
@@ -934,9 +934,9 @@ void SessionImpl::ExecStmt(size_t FI, Stmt& S, bool& Advance) {
     const Program& P = *f->Prog;
     const std::vector<SqlToken>& T = P.Tokens;
     ++StatementNo;
-    if (S.Kind != SK::Block && S.Kind != SK::If && S.Kind != SK::While && S.Kind != SK::Declare &&
-        S.Kind != SK::SetVar && S.Kind != SK::Print && S.Kind != SK::Return)
-        LastError = 0;
+    // @@error is the previous statement's error number; this statement starts clean
+    PrevError = LastError;
+    if (S.Kind != SK::Block && S.Kind != SK::If && S.Kind != SK::While) LastError = 0;
     switch (S.Kind) {
     case SK::Sql: RunSql(*f, S); return;
     case SK::Block:

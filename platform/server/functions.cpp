@@ -208,6 +208,28 @@ void FnRoundScaled(sqlite3_context* C, int, sqlite3_value** A) {
     sqlite3_result_int64(C, q * d);
 }
 
+// tx_range(value, type): an integer that must fit the column's type
+void FnRange(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    int64_t v = sqlite3_value_int64(A[0]);
+    DataType t = static_cast<DataType>(sqlite3_value_int(A[1]));
+    int64_t lo = INT32_MIN, hi = INT32_MAX;
+    if (t == DataType::TinyInt) lo = 0, hi = 255;
+    else if (t == DataType::SmallInt) lo = -32768, hi = 32767;
+    else if (t == DataType::Bit) {
+        sqlite3_result_int64(C, v != 0);
+        return;
+    }
+    if (sqlite3_value_type(A[0]) == SQLITE_FLOAT) {
+        double d = sqlite3_value_double(A[0]);
+        if (d < static_cast<double>(lo) || d > static_cast<double>(hi)) v = d < 0 ? lo - 1 : hi + 1;
+    }
+    if (v < lo || v > hi)
+        return Fail(C, 220, 16, std::string("Arithmetic overflow error for type ") + TypeName(t) + ", value = " +
+                                    std::to_string(v) + ".");
+    sqlite3_result_int64(C, v);
+}
+
 void FnGetDate(sqlite3_context* C, int, sqlite3_value**) { sqlite3_result_int64(C, DateTimeToTicks(Now())); }
 
 void FnDataLength(sqlite3_context* C, int, sqlite3_value** A) {
@@ -587,7 +609,7 @@ void RegisterFunctions(SessionImpl& S) {
     static const F fns[] = {
         {"tx_conv", 7, FnConv, true},         {"tx_rescale", 2, FnRescale, true},
         {"tx_div", 2, FnDiv, false},        {"tx_idiv", 3, FnIntDiv, false},
-        {"tx_fdiv", 2, FnFloatDiv, false},           {"tx_round_int", 1, FnRoundInt, true},
+        {"tx_fdiv", 2, FnFloatDiv, false},   {"tx_range", 2, FnRange, true},           {"tx_round_int", 1, FnRoundInt, true},
         {"tx_round_scaled", 3, FnRoundScaled, true}, {"tx_getdate", 0, FnGetDate, false},
         {"tx_datalength", 1, FnDataLength, true},    {"tx_like", 2, FnLike, true},
         {"tx_like", 3, FnLike, true},         {"tx_patindex", 2, FnPatIndex, true},

@@ -284,6 +284,7 @@ public:
     int64_t LastRowCount = 0;
     int64_t LastIdentity = 0;
     int32_t LastError = 0;
+    int32_t PrevError = 0;
     int32_t StatementNo = 0;
     bool Running = false;       // a command's stream is not over
     bool FinalDoneSent = false;

@@ -1585,6 +1585,9 @@ public:
             return LiteralSql(out, target);
         }
         std::string sql = Coerce(e, to);
+        if (to.S() == Store::Int && to.T != DataType::BigInt && e.T.S() != Store::Null &&
+            (e.T.S() != Store::Int || FixedLength(e.T.T) > FixedLength(to.T)))
+            sql = "tx_range(" + sql + ", " + std::to_string(static_cast<int>(to.T)) + ")";   // overflow is an error
         if ((to.T == DataType::VarChar || to.T == DataType::Char) && e.T.S() == Store::Text)
             sql = "rtrim(substr(" + sql + ", 1, " + std::to_string(to.Len) + "), ' ')";
         return sql;

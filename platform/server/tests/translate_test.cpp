@@ -127,6 +127,12 @@ const SqlCase kCases[] = {
     {"select convert(int, 'abc')", "msg 249/16 Syntax error during explicit conversion of VARCHAR value 'abc' to a INT field.\ndone\n"},
     {"select 1/0", "fmt :int\nmsg 3607/16 Divide by zero occurred.\ndone\n"},
     {"set arithignore on\nselect 7 % 0, 7 / 2, 7.0 / 0", "done\nfmt :int,:int,:numeric(2,1)\nrow NULL|3|NULL\ndone 1\n"},
+    {"create table ti (t tinyint null, s smallint null)\ninsert ti values (200, 1)\nupdate ti set t = t + 100\n"
+     "select @@error\nupdate ti set s = s * 40000",
+     "done\ndone 1\nmsg 220/16 Arithmetic overflow error for type tinyint, value = 300.\ndone\nfmt :int\nrow 220\ndone 1\n"
+     "msg 220/16 Arithmetic overflow error for type smallint, value = 40000.\ndone\n"},
+    {"create table dt (d date null, t time null)\ninsert dt values ('2026-12-12', '22:30:15.123')\nselect d, t from dt",
+     "done\ndone 1\nfmt d:date,t:time\nrow Dec 12 2026|10:30:15:123PM\ndone 1\n"},
     {"commit tran", "msg 3902/16 The commit transaction request has no corresponding BEGIN TRANSACTION.\ndone\n"},
     {"create table emp (x int)", "msg 2714/16 There is already an object named 'emp' in the database.\ndone\n"},
     {"drop table nosuch", "msg 3701/11 Cannot drop the table 'nosuch', because it doesn't exist in the system catalogs.\ndone\n"},
