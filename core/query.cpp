@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/base.h"
 #include "core/database.h"
 #include "core/exceptions.h"
 #include "core/execquery.h"
@@ -196,6 +197,9 @@ TCTMessageState* OwnerMessages(rtl::TComponent* Owner) {
     if (!Owner) return nullptr;
     if (auto* Db = dynamic_cast<TCTLibDatabase*>(Owner)) return &Db->Messages();
     if (auto* Taker = dynamic_cast<ICTQueryOwner*>(Owner)) return &Taker->QueryMessageState();
+    // The catalog lister and the other database-bound components keep the
+    // texts where the message handler keeps theirs.
+    if (auto* Base = dynamic_cast<TCTLibBase*>(Owner)) return &Base->Messages();
     return nullptr;
 }
 

@@ -20,9 +20,8 @@ namespace tarnix {
 
 class TCTLibDatabase;
 
-// An owner that takes over the message texts of the queries it owns (the
-// catalog lister and other database-bound components implement it). A
-// TCTLibDatabase owner needs nothing: it is served directly.
+// An owner that takes over the message texts of the queries it owns. A
+// TCTLibDatabase or TCTLibBase owner needs nothing: it is served directly.
 class ICTQueryOwner {
 public:
     virtual ~ICTQueryOwner() = default;
@@ -147,7 +146,6 @@ public:
     int ReturnStatus() const { return FReturnStatus; }
     bool ReturnStatusRead() const { return FReturnStatusRead; }
     bool Prepared() const { return FPrepared; }
-    bool Executing() const { return FExecuting; }
 
     // KeepHistory: the rows of the command kept so far, and reading row N
     // (from 0) back into the holders; False when the row is not kept.

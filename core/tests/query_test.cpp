@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base.h"
 #include "core/database.h"
 #include "core/exceptions.h"
 #include "core/msghandler.h"
@@ -218,9 +219,16 @@ TEST_F(Queries, StatementsWithoutRows) {
 }
 
 TEST_F(Queries, ReadOnlyCursor) {
-    const int FetchRows[] = {1, 2, 5, 10};
-    for (int N : FetchRows) {
-        SCOPED_TRACE(N);
+    struct Case {
+        int FetchRows;
+        const char* Rdbms;
+    };
+    const Case Cases[] = {{1, RdbmsSybase}, {2, RdbmsSybase}, {5, RdbmsSybase}, {10, RdbmsSybase},
+                          {2, RdbmsAnywhere}, {10, RdbmsAnywhere}};
+    for (const auto& C : Cases) {
+        const int N = C.FetchRows;
+        SCOPED_TRACE(std::string(C.Rdbms) + " " + rtl::IntToStr(N));
+        Db->SetRdbms(C.Rdbms);
         TCTLibEnhQuery* Q = NewQuery("select id, name from t order by id");
         Q->SetIsCursor(true);
         Q->SetReadOnly(true);
@@ -228,14 +236,12 @@ TEST_F(Queries, ReadOnlyCursor) {
         Q->Open();
         EXPECT_EQ(Rows(*Q), (Table{{"1", "a"}, {"2", "b"}, {"3", "c"}, {"4", "d"}, {"5", "e"}}));
         EXPECT_EQ(Q->RowCount(), 5);
-        // The cursor is closed with the command; nothing stays open on the session.
-        const std::string Name = Q->CursorName();
+        // The cursor is closed with the query; nothing stays busy on the session.
         delete Q;
         TCTLibEnhQuery* Check = NewQuery("select 1");
         Check->Open();
         EXPECT_EQ(Column1(*Check), Strings{"1"});
         delete Check;
-        (void)Name;
     }
 }
 
@@ -693,6 +699,69 @@ TEST_F(Queries, ServerErrorsAndMessages) {
         rtl::EDatabaseError);
     EXPECT_EQ(Db->Messages().LastServerMsg.msgnumber, 208);
     EXPECT_EQ(Db->Messages().LastErrorText, Owned->LastErrorText());
+}
+
+TEST_F(Queries, LoginFailureAtExecute) {
+    Db->SetConnectError(false);
+    struct Case {
+        bool NoRaise;
+        const char* Raised;
+        int Boxes;   // beyond the login's own two
+    };
+    const Case Cases[] = {
+        {false, "Cannot login to server 'TESTSRV'", 0},
+        {true, nullptr, 1},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.NoRaise);
+        TOwner Owner(nullptr);
+        Owner.NoRaise = C.NoRaise;
+        std::unique_ptr<TCTLibEnhQuery> Q(NewQuery("select 1", &Owner));
+        // The raise switch a failed login obeys is the one of the run before.
+        Db->SetPassword("");
+        Q->Open();
+        EXPECT_EQ(Column1(*Q), Strings{"1"});
+        Db->Disconnect();
+        Db->SetPassword("wrong");
+        ui::MessageBoxLog().clear();
+        try {
+            EXPECT_EQ(Q->Open(), 0);
+            EXPECT_EQ(C.Raised, nullptr);
+        } catch (const rtl::EDatabaseError& E) {
+            ASSERT_NE(C.Raised, nullptr) << E.Message();
+            EXPECT_EQ(E.Message(), C.Raised);
+        }
+        ASSERT_EQ(static_cast<int>(ui::MessageBoxLog().size()), 2 + C.Boxes);
+        if (C.Boxes) {
+            EXPECT_EQ(ui::MessageBoxLog().back().Text, "Cannot login to server 'TESTSRV'");
+            EXPECT_EQ(ui::MessageBoxLog().back().Caption, "CT-Library error");
+        }
+    }
+}
+
+TEST_F(Queries, TrimmedResults) {
+    Srv.Sql("create table ch (c char(8), v varchar(8))\ninsert ch values ('ab', ' cd ')");
+    TCTLibEnhQuery* Q = NewQuery("select c, v from ch");
+    Q->Open();
+    EXPECT_EQ(Rows(*Q), (Table{{"ab      ", " cd"}}));
+    Q->SetTrimResults(true);
+    Q->Open();
+    EXPECT_EQ(Rows(*Q), (Table{{"ab", "cd"}}));
+}
+
+TEST_F(Queries, BaseComponentOwnerTakesTheTexts) {
+    TCTLibBase Lister(nullptr);
+    auto* Q = new TCTLibEnhQuery(&Lister);
+    Q->SetDbName("dbMain");
+    Q->SQL()->SetText("select * from nosuch");
+    EXPECT_THROW(
+        {
+            Q->Open();
+            Q->Next();
+        },
+        rtl::EDatabaseError);
+    EXPECT_EQ(Lister.Messages().LastServerMsg.msgnumber, 208);
+    EXPECT_EQ(Lister.Messages().LastErrorText, Q->LastErrorText());
 }
 
 TEST_F(Queries, History) {
