@@ -41,6 +41,7 @@ TEST(DataFile, LinesEndAtLfOrCrLfAndTheLastNeedsNoEnd) {
         std::vector<std::string> Got;
         std::string Line;
         while (R.ReadLine(Line)) Got.push_back(Line);
+        R.Close();
         EXPECT_EQ(Got, C.Lines);
     }
     std::filesystem::remove(Path);
@@ -61,6 +62,7 @@ TEST(DataFile, LongLinesCrossTheBuffer) {
     ASSERT_TRUE(R.ReadLine(Line));
     EXPECT_EQ(Line, "end");
     EXPECT_FALSE(R.ReadLine(Line));
+    R.Close();
     std::filesystem::remove(Path);
     EXPECT_FALSE(R.Open(Path));
 }
