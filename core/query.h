@@ -113,7 +113,8 @@ public:
     bool Next();
     // Columns and compute columns count from 1; an index outside them raises.
     std::string FieldAsString(int I) const;
-    int ColumnCount();
+    // The columns described so far (the accessors below describe when there are none).
+    int ColumnCount() const { return FColumns->Count(); }
     std::string ColumnName(int I);
     CS_INT ColumnType(int I);
     CS_INT ColumnStatus(int I);

@@ -586,8 +586,6 @@ void TCTLibCustomQuery::DescribeColumns() {
     while (ct_results(FCommand, &ResultType) == CS_SUCCEED) {
     }
     DropCommand(FCommand);
-    // The close above may leave client messages of no interest behind.
-    ClearDiag(FConnection);
     Db->ApplyProcOptions(Db->ProcOptions());
 }
 
@@ -599,10 +597,6 @@ TCSColumnData& TCTLibCustomQuery::Column(int I) {
     return *FColumns->Items(I - 1);
 }
 
-int TCTLibCustomQuery::ColumnCount() {
-    if (FColumns->Count() == 0) DescribeColumns();
-    return FColumns->Count();
-}
 
 std::string TCTLibCustomQuery::FieldAsString(int I) const {
     if (I < 1 || I > FRecords->Count()) IndexError(I);

@@ -300,7 +300,7 @@ TEST_F(Queries, PreparedSelectYieldsItsRows) {
 TEST_F(Queries, ParametersOfEveryType) {
     Srv.Sql("create table pv (k int, v_varchar varchar(20) null, v_smallint smallint null, v_int int null,\n"
             "  v_bit bit not null default 0, v_float float null, v_money money null, v_numeric numeric(12,4) null,\n"
-            "  v_datetime datetime null)");
+            "  v_datetime datetime null, v_varbinary varbinary(8) null)");
     struct Case {
         const char* Name;
         const char* Column;
@@ -325,6 +325,12 @@ TEST_F(Queries, ParametersOfEveryType) {
         // 23:59:59.999 rounds into the next day instead of past the day's last tick.
         {"datetime carry", "v_datetime", [](db::TParam& P) { P.SetAsDateTime(At(1999, 12, 31, 23, 59, 59, 999)); },
          "2000-01-01 00:00:00.000"},
+        {"bytes", "v_varbinary",
+         [](db::TParam& P) {
+             P.SetDataType(db::ftBytes);
+             P.SetValue(rtl::Variant(std::string("\x01\x02\xff", 3)));
+         },
+         "0102FF"},
         {"null string", "v_varchar", [](db::TParam& P) { P.SetDataType(db::ftString); P.Clear(); }, "NULL"},
         {"null integer", "v_int", [](db::TParam& P) { P.SetDataType(db::ftInteger); P.Clear(); }, "NULL"},
         {"null float", "v_float", [](db::TParam& P) { P.SetDataType(db::ftFloat); P.Clear(); }, "NULL"},
@@ -737,6 +743,19 @@ TEST_F(Queries, LoginFailureAtExecute) {
             EXPECT_EQ(ui::MessageBoxLog().back().Caption, "CT-Library error");
         }
     }
+}
+
+TEST_F(Queries, WideBinaryValuesAreNotCut) {
+    TCTLibEnhQuery* Q = NewQuery("select convert(varbinary(600), replicate('A', 600)), 1\n"
+                                 "union all select convert(varbinary(600), 'B'), 2 order by 2");
+    Q->Open();
+    const Table Got = Rows(*Q);
+    ASSERT_EQ(Got.size(), 2u);
+    // Two hexadecimal digits a byte: 1,200 characters, more than 1,024.
+    std::string Hex;
+    for (int I = 0; I < 600; ++I) Hex += "41";
+    EXPECT_EQ(Got[0][0], Hex);
+    EXPECT_EQ(Got[1], (Strings{"42", "2"}));
 }
 
 TEST_F(Queries, TrimmedResults) {
