@@ -407,6 +407,14 @@ bool LoadTable(sqlite3* Db, const std::string& Schema, const std::string& Name, 
         Out.Types.push_back(STypeOf(col));
         Out.Cols.push_back(std::move(col));
     }
+    // the primary key's columns are the table's key (browse mode, hidden keys)
+    Stmt k(Db, "SELECT k.colid FROM " + q + "sysindexkeys k JOIN " + q +
+                   "sysindexes i ON i.id = k.id AND i.indid = k.indid WHERE k.id = ? AND i.status & 2048 <> 0");
+    k.Int(1, Out.Id);
+    while (k.Step()) {
+        int64_t colid = k.ColInt(0);
+        if (colid >= 1 && colid <= static_cast<int64_t>(Out.Cols.size())) Out.Cols[colid - 1].Key = true;
+    }
     return true;
 }
 

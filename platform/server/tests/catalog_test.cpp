@@ -88,3 +88,15 @@ TEST_F(Catalogs, ParametersAndIndexColumns) {
     EXPECT_EQ(Batch(*S, "select count(*) from sysobjects where name in ('big_customer', 'add_customer')"), "fmt :int\nrow 0\ndone 1\n");
     EXPECT_EQ(Batch(*S, "select count(*) from SYSIXCOL"), "fmt :int\nrow 1\ndone 1\n");
 }
+
+TEST_F(Catalogs, ResultColumnsKnowTheirTableAndKey) {
+    S->ExecuteLanguage("select name, id from customer");
+    ASSERT_EQ(S->Next(), Token::RowFormat);
+    ASSERT_EQ(S->Columns().size(), 2u);
+    EXPECT_FALSE(S->Columns()[0].Key);
+    EXPECT_TRUE(S->Columns()[1].Key);
+    EXPECT_EQ(S->Columns()[1].TableName, "customer");
+    EXPECT_EQ(S->Columns()[0].MaxLength, 40);
+    EXPECT_FALSE(S->Columns()[0].Nullable);
+    S->Cancel();
+}

@@ -226,3 +226,47 @@ TEST(Session, ASessionKeepsItsServerAlive) {
     EXPECT_EQ(s->Owner().Name(), "TESTSRV");
     EXPECT_EQ(Batch(*s, "select @@servername"), "fmt :varchar(30)\nrow TESTSRV\ndone 1\n");
 }
+
+TEST(Session, MessagesCarryLineServerAndProcedure) {
+    TempServer ts;
+    auto s = ts.Login();
+    Batch(*s, "create proc boom as\nselect 1\nselect * from nosuch\n");
+    struct Case {
+        const char* sql;
+        int32_t number;
+        int32_t line;
+        const char* proc;
+    };
+    const Case cases[] = {
+        {"select 1\n\nselect * from nosuch", 208, 3, ""},
+        {"print 'x'\nprint 'y'", 0, 1, ""},
+        {"exec boom", 208, 2, "boom"},
+        {"\n\nraiserror 50001 'oops'", 50001, 3, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        s->ExecuteLanguage(c.sql);
+        bool seen = false;
+        for (Token t = s->Next(); t != Token::None; t = s->Next()) {
+            if (t != Token::Message || seen) continue;
+            seen = true;
+            const Message& m = s->CurrentMessage();
+            EXPECT_EQ(m.Number, c.number);
+            EXPECT_EQ(m.Line, c.line);
+            EXPECT_EQ(m.ServerName, "TESTSRV");
+            EXPECT_EQ(m.ProcName, c.proc);
+        }
+        EXPECT_TRUE(seen);
+    }
+    // a misused session answers with messages, never a crash
+    EXPECT_EQ(s->Next(), Token::None);
+    s->CursorFetch("nope");
+    EXPECT_EQ(Trace(*s).substr(0, 11), "msg 557/16 ");
+    s->CursorUpdate("nope", "t", "update t set a = 1");
+    EXPECT_EQ(Trace(*s).substr(0, 11), "msg 557/16 ");
+    s->DynamicDescribeInput("nope");
+    EXPECT_EQ(Trace(*s).substr(0, 13), "msg 16824/16 ");
+    s->Cancel();
+    s->Cancel();
+    EXPECT_EQ(s->Next(), Token::None);
+}
