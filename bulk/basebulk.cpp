@@ -9,6 +9,7 @@
 #include "core/execquery.h"
 #include "core/monitor.h"
 #include "core/msghandler.h"
+#include "core/query.h"
 #include "core/sqlutils.h"
 #include "core/texts.h"
 #include "rtl/sysutils.h"
@@ -302,52 +303,35 @@ bool TCTLibBaseBulk::InWindow() const {
 
 void TCTLibBaseBulk::DescribeTable(CS_CONNECTION* Connection, int ExpectedColumns, TCSRecordDataManager& Records,
                                    TCSColumnDataManager& Columns, const std::string& Table, TCTLibDatabase* Db) {
-    (void)Db;
-    // The columns of the table, without rows.
-    CS_COMMAND* Cmd = nullptr;
-    if (ct_cmd_alloc(Connection, &Cmd) != CS_SUCCEED) rtl::DatabaseError(BulkCallFailed("ct_cmd_alloc"), this);
-    std::vector<CS_DATAFMT> Formats;
-    bool Failed = false;
-    const std::string SQL = "SELECT * FROM " + Table + " WHERE 1 = 2";
-    if (ct_command(Cmd, CS_LANG_CMD, const_cast<char*>(SQL.c_str()), CS_NULLTERM, CS_UNUSED) != CS_SUCCEED ||
-        ct_send(Cmd) != CS_SUCCEED) {
-        Failed = true;
-    } else {
-        CS_INT Type = 0;
-        CS_RETCODE R;
-        while ((R = ct_results(Cmd, &Type)) == CS_SUCCEED) {
-            if (Type == CS_CMD_FAIL) Failed = true;
-            if (Type != CS_ROW_RESULT || !Formats.empty()) continue;
-            CS_INT Count = 0;
-            if (ct_res_info(Cmd, CS_NUMDATA, &Count, CS_UNUSED, nullptr) != CS_SUCCEED) Failed = true;
-            for (CS_INT I = 1; I <= Count && !Failed; ++I) {
-                CS_DATAFMT Fmt;
-                std::memset(&Fmt, 0, sizeof(Fmt));
-                if (ct_describe(Cmd, I, &Fmt) != CS_SUCCEED) Failed = true;
-                Formats.push_back(Fmt);
-            }
-            ct_cancel(nullptr, Cmd, CS_CANCEL_CURRENT);
-        }
-        if (R != CS_END_RESULTS) Failed = true;
-    }
-    ct_cancel(nullptr, Cmd, CS_CANCEL_ALL);
-    ct_cmd_drop(Cmd);
-    // The server's own message (an unknown table) comes first.
-    CS_SERVERMSG SrvMsg{};
-    CS_CLIENTMSG CliMsg{};
-    HandleBulkMessages(Connection, SrvMsg, CliMsg, this, true, FEnhErr, FEnhMsg, FShowMsg, FShowErr);
-    if (Failed || Formats.empty()) rtl::DatabaseError(SNoResultColumns, this);
-
-    const int Count = static_cast<int>(Formats.size());
+    (void)Connection;
+    // The table's columns through a query of its own, without rows.
+    std::unique_ptr<TCTLibEnhQuery> Query = std::make_unique<TCTLibEnhQuery>(nullptr);
+    Query->SetShowDbMessages(FShowDbMessages);
+    Query->SetDbName(Db->Name());
+    Query->SetDatabase(Db);
+    rtl::TStringList SQL;
+    SQL.SetText("SELECT * FROM " + Table + " WHERE 1 = 2");
+    Query->SetSQL(&SQL);
+    Query->DescribeColumns();
+    const int Count = Query->ColumnCount();
     Records.Clear();
     Columns.Clear();
     Records.Grow(Count);
     Columns.Grow(Count);
     if (ExpectedColumns > 0 && ExpectedColumns != Count) rtl::DatabaseError(SColumnCountTables, this);
+    if (Count == 0) rtl::DatabaseError(SNoResultColumns, this);
     FFieldList->Clear();
-    for (int N = 0; N < Count; ++N) {
-        Columns.FillColumn(N, Formats[static_cast<std::size_t>(N)]);
-        TCSColumnData* C = Columns.Items(N);
+    for (int N = 1; N <= Count; ++N) {
+        TCSColumnData* C = Columns.Items(N - 1);
+        C->Name = Query->ColumnName(N).substr(0, TCSColumnData::MaxNameLength);
+        C->NameLen = Query->ColumnNameLen(N);
+        C->MaxLength = Query->ColumnMaxLength(N);
+        C->Scale = Query->ColumnScale(N);
+        C->Precision = Query->ColumnPrecision(N);
+        C->DataType = Query->ColumnType(N);
+        C->Format = Query->ColumnFormat(N);
+        C->UserType = Query->ColumnUserType(N);
+        C->Status = Query->ColumnStatus(N);
         C->CharColumn = C->DataType == CS_CHAR_TYPE || C->DataType == CS_LONGCHAR_TYPE ||
                         C->DataType == CS_VARCHAR_TYPE;
         FFieldList->Add("");
@@ -622,7 +606,10 @@ void TCTLibBaseBulk::CopyOut() {
     }
     // End: the source is ended; a target commits what it holds.
     try {
-        EndBulk(FSourceDesc, CS_BLK_ALL);
+        if (EndBulk(FSourceDesc, CS_BLK_ALL) != CS_SUCCEED) {
+            CheckMessages();
+            rtl::DatabaseError(BulkCallFailed("blk_done"), this);
+        }
         if (FTargetConnection) {
             CommitBatch(FTargetDesc);
             const CS_RETCODE Rt = EndBulk(FTargetDesc, CS_BLK_ALL);

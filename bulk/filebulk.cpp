@@ -216,7 +216,8 @@ rtl::TDateTime TCTLibBulk::DateTimeOfColumn(int N, const std::string& Text) {
     Dest.maxlength = static_cast<CS_INT>(sizeof(CS_DATETIME));
     CS_DATETIME Value{};
     CS_INT Length = 0;
-    cs_convert(FSourceContext, &Src, const_cast<char*>(Text.data()), &Dest, &Value, &Length);
+    if (cs_convert(FSourceContext, &Src, const_cast<char*>(Text.data()), &Dest, &Value, &Length) != CS_SUCCEED)
+        rtl::DatabaseError("Error converting \"" + Text + "\" to a date and time", this);
     return (Value.dtdays + 2) + (static_cast<double>(Value.dttime / 300) / 3600.0 / 24.0);
 }
 

@@ -139,10 +139,41 @@ void TCTLibServerBulk::WriteRow() {
             Dst->DataLength = 0;
             continue;
         }
-        const CS_INT Len = std::clamp<CS_INT>(Src->DataLength, 0, std::min(Src->BufferSize(), Dst->BufferSize()));
-        if (Len > 0) std::memcpy(Dst->BindBuffer(), Src->BindBuffer(), static_cast<std::size_t>(Len));
         Dst->Indicator = 0;
-        Dst->DataLength = Len;
+        const TCSColumnData* SrcCol = FColumnManager->Items(I);
+        const TCSColumnData* DstCol = FTargetColumns->Items(I);
+        const CS_INT Len = std::clamp<CS_INT>(Src->DataLength, 0, std::min(Src->BufferSize(), Dst->BufferSize()));
+        if (SrcCol->DataType == DstCol->DataType) {
+            if (Len > 0) std::memcpy(Dst->BindBuffer(), Src->BindBuffer(), static_cast<std::size_t>(Len));
+            Dst->DataLength = Len;
+            continue;
+        }
+        // Columns of different types: the bytes of one are no value of the
+        // other, so the value is converted.
+        CS_DATAFMT From;
+        std::memset(&From, 0, sizeof(From));
+        From.datatype = SrcCol->DataType;
+        From.format = SrcCol->DataType == CS_CHAR_TYPE ? CS_FMT_NULLTERM : CS_FMT_UNUSED;
+        From.maxlength = Len;
+        From.precision = SrcCol->Precision;
+        From.scale = SrcCol->Scale;
+        CS_DATAFMT To;
+        std::memset(&To, 0, sizeof(To));
+        To.datatype = DstCol->DataType;
+        To.format = CS_FMT_UNUSED;
+        To.maxlength = Dst->BufferSize();
+        To.precision = DstCol->Precision;
+        To.scale = DstCol->Scale;
+        CS_INT OutLen = 0;
+        if (cs_convert(FSourceContext, &From, Src->BindBuffer(), &To, Dst->BindBuffer(), &OutLen) != CS_SUCCEED) {
+            const std::string Msg = "Error converting \"\", column \"" + DstCol->Name + "\", to type \"" +
+                                    SybTypeName(DstCol->DataType);
+            if (OnConvertError)
+                OnConvertError(this, FBatchCount, I, FRowsSent, "", "Record " + rtl::IntToStr(FRowNumber) + " - " + Msg);
+            ReportCopyError(0, FRowNumber, Msg, RaiseException());
+            return;   // the row is not sent
+        }
+        Dst->DataLength = std::min(OutLen, Dst->BufferSize());
     }
     SendRow(FTargetDesc, false);
 }

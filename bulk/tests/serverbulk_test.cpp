@@ -279,3 +279,20 @@ TEST_F(ServerBulk, ErrorsBeforeAnyRowMoves) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ServerBulk, ColumnsOfAnotherTypeAreConverted) {
+    // Before: the int's bytes went into the varchar as they were.
+    Source("create table t (id int not null, amount int null, code varchar(10) null)");
+    Dest("create table t (id int not null, amount varchar(12) null, code int null)");
+    Source("insert t values (1, 42, '7')\ninsert t values (2, null, 'x')\ninsert t values (3, -5, null)");
+    Copy->SetRaiseException(false);
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(Dest("select id, isnull(amount, 'NULL'), isnull(convert(varchar(12), code), 'NULL') from t order by id"),
+              (Rows{{"1", "42", "7"}, {"3", "-5", "NULL"}}));
+    EXPECT_EQ(ReadFile(File("errors.txt")),
+              "Record 2 - Error converting \"\", column \"code\", to type \"int\r\n\r\n");
+}
+
+} // namespace
