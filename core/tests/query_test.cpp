@@ -564,6 +564,8 @@ TEST_F(Queries, ManyColumns) {
     std::unique_ptr<TCTLibEnhQuery> Q(NewQuery(SQL));
     // Before any run a column accessor describes the statement itself.
     EXPECT_EQ(Q->ColumnName(257), "c257");
+    EXPECT_TRUE(Q->IsCursor());
+    EXPECT_TRUE(Q->ReadOnly());
     EXPECT_EQ(Q->ColumnName(1), "c1");
     EXPECT_EQ(Q->ColumnCount(), 260);
     Q->Open();
@@ -758,6 +760,28 @@ TEST_F(Queries, WideBinaryValuesAreNotCut) {
     EXPECT_EQ(Got[1], (Strings{"42", "2"}));
 }
 
+TEST_F(Queries, LongTextIsBoundWhole) {
+    Srv.Sql("create table lt (x text null)\ninsert lt values (replicate('x', 5000))");
+    TCTLibEnhQuery* Q = NewQuery("select x from lt");
+    Q->Open();
+    ASSERT_TRUE(Q->Next());
+    EXPECT_EQ(Q->FieldAsString(1), std::string(5000, 'x'));
+    EXPECT_EQ(Q->ColumnMaxLength(1), 32768);
+}
+
+TEST_F(Queries, PrepareRefusedByTheServer) {
+    TCTLibEnhQuery* Q = NewQuery("selec id from t where id = :id");
+    Q->Params()->Items(0)->SetAsInteger(1);
+    EXPECT_THROW(Q->Open(), rtl::EDatabaseError);
+    EXPECT_FALSE(Q->Prepared());
+    EXPECT_EQ(Q->CommandHandle(), nullptr);
+    EXPECT_EQ(Q->PrepareHandle(), nullptr);
+    Q->SQL()->SetText("select name from t where id = :id");
+    Q->Params()->Items(0)->SetAsInteger(1);
+    Q->Open();
+    EXPECT_EQ(Column1(*Q), Strings{"a"});
+}
+
 TEST_F(Queries, TrimmedResults) {
     Srv.Sql("create table ch (c char(8), v varchar(8))\ninsert ch values ('ab', ' cd ')");
     TCTLibEnhQuery* Q = NewQuery("select c, v from ch");
@@ -800,6 +824,12 @@ TEST_F(Queries, History) {
     EXPECT_EQ(Fetched[0][0], "12345");
     EXPECT_EQ(Fetched[1][0], "-2147483647");
     EXPECT_FALSE(Q->ReadHistory(2));
+    // Each run starts a new history.
+    Q->Open();
+    EXPECT_FALSE(Q->ReadHistory(0));
+    ASSERT_TRUE(Q->Next());
+    EXPECT_TRUE(Q->ReadHistory(0));
+    EXPECT_FALSE(Q->ReadHistory(1));
 }
 
 TEST_F(Queries, TextImageAndDateFormat) {
