@@ -84,6 +84,43 @@ const IsqlCase kCases[] = {
      "               12.5000     3.14 Dec 12 2026 10:30:15:123PM    1 ab\n"
      "\n"
      "(1 row affected)\n"},
+    {"compute rows per group, return status and output parameters",
+     "-S TESTSRV -U sa -P -I $INI",
+     "create table #t (g int, v money)\n"
+     "insert #t values (1, 2.5) insert #t values (1, 3) insert #t values (2, 4)\n"
+     "go\n"
+     "select g, v from #t order by g compute sum(v), count(v) by g\n"
+     "go\n"
+     "create procedure p1 @x int, @y int output as select @y = @x * 2 return 7\n"
+     "go\n"
+     "declare @r int\n"
+     "exec p1 21, @r output\n"
+     "go\n",
+     0,
+     "(1 row affected)\n(1 row affected)\n(1 row affected)\n"
+     " g           v\n"
+     " ----------- ---------------------\n"
+     "           1                2.5000\n"
+     "           1                3.0000\n"
+     "\n"
+     " sum                   count\n"
+     " --------------------- -----------\n"
+     "                5.5000           2\n"
+     "\n"
+     " g           v\n"
+     " ----------- ---------------------\n"
+     "           2                4.0000\n"
+     "\n"
+     " sum                   count\n"
+     " --------------------- -----------\n"
+     "                4.0000           1\n"
+     "\n"
+     "(3 rows affected)\n"
+     "(return status = 7)\n"
+     " @y\n"
+     " -----------\n"
+     "          42\n"
+     "\n"},
     {"messages with their numbers; PRINT as text",
      "-S TESTSRV -U sa -P -I $INI",
      "print 'hello'\n"
