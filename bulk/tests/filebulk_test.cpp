@@ -544,6 +544,23 @@ TEST_F(FileBulk, OutWithTerminatorsWindowAndBatches) {
     EXPECT_EQ(Batches, 2);
 }
 
+TEST_F(FileBulk, OutBatchEventsComeBeforeEachBatchOfRows) {
+    // The Out loop tests the count before the row is added: OnBatch follows
+    // rows 1, 3 and 5 with batches of 2.
+    Sql("insert k values (1, 'a')\ninsert k values (2, 'b')\ninsert k values (3, 'c')\ninsert k values (4, 'd')\n"
+        "insert k values (5, 'e')");
+    Bulk->SetDirection(bdOut);
+    Bulk->SetBatchSize(2);
+    std::vector<int> SentAtBatch;
+    std::vector<int> SentAtAfterRow;
+    Bulk->OnBatch = [&](rtl::TObject*) { SentAtBatch.push_back(Bulk->RowNumber()); };
+    Bulk->AfterRow = [&](rtl::TObject*) { SentAtAfterRow.push_back(Bulk->RowsSent()); };
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(SentAtBatch, (std::vector<int>{1, 3, 5}));
+    EXPECT_EQ(SentAtAfterRow, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(Bulk->RowsCopied(), 5);
+}
+
 TEST_F(FileBulk, OutWithTheLocalDateTimeText) {
     Sql("create table dt (id int not null, d datetime null)");
     Sql("insert dt values (1, 'Dec 12 2026 10:30:15:123PM')");
