@@ -487,7 +487,7 @@ int RunIsql(const std::vector<std::string>& Args, std::istream& In, std::ostream
     std::ofstream outFile;
     std::ostream* output = &Out;
     if (!options.OutputFile.empty()) {
-        outFile.open(options.OutputFile, std::ios::binary | std::ios::trunc);
+        outFile.open(options.OutputFile, std::ios::trunc);   // text: CR LF on Windows
         if (!outFile) {
             Err << "isql: cannot open the output file '" << options.OutputFile << "'\n";
             return 1;

@@ -212,7 +212,8 @@ TEST(Isql, InputAndOutputFiles) {
               0)
         << err.str();
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(tools::testing::ReadFile(output),
+    // a text file: CR LF line ends on Windows
+    EXPECT_EQ(Substitute(tools::testing::ReadFile(output), "\r\n", "\n"),
               " answer\n -----------\n          42\n\n(1 row affected)\n");
 }
 
