@@ -181,6 +181,41 @@ TEST_F(Connecting, CancelledLoginPrompt) {
     EXPECT_TRUE(Db->Connected());
 }
 
+TEST_F(Connecting, ConnectionProperties) {
+    struct Case {
+        TConProp Prop;
+        CS_INT Property;   // 0: nothing to read back
+    };
+    const Case Cases[] = {
+        {cpAnsiBinds, CS_ANSI_BINDS},       {cpAsync_Notifs, CS_ASYNC_NOTIFS}, {cpBulk_Login, CS_BULK_LOGIN},
+        {cpDiag_Timeout, CS_DIAG_TIMEOUT},  {cpExtra_Inf, CS_EXTRA_INF},       {cpHidden_Keys, CS_HIDDEN_KEYS},
+        {cpSec_Encryption, CS_SEC_ENCRYPTION}, {cpSec_Negotiate, CS_SEC_NEGOTIATE},
+        {cpLogin_Status, 0},                // read at connect, not kept
+        {cpAsync, 0},                       // connects synchronously
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(static_cast<int>(C.Prop));
+        Db->Disconnect();
+        Db->SetConProps(TConProps{C.Prop});
+        Db->Connect();
+        ASSERT_TRUE(Db->Connected());
+        if (C.Property) {
+            CS_INT Value = CS_FALSE;
+            EXPECT_EQ(ct_con_props(Db->ConnectionHandle(), CS_GET, C.Property, &Value, CS_UNUSED, nullptr), CS_SUCCEED);
+            EXPECT_EQ(Value, CS_TRUE);
+        }
+    }
+    EXPECT_EQ(Db->PacketSize(), 512);   // read back from the connection
+}
+
+TEST_F(Connecting, ConnectOnlySkipsUseAndInitString) {
+    Db->SetDbName("pubs");
+    Db->SetInitString("use pubs");
+    Db->SetConProps(TConProps{cpConnect_Only});
+    Db->Connect();
+    EXPECT_EQ(CurrentDb(), "master");
+}
+
 TEST_F(Connecting, ConnectOnAnOpenConnectionChangesNothing) {
     Db->SetProcOptions(TProcOptions{poNoCount});
     Db->Connect();

@@ -1,8 +1,10 @@
 // core/win/sysdeps_win.cpp — the Win32 side of the SQL monitor link and of
 // the double-byte test.
-#include <windows.h>
+#include "ui/win/winapi.h"
 
 #include <vector>
+
+#include "ui/win/controls.h"
 
 #include "core/monitor.h"
 #include "core/sysdeps.h"
@@ -24,7 +26,9 @@ void SendMonitorPacket(std::uintptr_t SenderHandle, const std::string& Packet) {
     SendMessageA(Monitor, WM_COPYDATA, static_cast<WPARAM>(SenderHandle), reinterpret_cast<LPARAM>(&Cds));
 }
 
-// TODO(ui): the form's handle once the visual layer's controls exist.
-std::uintptr_t WindowHandleOf(rtl::TComponent*) { return 0; }
+std::uintptr_t WindowHandleOf(rtl::TComponent* Component) {
+    auto* Control = dynamic_cast<ui::TWinControl*>(Component);
+    return Control ? reinterpret_cast<std::uintptr_t>(Control->Handle()) : 0;
+}
 
 } // namespace tarnix::sys

@@ -1,13 +1,15 @@
 // The SQL monitor link under Wine: a hidden "tf_main" window titled
 // "Open Client SQL Monitor" receives the WM_COPYDATA packets.
-#include <windows.h>
+#include "ui/win/winapi.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "core/database.h"
 #include "core/monitor.h"
+#include "ui/win/forms.h"
 #include "rtl/classes.h"
 
 using namespace tarnix;
@@ -70,6 +72,19 @@ TEST_F(MonitorWindow, ComponentTraceNeedsMonitorAndOwner) {
     SendMonitorText(true, &Owner, 13, "Connected");
     ASSERT_EQ(Packets.size(), 1u);
     EXPECT_EQ(Packets[0].Bytes, std::string("13Connected", 12));
+}
+
+TEST_F(MonitorWindow, DatabaseTracesCarryTheFormsHandle) {
+    ui::TForm Form(nullptr);
+    auto* Db = new TCTLibDatabase(&Form);
+    Db->SetName("dbTrace");
+    Db->SendMonitorText(13, "Connected");   // Monitor off: nothing
+    EXPECT_TRUE(Packets.empty());
+    Db->SetMonitor(true);
+    Db->SendMonitorText(13, "Connected");
+    ASSERT_EQ(Packets.size(), 1u);
+    EXPECT_EQ(Packets[0].Bytes, std::string("13Connected", 12));
+    EXPECT_EQ(reinterpret_cast<HWND>(Packets[0].Sender), Form.Handle());
 }
 
 TEST_F(MonitorWindow, OtherCaptionGetsNothing) {
