@@ -402,7 +402,7 @@ int TCTLibCustomQuery::Execute() {
     // A statement prepared by an earlier run whose results were not read to
     // the end is given back before anything new is prepared or sent.
     if (FPrepared) UnPrepare();
-    if (FParams->Count() > 0 && !FPrepared && rtl::Trim(FProcName).empty() && FKind == qkSQL) Prepare();
+    if (FParams->Count() > 0 && !FPrepared && rtl::Trim(FProcName).empty()) Prepare();
 
     SetMsgText("");
     SetErrText("");
