@@ -113,7 +113,6 @@ void HandleBulkMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLIE
 
 TCTLibBaseBulk::TCTLibBaseBulk(rtl::TComponent* AOwner)
     : rtl::TComponent(AOwner),
-      FFieldList(std::make_unique<rtl::TStringList>()),
       FConvBuffer(MinConvBuffer),
       FRecordManager(std::make_unique<TCSRecordDataManager>(0)),
       FColumnManager(std::make_unique<TCSColumnDataManager>(0)),
@@ -320,7 +319,6 @@ void TCTLibBaseBulk::DescribeTable(CS_CONNECTION* Connection, int ExpectedColumn
     Columns.Grow(Count);
     if (ExpectedColumns > 0 && ExpectedColumns != Count) rtl::DatabaseError(SColumnCountTables, this);
     if (Count == 0) rtl::DatabaseError(SNoResultColumns, this);
-    FFieldList->Clear();
     for (int N = 1; N <= Count; ++N) {
         TCSColumnData* C = Columns.Items(N - 1);
         C->Name = Query->ColumnName(N).substr(0, TCSColumnData::MaxNameLength);
@@ -334,7 +332,6 @@ void TCTLibBaseBulk::DescribeTable(CS_CONNECTION* Connection, int ExpectedColumn
         C->Status = Query->ColumnStatus(N);
         C->CharColumn = C->DataType == CS_CHAR_TYPE || C->DataType == CS_LONGCHAR_TYPE ||
                         C->DataType == CS_VARCHAR_TYPE;
-        FFieldList->Add("");
     }
 }
 

@@ -118,7 +118,6 @@ public:
     TCTLibDatabase* ResolvedDatabase() const { return FResolvedDb; }
     TCSColumnDataManager& Columns() { return *FColumnManager; }
     TCSRecordDataManager& Records() { return *FRecordManager; }
-    rtl::TStringList* FieldList() const { return FFieldList.get(); }
 
     // Server type name and field type of column N (from 1) of the described table.
     std::string ColumnTypeName(int N) const;
@@ -171,7 +170,6 @@ protected:
     void StartRun();
 
     TFormat FFormat = bcCharacter;
-    std::unique_ptr<rtl::TStringList> FFieldList;
     std::vector<char> FConvBuffer;   // the Out conversion of one column to text
     std::string FLastErrorText;
     std::string FLastMessageText;

@@ -63,7 +63,7 @@ private:
     rtl::TTextFile FWriter;
     std::string FFieldTerm;
     std::string FRowTerm;
-    std::vector<std::string> FFields;
+    std::vector<std::string> FFields;   // the fields of the current line, one per column
     std::string FLine;   // the row being written
 };
 
