@@ -63,7 +63,7 @@ const char* const kAllTypes =
     "create table %s (i int not null, s smallint null, t tinyint null, bt bit not null, r real null, "
     "f float null, m money null, sm smallmoney null, n numeric(12,2) null, d datetime null, "
     "sd smalldatetime null, c char(5) null, v varchar(30) null, b binary(4) null, vb varbinary(10) null, "
-    "tx text null)";
+    "tx text null, bg bigint null)";
 
 std::string AllTypes(const char* Name) { return rtl::Format(kAllTypes, {std::string(Name)}); }
 
@@ -73,17 +73,18 @@ TEST_F(FileBulk, EveryColumnTypeGoesOutAndBackInUnchanged) {
     // Row 3: every nullable column NULL (empty fields).
     WriteFile(File("data.txt"),
               "1\t-32768\t0\t0\t1.5\t-2.25\t922337203685477.5807\t-214748.3648\t9999999999.99\t"
-              "Dec 31 9999 11:59:59:996PM\tJan  1 1900 12:00AM\tabc\tsome words\t0x01020304\t0x0102030405\tlong text\r\n"
+              "Dec 31 9999 11:59:59:996PM\tJan  1 1900 12:00AM\tabc\tsome words\t0x01020304\t0x0102030405\tlong text\t"
+              "-9223372036854775808\r\n"
               "2\t32767\t255\t1\t0\t1e+100\t-922337203685477.5808\t214748.3647\t-9999999999.99\t"
-              "Jan  1 1753 12:00:00:000AM\tJun  6 2079 11:59PM\tabcde\tx\t0xff\t0x0102\t\r\n"
-              "3\t\t\t1\t\t\t\t\t\t\t\t\t\t\t\t\r\n");
+              "Jan  1 1753 12:00:00:000AM\tJun  6 2079 11:59PM\tabcde\tx\t0xff\t0x0102\t\t9223372036854775807\r\n"
+              "3\t\t\t1\t\t\t\t\t\t\t\t\t\t\t\t\t\r\n");
     Bulk->SetTableName("a");
     ASSERT_EQ(Run(), "");
     ASSERT_EQ(ErrorFileText(), "");
     EXPECT_EQ(Bulk->RowsCopied(), 3);
     EXPECT_EQ(Sql("select count(*) from a where s is null and t is null and r is null and f is null and m is null "
                   "and sm is null and n is null and d is null and sd is null and c is null and v is null "
-                  "and b is null and vb is null and tx is null"),
+                  "and b is null and vb is null and tx is null and bg is null"),
               (Rows{{"1"}}));
 
     Bulk->SetDirection(bdOut);
@@ -93,10 +94,11 @@ TEST_F(FileBulk, EveryColumnTypeGoesOutAndBackInUnchanged) {
     const std::string Out1 = ReadFile(File("out1.txt"));
     const std::string Expect =
         "1\t-32768\t0\t0\t1.5\t-2.25\t922337203685477.5807\t-214748.3648\t9999999999.99\t"
-        "Dec 31 9999 11:59:59:997PM\tJan  1 1900 12:00AM\tabc  \tsome words\t01020304\t0102030405\tlong text\r\n"
+        "Dec 31 9999 11:59:59:997PM\tJan  1 1900 12:00AM\tabc  \tsome words\t01020304\t0102030405\tlong text\t"
+        "-9223372036854775808\r\n"
         "2\t32767\t255\t1\t0\t1e+100\t-922337203685477.5808\t214748.3647\t-9999999999.99\t"
-        "Jan  1 1753 12:00:00:000AM\tJun  6 2079 11:59PM\tabcde\tx\tFF000000\t0102\t\r\n"
-        "3\t\t\t1\t\t\t\t\t\t\t\t\t\t\t\t\r\n";
+        "Jan  1 1753 12:00:00:000AM\tJun  6 2079 11:59PM\tabcde\tx\tFF000000\t0102\t\t9223372036854775807\r\n"
+        "3\t\t\t1\t\t\t\t\t\t\t\t\t\t\t\t\t\r\n";
     EXPECT_EQ(Out1, Expect);
 
     // What went out comes back in the same, and out again identical.
@@ -649,11 +651,12 @@ TEST_F(FileBulk, ColumnKinds) {
     ASSERT_EQ(Run(), "");
     EXPECT_EQ(Names, (std::vector<std::string>{"int", "smallint", "tinyint", "bit", "real", "float", "money",
                                                "smallmoney", "numeric", "datetime", "smalldatetime", "char", "char",
-                                               "binary", "binary", "text"}));
+                                               "binary", "binary", "text", "unknown"}));
     EXPECT_EQ(Kinds, (std::vector<db::TFieldType>{db::ftInteger, db::ftSmallint, db::ftSmallint, db::ftBoolean,
                                                   db::ftFloat, db::ftFloat, db::ftCurrency, db::ftCurrency,
                                                   db::ftFloat, db::ftDateTime, db::ftDateTime, db::ftString,
-                                                  db::ftString, db::ftVarBytes, db::ftVarBytes, db::ftMemo}));
+                                                  db::ftString, db::ftVarBytes, db::ftVarBytes, db::ftMemo,
+                                                  db::ftUnknown}));
     EXPECT_EQ(Bulk->ColumnTypeName(99), "illegal");
 }
 
