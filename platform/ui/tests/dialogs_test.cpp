@@ -11,7 +11,9 @@ using namespace ui;
 
 namespace {
 
-// A window another program would look for by class and caption.
+// A window another program would look for by class and caption. (The class
+// name is the test's own: other programs under the same Wine server may have
+// a real monitor window open.)
 class TMonitorForm : public TForm {
 public:
     explicit TMonitorForm(rtl::TComponent* AOwner) : TForm(AOwner) { SetCaption("Open Client SQL Monitor"); }
@@ -29,7 +31,7 @@ public:
 protected:
     void CreateParams(TCreateParams& P) override {
         TForm::CreateParams(P);
-        P.WinClassName = "tf_main";
+        P.WinClassName = "tf_main_ui_test";
     }
 };
 
@@ -38,12 +40,12 @@ TEST(CopyData, ReachesTheWindowFoundByClassAndCaption) {
     Monitor.HandleNeeded();
     const std::string Text = "SELECT * FROM authors";
     LRESULT Answer = 0;
-    ASSERT_TRUE(SendCopyData("tf_main", "Open Client SQL Monitor", 1, Text.data(), Text.size(), nullptr, &Answer));
+    ASSERT_TRUE(SendCopyData("tf_main_ui_test", "Open Client SQL Monitor", 1, Text.data(), Text.size(), nullptr, &Answer));
     EXPECT_EQ(Answer, 1);
     ASSERT_EQ(Monitor.Received.size(), 1u);
     EXPECT_EQ(Monitor.Received[0], Text);
-    EXPECT_EQ(FindTopLevelWindows("tf_main", "").size(), 1u);
-    EXPECT_FALSE(SendCopyData("tf_main", "Another caption", 1, Text.data(), Text.size()));
+    EXPECT_EQ(FindTopLevelWindows("tf_main_ui_test", "").size(), 1u);
+    EXPECT_FALSE(SendCopyData("tf_main_ui_test", "Another caption", 1, Text.data(), Text.size()));
 }
 
 TEST(Clipboard, TextRoundTrip) {
