@@ -228,6 +228,8 @@ void TCTLibBaseBulk::StartRun() {
     FLinesRead = 0;
     FRowFailed = false;
     FEnded.clear();
+    FSourceCliMsg = CS_CLIENTMSG{};
+    FTargetCliMsg = CS_CLIENTMSG{};
 }
 
 // ---- Messages -------------------------------------------------------------------------

@@ -53,6 +53,8 @@ void TCTLibBulk::CloseDataFile() {
 void TCTLibBulk::Execute() {
     if (FRunning) rtl::DatabaseError(SBulkRunning, this);
     FRunning = true;
+    // Every count starts again, whatever this run gets to.
+    StartRun();
     std::exception_ptr Failure;
     try {
         if (rtl::Trim(TableName()).empty()) rtl::DatabaseError(SMissingTableName, this);
@@ -64,7 +66,6 @@ void TCTLibBulk::Execute() {
         OpenErrorFile();
         try {
             OpenDataFile();
-            StartRun();
             std::exception_ptr CopyFailure;
             bool Started = false;
             try {

@@ -56,6 +56,8 @@ void TCTLibServerBulk::CheckTableNames() {
 void TCTLibServerBulk::Execute() {
     if (FRunning) rtl::DatabaseError(SBulkRunning, this);
     FRunning = true;
+    // Every count starts again, whatever this run gets to.
+    StartRun();
     std::exception_ptr Failure;
     bool ErrorFileTried = false;
     try {
@@ -71,7 +73,6 @@ void TCTLibServerBulk::Execute() {
         CheckTableNames();
         FLastServerMsg = CS_SERVERMSG{};
         SetShowDbMessages(ShowDbMessages());
-        StartRun();
         if (BeforeCopy) BeforeCopy(this);
         std::exception_ptr CopyFailure;
         try {

@@ -239,6 +239,14 @@ TEST_F(ServerBulk, CountersStartAgainAtEachRun) {
     EXPECT_NE(Run(), "");
     EXPECT_EQ(Copy->RowsCopied(), 0);
     EXPECT_EQ(Copy->RowsSent(), 0);
+    // Also when the run fails before it opens anything.
+    Dest("drop index t.t_id");
+    Dest("delete t");
+    ASSERT_EQ(Run(), "");
+    ASSERT_EQ(Copy->RowsCopied(), 5);
+    Copy->SetTargetTableName("");
+    EXPECT_NE(Run(), "");
+    EXPECT_EQ(Copy->RowsCopied(), 0);
 }
 
 TEST_F(ServerBulk, StopFromAfterRow) {
