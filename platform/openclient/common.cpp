@@ -201,7 +201,9 @@ bool TextArg(const CS_CHAR* Text, CS_INT Len, std::string& Out)
         return true;
     }
     if (Len < 0) return false;
-    Out.assign(Text, static_cast<size_t>(Len));
+    // A length beyond the text's terminator (a buffer's size) ends there:
+    // nothing behind the terminator is read.
+    Out.assign(Text, strnlen(Text, static_cast<size_t>(Len)));
     return true;
 }
 

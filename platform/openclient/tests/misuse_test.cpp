@@ -1,0 +1,104 @@
+// Every routine refuses null, dropped and foreign handles and bad
+// arguments with CS_FAIL; none of them crashes.
+#include <gtest/gtest.h>
+#include <cstring>
+#include "openclient/bkpublic.h"
+#include "temp_server.h"
+
+using octest::Client;
+using octest::TempServer;
+
+namespace {
+
+TEST(Misuse, NullHandlesAreRefused)
+{
+    CS_INT I = 0;
+    CS_DATAFMT F;
+    std::memset(&F, 0, sizeof(F));
+    char Buf[64];
+    EXPECT_EQ(cs_ctx_drop(nullptr), CS_FAIL);
+    EXPECT_EQ(cs_loc_alloc(nullptr, nullptr), CS_FAIL);
+    EXPECT_EQ(cs_locale(nullptr, CS_GET, nullptr, CS_SYB_LANG, Buf, 64, &I), CS_FAIL);
+    EXPECT_EQ(cs_convert(nullptr, &F, Buf, &F, Buf, &I), CS_FAIL);
+    EXPECT_EQ(cs_diag(nullptr, CS_INIT, CS_UNUSED, CS_UNUSED, nullptr), CS_FAIL);
+    EXPECT_EQ(ct_init(nullptr, CS_VERSION_110), CS_FAIL);
+    EXPECT_EQ(ct_exit(nullptr, CS_UNUSED), CS_FAIL);
+    EXPECT_EQ(ct_config(nullptr, CS_GET, CS_TIMEOUT, &I, CS_UNUSED, nullptr), CS_FAIL);
+    EXPECT_EQ(ct_callback(nullptr, nullptr, CS_GET, CS_SERVERMSG_CB, &I), CS_FAIL);
+    EXPECT_EQ(ct_debug(nullptr, nullptr, CS_SET_FLAG, CS_DBG_ALL, nullptr, CS_UNUSED), CS_FAIL);
+    EXPECT_EQ(ct_con_alloc(nullptr, nullptr), CS_FAIL);
+    EXPECT_EQ(ct_con_drop(nullptr), CS_FAIL);
+    EXPECT_EQ(ct_con_props(nullptr, CS_GET, CS_USERNAME, Buf, 64, &I), CS_FAIL);
+    EXPECT_EQ(ct_connect(nullptr, "X", CS_NULLTERM), CS_FAIL);
+    EXPECT_EQ(ct_close(nullptr, CS_UNUSED), CS_FAIL);
+    EXPECT_EQ(ct_options(nullptr, CS_GET, CS_OPT_ROWCOUNT, &I, CS_UNUSED, nullptr), CS_FAIL);
+    EXPECT_EQ(ct_diag(nullptr, CS_INIT, CS_UNUSED, CS_UNUSED, nullptr), CS_FAIL);
+    EXPECT_EQ(ct_cmd_alloc(nullptr, nullptr), CS_FAIL);
+    EXPECT_EQ(ct_cmd_drop(nullptr), CS_FAIL);
+    EXPECT_EQ(ct_cmd_props(nullptr, CS_GET, CS_CUR_STATUS, &I, CS_UNUSED, nullptr), CS_FAIL);
+    EXPECT_EQ(ct_command(nullptr, CS_LANG_CMD, "select 1", CS_NULLTERM, CS_UNUSED), CS_FAIL);
+    EXPECT_EQ(ct_cursor(nullptr, CS_CURSOR_OPEN, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED), CS_FAIL);
+    EXPECT_EQ(ct_dynamic(nullptr, CS_PREPARE, "a", CS_NULLTERM, "select 1", CS_NULLTERM), CS_FAIL);
+    EXPECT_EQ(ct_param(nullptr, &F, Buf, 1, 0), CS_FAIL);
+    EXPECT_EQ(ct_send(nullptr), CS_FAIL);
+    EXPECT_EQ(ct_results(nullptr, &I), CS_FAIL);
+    EXPECT_EQ(ct_res_info(nullptr, CS_NUMDATA, &I, CS_UNUSED, nullptr), CS_FAIL);
+    EXPECT_EQ(ct_describe(nullptr, 1, &F), CS_FAIL);
+    EXPECT_EQ(ct_bind(nullptr, 1, &F, Buf, nullptr, nullptr), CS_FAIL);
+    EXPECT_EQ(ct_fetch(nullptr, CS_UNUSED, CS_UNUSED, CS_UNUSED, &I), CS_FAIL);
+    EXPECT_EQ(ct_cancel(nullptr, nullptr, CS_CANCEL_ALL), CS_FAIL);
+    EXPECT_EQ(ct_get_data(nullptr, 1, Buf, 64, &I), CS_FAIL);
+    EXPECT_EQ(ct_data_info(nullptr, CS_GET, 1, nullptr), CS_FAIL);
+    EXPECT_EQ(ct_compute_info(nullptr, CS_COMP_OP, 1, &I, CS_UNUSED, nullptr), CS_FAIL);
+    EXPECT_EQ(ct_ds_lookup(nullptr, CS_SET, &I, nullptr, nullptr), CS_FAIL);
+    EXPECT_EQ(ct_ds_objinfo(nullptr, CS_GET, CS_DS_COMMONNAME, CS_UNUSED, Buf, 64, &I), CS_FAIL);
+    EXPECT_EQ(ct_ds_dropobj(nullptr, nullptr), CS_FAIL);
+    EXPECT_EQ(blk_alloc(nullptr, BLK_VERSION_100, nullptr), CS_FAIL);
+    EXPECT_EQ(blk_init(nullptr, CS_BLK_IN, "t", CS_NULLTERM), CS_FAIL);
+    EXPECT_EQ(blk_describe(nullptr, 1, &F), CS_FAIL);
+    EXPECT_EQ(blk_bind(nullptr, 1, &F, Buf, &I, nullptr), CS_FAIL);
+    EXPECT_EQ(blk_rowxfer(nullptr), CS_FAIL);
+    EXPECT_EQ(blk_done(nullptr, CS_BLK_ALL, &I), CS_FAIL);
+    EXPECT_EQ(blk_props(nullptr, CS_GET, BLK_IDENTITY, &I, CS_UNUSED, nullptr), CS_FAIL);
+    EXPECT_EQ(blk_drop(nullptr), CS_FAIL);
+}
+
+TEST(Misuse, HandlesOfTheWrongKindAndDroppedOnes)
+{
+    TempServer Server;
+    Client Cl;
+    ASSERT_EQ(Cl.Connect(Server), CS_SUCCEED);
+    CS_INT I = 0;
+    // A connection passed where a command belongs, and the other way round.
+    EXPECT_EQ(ct_send(reinterpret_cast<CS_COMMAND*>(Cl.Con)), CS_FAIL);
+    EXPECT_EQ(ct_close(reinterpret_cast<CS_CONNECTION*>(Cl.Cmd), CS_UNUSED), CS_FAIL);
+    EXPECT_EQ(ct_init(reinterpret_cast<CS_CONTEXT*>(Cl.Con), CS_VERSION_110), CS_FAIL);
+    EXPECT_EQ(blk_rowxfer(reinterpret_cast<CS_BLKDESC*>(Cl.Cmd)), CS_FAIL);
+    // A command and a descriptor outlive their dropped connection without harm.
+    CS_CONNECTION* Con = nullptr;
+    CS_COMMAND* Cmd = nullptr;
+    CS_BLKDESC* Desc = nullptr;
+    ASSERT_EQ(ct_con_alloc(Cl.Ctx, &Con), CS_SUCCEED);
+    ASSERT_EQ(ct_cmd_alloc(Con, &Cmd), CS_SUCCEED);
+    ASSERT_EQ(blk_alloc(Con, BLK_VERSION_100, &Desc), CS_SUCCEED);
+    ASSERT_EQ(ct_con_drop(Con), CS_SUCCEED);
+    EXPECT_EQ(ct_command(Cmd, CS_LANG_CMD, "select 1", CS_NULLTERM, CS_UNUSED), CS_FAIL);
+    EXPECT_EQ(ct_cmd_drop(Cmd), CS_FAIL);
+    EXPECT_EQ(blk_init(Desc, CS_BLK_OUT, "t", CS_NULLTERM), CS_FAIL);
+    EXPECT_EQ(blk_drop(Desc), CS_SUCCEED);
+    EXPECT_EQ(ct_con_props(Con, CS_GET, CS_LOGIN_STATUS, &I, CS_UNUSED, nullptr), CS_FAIL);
+    // Bad arguments on live handles.
+    EXPECT_EQ(ct_command(Cl.Cmd, CS_LANG_CMD, nullptr, CS_NULLTERM, CS_UNUSED), CS_FAIL);
+    EXPECT_EQ(ct_command(Cl.Cmd, CS_LANG_CMD, "select 1", -5, CS_UNUSED), CS_FAIL);
+    EXPECT_EQ(ct_command(Cl.Cmd, 4711, "select 1", CS_NULLTERM, CS_UNUSED), CS_FAIL);
+    EXPECT_EQ(ct_results(Cl.Cmd, nullptr), CS_FAIL);
+    EXPECT_EQ(ct_cancel(Cl.Con, Cl.Cmd, CS_CANCEL_ALL), CS_FAIL);
+    EXPECT_EQ(ct_cancel(nullptr, Cl.Cmd, 4711), CS_FAIL);
+    EXPECT_EQ(ct_diag(Cl.Con, CS_GET, CS_SERVERMSG_TYPE, 1, nullptr), CS_FAIL);
+    EXPECT_EQ(ct_diag(Cl.Con, 4711, CS_SERVERMSG_TYPE, 1, &I), CS_FAIL);
+    EXPECT_EQ(ct_cmd_props(Cl.Cmd, CS_GET, 4711, &I, CS_UNUSED, nullptr), CS_FAIL);
+    // The connection still works afterwards.
+    EXPECT_EQ(Cl.Rows("select 1"), (std::vector<std::vector<std::string>>{{"1"}}));
+}
+
+} // namespace
