@@ -302,9 +302,8 @@ bool TCTLibBaseBulk::InWindow() const {
 
 // ---- Opening a bulk operation -------------------------------------------------------
 
-void TCTLibBaseBulk::DescribeTable(CS_CONNECTION* Connection, int ExpectedColumns, TCSRecordDataManager& Records,
-                                   TCSColumnDataManager& Columns, const std::string& Table, TCTLibDatabase* Db) {
-    (void)Connection;
+void TCTLibBaseBulk::DescribeTable(int ExpectedColumns, TCSRecordDataManager& Records, TCSColumnDataManager& Columns,
+                                   const std::string& Table, TCTLibDatabase* Db) {
     // The table's columns through a query of its own, without rows.
     std::unique_ptr<TCTLibEnhQuery> Query = std::make_unique<TCTLibEnhQuery>(nullptr);
     Query->SetShowDbMessages(FShowDbMessages);
@@ -349,7 +348,7 @@ void TCTLibBaseBulk::OpenBulk(CS_BLKDESC*& Desc, CS_CONNECTION*& Connection, CS_
     Connection = Db->ConnectionHandle();
     Context = Db->ContextHandle();
 
-    DescribeTable(Connection, ExpectedColumns, Records, Columns, Table, Db);
+    DescribeTable(ExpectedColumns, Records, Columns, Table, Db);
 
     CS_RETCODE R = blk_alloc(Connection, BLK_VERSION_100, &Desc);
     if (R != CS_SUCCEED) {
@@ -407,9 +406,7 @@ void TCTLibBaseBulk::BindColumns(CS_BLKDESC* Desc, TBulkDirection Dir, TCSRecord
         if (R != CS_SUCCEED) rtl::DatabaseError(BulkCallFailed("blk_bind"), this);
         MonitorSend(std::string("Open-Client: blk_bind - Column Name : ") + Fmt.name, 7);
         // Each value converts to text whole: the widest column decides.
-        CS_DATAFMT Width = Fmt;
-        Width.maxlength = Fmt.maxlength;
-        Widest = std::max(Widest, DisplayWidth(Width) + 1);
+        Widest = std::max(Widest, DisplayWidth(Fmt) + 1);
         if (Fmt.datatype == CS_TEXT_TYPE || Fmt.datatype == CS_IMAGE_TYPE) Widest = std::max(Widest, 2 * Length + 3);
     }
     if (Dir == bdOut && static_cast<std::size_t>(Widest) > FConvBuffer.size())

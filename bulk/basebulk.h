@@ -213,8 +213,8 @@ protected:
 
 private:
     void BindColumns(CS_BLKDESC* Desc, TBulkDirection Dir, TCSRecordDataManager& Records, TCTLibDatabase* Db);
-    void DescribeTable(CS_CONNECTION* Connection, int ExpectedColumns, TCSRecordDataManager& Records,
-                       TCSColumnDataManager& Columns, const std::string& Table, TCTLibDatabase* Db);
+    void DescribeTable(int ExpectedColumns, TCSRecordDataManager& Records, TCSColumnDataManager& Columns,
+                       const std::string& Table, TCTLibDatabase* Db);
     bool FetchRow(CS_RETCODE& Result);
 
     std::string FErrorFileName;
