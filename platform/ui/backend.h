@@ -9,6 +9,7 @@
 namespace ui {
 class TTimer;
 class TCustomForm;
+class TFont;
 }
 
 namespace ui::backend {
@@ -34,6 +35,8 @@ void Beep(unsigned Type);
 void Sleep(unsigned Milliseconds);
 int ScreenWidth();
 int ScreenHeight();
+// Frees the screen's hint font (a Win32 object).
+void DeleteFont(TFont* Font);
 // Called once when the application object goes (frees back-end state).
 void Shutdown();
 

@@ -180,7 +180,7 @@ std::uintptr_t TApplication::Handle() const { return backend::AppHandle(); }
 
 // ---- TScreen ----------------------------------------------------------------------------
 TScreen::TScreen(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {}
-TScreen::~TScreen() = default;
+TScreen::~TScreen() { backend::DeleteFont(FHintFont); }
 
 void TScreen::SetCursor(TCursor Value) {
     if (FCursor == Value) return;

@@ -9,6 +9,11 @@
 #include "ui/backend.h"
 #include "ui/services.h"
 
+namespace ui {
+// No fonts without a screen.
+TFont* TScreen::HintFont() { return nullptr; }
+} // namespace ui
+
 namespace ui::backend {
 
 bool Interactive() { return false; }
@@ -50,6 +55,7 @@ void Sleep(unsigned Milliseconds) { std::this_thread::sleep_for(std::chrono::mil
 int ScreenWidth() { return 1280; }
 int ScreenHeight() { return 1024; }
 void ShowMainForm(TCustomForm*) {}
+void DeleteFont(TFont*) {}
 void Shutdown() {}
 
 } // namespace ui::backend

@@ -10,6 +10,23 @@
 #include "ui/win/controls.h"
 #include "ui/win/forms.h"
 
+namespace ui {
+TFont* TScreen::HintFont() {
+    if (!FHintFont) {
+        FHintFont = new TFont();
+        NONCLIENTMETRICSA NCM{};
+        NCM.cbSize = sizeof NCM;
+        if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof NCM, &NCM, 0)) {
+            HFONT F = CreateFontIndirectA(&NCM.lfStatusFont);
+            FHintFont->SetHandle(F);
+            DeleteObject(F);
+        }
+        FHintFont->SetColor(clInfoText);
+    }
+    return FHintFont;
+}
+} // namespace ui
+
 namespace ui::backend {
 
 namespace {
@@ -135,6 +152,8 @@ int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 int ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
 
 void ShowMainForm(TCustomForm* Form) { Form->Show(); }
+
+void DeleteFont(TFont* Font) { delete Font; }
 
 void Shutdown() {
     if (TimerWindow) DeallocateHWnd(TimerWindow);

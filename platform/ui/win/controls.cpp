@@ -254,6 +254,11 @@ void TControl::Resize() {
     if (OnResize) OnResize(this);
 }
 
+bool TControl::ShowHint() const {
+    if (FParentShowHint && FParent) return FParent->ShowHint();
+    return FShowHint;
+}
+
 TCustomForm* TControl::ParentForm() const {
     const TControl* C = this;
     while (C->FParent) C = C->FParent;
@@ -955,9 +960,20 @@ void TWinControl::WndProc(TMessage& M) {
         Invalidate();
         return;
     case CM_SYSCOLORCHANGE:
-    case CM_CTL3DCHANGED:
         Invalidate();
         Broadcast(M);
+        return;
+    case CM_CTL3DCHANGED: {
+        Invalidate();
+        TMessage B{CM_PARENTCTL3DCHANGED, 0, 0, 0};
+        Broadcast(B);
+        return;
+    }
+    case CM_PARENTCTL3DCHANGED:
+        if (FParentCtl3D && FParent && FParent->FCtl3D != FCtl3D) {
+            FCtl3D = FParent->FCtl3D;
+            Perform(CM_CTL3DCHANGED);
+        }
         return;
     default:
         break;
@@ -1322,9 +1338,18 @@ void TWinControl::SelectNext(TWinControl* CurControl, bool GoForward, bool Check
 }
 
 void TWinControl::SetCtl3D(bool Value) {
+    FParentCtl3D = false;
     if (FCtl3D == Value) return;
     FCtl3D = Value;
     Perform(CM_CTL3DCHANGED);
+}
+
+void TWinControl::SetParentCtl3D(bool Value) {
+    FParentCtl3D = Value;
+    if (Value && FParent && FParent->FCtl3D != FCtl3D) {
+        FCtl3D = FParent->FCtl3D;
+        Perform(CM_CTL3DCHANGED);
+    }
 }
 
 // ---- TGraphicControl -----------------------------------------------------------------------
@@ -1422,6 +1447,14 @@ const auto ControlPublished = rtl::TPublished<TControl, rtl::TComponent>("TContr
     .Bool("Enabled", &TControl::Enabled, &TControl::SetEnabled)
     .Str("Hint", &TControl::Hint, &TControl::SetHint)
     .Bool("ShowHint", &TControl::ShowHint, &TControl::SetShowHint)
+    .Bool("ParentShowHint", &TControl::ParentShowHint, &TControl::SetParentShowHint)
+    .Enum("DragMode", &TControl::DragMode, &TControl::SetDragMode, {"dmManual", "dmAutomatic"})
+    .Enum("DragKind", &TControl::DragKind, &TControl::SetDragKind, {"dkDrag", "dkDock"})
+    .Int("DragCursor", &TControl::DragCursor, &TControl::SetDragCursor)
+    .Enum("BiDiMode", &TControl::BiDiMode, &TControl::SetBiDiMode,
+          {"bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign", "bdRightToLeftReadingOnly"})
+    .Bool("ParentBiDiMode", &TControl::ParentBiDiMode, &TControl::SetParentBiDiMode)
+    .Int("HelpContext", &TControl::HelpContext, &TControl::SetHelpContext)
     .Int("Color", &TControl::Color, &TControl::SetColor)
     .Bool("ParentFont", &TControl::ParentFont, &TControl::SetParentFont)
     .Bool("ParentColor", &TControl::ParentColor, &TControl::SetParentColor)
@@ -1437,6 +1470,9 @@ const auto ControlPublished = rtl::TPublished<TControl, rtl::TComponent>("TContr
 const auto WinControlPublished = rtl::TPublished<TWinControl, TControl>("TWinControl")
     .Int("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder)
     .Bool("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop)
+    .Bool("Ctl3D", &TWinControl::Ctl3D, &TWinControl::SetCtl3D)
+    .Bool("ParentCtl3D", &TWinControl::ParentCtl3D, &TWinControl::SetParentCtl3D)
+    .Str("ImeName", &TWinControl::ImeName, &TWinControl::SetImeName)
     .Event("OnEnter")
     .Event("OnExit")
     .Event("OnKeyDown", "TKeyEvent")

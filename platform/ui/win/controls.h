@@ -40,6 +40,11 @@ enum TControlStyleItem { csAcceptsControls, csCaptureMouse, csDesignInteractive,
                          csNoDesignVisible, csReplicatable, csNoStdEvents, csDisplayDragImage,
                          csReflector, csActionClient, csMenuEvents };
 using TControlStyle = rtl::TSet<TControlStyleItem, 32>;
+enum TDragMode { dmManual, dmAutomatic };
+enum TDragKind { dkDrag, dkDock };
+enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+enum TImeMode { imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata, imChinese,
+                imSHanguel, imHanguel };
 
 // What CreateParams fills in for CreateWindowEx.
 struct TCreateParams {
@@ -140,8 +145,25 @@ public:
     void SetParentColor(bool Value);
     const std::string& Hint() const { return FHint; }
     void SetHint(const std::string& Value) { FHint = Value; }
-    bool ShowHint() const { return FShowHint; }
-    void SetShowHint(bool Value) { FShowHint = Value; }
+    // With ParentShowHint (the default) the parent's setting counts.
+    bool ShowHint() const;
+    void SetShowHint(bool Value) { FShowHint = Value; FParentShowHint = false; }
+    bool ParentShowHint() const { return FParentShowHint; }
+    void SetParentShowHint(bool Value) { FParentShowHint = Value; }
+    // Kept for the published property lists; this layer does no drag and drop,
+    // right-to-left layout or input-method switching.
+    TDragMode DragMode() const { return FDragMode; }
+    void SetDragMode(TDragMode Value) { FDragMode = Value; }
+    TDragKind DragKind() const { return FDragKind; }
+    void SetDragKind(TDragKind Value) { FDragKind = Value; }
+    TCursor DragCursor() const { return FDragCursor; }
+    void SetDragCursor(TCursor Value) { FDragCursor = Value; }
+    TBiDiMode BiDiMode() const { return FBiDiMode; }
+    void SetBiDiMode(TBiDiMode Value) { FBiDiMode = Value; FParentBiDiMode = false; }
+    bool ParentBiDiMode() const { return FParentBiDiMode; }
+    void SetParentBiDiMode(bool Value) { FParentBiDiMode = Value; }
+    int HelpContext() const { return FHelpContext; }
+    void SetHelpContext(int Value) { FHelpContext = Value; }
     TCursor Cursor() const { return FCursor; }
     void SetCursor(TCursor Value);
     TPopupMenu* PopupMenu() const { return FPopupMenu; }
@@ -209,6 +231,13 @@ protected:
     bool FParentColor = false;
     std::string FHint;
     bool FShowHint = false;
+    bool FParentShowHint = true;
+    TDragMode FDragMode = dmManual;
+    TDragKind FDragKind = dkDrag;
+    TCursor FDragCursor = crDrag;
+    TBiDiMode FBiDiMode = bdLeftToRight;
+    bool FParentBiDiMode = true;
+    int FHelpContext = 0;
     TCursor FCursor = crDefault;
     TPopupMenu* FPopupMenu = nullptr;
     TControlStyle FControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
@@ -267,6 +296,12 @@ public:
     TBrush* Brush() { return &FBrush; }
     bool Ctl3D() const { return FCtl3D; }
     void SetCtl3D(bool Value);
+    bool ParentCtl3D() const { return FParentCtl3D; }
+    void SetParentCtl3D(bool Value);
+    TImeMode ImeMode() const { return FImeMode; }
+    void SetImeMode(TImeMode Value) { FImeMode = Value; }
+    const std::string& ImeName() const { return FImeName; }
+    void SetImeName(const std::string& Value) { FImeName = Value; }
 
     void Invalidate() override;
     void Update() override;
@@ -323,6 +358,9 @@ protected:
     TBrush FBrush;
     bool FTabStop = false;
     bool FCtl3D = true;
+    bool FParentCtl3D = true;
+    TImeMode FImeMode = imDontCare;
+    std::string FImeName;
     std::vector<TControl*> FControls;     // all children, z-order bottom to top
     std::vector<TWinControl*> FTabList;   // windowed children in tab order
     int FAlignLevel = 0;

@@ -1350,6 +1350,16 @@ void TCustomGroupBox::WndProc(TMessage& M) {
     TCustomControl::WndProc(M);
 }
 
+TCustomFrame::TCustomFrame(rtl::TComponent* AOwner) : TWinControl(AOwner) {
+    FWidth = 320;
+    FHeight = 240;
+    FColor = clBtnFace;
+    FBrush.SetColor(clBtnFace);
+    FParentColor = true;
+    FParentFont = true;
+    FControlStyle = TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+}
+
 TBevel::TBevel(rtl::TComponent* AOwner) : TGraphicControl(AOwner) {
     FWidth = 50;
     FHeight = 50;

@@ -137,6 +137,11 @@ protected:
     TModalResult FModalResult = mrNone;
 };
 
+// Face styles and states of speed buttons and bit buttons.
+enum TButtonStyle { bsAutoDetect, bsWin31, bsNew };
+enum TButtonState { bsUp, bsDisabled, bsDown, bsExclusive };
+using TNumGlyphs = int;   // 1..4
+
 enum TBitBtnKind { bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry, bkIgnore, bkAll };
 enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 
@@ -504,6 +509,17 @@ public:
 
 enum TBevelShape { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine, bsSpacer };
 enum TBevelStyle { bsLowered, bsRaised };
+
+// A container of controls placed on forms like a form of its own.
+class TCustomFrame : public TWinControl {
+public:
+    explicit TCustomFrame(rtl::TComponent* AOwner);
+};
+
+class TFrame : public TCustomFrame {
+public:
+    explicit TFrame(rtl::TComponent* AOwner) : TCustomFrame(AOwner) {}
+};
 
 class TBevel : public TGraphicControl {
 public:
