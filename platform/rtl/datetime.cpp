@@ -50,6 +50,9 @@ TDateTime EncodeTime(Word Hour, Word Min, Word Sec, Word MSec) {
 
 TTimeStamp DateTimeToTimeStamp(TDateTime DateTime) {
     TTimeStamp R;
+    // NaN, infinities and days beyond the stamp's range have no day: Date 0 decodes as
+    // no date at all (converting them to an integer would be undefined).
+    if (!(std::fabs(DateTime) < static_cast<double>(MaxInt) - DateDelta)) return R;
     double Whole = std::trunc(DateTime);
     auto MS = static_cast<Int64>(std::llround(std::fabs(DateTime - Whole) * MSecsPerDay));
     R.Date = static_cast<Integer>(DateDelta + static_cast<Int64>(Whole));
@@ -367,6 +370,7 @@ struct TScanner {
             ++Digits;
         }
         if (Digits == 0 || (Pos < S.size() && S[Pos] >= '0' && S[Pos] <= '9')) return false;
+        if (V > 0xFFFF) return false;   // would wrap into another, valid number
         Out = static_cast<Word>(V);
         return true;
     }

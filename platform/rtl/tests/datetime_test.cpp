@@ -113,6 +113,17 @@ TEST_F(DateTimeTest, TimeStamps) {
     EXPECT_EQ(TimeStampToMSecs(MSecsToTimeStamp(123456789012LL)), 123456789012LL);
     EXPECT_THROW(TimeStampToDateTime(TTimeStamp{MSecsPerDay, 1}), EConvertError);
     EXPECT_THROW(TimeStampToDateTime(TTimeStamp{0, 0}), EConvertError);
+
+    // Values with no day: NaN was converted to an integer (undefined) and decoded as a day in 1899.
+    for (TDateTime Bad : {std::nan(""), HUGE_VAL, -1e300}) {
+        SCOPED_TRACE(Bad);
+        TS = DateTimeToTimeStamp(Bad);
+        EXPECT_EQ(TS.Date, 0);
+        EXPECT_EQ(TS.Time, 0);
+        Word Y = 1, M = 1, D = 1;
+        DecodeDate(Bad, Y, M, D);
+        EXPECT_EQ(Y, 0);
+    }
 }
 
 TEST_F(DateTimeTest, FormatDateTimeSpecifiers) {
@@ -176,6 +187,7 @@ TEST_F(DateTimeTest, TextToDateAndTime) {
         {"x", false, 0},
         {"", false, 0},
         {"3/5/2024 junk", false, 0},
+        {"1/1/70000", false, 0},   // five digits past 65535 wrapped: read as 1/1/4464
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.text);
@@ -208,6 +220,7 @@ TEST_F(DateTimeTest, TextToDateAndTime) {
         {"25:00", false, 0},
         {"13:00 PM", false, 0},
         {"1:60", false, 0},
+        {"65537:00", false, 0},   // wrapped to hour 1
     };
     for (const auto& c : kTimes) {
         SCOPED_TRACE(c.text);
