@@ -126,12 +126,15 @@ TFileStream::TFileStream(const std::string& FileName, Word Mode) : FFileName(Fil
         FFile = std::fopen(FileName.c_str(), "w+b");
         if (!FFile)
             throw EFCreateError(Format("Cannot create file \"%s\". %s", {ExpandFileName(FileName), SysErrorText(errno)}));
-        return;
+    } else {
+        const char* OpenMode = (Mode & 3) == fmOpenRead ? "rb" : "r+b";
+        FFile = std::fopen(FileName.c_str(), OpenMode);
+        if (!FFile)
+            throw EFOpenError(Format("Cannot open file \"%s\". %s", {ExpandFileName(FileName), SysErrorText(errno)}));
     }
-    const char* OpenMode = (Mode & 3) == fmOpenRead ? "rb" : "r+b";
-    FFile = std::fopen(FileName.c_str(), OpenMode);
-    if (!FFile)
-        throw EFOpenError(Format("Cannot open file \"%s\". %s", {ExpandFileName(FileName), SysErrorText(errno)}));
+    // Unbuffered, so that Write reaches the system at once and a failing write shows in its
+    // count (and WriteBuffer raises) instead of being lost when the destructor closes the file.
+    std::setvbuf(FFile, nullptr, _IONBF, 0);
 }
 
 TFileStream::~TFileStream() {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "rtl/classes.h"
 #include "rtl/streams.h"
 
 using namespace rtl;
@@ -98,6 +99,16 @@ TEST_F(TempDir, FileStreamCreateOpenAndErrors) {
         EXPECT_EQ(E.Message().rfind("Cannot open file \"", 0), 0u) << E.Message();
     }
     EXPECT_THROW(TFileStream(PathOf("no/such/dir/x.bin"), fmCreate), EFCreateError);
+}
+
+TEST(FileStream, WriteToAFullDeviceRaises) {
+    // Buffered writes failed only when the destructor closed the file, so saving looked successful.
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no full device here";
+    TFileStream F("/dev/full", fmOpenWrite);
+    EXPECT_THROW(F.WriteBuffer("0123456789", 10), EWriteError);
+    TStringList L;
+    L.Add("a line");
+    EXPECT_THROW(L.SaveToFile("/dev/full"), EWriteError);
 }
 
 TEST_F(TempDir, TextFileLineEnds) {
