@@ -227,14 +227,18 @@ Variant VarArrayCreate(std::initializer_list<Integer> Bounds, TVarType VarType) 
     Variant R;
     R.FType = static_cast<TVarType>(VarType & varTypeMask);
     R.FArray = std::make_shared<Variant::TArrayData>();
-    std::size_t Total = 1;
+    // Counted in 64 bits: High - Low + 1 overflows an Integer for wide bounds. An array
+    // holds at most MaxInt elements, so every count below fits an Integer.
+    Int64 Total = 1;
     for (auto It = Bounds.begin(); It != Bounds.end(); It += 2) {
         Integer Low = It[0], High = It[1];
-        if (High < Low - 1) throw EVariantError("Invalid argument");
+        const Int64 Count = static_cast<Int64>(High) - Low + 1;
+        if (Count < 0) throw EVariantError("Invalid argument");
         R.FArray->Bounds.emplace_back(Low, High);
-        Total *= static_cast<std::size_t>(High - Low + 1);
+        Total *= Count;
+        if (Total > MaxInt) throw EVariantError("Error creating variant or safe array");
     }
-    R.FArray->Items.resize(Total);
+    R.FArray->Items.resize(static_cast<std::size_t>(Total));
     return R;
 }
 

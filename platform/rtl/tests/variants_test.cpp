@@ -100,6 +100,12 @@ TEST(Variant, Arrays) {
     EXPECT_EQ(VarArrayHighBound(M, 2), 1);
     EXPECT_THROW(M.Element({0, 0}), EVariantError);
     EXPECT_THROW(Variant(1)[0], EVariantError);
+
+    // Wide bounds overflowed the element count to 0: an empty array whose bounds let A[0] write past it.
+    EXPECT_THROW(VarArrayCreate({-2147483647 - 1, 2147483647}, varVariant), EVariantError);
+    EXPECT_THROW(VarArrayCreate({0, 2147483647}, varVariant), EVariantError);
+    EXPECT_THROW(VarArrayCreate({0, 65535, 0, 65535}, varVariant), EVariantError);
+    EXPECT_EQ(VarArrayHighBound(VarArrayCreate({5, 4}, varVariant), 1), 4);   // empty is allowed
 }
 
 TEST(Variant, Comparisons) {
