@@ -562,7 +562,13 @@ Integer TFloatField::AsInteger() const {
     return static_cast<Integer>(Round(V));
 }
 
-Int64 TFloatField::AsLargeInt() const { return Round(AsFloat()); }
+Int64 TFloatField::AsLargeInt() const {
+    double V = AsFloat();
+    // 2^63 bounds what an Int64 holds; NaN fails both tests.
+    if (!(V >= -9.2233720368547758e18 && V < 9.2233720368547758e18))
+        RangeError(FloatToStr(V), IntToStr(INT64_MIN), IntToStr(INT64_MAX));
+    return Round(V);
+}
 Currency TFloatField::AsCurrency() const { return FloatToCurr(AsFloat()); }
 
 std::string TFloatField::AsString() const {
@@ -915,7 +921,7 @@ void TBlobField::SetAsString(const std::string& Value) {
     if (!DataSet()) DatabaseError(Format(SDataSetMissing, {DisplayName()}));
     {
         auto Stream = DataSet()->CreateBlobStream(this, bmWrite);
-        if (Stream && !Value.empty()) Stream->Write(Value.data(), static_cast<Int64>(Value.size()));
+        if (Stream && !Value.empty()) Stream->WriteBuffer(Value.data(), static_cast<Int64>(Value.size()));
     }
     FModified = true;
 }
@@ -928,7 +934,7 @@ void TBlobField::LoadFromStream(TStream* Stream) {
 
 void TBlobField::SaveToStream(TStream* Stream) const {
     std::string S = AsString();
-    if (!S.empty()) Stream->Write(S.data(), static_cast<Int64>(S.size()));
+    if (!S.empty()) Stream->WriteBuffer(S.data(), static_cast<Int64>(S.size()));
 }
 
 void TBlobField::LoadFromFile(const std::string& FileName) {

@@ -247,6 +247,31 @@ TEST(Fields, BytesAndVarBytes) {
     EXPECT_EQ(V.DataSize(), 7);
 }
 
+TEST(Fields, FloatOutsideInt64IsARangeError) {
+    // The float was converted to Int64 unchecked (undefined; it came back as the smallest Int64).
+    auto DS = OneField(ftFloat);
+    TField* F = DS->FieldByName("F");
+    for (double V : {1e300, -1e19, 9.3e18}) {
+        SCOPED_TRACE(V);
+        F->SetAsFloat(V);
+        EXPECT_THROW(F->AsLargeInt(), rtl::EDatabaseError);
+    }
+    F->SetAsFloat(-2.5e18);
+    EXPECT_EQ(F->AsLargeInt(), -2500000000000000000LL);
+}
+
+TEST(Fields, BlobSavedToAStreamThatTakesTooLittleRaises) {
+    // A short write was ignored, so a blob saved to a full disk came out cut without a word.
+    struct TShortStream : rtl::TMemoryStream {
+        rtl::Int64 Write(const void* Buffer, rtl::Int64 Count) override { return TMemoryStream::Write(Buffer, Count > 4 ? 4 : Count); }
+    };
+    auto DS = OneField(ftMemo);
+    auto* M = static_cast<TBlobField*>(DS->FieldByName("F"));
+    M->SetAsString("a long text");
+    TShortStream Out;
+    EXPECT_THROW(M->SaveToStream(&Out), rtl::EWriteError);
+}
+
 TEST(Fields, MemoThroughTheBlobStream) {
     auto DS = OneField(ftMemo);
     TField* M = DS->FieldByName("F");
