@@ -9,6 +9,8 @@ using namespace oc;
 
 namespace {
 
+constexpr CS_INT kBulkTextSize = 32768;
+
 bool LiveDesc(CS_BLKDESC* Desc)
 {
     return IsLive(Desc, HandleKind::BlkDesc) && IsLive(Desc->Connection, HandleKind::Connection);
@@ -190,7 +192,10 @@ CS_RETCODE blk_describe(CS_BLKDESC* Desc, CS_INT Item, CS_DATAFMT* Format)
     if (!Desc->Copy) return BlkError(Desc, "blk_describe", MsgBadSequence, "blk_init() must be called first.");
     if (Item < 1 || static_cast<size_t>(Item) > Desc->Columns.size())
         return BlkError(Desc, "blk_describe", MsgBadArgument, "Item " + std::to_string(Item) + " is not a column of the table.");
-    DescribeColumn(Desc->Columns[static_cast<size_t>(Item - 1)], *Format);
+    const srv::Column& C = Desc->Columns[static_cast<size_t>(Item - 1)];
+    DescribeColumn(C, *Format);
+    // Text and image are described with the default text size, as result columns are.
+    if (C.Type == srv::DataType::Text || C.Type == srv::DataType::Image) Format->maxlength = kBulkTextSize;
     return CS_SUCCEED;
 }
 

@@ -236,7 +236,7 @@ CS_RETCODE ct_con_props(CS_CONNECTION* Connection, CS_INT Action, CS_INT Propert
     case CS_CONFIG_BY_SERVERNAME: return BoolProp(Con, Action, Con->ConfigByServerName, Buffer, OutLen);
     case CS_NO_TRUNCATE: return BoolProp(Con, Action, Con->NoTruncate, Buffer, OutLen);
     case CS_EXPOSE_FMTS: return BoolProp(Con, Action, Con->ExposeFormats, Buffer, OutLen);
-    case CS_PACKETSIZE: return IntProp(Con, Action, Con->PacketSize, 512, 512, 65536, Buffer, OutLen);
+    case CS_PACKETSIZE: return IntProp(Con, Action, Con->PacketSize, 512, 512, 524288, Buffer, OutLen);
     case CS_TEXTLIMIT: return IntProp(Con, Action, Con->TextLimit, CS_NO_LIMIT, 1, INT32_MAX, Buffer, OutLen, true);
     case CS_RETRY_COUNT: return IntProp(Con, Action, Con->RetryCount, 0, 0, INT32_MAX, Buffer, OutLen);
     case CS_LOOP_DELAY: return IntProp(Con, Action, Con->LoopDelay, 0, 0, INT32_MAX, Buffer, OutLen);

@@ -385,10 +385,10 @@ CS_RETCODE ct_describe(CS_COMMAND* Command, CS_INT Item, CS_DATAFMT* Format)
     if (!C) return CS_FAIL;
     DescribeColumn(*C, *Format);
     if ((C->Type == srv::DataType::Text || C->Type == srv::DataType::Image) && Cmd->Connection->Connected()) {
-        // Text and image values come at most TEXTSIZE bytes long.
+        // Text and image values come at most TEXTSIZE bytes long: that is their width.
         CS_INT Limit = Cmd->Connection->Session->GetOption(srv::Option::TextSize);
         if (Limit <= 0) Limit = 32768;
-        if (Format->maxlength <= 0 || Format->maxlength > Limit) Format->maxlength = Limit;
+        Format->maxlength = Limit;
     }
     if (Cmd->ResultType == CS_PARAM_RESULT || Cmd->ResultType == CS_DESCRIBE_RESULT) Format->status |= CS_RETURN;
     return CS_SUCCEED;

@@ -105,8 +105,8 @@ TEST_F(Results, DescribeKeepsTheDeclaredTypes)
         {"name", CS_CHAR_TYPE, 30, 0, 0, true},           // varchar is described as char
         {"amount", CS_NUMERIC_TYPE, 35, 12, 2, true},
         {"stamp", CS_DATETIME_TYPE, 8, 0, 0, true},
-        {"note", CS_TEXT_TYPE, -1, 0, 0, true},
-        {"pic", CS_IMAGE_TYPE, -1, 0, 0, true},
+        {"note", CS_TEXT_TYPE, 32768, 0, 0, true},           // the text size
+        {"pic", CS_IMAGE_TYPE, 32768, 0, 0, true},
     };
     for (CS_INT I = 0; I < N; ++I) {
         const Col& C = Cols[I];
