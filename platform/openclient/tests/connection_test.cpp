@@ -253,6 +253,53 @@ TEST(CtDiag, ClientAndServerMessagesInOrder)
     EXPECT_EQ(N, 0);
 }
 
+std::vector<std::string> gCallbackTexts;
+
+CS_RETCODE OnServerMessage(CS_CONTEXT*, CS_CONNECTION*, CS_SERVERMSG* M)
+{
+    gCallbackTexts.push_back(std::string("server: ") + M->text);
+    return CS_SUCCEED;
+}
+
+CS_RETCODE OnClientMessage(CS_CONTEXT*, CS_CONNECTION*, CS_CLIENTMSG* M)
+{
+    gCallbackTexts.push_back(std::string("client: ") + std::to_string(M->severity));
+    return CS_SUCCEED;
+}
+
+TEST(CtCallback, MessagesGoToTheRoutinesWithoutInlineHandling)
+{
+    TempServer Server;
+    CS_CONTEXT* Ctx = nullptr;
+    CS_CONNECTION* Con = nullptr;
+    CS_COMMAND* Cmd = nullptr;
+    ASSERT_EQ(cs_ctx_alloc(CS_VERSION_110, &Ctx), CS_SUCCEED);
+    ASSERT_EQ(ct_init(Ctx, CS_VERSION_110), CS_SUCCEED);
+    ct_config(Ctx, CS_SET, CS_IFILE, const_cast<char*>(Server.IniFile().c_str()), CS_NULLTERM, nullptr);
+    ASSERT_EQ(ct_callback(Ctx, nullptr, CS_SET, CS_SERVERMSG_CB, reinterpret_cast<CS_VOID*>(&OnServerMessage)), CS_SUCCEED);
+    ASSERT_EQ(ct_callback(Ctx, nullptr, CS_SET, CS_CLIENTMSG_CB, reinterpret_cast<CS_VOID*>(&OnClientMessage)), CS_SUCCEED);
+    ASSERT_EQ(ct_con_alloc(Ctx, &Con), CS_SUCCEED);
+    ct_con_props(Con, CS_SET, CS_USERNAME, const_cast<char*>("sa"), CS_NULLTERM, nullptr);
+    ASSERT_EQ(ct_connect(Con, Server.Name().c_str(), CS_NULLTERM), CS_SUCCEED);
+    ASSERT_EQ(ct_cmd_alloc(Con, &Cmd), CS_SUCCEED);
+    gCallbackTexts.clear();
+    ASSERT_EQ(ct_command(Cmd, CS_LANG_CMD, "print 'hello'", CS_NULLTERM, CS_UNUSED), CS_SUCCEED);
+    ASSERT_EQ(ct_send(Cmd), CS_SUCCEED);
+    octest::ReadAll(Cmd);
+    CS_INT Rows = 0;
+    EXPECT_EQ(ct_fetch(Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows), CS_FAIL);
+    EXPECT_EQ(gCallbackTexts, (std::vector<std::string>{"server: hello", "client: 1"}));
+    // Nothing was queued meanwhile.
+    CS_INT N = -1;
+    ct_diag(Con, CS_STATUS, CS_ALLMSG_TYPE, CS_UNUSED, &N);
+    EXPECT_EQ(N, 0);
+    ct_cmd_drop(Cmd);
+    ct_close(Con, CS_UNUSED);
+    ct_con_drop(Con);
+    ct_exit(Ctx, CS_UNUSED);
+    cs_ctx_drop(Ctx);
+}
+
 TEST(CtDiag, InjectedLoginFailureReachesTheQueue)
 {
     TempServer Server;
