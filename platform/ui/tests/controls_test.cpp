@@ -132,6 +132,25 @@ TEST_F(FormTest, TypingGoesIntoTheFocusedEditAndFiresOnChange) {
     EXPECT_TRUE(Form->Edit->Modified());
 }
 
+TEST_F(FormTest, KeyboardInputFromTheSystemReachesTheFocusedEdit) {
+    ShowAndFocus(Form->Edit);
+    SetForegroundWindow(Form->Handle());
+    PumpFor(50);
+    std::vector<INPUT> In;
+    for (WORD VK : {WORD('S'), WORD('A'), WORD(VK_TAB)}) {
+        INPUT I{};
+        I.type = INPUT_KEYBOARD;
+        I.ki.wVk = VK;
+        In.push_back(I);
+        I.ki.dwFlags = KEYEVENTF_KEYUP;
+        In.push_back(I);
+    }
+    ASSERT_EQ(SendInput(static_cast<UINT>(In.size()), In.data(), sizeof(INPUT)), In.size());
+    PumpFor(100);
+    EXPECT_EQ(rtl::UpperCase(Form->Edit->Text()), "SA");
+    EXPECT_EQ(Form->ActiveControl(), Form->Password);   // Tab moved on
+}
+
 TEST_F(FormTest, TabAndShiftTabWalkTheTabOrder) {
     ShowAndFocus(Form->Edit);
     Key(VK_TAB);
@@ -336,6 +355,32 @@ TEST_F(FormTest, MouseEnterAndLeaveReachControls) {
     EXPECT_EQ(Seen[0], "label in");
     EXPECT_EQ(Seen[1], "label out");
     EXPECT_EQ(Application->Hint(), "");
+}
+
+TEST_F(FormTest, HintWindowShowsTheShortHintWhileTheMouseIsOver) {
+    Form->Ok->SetHint("Start|Start bulk copy");
+    Form->Ok->SetShowHint(true);
+    Form->Show();
+    PumpFor(50);
+    SendMessageA(Form->Ok->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    HWND Tip = HintWindowHandle();
+    ASSERT_NE(Tip, nullptr);
+    EXPECT_TRUE(IsWindowVisible(Tip));
+    char Text[80] = {};
+    TOOLINFOA TI{};
+    TI.cbSize = TTTOOLINFOA_V2_SIZE;
+    TI.uId = 1;
+    TI.lpszText = Text;
+    SendMessageA(Tip, TTM_GETTEXTA, sizeof Text, reinterpret_cast<LPARAM>(&TI));
+    EXPECT_STREQ(Text, "Start");
+    EXPECT_EQ(Application->Hint(), "Start bulk copy");
+    SendMessageA(Form->Ok->Handle(), WM_MOUSELEAVE, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(Tip));
+    // Without ShowHint no tip appears.
+    Form->Cancel->SetHint("Cancel");
+    SendMessageA(Form->Cancel->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    EXPECT_FALSE(IsWindowVisible(Tip));
+    SendMessageA(Form->Cancel->Handle(), WM_MOUSELEAVE, 0, 0);
 }
 
 TEST_F(FormTest, CloseRunsQueryAndCloseEvents) {

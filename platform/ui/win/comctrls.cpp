@@ -168,6 +168,12 @@ void TToolButton::ActionChange(TBasicAction* Sender, bool CheckDefaults) {
 
 void TToolButton::WndProc(TMessage& M) {
     switch (M.Msg) {
+    case CM_MOUSEENTER:
+    case CM_MOUSELEAVE:
+        // The bar shows its own tool tips; only the application hint here.
+        FMouseInControl = M.Msg == CM_MOUSEENTER;
+        if (Application && !FHint.empty()) Application->SetHint(FMouseInControl ? GetLongHint(FHint) : "");
+        return;
     case CM_TEXTCHANGED:
     case CM_ENABLEDCHANGED:
     case CM_VISIBLECHANGED:

@@ -90,6 +90,49 @@ std::string GetLongHint(const std::string& Hint) {
     return P == std::string::npos ? Hint : Hint.substr(P + 1);
 }
 
+// ---- Hint window ----------------------------------------------------------------------------
+namespace {
+HWND HintWnd = nullptr;
+std::string HintText;
+
+TOOLINFOA HintTool() {
+    TOOLINFOA TI{};
+    TI.cbSize = TTTOOLINFOA_V2_SIZE;
+    TI.uFlags = TTF_TRACK | TTF_ABSOLUTE;
+    TI.uId = 1;
+    TI.lpszText = HintText.data();
+    return TI;
+}
+} // namespace
+
+HWND HintWindowHandle() { return HintWnd; }
+
+void ActivateHint(TControl* Control) {
+    if (!Control || !Control->ShowHint() || (Application && !Application->ShowHint())) return;
+    std::string Text = GetShortHint(Control->Hint());
+    if (Text.empty()) return;
+    if (!HintWnd) {
+        HintWnd = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                  0, 0, 0, 0, nullptr, nullptr, MainInstance(), nullptr);
+        if (!HintWnd) return;
+        TOOLINFOA TI = HintTool();
+        SendMessageA(HintWnd, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&TI));
+    }
+    HintText = Text;
+    TOOLINFOA TI = HintTool();
+    SendMessageA(HintWnd, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&TI));
+    POINT P;
+    GetCursorPos(&P);
+    SendMessageA(HintWnd, TTM_TRACKPOSITION, 0, MAKELPARAM(P.x, P.y + 20));
+    SendMessageA(HintWnd, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&TI));
+}
+
+void CancelHint() {
+    if (!HintWnd) return;
+    TOOLINFOA TI = HintTool();
+    SendMessageA(HintWnd, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&TI));
+}
+
 // ---- Hidden message windows ----------------------------------------------------------
 namespace {
 std::unordered_map<HWND, TWndMethod>& HiddenWindows() {
@@ -142,6 +185,7 @@ TControl::TControl(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {
 
 TControl::~TControl() {
     FDestroying = true;
+    if (FMouseInControl) CancelHint();
     WindowProc = nullptr;
     if (FParent) FParent->RemoveControl(this);
     delete FActionLink;
@@ -197,11 +241,13 @@ void TControl::WndProc(TMessage& M) {
     case CM_MOUSEENTER:
         FMouseInControl = true;
         if (Application && !FHint.empty()) Application->SetHint(GetLongHint(FHint));
+        ActivateHint(this);
         if (OnMouseEnter) OnMouseEnter(this);
         return;
     case CM_MOUSELEAVE:
         FMouseInControl = false;
         if (Application && !FHint.empty()) Application->SetHint("");
+        CancelHint();
         if (OnMouseLeave) OnMouseLeave(this);
         return;
     case CM_PARENTFONTCHANGED:

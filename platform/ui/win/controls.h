@@ -432,6 +432,11 @@ std::string StripHotkey(const std::string& Text);
 // The text before '|' of a hint, and the text after it (the whole hint without '|').
 std::string GetShortHint(const std::string& Hint);
 std::string GetLongHint(const std::string& Hint);
+// The hint window: a tool tip showing the short part of a control's Hint while
+// the mouse is over it (when the control's ShowHint and the application's are on).
+void ActivateHint(TControl* Control);
+void CancelHint();
+HWND HintWindowHandle();
 // A hidden window for messages only, whose procedure is Method.
 HWND AllocateHWnd(TWndMethod Method);
 void DeallocateHWnd(HWND Wnd);
