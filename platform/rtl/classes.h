@@ -14,6 +14,20 @@ namespace rtl {
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
+// Runs Body between Target->BeginUpdate() and Target->EndUpdate() (lists, collections);
+// EndUpdate runs when Body raises too, and the exception goes on.
+template <typename T, typename F>
+void WithUpdate(T* Target, F&& Body) {
+    Target->BeginUpdate();
+    try {
+        Body();
+    } catch (...) {
+        Target->EndUpdate();
+        throw;
+    }
+    Target->EndUpdate();
+}
+
 // ---------------------------------------------------------------------------
 // TPersistent: objects that can copy one another's content.
 // ---------------------------------------------------------------------------

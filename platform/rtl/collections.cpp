@@ -102,14 +102,9 @@ void TCollection::Delete(Integer Index) {
 
 void TCollection::Clear() {
     if (FItems.empty()) return;
-    BeginUpdate();
-    try {
+    WithUpdate(this, [&] {
         while (!FItems.empty()) delete FItems.back();
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TCollection::Move(Integer CurIndex, Integer NewIndex) {
@@ -169,15 +164,10 @@ void TCollection::RemoveItem(TCollectionItem* Item) {
 void TCollection::Assign(TPersistent* Source) {
     if (auto* Src = dynamic_cast<TCollection*>(Source)) {
         if (Src == this) return;
-        BeginUpdate();
-        try {
+        WithUpdate(this, [&] {
             Clear();
             for (TCollectionItem* Item : Src->FItems) Add()->Assign(Item);
-        } catch (...) {
-            EndUpdate();
-            throw;
-        }
-        EndUpdate();
+        });
         return;
     }
     TPersistent::Assign(Source);

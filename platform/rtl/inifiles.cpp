@@ -64,6 +64,40 @@ bool FindSection(const std::vector<std::string>& Lines, const std::string& Secti
     return false;
 }
 
+constexpr std::size_t NoLine = static_cast<std::size_t>(-1);
+
+// The line of the entry Ident in the section [Begin, End) (Begin is the header), or NoLine;
+// Value receives its value as it stands in the file.
+std::size_t FindEntry(const std::vector<std::string>& Lines, std::size_t Begin, std::size_t End,
+                      const std::string& Ident, std::string* Value = nullptr) {
+    std::string Key, Text;
+    for (std::size_t I = Begin + 1; I < End; ++I) {
+        if (SplitEntry(Lines[I], Key, Text) && SameText(Key, Ident)) {
+            if (Value) *Value = Text;
+            return I;
+        }
+    }
+    return NoLine;
+}
+
+// The line of the entry Ident in the first section named Section, or NoLine.
+std::size_t FindEntry(const std::vector<std::string>& Lines, const std::string& Section, const std::string& Ident,
+                      std::string* Value = nullptr) {
+    std::size_t Begin, End;
+    if (!FindSection(Lines, Section, Begin, End)) return NoLine;
+    return FindEntry(Lines, Begin, End, Ident, Value);
+}
+
+// Calls Each(Key, Value) for the entries of the first section named Section, in file order.
+template <typename F>
+void ForEachEntry(const std::vector<std::string>& Lines, const std::string& Section, F Each) {
+    std::size_t Begin, End;
+    if (!FindSection(Lines, Section, Begin, End)) return;
+    std::string Key, Value;
+    for (std::size_t I = Begin + 1; I < End; ++I)
+        if (SplitEntry(Lines[I], Key, Value)) Each(Key, Value);
+}
+
 void CheckText(const std::string& Text, const std::string& FileName) {
     if (Text.find_first_of("\r\n") != std::string::npos)
         throw EIniFileException(Format("Unable to write to %s", {FileName}) + ": line break in the text");
@@ -126,13 +160,8 @@ void TIniFile::Save(const std::vector<std::string>& Lines) const {
 
 std::string TIniFile::ReadString(const std::string& Section, const std::string& Ident,
                                  const std::string& Default) const {
-    auto Lines = Load();
-    std::size_t Begin, End;
-    if (!FindSection(Lines, Section, Begin, End)) return Default;
-    std::string Key, Value;
-    for (std::size_t I = Begin + 1; I < End; ++I)
-        if (SplitEntry(Lines[I], Key, Value) && SameText(Key, Ident)) return Unquote(Value);
-    return Default;
+    std::string Value;
+    return FindEntry(Load(), Section, Ident, &Value) == NoLine ? Default : Unquote(Value);
 }
 
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
@@ -143,21 +172,13 @@ void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
     if (!FindSection(Lines, Section, Begin, End)) {
         Lines.push_back("[" + Section + "]");
         Lines.push_back(Line);
+    } else if (std::size_t At = FindEntry(Lines, Begin, End, Ident); At != NoLine) {
+        Lines[At] = Line;
     } else {
-        std::string Key, Old;
-        bool Done = false;
-        for (std::size_t I = Begin + 1; I < End && !Done; ++I) {
-            if (SplitEntry(Lines[I], Key, Old) && SameText(Key, Ident)) {
-                Lines[I] = Line;
-                Done = true;
-            }
-        }
-        if (!Done) {
-            // After the section's last non-blank line, so blank separators stay below it.
-            std::size_t At = End;
-            while (At > Begin + 1 && Trim(Lines[At - 1]).empty()) --At;
-            Lines.insert(Lines.begin() + static_cast<std::ptrdiff_t>(At), Line);
-        }
+        // After the section's last non-blank line, so blank separators stay below it.
+        At = End;
+        while (At > Begin + 1 && Trim(Lines[At - 1]).empty()) --At;
+        Lines.insert(Lines.begin() + static_cast<std::ptrdiff_t>(At), Line);
     }
     Save(Lines);
 }
@@ -197,63 +218,32 @@ bool TIniFile::SectionExists(const std::string& Section) const {
 }
 
 bool TIniFile::ValueExists(const std::string& Section, const std::string& Ident) const {
-    auto Lines = Load();
-    std::size_t Begin, End;
-    if (!FindSection(Lines, Section, Begin, End)) return false;
-    std::string Key, Value;
-    for (std::size_t I = Begin + 1; I < End; ++I)
-        if (SplitEntry(Lines[I], Key, Value) && SameText(Key, Ident)) return true;
-    return false;
+    return FindEntry(Load(), Section, Ident) != NoLine;
 }
 
 void TIniFile::ReadSection(const std::string& Section, TStrings* Strings) const {
-    Strings->BeginUpdate();
-    try {
+    WithUpdate(Strings, [&] {
         Strings->Clear();
-        auto Lines = Load();
-        std::size_t Begin, End;
-        if (FindSection(Lines, Section, Begin, End)) {
-            std::string Key, Value;
-            for (std::size_t I = Begin + 1; I < End; ++I)
-                if (SplitEntry(Lines[I], Key, Value)) Strings->Add(Key);
-        }
-    } catch (...) {
-        Strings->EndUpdate();
-        throw;
-    }
-    Strings->EndUpdate();
+        ForEachEntry(Load(), Section, [&](const std::string& Key, const std::string&) { Strings->Add(Key); });
+    });
 }
 
 void TIniFile::ReadSections(TStrings* Strings) const {
-    Strings->BeginUpdate();
-    try {
+    WithUpdate(Strings, [&] {
         Strings->Clear();
         std::string Name;
         for (const auto& Line : Load())
             if (IsSectionHeader(Line, Name)) Strings->Add(Name);
-    } catch (...) {
-        Strings->EndUpdate();
-        throw;
-    }
-    Strings->EndUpdate();
+    });
 }
 
 void TIniFile::ReadSectionValues(const std::string& Section, TStrings* Strings) const {
-    Strings->BeginUpdate();
-    try {
+    WithUpdate(Strings, [&] {
         Strings->Clear();
-        auto Lines = Load();
-        std::size_t Begin, End;
-        if (FindSection(Lines, Section, Begin, End)) {
-            std::string Key, Value;
-            for (std::size_t I = Begin + 1; I < End; ++I)
-                if (SplitEntry(Lines[I], Key, Value)) Strings->Add(Key + "=" + Unquote(Value));
-        }
-    } catch (...) {
-        Strings->EndUpdate();
-        throw;
-    }
-    Strings->EndUpdate();
+        ForEachEntry(Load(), Section, [&](const std::string& Key, const std::string& Value) {
+            Strings->Add(Key + "=" + Unquote(Value));
+        });
+    });
 }
 
 void TIniFile::EraseSection(const std::string& Section) {
@@ -269,16 +259,10 @@ void TIniFile::EraseSection(const std::string& Section) {
 
 void TIniFile::DeleteKey(const std::string& Section, const std::string& Ident) {
     auto Lines = Load();
-    std::size_t Begin, End;
-    if (!FindSection(Lines, Section, Begin, End)) return;
-    std::string Key, Value;
-    for (std::size_t I = Begin + 1; I < End; ++I) {
-        if (SplitEntry(Lines[I], Key, Value) && SameText(Key, Ident)) {
-            Lines.erase(Lines.begin() + static_cast<std::ptrdiff_t>(I));
-            Save(Lines);
-            return;
-        }
-    }
+    std::size_t At = FindEntry(Lines, Section, Ident);
+    if (At == NoLine) return;
+    Lines.erase(Lines.begin() + static_cast<std::ptrdiff_t>(At));
+    Save(Lines);
 }
 
 } // namespace rtl

@@ -25,14 +25,9 @@ Integer TStrings::AddObject(const std::string& S, TObject* AObject) {
 
 void TStrings::AddStrings(TStrings* Strings) {
     if (!Strings) return;
-    BeginUpdate();
-    try {
+    WithUpdate(this, [&] {
         for (Integer I = 0; I < Strings->Count(); ++I) AddObject(Strings->Get(I), Strings->GetObject(I));
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TStrings::InsertObject(Integer Index, const std::string& S, TObject* AObject) {
@@ -50,34 +45,24 @@ TObject* TStrings::GetObject(Integer) const { return nullptr; }
 void TStrings::PutObject(Integer, TObject*) {}
 
 void TStrings::Exchange(Integer Index1, Integer Index2) {
-    BeginUpdate();
-    try {
+    WithUpdate(this, [&] {
         std::string S1 = Get(Index1);
         TObject* O1 = GetObject(Index1);
         Put(Index1, Get(Index2));
         PutObject(Index1, GetObject(Index2));
         Put(Index2, S1);
         PutObject(Index2, O1);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TStrings::Move(Integer CurIndex, Integer NewIndex) {
     if (CurIndex == NewIndex) return;
-    BeginUpdate();
-    try {
+    WithUpdate(this, [&] {
         std::string S = Get(CurIndex);
         TObject* Obj = GetObject(CurIndex);
         Delete(CurIndex);
         InsertObject(NewIndex, S, Obj);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 Integer TStrings::CompareStrings(const std::string& S1, const std::string& S2) const {
@@ -150,8 +135,7 @@ std::string TStrings::GetTextStr() const {
 }
 
 void TStrings::SetTextStr(const std::string& Value) {
-    BeginUpdate();
-    try {
+    WithUpdate(this, [&] {
         Clear();
         std::size_t I = 0, N = Value.size();
         while (I < N) {
@@ -161,11 +145,7 @@ void TStrings::SetTextStr(const std::string& Value) {
             if (I < N && Value[I] == '\r') ++I;
             if (I < N && Value[I] == '\n') ++I;
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 std::string TStrings::DelimitedText() const {
@@ -189,8 +169,7 @@ std::string TStrings::DelimitedText() const {
 
 void TStrings::SetDelimitedText(const std::string& Value) {
     auto Blank = [this](char C) { return !FStrictDelimiter && C != '\0' && static_cast<unsigned char>(C) <= ' '; };
-    BeginUpdate();
-    try {
+    WithUpdate(this, [&] {
         Clear();
         const char* P = Value.c_str();
         while (Blank(*P)) ++P;
@@ -210,11 +189,7 @@ void TStrings::SetDelimitedText(const std::string& Value) {
                 do ++P; while (Blank(*P));
             }
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 std::string TStrings::CommaText() const {
@@ -261,19 +236,14 @@ void TStrings::SetUpdateState(bool) {}
 void TStrings::Assign(TPersistent* Source) {
     if (auto* Src = dynamic_cast<TStrings*>(Source)) {
         if (Src == this) return;
-        BeginUpdate();
-        try {
+        WithUpdate(this, [&] {
             Clear();
             FDelimiter = Src->FDelimiter;
             FQuoteChar = Src->FQuoteChar;
             FNameValueSeparator = Src->FNameValueSeparator;
             FStrictDelimiter = Src->FStrictDelimiter;
             AddStrings(Src);
-        } catch (...) {
-            EndUpdate();
-            throw;
-        }
-        EndUpdate();
+        });
         return;
     }
     TPersistent::Assign(Source);
