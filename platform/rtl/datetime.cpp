@@ -172,6 +172,9 @@ std::string Padded(Integer V, int Width) {
     return S;
 }
 
+// A number written by a run of Count letters: one letter as it is, more padded to Width.
+std::string Counted(Integer V, std::size_t Count, int Width) { return Count == 1 ? std::to_string(V) : Padded(V, Width); }
+
 bool StartsWithNoCase(const std::string& S, std::size_t At, const char* What) {
     for (std::size_t I = 0; What[I]; ++I) {
         if (At + I >= S.size()) return false;
@@ -193,9 +196,11 @@ void AppendFormatted(std::string& R, const std::string& F, const TDateParts& P, 
     if (Depth > 2) return;
     char LastToken = ' ';
     std::size_t I = 0, N = F.size();
-    auto Count = [&](char Starter) {
+    // The length of the run of Starter letters at I (either case); I moves past it.
+    auto Take = [&](char Starter) {
         std::size_t C = 1;
         while (I + C < N && (F[I + C] | 0x20) == (Starter | 0x20)) ++C;
+        I += C;
         return C;
     };
     while (I < N) {
@@ -206,35 +211,28 @@ void AppendFormatted(std::string& R, const std::string& F, const TDateParts& P, 
             LastToken = Token;
         }
         switch (Token) {
-            case 'Y': {
-                std::size_t C = Count(Starter);
-                R += C <= 2 ? Padded(P.Year % 100, 2) : Padded(P.Year, 4);
-                I += C;
+            case 'Y':
+                R += Take(Starter) <= 2 ? Padded(P.Year % 100, 2) : Padded(P.Year, 4);
                 break;
-            }
             case 'M': {
-                std::size_t C = Count(Starter);
-                if (C == 1) R += std::to_string(P.Month);
-                else if (C == 2) R += Padded(P.Month, 2);
+                std::size_t C = Take(Starter);
+                if (C <= 2) R += Counted(P.Month, C, 2);
                 else if (P.Month >= 1 && P.Month <= 12) R += C == 3 ? FS.ShortMonthNames[P.Month - 1] : FS.LongMonthNames[P.Month - 1];
-                I += C;
                 break;
             }
             case 'D': {
-                std::size_t C = Count(Starter);
-                if (C == 1) R += std::to_string(P.Day);
-                else if (C == 2) R += Padded(P.Day, 2);
+                std::size_t C = Take(Starter);
+                if (C <= 2) R += Counted(P.Day, C, 2);
                 else if (C == 3) R += FS.ShortDayNames[P.DayOfWeek - 1];
                 else if (C == 4) R += FS.LongDayNames[P.DayOfWeek - 1];
                 else if (C == 5) AppendFormatted(R, FS.ShortDateFormat, P, FS, Depth + 1);
                 else AppendFormatted(R, FS.LongDateFormat, P, FS, Depth + 1);
-                I += C;
                 break;
             }
             case 'H': {
-                std::size_t C = Count(Starter);
+                std::size_t C = Take(Starter);
                 bool Twelve = false, InQuotes = false;
-                for (std::size_t J = I + C; J < N; ++J) {
+                for (std::size_t J = I; J < N; ++J) {
                     char X = F[J];
                     if ((X == 'A' || X == 'a') && !InQuotes) {
                         Twelve = StartsWithNoCase(F, J, "AM/PM") || StartsWithNoCase(F, J, "A/P") ||
@@ -246,44 +244,23 @@ void AppendFormatted(std::string& R, const std::string& F, const TDateParts& P, 
                 }
                 Integer H = P.Hour;
                 if (Twelve) { if (H == 0) H = 12; else if (H > 12) H -= 12; }
-                R += C == 1 ? std::to_string(H) : Padded(H, 2);
-                I += C;
+                R += Counted(H, C, 2);
                 break;
             }
-            case 'N': {
-                std::size_t C = Count(Starter);
-                R += C == 1 ? std::to_string(P.Min) : Padded(P.Min, 2);
-                I += C;
+            case 'N': R += Counted(P.Min, Take(Starter), 2); break;
+            case 'S': R += Counted(P.Sec, Take(Starter), 2); break;
+            case 'Z': R += Counted(P.MSec, Take(Starter), 3); break;
+            case 'T':
+                AppendFormatted(R, Take(Starter) == 1 ? FS.ShortTimeFormat : FS.LongTimeFormat, P, FS, Depth + 1);
                 break;
-            }
-            case 'S': {
-                std::size_t C = Count(Starter);
-                R += C == 1 ? std::to_string(P.Sec) : Padded(P.Sec, 2);
-                I += C;
-                break;
-            }
-            case 'Z': {
-                std::size_t C = Count(Starter);
-                R += C == 1 ? std::to_string(P.MSec) : Padded(P.MSec, 3);
-                I += C;
-                break;
-            }
-            case 'T': {
-                std::size_t C = Count(Starter);
-                AppendFormatted(R, C == 1 ? FS.ShortTimeFormat : FS.LongTimeFormat, P, FS, Depth + 1);
-                I += C;
-                break;
-            }
-            case 'C': {
-                std::size_t C = Count(Starter);
+            case 'C':
+                Take(Starter);
                 AppendFormatted(R, FS.ShortDateFormat, P, FS, Depth + 1);
                 if (P.Hour || P.Min || P.Sec) {
                     R += ' ';
                     AppendFormatted(R, FS.LongTimeFormat, P, FS, Depth + 1);
                 }
-                I += C;
                 break;
-            }
             case 'A': {
                 bool PM = P.Hour >= 12;
                 if (StartsWithNoCase(F, I, "AM/PM")) {
