@@ -35,6 +35,17 @@ const TPropInfo* Need(const TPropInfo* PropInfo) {
     return PropInfo;
 }
 
+constexpr const char* SReadOnly = "Property %s is read-only";
+
+// Calls PropInfo's accessor Member with Obj and Args; raises Missing ("Property %s ...")
+// when the property has no such accessor.
+template <auto Member, typename... A>
+decltype(auto) Access(const TPropInfo* PropInfo, const char* Missing, TObject* Obj, A&&... Args) {
+    const auto& Accessor = Need(PropInfo)->*Member;
+    if (!Accessor) PropertyError(Format(Missing, {PropInfo->Name}));
+    return Accessor(Obj, std::forward<A>(Args)...);
+}
+
 } // namespace
 
 namespace typinfo_detail {
@@ -164,13 +175,11 @@ bool IsPublishedProp(const TObject* Obj, const std::string& PropName) { return G
 // Access
 
 Int64 GetOrdProp(TObject* Obj, const TPropInfo* PropInfo) {
-    if (!Need(PropInfo)->GetOrd) PropertyError(Format("Property %s is not of an ordinal type", {PropInfo->Name}));
-    return PropInfo->GetOrd(Obj);
+    return Access<&TPropInfo::GetOrd>(PropInfo, "Property %s is not of an ordinal type", Obj);
 }
 
 void SetOrdProp(TObject* Obj, const TPropInfo* PropInfo, Int64 Value) {
-    if (!Need(PropInfo)->SetOrd) PropertyError(Format("Property %s is read-only", {PropInfo->Name}));
-    PropInfo->SetOrd(Obj, Value);
+    Access<&TPropInfo::SetOrd>(PropInfo, SReadOnly, Obj, Value);
 }
 
 std::string GetEnumName(const TEnumNames* Names, Integer Value) {
@@ -234,43 +243,35 @@ void SetSetProp(TObject* Obj, const TPropInfo* PropInfo, const std::string& Valu
 }
 
 Extended GetFloatProp(TObject* Obj, const TPropInfo* PropInfo) {
-    if (!Need(PropInfo)->GetFloat) PropertyError(Format("Property %s is not of a float type", {PropInfo->Name}));
-    return PropInfo->GetFloat(Obj);
+    return Access<&TPropInfo::GetFloat>(PropInfo, "Property %s is not of a float type", Obj);
 }
 
 void SetFloatProp(TObject* Obj, const TPropInfo* PropInfo, Extended Value) {
-    if (!Need(PropInfo)->SetFloat) PropertyError(Format("Property %s is read-only", {PropInfo->Name}));
-    PropInfo->SetFloat(Obj, Value);
+    Access<&TPropInfo::SetFloat>(PropInfo, SReadOnly, Obj, Value);
 }
 
 std::string GetStrProp(TObject* Obj, const TPropInfo* PropInfo) {
-    if (!Need(PropInfo)->GetStr) PropertyError(Format("Property %s is not of a string type", {PropInfo->Name}));
-    return PropInfo->GetStr(Obj);
+    return Access<&TPropInfo::GetStr>(PropInfo, "Property %s is not of a string type", Obj);
 }
 
 void SetStrProp(TObject* Obj, const TPropInfo* PropInfo, const std::string& Value) {
-    if (!Need(PropInfo)->SetStr) PropertyError(Format("Property %s is read-only", {PropInfo->Name}));
-    PropInfo->SetStr(Obj, Value);
+    Access<&TPropInfo::SetStr>(PropInfo, SReadOnly, Obj, Value);
 }
 
 TObject* GetObjectProp(TObject* Obj, const TPropInfo* PropInfo) {
-    if (!Need(PropInfo)->GetObj) PropertyError(Format("Property %s is not of a class type", {PropInfo->Name}));
-    return PropInfo->GetObj(Obj);
+    return Access<&TPropInfo::GetObj>(PropInfo, "Property %s is not of a class type", Obj);
 }
 
 void SetObjectProp(TObject* Obj, const TPropInfo* PropInfo, TObject* Value) {
-    if (!Need(PropInfo)->SetObj) PropertyError(Format("Property %s is read-only", {PropInfo->Name}));
-    PropInfo->SetObj(Obj, Value);
+    Access<&TPropInfo::SetObj>(PropInfo, SReadOnly, Obj, Value);
 }
 
 Variant GetVariantProp(TObject* Obj, const TPropInfo* PropInfo) {
-    if (!Need(PropInfo)->GetVar) PropertyError(Format("Property %s is not of a variant type", {PropInfo->Name}));
-    return PropInfo->GetVar(Obj);
+    return Access<&TPropInfo::GetVar>(PropInfo, "Property %s is not of a variant type", Obj);
 }
 
 void SetVariantProp(TObject* Obj, const TPropInfo* PropInfo, const Variant& Value) {
-    if (!Need(PropInfo)->SetVar) PropertyError(Format("Property %s is read-only", {PropInfo->Name}));
-    PropInfo->SetVar(Obj, Value);
+    Access<&TPropInfo::SetVar>(PropInfo, SReadOnly, Obj, Value);
 }
 
 Variant GetPropValue(TObject* Obj, const std::string& PropName) {
