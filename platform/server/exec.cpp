@@ -346,7 +346,7 @@ Token SessionImpl::Next() {
             return Cur;
         }
         if (Finished()) {
-            if (Running && Cur != Token::Done && Cur != Token::None) {
+            if (Running && Cur != Token::Done) {
                 // a command always ends with a Done
                 EmitDone(0, 0, false);
                 continue;
@@ -960,7 +960,7 @@ void SessionImpl::ExecStmt(size_t FI, Stmt& S, bool& Advance) {
     case SK::Break:
     case SK::Continue: {
         while (!f->Stack.empty() && !f->Stack.back().Loop) f->Stack.pop_back();
-        if (f->Stack.empty()) Raise(102, 15, "Incorrect syntax near '" + T[S.B].Text + "'.", S.Line);
+        if (f->Stack.empty()) Raise(102, 15, "Incorrect syntax near '" + At(T, S.B).Text + "'.", S.Line);
         f->Stack.pop_back();
         if (S.Kind == SK::Break && !f->Stack.empty()) ++f->Stack.back().Idx;
         Advance = false;
@@ -978,8 +978,8 @@ void SessionImpl::ExecStmt(size_t FI, Stmt& S, bool& Advance) {
     case SK::Declare: {
         size_t i = S.B + 1;
         while (i < S.E) {
-            if (T[i].Kind != Tk::Variable) Raise(102, 15, "Incorrect syntax near '" + T[i].Text + "'.", T[i].Line);
-            std::string name = Lower(T[i].Text);
+            if (At(T, i).Kind != Tk::Variable) Raise(102, 15, "Incorrect syntax near '" + At(T, i).Text + "'.", At(T, i).Line);
+            std::string name = Lower(At(T, i).Text);
             ++i;
             AcceptAs(T, i);
             SType type = TranslateTypeAt(*this, P, i, S.E);
@@ -987,8 +987,8 @@ void SessionImpl::ExecStmt(size_t FI, Stmt& S, bool& Advance) {
             v.Type = type;
             v.Val.SetNull(type.T);
             f->Vars[name] = v;
-            if (i < S.E && T[i].IsOp(",")) ++i;
-            else if (i < S.E) Raise(102, 15, "Incorrect syntax near '" + T[i].Text + "'.", T[i].Line);
+            if (i < S.E && At(T, i).IsOp(",")) ++i;
+            else if (i < S.E) Raise(102, 15, "Incorrect syntax near '" + At(T, i).Text + "'.", At(T, i).Line);
         }
         if (!f->IsProc) EmitDone(0, 0, false);
         return;
@@ -996,11 +996,11 @@ void SessionImpl::ExecStmt(size_t FI, Stmt& S, bool& Advance) {
     case SK::SetVar: {
         // SET @v = expr
         size_t i = S.B + 1;
-        std::string name = Lower(T[i].Text);
+        std::string name = Lower(At(T, i).Text);
         Var* v = FindVar(name);
-        if (!v) Raise(137, 15, "Must declare variable '" + T[i].Text + "'.", S.Line);
+        if (!v) Raise(137, 15, "Must declare variable '" + At(T, i).Text + "'.", S.Line);
         ++i;
-        if (i >= S.E || !T[i].IsOp("=")) Raise(102, 15, "Incorrect syntax near '" + T[i - 1].Text + "'.", S.Line);
+        if (i >= S.E || !At(T, i).IsOp("=")) Raise(102, 15, "Incorrect syntax near '" + At(T, i - 1).Text + "'.", S.Line);
         ++i;
         Value x = Eval(P, S, i, S.E);
         Assign(*FindVar(name), x);
@@ -1024,29 +1024,29 @@ void SessionImpl::ExecStmt(size_t FI, Stmt& S, bool& Advance) {
     }
     case SK::RaisError: {
         size_t i = S.B + 1;
-        bool paren = i < S.E && T[i].IsOp("(");
+        bool paren = i < S.E && At(T, i).IsOp("(");
         if (paren) ++i;
         int64_t number = 0;
         {
             size_t e = i;
             int depth = 0;
-            while (e < S.E && !(depth == 0 && (T[e].IsOp(",") || T[e].Kind == Tk::String || (T[e].Kind == Tk::Variable && e > i)))) {
-                if (T[e].IsOp("(")) ++depth;
-                if (T[e].IsOp(")")) --depth;
+            while (e < S.E && !(depth == 0 && (At(T, e).IsOp(",") || At(T, e).Kind == Tk::String || (At(T, e).Kind == Tk::Variable && e > i)))) {
+                if (At(T, e).IsOp("(")) ++depth;
+                if (At(T, e).IsOp(")")) --depth;
                 ++e;
             }
             Value n = Eval(P, S, i, e);
             number = n.IsNull ? 50000 : n.Int;
             i = e;
         }
-        if (i < S.E && T[i].IsOp(",")) ++i;
+        if (i < S.E && At(T, i).IsOp(",")) ++i;
         std::string text;
         size_t e = i;
-        if (i < S.E && !T[i].IsOp(")")) {
+        if (i < S.E && !At(T, i).IsOp(")")) {
             int depth = 0;
-            while (e < S.E && !(depth == 0 && (T[e].IsOp(",") || (paren && T[e].IsOp(")"))))) {
-                if (T[e].IsOp("(")) ++depth;
-                if (T[e].IsOp(")")) --depth;
+            while (e < S.E && !(depth == 0 && (At(T, e).IsOp(",") || (paren && At(T, e).IsOp(")"))))) {
+                if (At(T, e).IsOp("(")) ++depth;
+                if (At(T, e).IsOp(")")) --depth;
                 ++e;
             }
             Value t = Eval(P, S, i, e);
@@ -1065,8 +1065,8 @@ void SessionImpl::ExecStmt(size_t FI, Stmt& S, bool& Advance) {
     }
     case SK::Exec: DoExec(FI, S); return;
     case SK::Use: {
-        if (S.B + 1 >= S.E || T[S.B + 1].Kind != Tk::Ident) Raise(102, 15, "Incorrect syntax near 'use'.", S.Line);
-        Use(T[S.B + 1].Text, true);
+        if (S.B + 1 >= S.E || At(T, S.B + 1).Kind != Tk::Ident) Raise(102, 15, "Incorrect syntax near 'use'.", S.Line);
+        Use(At(T, S.B + 1).Text, true);
         EmitDone(0, 0, false);
         return;
     }
@@ -1090,9 +1090,9 @@ void SessionImpl::ExecStmt(size_t FI, Stmt& S, bool& Advance) {
         return;
     }
     case SK::RollbackTran: {
-        std::string name = S.E > S.B + 1 && T[S.E - 1].Kind == Tk::Ident && !T[S.E - 1].Is("TRAN") &&
-                                   !T[S.E - 1].Is("TRANSACTION") && !T[S.E - 1].Is("WORK") && !T[S.E - 1].Is("ROLLBACK")
-                               ? T[S.E - 1].Text
+        std::string name = S.E > S.B + 1 && At(T, S.E - 1).Kind == Tk::Ident && !At(T, S.E - 1).Is("TRAN") &&
+                                   !At(T, S.E - 1).Is("TRANSACTION") && !At(T, S.E - 1).Is("WORK") && !At(T, S.E - 1).Is("ROLLBACK")
+                               ? At(T, S.E - 1).Text
                                : "";
         if (!name.empty() && Savepoints.count(Lower(name))) {
             ExecSql(Db, "ROLLBACK TO " + QuoteName(Lower(name)));
@@ -1109,7 +1109,7 @@ void SessionImpl::ExecStmt(size_t FI, Stmt& S, bool& Advance) {
     case SK::SaveTran: {
         if (TranCount == 0)
             Raise(628, 16, "Can't issue SAVE TRANSACTION when there is no active transaction.", S.Line);
-        std::string name = Lower(T[S.E - 1].Text);
+        std::string name = Lower(At(T, S.E - 1).Text);
         ExecSql(Db, "SAVEPOINT " + QuoteName(name));
         Savepoints.insert(name);
         EmitDone(0, 0, false);
@@ -1169,7 +1169,7 @@ std::string SessionImpl::FormatArgs(const Program& P, Stmt& S, const std::string
 }
 
 void SessionImpl::AcceptAs(const std::vector<SqlToken>& T, size_t& I) {
-    if (T[I].Is("AS")) ++I;
+    if (At(T, I).Is("AS")) ++I;
 }
 
 void SessionImpl::DoSet(Frame& F, Stmt& S) {
@@ -1177,11 +1177,11 @@ void SessionImpl::DoSet(Frame& F, Stmt& S) {
     size_t i = S.B + 1;
     auto onOff = [&](size_t at) -> int {
         if (at >= S.E) Raise(102, 15, "Incorrect syntax near 'set'.", S.Line);
-        if (T[at].Is("ON")) return 1;
-        if (T[at].Is("OFF")) return 0;
-        Raise(102, 15, "Incorrect syntax near '" + T[at].Text + "'.", S.Line);
+        if (At(T, at).Is("ON")) return 1;
+        if (At(T, at).Is("OFF")) return 0;
+        Raise(102, 15, "Incorrect syntax near '" + At(T, at).Text + "'.", S.Line);
     };
-    std::string name = Lower(T[i].Text);
+    std::string name = Lower(At(T, i).Text);
     if (name == "rowcount" || name == "textsize" || name == "datefirst") {
         Value v = Eval(*F.Prog, S, i + 1, S.E);
         int32_t n = v.IsNull ? 0 : static_cast<int32_t>(v.Int);
@@ -1191,25 +1191,25 @@ void SessionImpl::DoSet(Frame& F, Stmt& S) {
     } else if (name == "transaction") {
         // SET TRANSACTION ISOLATION LEVEL n | READ UNCOMMITTED | READ COMMITTED | REPEATABLE READ | SERIALIZABLE
         size_t k = i + 1;
-        if (k < S.E && T[k].Is("ISOLATION")) ++k;
-        if (k < S.E && T[k].Is("LEVEL")) ++k;
+        if (k < S.E && At(T, k).Is("ISOLATION")) ++k;
+        if (k < S.E && At(T, k).Is("LEVEL")) ++k;
         int level = 1;
-        if (k < S.E && T[k].Kind == Tk::Number) level = std::atoi(T[k].Text.c_str());
-        else if (k + 1 < S.E && T[k].Is("READ")) level = T[k + 1].Is("UNCOMMITTED") ? 0 : 1;
-        else if (k < S.E && T[k].Is("REPEATABLE")) level = 2;
-        else if (k < S.E && T[k].Is("SERIALIZABLE")) level = 3;
+        if (k < S.E && At(T, k).Kind == Tk::Number) level = std::atoi(At(T, k).Text.c_str());
+        else if (k + 1 < S.E && At(T, k).Is("READ")) level = At(T, k + 1).Is("UNCOMMITTED") ? 0 : 1;
+        else if (k < S.E && At(T, k).Is("REPEATABLE")) level = 2;
+        else if (k < S.E && At(T, k).Is("SERIALIZABLE")) level = 3;
         Options[Opt(Option::Isolation)] = level;
     } else if (name == "dateformat") {
         static const char* const f[] = {"mdy", "dmy", "ymd", "ydm", "myd", "dym"};
-        std::string v = i + 1 < S.E ? Lower(T[i + 1].Text) : "";
+        std::string v = i + 1 < S.E ? Lower(At(T, i + 1).Text) : "";
         for (int k = 0; k < 6; ++k)
             if (v == f[k]) Options[Opt(Option::DateFormat)] = k;
     } else {
         // SET opt[, opt] ON|OFF
         std::vector<std::string> names;
         size_t k = i;
-        while (k < S.E && !T[k].Is("ON") && !T[k].Is("OFF")) {
-            if (!T[k].IsOp(",")) names.push_back(Lower(T[k].Text));
+        while (k < S.E && !At(T, k).Is("ON") && !At(T, k).Is("OFF")) {
+            if (!At(T, k).IsOp(",")) names.push_back(Lower(At(T, k).Text));
             ++k;
         }
         int v = onOff(k);

@@ -28,6 +28,10 @@ struct SqlToken {
     bool IsOp(const char* O) const { return Kind == Tk::Op && Text == O; }
 };
 
+// The token at I, or the closing End token past the end: statements read
+// ahead without checking every step.
+inline const SqlToken& At(const std::vector<SqlToken>& T, size_t I) { return T[I < T.size() ? I : T.size() - 1]; }
+
 // Splits Text into tokens; comments (--, /* */) and blanks are dropped.
 // On an unterminated string or comment returns false with the line in ErrLine.
 bool Tokenize(std::string_view Text, bool QuotedIdentifier, std::vector<SqlToken>& Out, int& ErrLine);

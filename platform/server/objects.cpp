@@ -21,39 +21,39 @@ ProcDef ParseProcHeader(SessionImpl& S, const Program& P) {
     const std::vector<SqlToken>& T = P.Tokens;
     size_t i = 0;
     auto syntax = [&]() -> void {
-        Raise(102, 15, "Incorrect syntax near '" + T[i].Text + "'.", T[i].Line);
+        Raise(102, 15, "Incorrect syntax near '" + At(T, i).Text + "'.", At(T, i).Line);
     };
-    if (!T[i].Is("CREATE")) syntax();
+    if (!At(T, i).Is("CREATE")) syntax();
     ++i;
-    if (!(T[i].Is("PROC") || T[i].Is("PROCEDURE"))) syntax();
+    if (!(At(T, i).Is("PROC") || At(T, i).Is("PROCEDURE"))) syntax();
     ++i;
     ProcDef d;
-    if (T[i].Kind != Tk::Ident) syntax();
-    d.Name = T[i++].Text;
-    while (T[i].IsOp(".") && T[i + 1].Kind == Tk::Ident) {
-        d.Name = T[i + 1].Text;   // owner.name: the owner is dbo
+    if (At(T, i).Kind != Tk::Ident) syntax();
+    d.Name = At(T, i++).Text;
+    while (At(T, i).IsOp(".") && At(T, i + 1).Kind == Tk::Ident) {
+        d.Name = At(T, i + 1).Text;   // owner.name: the owner is dbo
         i += 2;
     }
-    if (T[i].IsOp(";") && T[i + 1].Kind == Tk::Number) i += 2;
-    bool paren = T[i].IsOp("(");
+    if (At(T, i).IsOp(";") && At(T, i + 1).Kind == Tk::Number) i += 2;
+    bool paren = At(T, i).IsOp("(");
     if (paren) ++i;
-    while (T[i].Kind == Tk::Variable) {
+    while (At(T, i).Kind == Tk::Variable) {
         ProcParam p;
-        p.Name = Lower(T[i++].Text);
-        if (T[i].Is("AS")) ++i;
+        p.Name = Lower(At(T, i++).Text);
+        if (At(T, i).Is("AS")) ++i;
         p.Type = TranslateTypeAt(S, P, i, T.size() - 1);
-        if (T[i].IsOp("=")) {
+        if (At(T, i).IsOp("=")) {
             ++i;
             bool neg = false;
-            if (T[i].IsOp("-")) {
+            if (At(T, i).IsOp("-")) {
                 neg = true;
                 ++i;
             }
             p.HasDefault = true;
-            if (T[i].Is("NULL")) {
+            if (At(T, i).Is("NULL")) {
                 p.Default.SetNull(p.Type.T);
-            } else if (T[i].Kind == Tk::String || T[i].Kind == Tk::Number || T[i].Kind == Tk::Ident) {
-                std::string text = (neg ? "-" : "") + T[i].Text;
+            } else if (At(T, i).Kind == Tk::String || At(T, i).Kind == Tk::Number || At(T, i).Kind == Tk::Ident) {
+                std::string text = (neg ? "-" : "") + At(T, i).Text;
                 Value v;
                 if (IsCharType(p.Type.T) || IsBinaryType(p.Type.T)) v.SetBytes(p.Type.T, text);
                 else if (TextToValue(text, TypeSpec{p.Type.T, 0, p.Type.Prec ? p.Type.Prec : 38, p.Type.Scale}, v) !=
@@ -65,26 +65,26 @@ ProcDef ParseProcHeader(SessionImpl& S, const Program& P) {
             }
             ++i;
         }
-        if (T[i].Is("OUTPUT") || T[i].Is("OUT")) {
+        if (At(T, i).Is("OUTPUT") || At(T, i).Is("OUT")) {
             p.Output = true;
             ++i;
         }
         d.Params.push_back(p);
-        if (T[i].IsOp(",")) ++i;
+        if (At(T, i).IsOp(",")) ++i;
         else break;
     }
     if (paren) {
-        if (!T[i].IsOp(")")) syntax();
+        if (!At(T, i).IsOp(")")) syntax();
         ++i;
     }
-    if (T[i].Is("WITH")) {
+    if (At(T, i).Is("WITH")) {
         ++i;
-        if (T[i].Is("RECOMPILE")) ++i;
+        if (At(T, i).Is("RECOMPILE")) ++i;
     }
-    if (!T[i].Is("AS")) syntax();
+    if (!At(T, i).Is("AS")) syntax();
     ++i;
-    d.BodyPos = T[i].Pos;
-    d.BodyLine = T[i].Line;
+    d.BodyPos = At(T, i).Pos;
+    d.BodyLine = At(T, i).Line;
     return d;
 }
 
@@ -97,15 +97,15 @@ void SessionImpl::DoExec(size_t FI, Stmt& S) {
     const Program& P = *f.Prog;
     const std::vector<SqlToken>& T = P.Tokens;
     size_t i = S.B;
-    if (T[i].Is("CREATE")) {
+    if (At(T, i).Is("CREATE")) {
         // CREATE TYPE name FROM base [NULL | NOT NULL]
         i += 2;
-        std::string name = T[i++].Text;
-        if (T[i].Is("FROM") || T[i].Is("AS")) ++i;
+        std::string name = At(T, i++).Text;
+        if (At(T, i).Is("FROM") || At(T, i).Is("AS")) ++i;
         TypeDecl d;
         SType t = TranslateTypeAt(*this, P, i, S.E, &d);
         bool nulls = true;
-        if (i < S.E && T[i].Is("NOT")) nulls = false;
+        if (i < S.E && At(T, i).Is("NOT")) nulls = false;
         std::vector<Value> args(3);
         args[0].SetBytes(DataType::VarChar, name);
         std::string base = d.Name;
@@ -117,22 +117,22 @@ void SessionImpl::DoExec(size_t FI, Stmt& S) {
         EmitDone(0, 0, false);
         return;
     }
-    if (T[i].Is("EXEC") || T[i].Is("EXECUTE")) ++i;
+    if (At(T, i).Is("EXEC") || At(T, i).Is("EXECUTE")) ++i;
     std::string statusVar;
-    if (T[i].Kind == Tk::Variable && T[i + 1].IsOp("=")) {
-        statusVar = Lower(T[i].Text);
-        if (!FindVar(statusVar)) Raise(137, 15, "Must declare variable '" + T[i].Text + "'.", S.Line);
+    if (At(T, i).Kind == Tk::Variable && At(T, i + 1).IsOp("=")) {
+        statusVar = Lower(At(T, i).Text);
+        if (!FindVar(statusVar)) Raise(137, 15, "Must declare variable '" + At(T, i).Text + "'.", S.Line);
         i += 2;
     }
-    if (i >= S.E || T[i].Kind != Tk::Ident) Raise(102, 15, "Incorrect syntax near 'exec'.", S.Line);
-    std::string name = T[i++].Text;
+    if (i >= S.E || At(T, i).Kind != Tk::Ident) Raise(102, 15, "Incorrect syntax near 'exec'.", S.Line);
+    std::string name = At(T, i++).Text;
     std::string db;
-    while (i < S.E && T[i].IsOp(".")) {
+    while (i < S.E && At(T, i).IsOp(".")) {
         ++i;
-        if (i < S.E && T[i].IsOp(".")) continue;
-        if (i < S.E && T[i].Kind == Tk::Ident) {
+        if (i < S.E && At(T, i).IsOp(".")) continue;
+        if (i < S.E && At(T, i).Kind == Tk::Ident) {
             if (db.empty()) db = name;
-            name = T[i++].Text;
+            name = At(T, i++).Text;
         }
     }
     std::vector<std::pair<std::string, Value>> positional, named;
@@ -140,29 +140,29 @@ void SessionImpl::DoExec(size_t FI, Stmt& S) {
     std::vector<Value> plain;
     while (i < S.E) {
         std::string pname;
-        if (T[i].Kind == Tk::Variable && i + 1 < S.E && T[i + 1].IsOp("=")) {
-            pname = Lower(T[i].Text);
+        if (At(T, i).Kind == Tk::Variable && i + 1 < S.E && At(T, i + 1).IsOp("=")) {
+            pname = Lower(At(T, i).Text);
             i += 2;
         }
         size_t e = i;
         int depth = 0;
-        while (e < S.E && !(depth == 0 && (T[e].IsOp(",") || T[e].Is("OUTPUT") || T[e].Is("OUT")))) {
-            if (T[e].IsOp("(")) ++depth;
-            if (T[e].IsOp(")")) --depth;
+        while (e < S.E && !(depth == 0 && (At(T, e).IsOp(",") || At(T, e).Is("OUTPUT") || At(T, e).Is("OUT")))) {
+            if (At(T, e).IsOp("(")) ++depth;
+            if (At(T, e).IsOp(")")) --depth;
             ++e;
         }
         bool output = false;
         std::string var;
-        if (e == i + 1 && T[i].Kind == Tk::Variable) var = Lower(T[i].Text);
+        if (e == i + 1 && At(T, i).Kind == Tk::Variable) var = Lower(At(T, i).Text);
         Value v;
-        if (e == i + 1 && T[i].Kind == Tk::Ident && !T[i].Is("NULL")) v.SetBytes(DataType::VarChar, T[i].Text);
+        if (e == i + 1 && At(T, i).Kind == Tk::Ident && !At(T, i).Is("NULL")) v.SetBytes(DataType::VarChar, At(T, i).Text);
         else v = Eval(P, S, i, e);
         i = e;
-        if (i < S.E && (T[i].Is("OUTPUT") || T[i].Is("OUT"))) {
+        if (i < S.E && (At(T, i).Is("OUTPUT") || At(T, i).Is("OUT"))) {
             output = true;
             ++i;
         }
-        if (i < S.E && T[i].IsOp(",")) ++i;
+        if (i < S.E && At(T, i).IsOp(",")) ++i;
         plain.push_back(v);
         if (pname.empty()) positional.push_back({"", v});
         else named.push_back({pname, v});
@@ -438,14 +438,14 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
     const std::vector<SqlToken>& T = P.Tokens;
     auto objName = [&](size_t& i, std::string& schema, std::string& name) {
         std::vector<std::string> parts;
-        parts.push_back(T[i++].Text);
-        while (i < S.E && T[i].IsOp(".")) {
+        parts.push_back(At(T, i++).Text);
+        while (i < S.E && At(T, i).IsOp(".")) {
             ++i;
-            if (i < S.E && T[i].IsOp(".")) {
+            if (i < S.E && At(T, i).IsOp(".")) {
                 parts.push_back("");
                 continue;
             }
-            if (i < S.E && T[i].Kind == Tk::Ident) parts.push_back(T[i++].Text);
+            if (i < S.E && At(T, i).Kind == Tk::Ident) parts.push_back(At(T, i++).Text);
         }
         name = parts.back();
         std::string db = parts.size() >= 3 && !parts[parts.size() - 3].empty() ? parts[parts.size() - 3] : CurDb;
@@ -456,7 +456,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
     switch (S.Kind) {
     case SK::CreateDatabase: {
         std::string err;
-        std::string name = T[S.B + 2].Text;
+        std::string name = At(T, S.B + 2).Text;
         if (!Owner.CreateDatabase(name, err)) {
             if (err.find("already exists") != std::string::npos) Raise(1801, 16, err, S.Line);
             Raise(1802, 16, err, S.Line);
@@ -469,7 +469,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
         return;
     }
     case SK::DropDatabase: {
-        std::string name = T[S.B + 2].Text;
+        std::string name = At(T, S.B + 2).Text;
         if (EqualNoCase(name, CurDb)) Raise(3702, 16, "Cannot drop the database '" + name + "' because it is currently in use.", S.Line);
         if (Attached.count(name)) {
             ExecSql(Db, "DETACH DATABASE " + QuoteName(name));
@@ -527,26 +527,26 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
                 ExecSql(Db, std::string(view ? "DROP VIEW " : "DROP TABLE ") + QuoteName(schema) + "." + QuoteName(t->Name));
                 UnregisterObject(Db, schema, t->Id);
                 InvalidateTables();
-                if (i < S.E && T[i].IsOp(",")) ++i;
+                if (i < S.E && At(T, i).IsOp(",")) ++i;
             }
             break;
         }
         case SK::CreateIndex: {
             size_t i = S.B + 1;
             bool unique = false, clustered = false;
-            if (T[i].Is("UNIQUE")) {
+            if (At(T, i).Is("UNIQUE")) {
                 unique = true;
                 ++i;
             }
-            if (T[i].Is("CLUSTERED")) {
+            if (At(T, i).Is("CLUSTERED")) {
                 clustered = true;
                 ++i;
-            } else if (T[i].Is("NONCLUSTERED")) {
+            } else if (At(T, i).Is("NONCLUSTERED")) {
                 ++i;
             }
             ++i;   // INDEX
-            std::string idx = T[i++].Text;
-            if (!T[i].Is("ON")) Raise(102, 15, "Incorrect syntax near '" + T[i].Text + "'.", S.Line);
+            std::string idx = At(T, i++).Text;
+            if (!At(T, i).Is("ON")) Raise(102, 15, "Incorrect syntax near '" + At(T, i).Text + "'.", S.Line);
             ++i;
             std::string schema, name;
             objName(i, schema, name);
@@ -554,20 +554,20 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
             if (!t) Raise(208, 16, name + " not found. Specify owner.objectname or use sp_help to check whether the object exists (sp_help may produce lots of output).", S.Line);
             std::vector<std::string> cols;
             std::string list;
-            if (!T[i].IsOp("(")) Raise(102, 15, "Incorrect syntax near '" + T[i].Text + "'.", S.Line);
+            if (!At(T, i).IsOp("(")) Raise(102, 15, "Incorrect syntax near '" + At(T, i).Text + "'.", S.Line);
             ++i;
-            while (i < S.E && !T[i].IsOp(")")) {
-                int c = t->Find(T[i].Text);
-                if (c < 0) Raise(1911, 16, "Column name '" + T[i].Text + "' does not exist in target table.", S.Line);
+            while (i < S.E && !At(T, i).IsOp(")")) {
+                int c = t->Find(At(T, i).Text);
+                if (c < 0) Raise(1911, 16, "Column name '" + At(T, i).Text + "' does not exist in target table.", S.Line);
                 cols.push_back(t->Cols[c].Name);
                 list += (list.empty() ? "" : ", ") + QuoteName(t->Cols[c].Name);
                 ++i;
-                if (T[i].Is("ASC")) ++i;
-                else if (T[i].Is("DESC")) {
+                if (At(T, i).Is("ASC")) ++i;
+                else if (At(T, i).Is("DESC")) {
                     list += " DESC";
                     ++i;
                 }
-                if (T[i].IsOp(",")) ++i;
+                if (At(T, i).IsOp(",")) ++i;
             }
             {
                 sqlite3_stmt* st = nullptr;
@@ -597,10 +597,10 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
         case SK::DropIndex: {
             size_t i = S.B + 2;
             while (i < S.E) {
-                std::string table = T[i].Text;
-                if (!(i + 2 < S.E && T[i + 1].IsOp(".")))
-                    Raise(102, 15, "Incorrect syntax near '" + T[i].Text + "'.", S.Line);
-                std::string idx = T[i + 2].Text;
+                std::string table = At(T, i).Text;
+                if (!(i + 2 < S.E && At(T, i + 1).IsOp(".")))
+                    Raise(102, 15, "Incorrect syntax near '" + At(T, i).Text + "'.", S.Line);
+                std::string idx = At(T, i + 2).Text;
                 i += 3;
                 std::string schema = !table.empty() && table[0] == '#' ? "temp" : SchemaFor(CurDb);
                 const TableInfo* t = FindTable(schema, table);
@@ -614,7 +614,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
                                 std::to_string(t->Id) + " AND name = " + QuoteString(idx) + ")");
                 ExecSql(Db, "DELETE FROM " + QuoteName(schema) + ".sysindexes WHERE id = " + std::to_string(t->Id) +
                                 " AND name = " + QuoteString(idx));
-                if (i < S.E && T[i].IsOp(",")) ++i;
+                if (i < S.E && At(T, i).IsOp(",")) ++i;
             }
             break;
         }
@@ -625,15 +625,15 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
             if (ObjectId(Db, schema, name) != 0)
                 Raise(2714, 16, "There is already an object named '" + name + "' in the database.", S.Line);
             std::vector<std::string> names;
-            if (T[i].IsOp("(")) {
+            if (At(T, i).IsOp("(")) {
                 ++i;
-                while (i < S.E && !T[i].IsOp(")")) {
-                    if (!T[i].IsOp(",")) names.push_back(T[i].Text);
+                while (i < S.E && !At(T, i).IsOp(")")) {
+                    if (!At(T, i).IsOp(",")) names.push_back(At(T, i).Text);
                     ++i;
                 }
                 ++i;
             }
-            if (!T[i].Is("AS")) Raise(102, 15, "Incorrect syntax near '" + T[i].Text + "'.", S.Line);
+            if (!At(T, i).Is("AS")) Raise(102, 15, "Incorrect syntax near '" + At(T, i).Text + "'.", S.Line);
             ++i;
             std::vector<Column> cols;
             std::string sql = TranslateViewSelect(*this, P, i, S.E, cols);
@@ -666,14 +666,14 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
                 sqlite3_step(ins);
                 sqlite3_finalize(ins);
             }
-            std::string text = P.Text.substr(T[S.B].Pos);
+            std::string text = P.Text.substr(At(T, S.B).Pos);
             ExecSql(Db, "INSERT INTO " + q + "syscomments (id, colid, text) VALUES (" + std::to_string(id) + ", 1, " +
                             QuoteString(text) + ")");
             break;
         }
         case SK::CreateProc: {
             auto header = std::make_shared<Program>();
-            header->Text = P.Text.substr(T[S.B].Pos);
+            header->Text = P.Text.substr(At(T, S.B).Pos);
             int errLine = 1;
             Tokenize(header->Text, false, header->Tokens, errLine);
             ProcDef d = ParseProcHeader(*this, *header);
@@ -725,7 +725,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
                     Raise(3701, 11, "Cannot drop the procedure '" + name + "', because it doesn't exist in the system catalogs.", S.Line);
                 UnregisterObject(Db, schema, id);
                 Procs.erase(schema + '\x01' + name);
-                if (i < S.E && T[i].IsOp(",")) ++i;
+                if (i < S.E && At(T, i).IsOp(",")) ++i;
             }
             break;
         }

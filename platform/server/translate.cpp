@@ -63,7 +63,7 @@ public:
     // ---- tokens ----
     const SqlToken& Peek(size_t k = 0) const {
         size_t j = I + k;
-        return j < End ? T[j] : T[End < T.size() ? End : T.size() - 1].Kind == Tk::End ? T[End] : EndTok();
+        return j < End ? T[j] : EndTok();
     }
     static const SqlToken& EndTok() {
         static SqlToken t;
