@@ -16,6 +16,27 @@ namespace db {
 
 using namespace rtl;
 
+namespace {
+
+// The number in Text as Parse reads it; text that Parse refuses raises BadValue with the
+// text and the field's name.
+template <typename T, typename F>
+T ParseOrRaise(const TField* Field, const std::string& Text, const char* BadValue, F Parse) {
+    T Value{};
+    if (!Parse(Text, Value)) DatabaseError(Format(BadValue, {Text, Field->DisplayName()}));
+    return Value;
+}
+
+bool ReadFloat(const std::string& Text, Extended& Value) { return TryStrToFloat(Text, Value); }
+
+// A whole number as text, through the field's display or edit picture when it has one.
+std::string WholeNumberText(const TNumericField* Field, Int64 Value, bool DisplayText) {
+    const std::string& Fmt = DisplayText ? Field->DisplayFormat() : Field->EditFormat();
+    return Fmt.empty() ? IntToStr(Value) : FormatFloat(Fmt, static_cast<Extended>(Value));
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // TField
 // ---------------------------------------------------------------------------
@@ -335,31 +356,19 @@ Variant TStringField::GetAsVariant() const {
 void TStringField::SetVarValue(const Variant& Value) { SetAsString(VToStr(Value)); }
 
 Integer TStringField::AsInteger() const {
-    std::string S = AsString();
-    Integer V;
-    if (!TryStrToInt(S, V)) DatabaseError(Format(SInvalidIntegerValue, {S, DisplayName()}));
-    return V;
+    return ParseOrRaise<Integer>(this, AsString(), SInvalidIntegerValue, TryStrToInt);
 }
 void TStringField::SetAsInteger(Integer Value) { SetAsString(IntToStr(Value)); }
 Int64 TStringField::AsLargeInt() const {
-    std::string S = AsString();
-    Int64 V;
-    if (!TryStrToInt64(S, V)) DatabaseError(Format(SInvalidIntegerValue, {S, DisplayName()}));
-    return V;
+    return ParseOrRaise<Int64>(this, AsString(), SInvalidIntegerValue, TryStrToInt64);
 }
 void TStringField::SetAsLargeInt(Int64 Value) { SetAsString(IntToStr(Value)); }
 double TStringField::AsFloat() const {
-    std::string S = AsString();
-    Extended V;
-    if (!TryStrToFloat(S, V)) DatabaseError(Format(SInvalidFloatValue, {S, DisplayName()}));
-    return static_cast<double>(V);
+    return static_cast<double>(ParseOrRaise<Extended>(this, AsString(), SInvalidFloatValue, ReadFloat));
 }
 void TStringField::SetAsFloat(double Value) { SetAsString(FloatToStr(Value)); }
 Currency TStringField::AsCurrency() const {
-    std::string S = AsString();
-    Currency V;
-    if (!TryStrToCurr(S, V)) DatabaseError(Format(SInvalidFloatValue, {S, DisplayName()}));
-    return V;
+    return ParseOrRaise<Currency>(this, AsString(), SInvalidFloatValue, TryStrToCurr);
 }
 void TStringField::SetAsCurrency(Currency Value) { SetAsString(CurrToStr(Value)); }
 bool TStringField::AsBoolean() const {
@@ -445,13 +454,8 @@ std::string TIntegerField::AsString() const {
 }
 
 void TIntegerField::SetAsString(const std::string& Value) {
-    if (Value.empty()) {
-        Clear();
-        return;
-    }
-    Int64 V;
-    if (!TryStrToInt64(Value, V)) DatabaseError(Format(SInvalidIntegerValue, {Value, DisplayName()}));
-    SetAsLargeInt(V);
+    if (Value.empty()) Clear();
+    else SetAsLargeInt(ParseOrRaise<Int64>(this, Value, SInvalidIntegerValue, TryStrToInt64));
 }
 
 Variant TIntegerField::GetAsVariant() const {
@@ -463,12 +467,7 @@ void TIntegerField::SetVarValue(const Variant& Value) { SetAsLargeInt(VToInt64(V
 
 void TIntegerField::GetText(std::string& Text, bool DisplayText) const {
     Integer V;
-    if (!GetValue(V)) {
-        Text.clear();
-        return;
-    }
-    const std::string& Fmt = DisplayText ? DisplayFormat() : EditFormat();
-    Text = Fmt.empty() ? IntToStr(V) : FormatFloat(Fmt, V);
+    Text = GetValue(V) ? WholeNumberText(this, V, DisplayText) : std::string();
 }
 
 TSmallintField::TSmallintField(TComponent* AOwner) : TIntegerField(AOwner) {
@@ -513,13 +512,8 @@ std::string TLargeintField::AsString() const {
     return GetValue(V) ? IntToStr(V) : std::string();
 }
 void TLargeintField::SetAsString(const std::string& Value) {
-    if (Value.empty()) {
-        Clear();
-        return;
-    }
-    Int64 V;
-    if (!TryStrToInt64(Value, V)) DatabaseError(Format(SInvalidIntegerValue, {Value, DisplayName()}));
-    SetAsLargeInt(V);
+    if (Value.empty()) Clear();
+    else SetAsLargeInt(ParseOrRaise<Int64>(this, Value, SInvalidIntegerValue, TryStrToInt64));
 }
 Variant TLargeintField::GetAsVariant() const {
     Int64 V;
@@ -528,12 +522,7 @@ Variant TLargeintField::GetAsVariant() const {
 void TLargeintField::SetVarValue(const Variant& Value) { SetAsLargeInt(VToInt64(Value)); }
 void TLargeintField::GetText(std::string& Text, bool DisplayText) const {
     Int64 V;
-    if (!GetValue(V)) {
-        Text.clear();
-        return;
-    }
-    const std::string& Fmt = DisplayText ? DisplayFormat() : EditFormat();
-    Text = Fmt.empty() ? IntToStr(V) : FormatFloat(Fmt, static_cast<Extended>(V));
+    Text = GetValue(V) ? WholeNumberText(this, V, DisplayText) : std::string();
 }
 
 // ---------------------------------------------------------------------------
@@ -577,13 +566,8 @@ std::string TFloatField::AsString() const {
 }
 
 void TFloatField::SetAsString(const std::string& Value) {
-    if (Value.empty()) {
-        Clear();
-        return;
-    }
-    Extended V;
-    if (!TryStrToFloat(Value, V)) DatabaseError(Format(SInvalidFloatValue, {Value, DisplayName()}));
-    SetAsFloat(static_cast<double>(V));
+    if (Value.empty()) Clear();
+    else SetAsFloat(static_cast<double>(ParseOrRaise<Extended>(this, Value, SInvalidFloatValue, ReadFloat)));
 }
 
 Variant TFloatField::GetAsVariant() const {
@@ -730,13 +714,8 @@ std::string TBCDField::AsString() const {
 }
 
 void TBCDField::SetAsString(const std::string& Value) {
-    if (Value.empty()) {
-        Clear();
-        return;
-    }
-    rtl::Currency V;
-    if (!TryStrToCurr(Value, V)) DatabaseError(Format(SInvalidFloatValue, {Value, DisplayName()}));
-    SetAsCurrency(V);
+    if (Value.empty()) Clear();
+    else SetAsCurrency(ParseOrRaise<rtl::Currency>(this, Value, SInvalidFloatValue, TryStrToCurr));
 }
 
 Variant TBCDField::GetAsVariant() const {
