@@ -460,39 +460,34 @@ void TDataSet::Resync(TResyncMode Mode) {
 // Navigation
 // ---------------------------------------------------------------------------
 
-void TDataSet::First() {
-    CheckBrowseMode();
-    DoBeforeScroll();
-    ClearBuffers();
-    try {
-        InternalFirst();
-        GetNextRecord();
-        GetNextRecords();
-    } catch (...) {
-        FBOF = true;
-        DataEvent(deDataSetChange, 0);
-        throw;
-    }
-    FBOF = true;
-    DataEvent(deDataSetChange, 0);
-    DoAfterScroll();
-}
+void TDataSet::First() { ScrollToEnd(false); }
 
 void TDataSet::Last() {
     CheckBiDirectional();
+    ScrollToEnd(true);
+}
+
+void TDataSet::ScrollToEnd(bool ToLast) {
     CheckBrowseMode();
     DoBeforeScroll();
     ClearBuffers();
+    bool& AtEnd = ToLast ? FEOF : FBOF;
     try {
-        InternalLast();
-        GetPriorRecord();
-        GetPriorRecords();
+        if (ToLast) {
+            InternalLast();
+            GetPriorRecord();
+            GetPriorRecords();
+        } else {
+            InternalFirst();
+            GetNextRecord();
+            GetNextRecords();
+        }
     } catch (...) {
-        FEOF = true;
+        AtEnd = true;
         DataEvent(deDataSetChange, 0);
         throw;
     }
-    FEOF = true;
+    AtEnd = true;
     DataEvent(deDataSetChange, 0);
     DoAfterScroll();
 }
@@ -917,14 +912,7 @@ TField* TDataSet::FindField(const std::string& FieldName) const {
 }
 
 void TDataSet::GetFieldList(std::vector<TField*>& List, const std::string& FieldNames) const {
-    std::size_t Pos = 0;
-    while (Pos <= FieldNames.size()) {
-        std::size_t End = FieldNames.find(';', Pos);
-        if (End == std::string::npos) End = FieldNames.size();
-        std::string Name = Trim(FieldNames.substr(Pos, End - Pos));
-        if (!Name.empty()) List.push_back(FieldByName(Name));
-        Pos = End + 1;
-    }
+    for (const std::string& Name : SplitNames(FieldNames)) List.push_back(FieldByName(Name));
 }
 
 std::vector<std::string> TDataSet::GetFieldNames() const {

@@ -327,6 +327,9 @@ private:
     friend class TDataLink;
     friend class TFieldDefs;
 
+    // First (ToLast false) and Last: refills the ring from that end of the data set.
+    void ScrollToEnd(bool ToLast);
+
     TDataSetState FState = dsInactive;
     TFields FFields;
     TFields FAggFields;

@@ -1,6 +1,8 @@
 // db/dbtypes.cpp — names and sizes of the field types.
 #include "db/dbtypes.h"
 
+#include "rtl/sysutils.h"
+
 namespace db {
 
 namespace {
@@ -13,6 +15,19 @@ const char* const kFieldTypeNames[FieldTypeCount] = {
     "Largeint", "ADT", "Array", "Reference", "DataSet",
     "OraBlob", "OraClob", "Variant", "Interface", "IDispatch",
     "Guid", "TimeStamp", "FMTBcd"};
+}
+
+std::vector<std::string> SplitNames(const std::string& Names) {
+    std::vector<std::string> Result;
+    std::size_t Pos = 0;
+    while (Pos <= Names.size()) {
+        std::size_t End = Names.find(';', Pos);
+        if (End == std::string::npos) End = Names.size();
+        std::string Name = rtl::Trim(Names.substr(Pos, End - Pos));
+        if (!Name.empty()) Result.push_back(Name);
+        Pos = End + 1;
+    }
+    return Result;
 }
 
 const char* FieldTypeName(TFieldType Type) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace db {
 
@@ -85,5 +86,9 @@ using TBookmark = std::string;
 // 4-byte types and blob keys 4, 8-byte types 8, BCD 34, GUID 38);
 // -1 for a type the store cannot hold.
 int RecordDataSize(TFieldType Type, int Size);
+
+// The names of a ";"-separated list of field or parameter names ("A; B;C"), trimmed,
+// empty ones left out.
+std::vector<std::string> SplitNames(const std::string& Names);
 
 } // namespace db

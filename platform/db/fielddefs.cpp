@@ -10,22 +10,6 @@ namespace db {
 
 using namespace rtl;
 
-namespace {
-// Splits "a;b;c" into trimmed names.
-std::vector<std::string> SplitNames(const std::string& Names) {
-    std::vector<std::string> Result;
-    std::size_t Pos = 0;
-    while (Pos <= Names.size()) {
-        std::size_t End = Names.find(';', Pos);
-        if (End == std::string::npos) End = Names.size();
-        std::string Name = Trim(Names.substr(Pos, End - Pos));
-        if (!Name.empty()) Result.push_back(Name);
-        Pos = End + 1;
-    }
-    return Result;
-}
-} // namespace
-
 // ---------------------------------------------------------------------------
 // TFieldDef
 // ---------------------------------------------------------------------------

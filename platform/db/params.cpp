@@ -288,14 +288,7 @@ TParam* TParams::ParamByName(const std::string& Value) const {
 }
 
 void TParams::GetParamList(std::vector<TParam*>& List, const std::string& ParamNames) const {
-    std::size_t Pos = 0;
-    while (Pos <= ParamNames.size()) {
-        std::size_t End = ParamNames.find(';', Pos);
-        if (End == std::string::npos) End = ParamNames.size();
-        std::string Name = Trim(ParamNames.substr(Pos, End - Pos));
-        if (!Name.empty()) List.push_back(ParamByName(Name));
-        Pos = End + 1;
-    }
+    for (const std::string& Name : SplitNames(ParamNames)) List.push_back(ParamByName(Name));
 }
 
 bool TParams::IsEqual(const TParams& Value) const {
