@@ -11,8 +11,9 @@ namespace ui {
 
 namespace {
 std::vector<TActionList*>& AllLists() {
-    static std::vector<TActionList*> L;
-    return L;
+    // Never destroyed: forms freed at program exit still unregister here.
+    static auto* L = new std::vector<TActionList*>;
+    return *L;
 }
 } // namespace
 

@@ -32,7 +32,8 @@ namespace ui::backend {
 namespace {
 
 HWND TimerWindow = nullptr;
-std::unordered_map<UINT_PTR, TTimer*> Timers;
+// Never destroyed: timers freed at program exit still stop here.
+std::unordered_map<UINT_PTR, TTimer*>& Timers = *new std::unordered_map<UINT_PTR, TTimer*>;
 UINT_PTR NextTimerId = 1;
 
 void TimerWndProc(TMessage& M) {

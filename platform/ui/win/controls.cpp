@@ -19,8 +19,9 @@ namespace ui {
 namespace {
 
 std::unordered_map<HWND, TWinControl*>& WindowMap() {
-    static std::unordered_map<HWND, TWinControl*> M;
-    return M;
+    // Never destroyed: windows of forms freed at program exit still look here.
+    static auto* M = new std::unordered_map<HWND, TWinControl*>;
+    return *M;
 }
 
 // The control whose window is being created: the first message binds it.
@@ -28,8 +29,8 @@ thread_local TWinControl* CreationControl = nullptr;
 
 // Original window procedures of the system classes we build on, by our class name.
 std::map<std::string, WNDPROC>& SubClassProcs() {
-    static std::map<std::string, WNDPROC> M;
-    return M;
+    static auto* M = new std::map<std::string, WNDPROC>;
+    return *M;
 }
 
 const char* const OwnClassName = "TarnixWindow";
@@ -136,8 +137,8 @@ void CancelHint() {
 // ---- Hidden message windows ----------------------------------------------------------
 namespace {
 std::unordered_map<HWND, TWndMethod>& HiddenWindows() {
-    static std::unordered_map<HWND, TWndMethod> M;
-    return M;
+    static auto* M = new std::unordered_map<HWND, TWndMethod>;
+    return *M;
 }
 
 LRESULT CALLBACK HiddenWndProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {

@@ -13,8 +13,8 @@ namespace ui {
 
 namespace {
 std::unordered_map<unsigned, TMenuItem*>& Commands() {
-    static std::unordered_map<unsigned, TMenuItem*> M;
-    return M;
+    static auto* M = new std::unordered_map<unsigned, TMenuItem*>;
+    return *M;
 }
 unsigned NextCommand = 100;
 

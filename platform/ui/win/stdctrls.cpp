@@ -149,11 +149,6 @@ void TCustomEdit::WndProc(TMessage& M) {
     case CN_COMMAND:
         if (HIWORD(M.WParam) == EN_CHANGE && !FCreating) Change();
         return;
-    case CM_TEXTCHANGED:
-        // Text set from code: the change event as when typed (the window sends
-        // EN_CHANGE itself while it exists).
-        if (!FHandle) Change();
-        return;
     case CM_ENTER:
         if (FAutoSelect && !(GetKeyState(VK_LBUTTON) < 0)) SelectAll();
         TWinControl::WndProc(M);
@@ -1178,7 +1173,7 @@ void TCustomLabel::Paint() {
 }
 
 void TCustomLabel::AdjustBounds() {
-    if (!FAutoSize || !FParent || !FParent->HandleAllocated()) return;
+    if (!FAutoSize) return;
     HDC DC = GetDC(nullptr);
     FCanvas->SetHandle(DC);
     TRect R = ClientRect();
