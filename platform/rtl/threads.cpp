@@ -149,6 +149,13 @@ TThread::~TThread() {
     }
 }
 
+void TThread::BeforeDestruction() {
+    if (FStarted && !FFinished && std::this_thread::get_id() != FThreadID) {
+        Terminate();
+        WaitFor();
+    }
+}
+
 void TThread::AfterConstruction() {
     if (!FCreateSuspended) Start();
 }

@@ -48,8 +48,12 @@ inline constexpr Cardinal WaitForever = 0xFFFFFFFF;
 class TThread : public TObject {
 public:
     explicit TThread(bool CreateSuspended);
-    // Terminates, waits and joins when the thread still runs.
+    // Terminates, waits and joins when the thread still runs. Free a running thread (or
+    // WaitFor it before delete): Free waits while the object is still whole, whereas by the
+    // time this destructor runs the derived class that Execute uses is already gone.
     ~TThread() override;
+    // Free: terminates and waits for a running thread before any destructor runs.
+    void BeforeDestruction() override;
 
     void Start();
     void Resume() { Start(); }

@@ -82,6 +82,23 @@ TEST(Thread, TerminateEndsTheLoop) {
     EXPECT_TRUE(T.Finished());
 }
 
+TEST(Thread, FreeingARunningThreadWaitsForItWhileItIsWhole) {
+    // The wait happened in ~TThread only, after the derived part was destroyed: a thread just
+    // started could call Execute on it ("pure virtual method called") or use its dead members.
+    for (int I = 0; I < 50; ++I) {
+        TEvent Started;
+        auto* T = new TLoopThread(Started);
+        T->Start();
+        T->Free();
+    }
+    TEvent Started;
+    auto* T = new TLoopThread(Started);
+    T->Start();
+    EXPECT_EQ(Started.WaitFor(5000), wrSignaled);
+    FreeAndNil(T);
+    EXPECT_EQ(T, nullptr);
+}
+
 TEST(Thread, OnTerminateRunsOnTheMainThread) {
     TCriticalSection Lock;
     int Counter = 0;
