@@ -103,16 +103,19 @@ void CheckText(const std::string& Text, const std::string& FileName) {
         throw EIniFileException(Format("Unable to write to %s", {FileName}) + ": line break in the text");
 }
 
-} // namespace
-
-std::vector<std::string> TIniFile::Load() const {
-    std::vector<std::string> Lines;
-    std::FILE* F = std::fopen(FFileName.c_str(), "rb");
-    if (!F) return Lines;
+// Reads the file's lines; a missing file has none. False when the file is there but
+// could not be read (Lines then holds what was read, if anything).
+bool ReadLines(const std::string& FileName, std::vector<std::string>& Lines) {
+    std::FILE* F = std::fopen(FileName.c_str(), "rb");
+    if (!F) {
+        std::error_code Ec;
+        return !fs::exists(fs::path(FileName), Ec) && !Ec;
+    }
     std::string Data;
     char Buf[8192];
     std::size_t N;
     while ((N = std::fread(Buf, 1, sizeof Buf, F)) > 0) Data.append(Buf, N);
+    const bool Ok = !std::ferror(F);
     std::fclose(F);
     std::size_t I = 0;
     while (I < Data.size()) {
@@ -122,6 +125,23 @@ std::vector<std::string> TIniFile::Load() const {
         if (I < Data.size() && Data[I] == '\r') ++I;
         if (I < Data.size() && Data[I] == '\n') ++I;
     }
+    return Ok;
+}
+
+// The lines a write starts from. A file that is there but cannot be read raises: writing
+// back only the new entry would throw away everything else in it.
+std::vector<std::string> LinesToUpdate(const std::string& FileName) {
+    std::vector<std::string> Lines;
+    if (!ReadLines(FileName, Lines)) throw EIniFileException(Format("Unable to write to %s", {FileName}));
+    return Lines;
+}
+
+} // namespace
+
+// Reads answer from what could be read: a file that cannot be read gives the defaults.
+std::vector<std::string> TIniFile::Load() const {
+    std::vector<std::string> Lines;
+    ReadLines(FFileName, Lines);
     return Lines;
 }
 
@@ -166,7 +186,7 @@ std::string TIniFile::ReadString(const std::string& Section, const std::string& 
 
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
     CheckText(Section + Ident + Value, FFileName);
-    auto Lines = Load();
+    auto Lines = LinesToUpdate(FFileName);
     std::string Line = Ident + "=" + Quote(Value);
     std::size_t Begin, End;
     if (!FindSection(Lines, Section, Begin, End)) {
@@ -247,7 +267,7 @@ void TIniFile::ReadSectionValues(const std::string& Section, TStrings* Strings) 
 }
 
 void TIniFile::EraseSection(const std::string& Section) {
-    auto Lines = Load();
+    auto Lines = LinesToUpdate(FFileName);
     std::size_t Begin, End;
     bool Any = false;
     while (FindSection(Lines, Section, Begin, End)) {
@@ -258,7 +278,7 @@ void TIniFile::EraseSection(const std::string& Section) {
 }
 
 void TIniFile::DeleteKey(const std::string& Section, const std::string& Ident) {
-    auto Lines = Load();
+    auto Lines = LinesToUpdate(FFileName);
     std::size_t At = FindEntry(Lines, Section, Ident);
     if (At == NoLine) return;
     Lines.erase(Lines.begin() + static_cast<std::ptrdiff_t>(At));

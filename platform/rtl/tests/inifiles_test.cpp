@@ -116,6 +116,19 @@ TEST_F(IniFileTest, SectionsKeysAndLayout) {
     Ini.EraseSection("Absent");
 }
 
+TEST_F(IniFileTest, AFileThatCannotBeReadIsNotReplaced) {
+    // A failed read looked like an empty file, so a write replaced it by the one new entry.
+    SetContent("[Main]\r\nKey=old\r\n");
+    fs::permissions(Name, fs::perms::owner_write);
+    if (std::ifstream(Name).good()) GTEST_SKIP() << "this user reads files without read rights";
+    TIniFile Ini(Name);
+    EXPECT_EQ(Ini.ReadString("Main", "Key", "default"), "default");
+    EXPECT_THROW(Ini.WriteString("Main", "Other", "new"), EIniFileException);
+    EXPECT_THROW(Ini.DeleteKey("Main", "Key"), EIniFileException);
+    fs::permissions(Name, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Content(), "[Main]\r\nKey=old\r\n");
+}
+
 TEST_F(IniFileTest, FailingWriteRaisesAndKeepsTheFile) {
     SetContent("[Main]\r\nKey=old\r\n");
     fs::permissions(Name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
