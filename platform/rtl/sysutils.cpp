@@ -205,9 +205,9 @@ std::string AnsiDequotedStr(const std::string& S, char Quote) {
     const char* P = S.c_str();
     if (S.empty() || S[0] != Quote) return S;
     std::string R = AnsiExtractQuotedStr(P, Quote);
-    // Only a text that is quoted as a whole loses its quotes.
-    if (*P != '\0' || P[-1] != Quote || S.size() < 2) return S;
-    return R;
+    // Only a text that is quoted as a whole loses its quotes: quoting the result again
+    // gives it back exactly ("'ab''" ends inside the quotes, "'a'b" goes on after them).
+    return AnsiQuotedStr(R, Quote) == S ? R : S;
 }
 
 std::string StringOfChar(char Ch, Integer Count) { return Count > 0 ? std::string(static_cast<std::size_t>(Count), Ch) : std::string(); }

@@ -74,6 +74,9 @@ TEST(Strings, QuotesReplaceAndMore) {
     EXPECT_EQ(AnsiDequotedStr("'it''s'", '\''), "it's");
     EXPECT_EQ(AnsiDequotedStr("plain", '\''), "plain");
     EXPECT_EQ(AnsiDequotedStr("'open", '\''), "'open");
+    EXPECT_EQ(AnsiDequotedStr("'open''", '\''), "'open''");   // unclosed after a doubled quote: was "open'"
+    EXPECT_EQ(AnsiDequotedStr("'a'b", '\''), "'a'b");
+    EXPECT_EQ(AnsiDequotedStr("''", '\''), "");
 
     EXPECT_EQ(StringReplace("aXbXc", "X", "-", {}), "a-bXc");
     EXPECT_EQ(StringReplace("aXbXc", "X", "-", {rfReplaceAll}), "a-b-c");
