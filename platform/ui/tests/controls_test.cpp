@@ -383,6 +383,24 @@ TEST_F(FormTest, HintWindowShowsTheShortHintWhileTheMouseIsOver) {
     SendMessageA(Form->Cancel->Handle(), WM_MOUSELEAVE, 0, 0);
 }
 
+TEST_F(FormTest, CapturedGraphicControlGetsTheMouseEverywhere) {
+    Form->Show();
+    PumpFor(50);
+    TPoint Centre = Form->Edit->ClientToScreen({10, 5});
+    EXPECT_EQ(FindVCLWindow(Centre), Form->Edit);
+    std::vector<TPoint> Moves;
+    Form->Label->OnMouseMove = [&](rtl::TObject*, TShiftState, int X, int Y) { Moves.push_back({X, Y}); };
+    SetCaptureControl(Form->Label);
+    EXPECT_EQ(GetCaptureControl(), Form->Label);
+    SendMessageA(Form->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(300, 200));
+    ASSERT_EQ(Moves.size(), 1u);
+    EXPECT_EQ(Moves[0], Point(300 - Form->Label->Left(), 200 - Form->Label->Top()));
+    SetCaptureControl(nullptr);
+    EXPECT_EQ(GetCaptureControl(), nullptr);
+    SendMessageA(Form->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(300, 200));
+    EXPECT_EQ(Moves.size(), 1u);
+}
+
 TEST_F(FormTest, CloseRunsQueryAndCloseEvents) {
     std::vector<std::string> Seen;
     Form->OnCloseQuery = [&](rtl::TObject*, bool& CanClose) { Seen.push_back("query"); CanClose = Seen.size() > 1; };

@@ -91,6 +91,38 @@ std::string GetLongHint(const std::string& Hint) {
     return P == std::string::npos ? Hint : Hint.substr(P + 1);
 }
 
+// ---- Mouse capture ---------------------------------------------------------------------------
+void SetCaptureControl(TControl* Control) {
+    if (!Control) {
+        if (TWinControl* W = TWinControl::FindControl(GetCapture())) W->FCaptureControl = nullptr;
+        ReleaseCapture();
+        return;
+    }
+    if (auto* W = dynamic_cast<TWinControl*>(Control)) {
+        SetCapture(W->Handle());
+        return;
+    }
+    if (TWinControl* P = Control->Parent()) {
+        P->FCaptureControl = Control;
+        SetCapture(P->Handle());
+    }
+}
+
+TControl* GetCaptureControl() {
+    TWinControl* W = TWinControl::FindControl(GetCapture());
+    if (!W) return nullptr;
+    return W->FCaptureControl ? W->FCaptureControl : W;
+}
+
+TWinControl* FindVCLWindow(TPoint Pos) {
+    HWND Wnd = WindowFromPoint(POINT{Pos.X, Pos.Y});
+    while (Wnd) {
+        if (TWinControl* C = TWinControl::FindControl(Wnd)) return C;
+        Wnd = GetParent(Wnd);
+    }
+    return nullptr;
+}
+
 // ---- Hint window ----------------------------------------------------------------------------
 namespace {
 HWND HintWnd = nullptr;

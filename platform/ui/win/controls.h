@@ -370,6 +370,8 @@ protected:
 
 private:
     static LRESULT CALLBACK StdWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+    friend void SetCaptureControl(TControl* Control);
+    friend TControl* GetCaptureControl();
     void DoAlign();
     void WMMouse(TMessage& Message);
     friend class TControl;
@@ -421,6 +423,14 @@ private:
     HDC FDeviceContext = nullptr;   // obtained with GetDC, released by FreeHandle
     HWND FWindowHandle = nullptr;
 };
+
+// The control that holds the mouse (SetCapture for a windowed control; for a
+// graphic control, its parent's window on its behalf). nullptr releases it.
+void SetCaptureControl(TControl* Control);
+TControl* GetCaptureControl();
+// The control of this layer under a screen point, or nullptr.
+TWinControl* FindVCLWindow(TPoint Pos);
+inline TWinControl* FindControl(HWND Handle) { return TWinControl::FindControl(Handle); }
 
 // Shift state from the keyboard now (and from a mouse message's wParam).
 TShiftState KeyboardStateToShiftState();
