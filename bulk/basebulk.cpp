@@ -196,7 +196,8 @@ TCTLibDatabase* TCTLibBaseBulk::ResolveDatabase(TCTLibDatabase* Db, const std::s
 
 void TCTLibBaseBulk::LoginDatabase(TCTLibDatabase* Db) {
     if (!Db) RaiseCTMissingException(SDatabaseOrDbName, this);
-    HoldIdle(Db);
+    // Held off for the run only: a Login of its own leaves the timer alone.
+    if (FRunning) HoldIdle(Db);
     if (!Db->Connected()) Db->Connect();
     if (!Db->Connected()) rtl::DatabaseError(rtl::Format(SCannotLogin, {Db->ServerName()}));
     Db->ResetIdleTimer();
@@ -300,6 +301,8 @@ bool TCTLibBaseBulk::InWindow() const {
     return Row >= FFirstRow && (FLastRow == 0 || Row <= FLastRow);
 }
 
+bool TCTLibBaseBulk::PastLastRow() const { return FLastRow > 0 && static_cast<rtl::Cardinal>(FRowNumber) > FLastRow; }
+
 // ---- Opening a bulk operation -------------------------------------------------------
 
 void TCTLibBaseBulk::DescribeTable(int ExpectedColumns, TCSRecordDataManager& Records, TCSColumnDataManager& Columns,
@@ -364,9 +367,8 @@ void TCTLibBaseBulk::OpenBulk(CS_BLKDESC*& Desc, CS_CONNECTION*& Connection, CS_
         CheckMessages();
     } catch (...) {
     }
-    R = blk_init(Desc, Dir == bdIn ? CS_BLK_IN : CS_BLK_OUT, const_cast<char*>(Table.c_str()), CS_NULLTERM);
-    CheckMessages();
-    if (R != CS_SUCCEED) rtl::DatabaseError(BulkCallFailed("blk_init"), this);
+    CheckCall(blk_init(Desc, Dir == bdIn ? CS_BLK_IN : CS_BLK_OUT, const_cast<char*>(Table.c_str()), CS_NULLTERM),
+              "blk_init");
     MonitorSend(Dir == bdIn ? "Open-Client: blk_init(CS_BLK_IN)" : "Open-Client: blk_init(CS_BLK_OUT)", 12);
 
     // Bind.
@@ -381,9 +383,7 @@ void TCTLibBaseBulk::BindColumns(CS_BLKDESC* Desc, TBulkDirection Dir, TCSRecord
         TCSRecordData* Rec = Records.Items(N - 1);
         CS_DATAFMT Fmt;
         std::memset(&Fmt, 0, sizeof(Fmt));
-        CS_RETCODE R = blk_describe(Desc, N, &Fmt);
-        CheckMessages();
-        if (R != CS_SUCCEED) rtl::DatabaseError(BulkCallFailed("blk_describe"), this);
+        CheckCall(blk_describe(Desc, N, &Fmt), "blk_describe");
         if (Fmt.maxlength < 1) Fmt.maxlength = 1;
         // Text and image are described as long as they may grow; a copy
         // holds as much as the connection's text size (longer values are
@@ -401,9 +401,7 @@ void TCTLibBaseBulk::BindColumns(CS_BLKDESC* Desc, TBulkDirection Dir, TCSRecord
         Fmt.count = 1;
         Rec->Indicator = 0;
         Rec->DataLength = Dir == bdIn ? Fmt.maxlength : 0;
-        R = blk_bind(Desc, N, &Fmt, Rec->BindBuffer(), &Rec->DataLength, &Rec->Indicator);
-        CheckMessages();
-        if (R != CS_SUCCEED) rtl::DatabaseError(BulkCallFailed("blk_bind"), this);
+        CheckCall(blk_bind(Desc, N, &Fmt, Rec->BindBuffer(), &Rec->DataLength, &Rec->Indicator), "blk_bind");
         MonitorSend(std::string("Open-Client: blk_bind - Column Name : ") + Fmt.name, 7);
         // Each value converts to text whole: the widest column decides.
         Widest = std::max(Widest, DisplayWidth(Fmt) + 1);
@@ -458,32 +456,30 @@ bool TCTLibBaseBulk::ConvertColumn(CS_CONTEXT* Context, int I, const char* Value
 
 // ---- Ending, cancelling, freeing ------------------------------------------------------
 
-CS_RETCODE TCTLibBaseBulk::EndBulk(CS_BLKDESC* Desc, CS_INT Type, CS_INT* OutRow) {
-    if (OutRow) *OutRow = 0;
+void TCTLibBaseBulk::CheckCall(CS_RETCODE Result, const char* Call) {
+    CheckMessages();
+    if (Result != CS_SUCCEED) rtl::DatabaseError(BulkCallFailed(Call), this);
+}
+
+CS_RETCODE TCTLibBaseBulk::EndBulk(CS_BLKDESC* Desc, CS_INT Type) {
     if (!Desc || std::find(FEnded.begin(), FEnded.end(), Desc) != FEnded.end()) return CS_SUCCEED;
-    const CS_RETCODE R = blk_done(Desc, Type, OutRow);
+    const CS_RETCODE R = blk_done(Desc, Type, nullptr);
     if (Type == CS_BLK_ALL || Type == CS_BLK_CANCEL) FEnded.push_back(Desc);
     return R;
 }
 
-void TCTLibBaseBulk::CommitBatch(CS_BLKDESC* Desc) {
-    if (!Desc || std::find(FEnded.begin(), FEnded.end(), Desc) != FEnded.end()) return;
-    const CS_RETCODE R = blk_done(Desc, CS_BLK_BATCH, nullptr);
-    if (R != CS_SUCCEED) {
-        // The server refused the batch: its rows are gone, and so is the run.
-        FRowsInBatch = 0;
-        CheckMessages();
-        rtl::DatabaseError(BulkCallFailed("blk_done"), this);
-    }
-    CheckMessages();
+void TCTLibBaseBulk::CommitBatch(CS_BLKDESC* Desc, CS_INT Type) {
+    const CS_RETCODE R = EndBulk(Desc, Type);
+    // The server refused the batch: its rows are gone, and so is the run.
+    if (R != CS_SUCCEED) FRowsInBatch = 0;
+    CheckCall(R, "blk_done");
     FRowsCopied += FRowsInBatch;
     FRowsInBatch = 0;
 }
 
 void TCTLibBaseBulk::CancelBulk(CS_BLKDESC* Desc) { EndBulk(Desc, CS_BLK_CANCEL); }
 
-void TCTLibBaseBulk::FreeBuffers(TCSRecordDataManager& Records, CS_BLKDESC* Desc, TBulkDirection Dir) {
-    (void)Dir;
+void TCTLibBaseBulk::FreeBuffers(TCSRecordDataManager& Records, CS_BLKDESC* Desc) {
     Records.FreeBindBuffers();
     for (int I = 0; I < Records.Count(); ++I) Records.Items(I)->ValueText.clear();
     CancelBulk(Desc);
@@ -496,24 +492,58 @@ void TCTLibBaseBulk::DropBulk(CS_BLKDESC*& Desc) {
     Desc = nullptr;
 }
 
+void TCTLibBaseBulk::CloseBulk(CS_BLKDESC*& Desc, CS_CONNECTION*& Connection, TCSRecordDataManager& Records,
+                               TCSColumnDataManager& Columns, TCTLibDatabase* CancelDb) {
+    try {
+        if (CancelDb) CancelDb->CancelAll();
+        FreeBuffers(Records, Desc);
+    } catch (...) {
+        // The clean-up goes on whatever the connection says.
+    }
+    Records.Clear();
+    Columns.Clear();
+    DropBulk(Desc);
+    Connection = nullptr;
+}
+
+// ---- The run --------------------------------------------------------------------------
+
+void TCTLibBaseBulk::KeepFirstFailure(std::exception_ptr& Failure, const std::function<void()>& Step) {
+    try {
+        Step();
+    } catch (...) {
+        if (!Failure) Failure = std::current_exception();
+    }
+}
+
+void TCTLibBaseBulk::RunCopy(const std::function<void()>& Body) {
+    if (FRunning) rtl::DatabaseError(SBulkRunning, this);
+    FRunning = true;
+    // Every count starts again, whatever this run gets to.
+    StartRun();
+    std::exception_ptr Failure;
+    KeepFirstFailure(Failure, Body);
+    ReleaseIdle();
+    FRunning = false;
+    if (Failure) std::rethrow_exception(Failure);
+}
+
+void TCTLibBaseBulk::FinishCopy(bool Started, std::exception_ptr Failure) {
+    if (Started && AfterCopy) KeepFirstFailure(Failure, [this] { AfterCopy(this); });
+    if (Failure) std::rethrow_exception(Failure);
+}
+
 // ---- Row send -------------------------------------------------------------------------
 
 void TCTLibBaseBulk::SendRow(CS_BLKDESC* Desc, bool ApplyWindow) {
     if (ApplyWindow) {
-        const bool In = InWindow();
-        if (FLastRow > 0 && static_cast<rtl::Cardinal>(FRowNumber) > FLastRow) {
+        if (PastLastRow()) {
             // Past the window: what was sent is committed and the copy ends.
-            CS_INT Count = 0;
-            const CS_RETCODE R = EndBulk(Desc, CS_BLK_ALL, &Count);
-            if (R != CS_SUCCEED) FRowsInBatch = 0;
-            CheckMessages();
-            if (R != CS_SUCCEED) rtl::DatabaseError(BulkCallFailed("blk_done"), this);
-            FRowsCopied += FRowsInBatch;
-            FRowsInBatch = 0;
+            CommitBatch(Desc, CS_BLK_ALL);
             FGoOn = false;
             return;
         }
-        if (!In) return;
+        if (!InWindow()) return;
     }
     if (!PrepareRow()) return;
     CheckMessages();
@@ -538,53 +568,47 @@ void TCTLibBaseBulk::SendRow(CS_BLKDESC* Desc, bool ApplyWindow) {
 
 // ---- Out loop -------------------------------------------------------------------------
 
-bool TCTLibBaseBulk::FetchRow(CS_RETCODE& Result) {
+bool TCTLibBaseBulk::FetchRow() {
     FRowFailed = false;
-    if (!FGoOn) {
-        Result = 0;
+    if (!FGoOn || !FCopying) return false;
+    if (PastLastRow()) {
+        // The window is over. The row after it is never read, so nothing
+        // outside the window can fail the run.
+        CancelBulk(FSourceDesc);
+        CheckMessages();
+        FGoOn = false;
+        if (!FTargetConnection) FRowsCopied = FRowsSent;
+        Stop();
         return false;
     }
-    Result = blk_rowxfer(FSourceDesc);
+    const CS_RETCODE Result = blk_rowxfer(FSourceDesc);
     CheckMessages();
     if (Result == CS_END_DATA) {
-        const CS_RETCODE R = EndBulk(FSourceDesc, CS_BLK_ALL);
-        CheckMessages();
-        if (R != CS_SUCCEED) rtl::DatabaseError(BulkCallFailed("blk_done"), this);
+        CheckCall(EndBulk(FSourceDesc, CS_BLK_ALL), "blk_done");
         if (!FTargetConnection) FRowsCopied = FRowsSent;
         return false;
     }
+    // A row before the window only counts: it is neither converted nor reported.
+    const bool Wanted = InWindow();
     if (Result == CS_ROW_FAIL) {
         // One value the library could not hand over: that row is reported and left out.
-        ReportCopyError(1, FRowNumber, "", FRaiseException);
+        if (Wanted) ReportCopyError(1, FRowNumber, "", FRaiseException);
         FRowFailed = true;
-        Result = CS_SUCCEED;
         return true;
     }
     if (Result != CS_SUCCEED) rtl::DatabaseError(BulkCallFailed("blk_rowxfer"), this);
-    RowFetched();
+    if (Wanted) RowFetched();
     return true;
 }
 
 void TCTLibBaseBulk::CopyOut() {
     FGoOn = true;
-    CS_RETCODE R = 0;
-    FetchRow(R);
-    while (R == CS_SUCCEED && FGoOn) {
+    while (FetchRow()) {
         ProcessMessages();
         if (!FCopying) break;
-        const bool In = InWindow();
-        if (FLastRow > 0 && static_cast<rtl::Cardinal>(FRowNumber) > FLastRow) {
-            CancelBulk(FSourceDesc);
-            EndBulk(FSourceDesc, CS_BLK_ALL);
-            CheckMessages();
-            FGoOn = false;
-            if (!FTargetConnection) FRowsCopied = FRowsSent;
-            Stop();
-            break;
-        }
         // The row keeps its number while it is handed on, so that an error
         // entry of the target names the row that failed.
-        if (In && !FRowFailed) {
+        if (InWindow() && !FRowFailed) {
             const int SentBefore = FRowsSent;
             if (BeforeRow) BeforeRow(this);
             WriteRow();
@@ -598,21 +622,13 @@ void TCTLibBaseBulk::CopyOut() {
         }
         ++FRowNumber;
         if (!FCopying) break;
-        FetchRow(R);
     }
     // End: the source is ended; a target commits what it holds.
     try {
-        if (EndBulk(FSourceDesc, CS_BLK_ALL) != CS_SUCCEED) {
-            CheckMessages();
-            rtl::DatabaseError(BulkCallFailed("blk_done"), this);
-        }
+        if (EndBulk(FSourceDesc, CS_BLK_ALL) != CS_SUCCEED) CheckCall(CS_FAIL, "blk_done");
         if (FTargetConnection) {
             CommitBatch(FTargetDesc);
-            const CS_RETCODE Rt = EndBulk(FTargetDesc, CS_BLK_ALL);
-            if (Rt != CS_SUCCEED) {
-                CheckMessages();
-                rtl::DatabaseError(BulkCallFailed("blk_done"), this);
-            }
+            CommitBatch(FTargetDesc, CS_BLK_ALL);
         } else {
             FRowsCopied = FRowsSent;
         }
@@ -629,16 +645,8 @@ void TCTLibBaseBulk::CopyOut() {
 void TCTLibBaseBulk::Stop() {
     FCopying = false;
     if (FSourceDesc) {
-        if (FDirection == bdIn) {
-            // What was sent so far stays.
-            CS_INT Count = 0;
-            const CS_RETCODE R = EndBulk(FSourceDesc, CS_BLK_ALL, &Count);
-            if (R != CS_SUCCEED) FRowsInBatch = 0;
-            CheckMessages();
-            if (R != CS_SUCCEED) rtl::DatabaseError(BulkCallFailed("blk_done"), this);
-            FRowsCopied += FRowsInBatch;
-            FRowsInBatch = 0;
-        }
+        // What was sent so far stays.
+        if (FDirection == bdIn) CommitBatch(FSourceDesc, CS_BLK_ALL);
         CancelBulk(FSourceDesc);
     }
     if (FResolvedDb) FResolvedDb->CancelAll();

@@ -3,6 +3,7 @@
 // events, the error file, the Out loop and Stop. TCTLibBulk (data file) and
 // TCTLibServerBulk (table to table) build on it.
 #pragma once
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -153,21 +154,38 @@ protected:
     void ReportCopyError(int Kind, int Record, const std::string& Message, bool Raise);
     void OpenErrorFile();
     void CloseErrorFile();
+    // Runs the message check, then raises "<Call> Failed" when Result is not CS_SUCCEED.
+    void CheckCall(CS_RETCODE Result, const char* Call);
     // Ends the descriptor's copy (blk_done), once: later ends are skipped.
-    CS_RETCODE EndBulk(CS_BLKDESC* Desc, CS_INT Type, CS_INT* OutRow = nullptr);
+    CS_RETCODE EndBulk(CS_BLKDESC* Desc, CS_INT Type);
     void CancelBulk(CS_BLKDESC* Desc);
-    void FreeBuffers(TCSRecordDataManager& Records, CS_BLKDESC* Desc, TBulkDirection Dir);
+    void FreeBuffers(TCSRecordDataManager& Records, CS_BLKDESC* Desc);
     void DropBulk(CS_BLKDESC*& Desc);
+    // The clean-up of one side: cancels what CancelDb has pending (when
+    // given), frees the buffers, clears the managers, drops the descriptor.
+    void CloseBulk(CS_BLKDESC*& Desc, CS_CONNECTION*& Connection, TCSRecordDataManager& Records,
+                   TCSColumnDataManager& Columns, TCTLibDatabase* CancelDb);
     void MonitorSend(const std::string& Text, int Kind);
     void ProcessMessages();
     bool InWindow() const;
-    // Commits the open batch of Desc; a refusal ends the run, uncounted.
-    void CommitBatch(CS_BLKDESC* Desc);
+    // The row number has passed LastRow.
+    bool PastLastRow() const;
+    // Commits the open batch of Desc and counts it; with CS_BLK_ALL the copy
+    // also ends. A refusal ends the run and its rows are never counted.
+    void CommitBatch(CS_BLKDESC* Desc, CS_INT Type = CS_BLK_BATCH);
     // The busy marks that hold the idle timers off during a run.
     void HoldIdle(TCTLibDatabase* Db);
     void ReleaseIdle();
     // Resets counters, the row number and the run state at the start of a run.
     void StartRun();
+    // Runs Body as one copy: never re-entered, every count started again, the
+    // idle timers held off until it returns; a failure passes on.
+    void RunCopy(const std::function<void()>& Body);
+    // After the clean-up: AfterCopy when BeforeCopy fired, then the copy's
+    // failure is passed on, or else one of AfterCopy.
+    void FinishCopy(bool Started, std::exception_ptr Failure);
+    // Runs Step; a failure of it is kept in Failure unless one is there already.
+    static void KeepFirstFailure(std::exception_ptr& Failure, const std::function<void()>& Step);
 
     TFormat FFormat = bcCharacter;
     std::vector<char> FConvBuffer;   // the Out conversion of one column to text
@@ -215,7 +233,9 @@ private:
     void BindColumns(CS_BLKDESC* Desc, TBulkDirection Dir, TCSRecordDataManager& Records, TCTLibDatabase* Db);
     void DescribeTable(int ExpectedColumns, TCSRecordDataManager& Records, TCSColumnDataManager& Columns,
                        const std::string& Table, TCTLibDatabase* Db);
-    bool FetchRow(CS_RETCODE& Result);
+    // The next source row into the bound buffers; false at the end of the
+    // data or of the window, or once the copy was stopped.
+    bool FetchRow();
 
     std::string FErrorFileName;
     TMsgDialogs FMsgDialogs;

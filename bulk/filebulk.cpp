@@ -51,12 +51,7 @@ void TCTLibBulk::CloseDataFile() {
 }
 
 void TCTLibBulk::Execute() {
-    if (FRunning) rtl::DatabaseError(SBulkRunning, this);
-    FRunning = true;
-    // Every count starts again, whatever this run gets to.
-    StartRun();
-    std::exception_ptr Failure;
-    try {
+    RunCopy([this] {
         if (rtl::Trim(TableName()).empty()) rtl::DatabaseError(SMissingTableName, this);
         FResolvedDb = ResolveDatabase(Database(), DbName());
         if (FResolvedDb) FResolvedDb->FreeNotification(this);
@@ -64,61 +59,39 @@ void TCTLibBulk::Execute() {
         SetShowDbMessages(ShowDbMessages());
         Login();
         OpenErrorFile();
-        try {
-            OpenDataFile();
-            std::exception_ptr CopyFailure;
-            bool Started = false;
-            try {
-                OpenBulk(FSourceDesc, FSourceConnection, FSourceContext, 0, FDirection, *FRecordManager,
-                         *FColumnManager, TableName(), FResolvedDb);
-                FFields.assign(static_cast<std::size_t>(FRecordManager->Count()), std::string());
-                FRowNumber = 1;
-                Started = true;
-                if (BeforeCopy) BeforeCopy(this);
-                SetTerminators();
-                FCopying = true;
-                if (FDirection == bdIn) CopyIn();
-                else CopyOut();
-            } catch (...) {
-                CopyFailure = std::current_exception();
-            }
-            FCopying = false;
-            try {
-                CancelBulk(FSourceDesc);
-                FreeBuffers(*FRecordManager, FSourceDesc, FDirection);
-            } catch (...) {
-            }
-            FRecordManager->Clear();
-            FColumnManager->Clear();
-            DropBulk(FSourceDesc);
-            FSourceConnection = nullptr;
-            if (Started && AfterCopy) {
-                try {
-                    AfterCopy(this);
-                } catch (...) {
-                    if (!CopyFailure) CopyFailure = std::current_exception();
-                }
-            }
-            if (CopyFailure) std::rethrow_exception(CopyFailure);
-        } catch (...) {
-            Failure = std::current_exception();
-        }
-        try {
-            CloseDataFile();
-        } catch (...) {
-            if (!Failure) Failure = std::current_exception();
-        }
-        try {
-            CloseErrorFile();
-        } catch (...) {
-            if (!Failure) Failure = std::current_exception();
-        }
+        std::exception_ptr Failure;
+        KeepFirstFailure(Failure, [this] { CopyData(); });
+        KeepFirstFailure(Failure, [this] { CloseDataFile(); });
+        KeepFirstFailure(Failure, [this] { CloseErrorFile(); });
+        if (Failure) std::rethrow_exception(Failure);
+    });
+}
+
+void TCTLibBulk::CopyData() {
+    if (FDirection == bdIn) OpenDataFile();
+    std::exception_ptr Failure;
+    bool Started = false;
+    try {
+        OpenBulk(FSourceDesc, FSourceConnection, FSourceContext, 0, FDirection, *FRecordManager, *FColumnManager,
+                 TableName(), FResolvedDb);
+        // Out empties its file only once the table is bound: a run that
+        // cannot start leaves the file as it was.
+        if (FDirection == bdOut) OpenDataFile();
+        FFields.assign(static_cast<std::size_t>(FRecordManager->Count()), std::string());
+        FRowNumber = 1;
+        Started = true;
+        // Copying before BeforeCopy, so that a Stop there ends the copy before its first row.
+        FCopying = true;
+        if (BeforeCopy) BeforeCopy(this);
+        SetTerminators();
+        if (FDirection == bdIn) CopyIn();
+        else CopyOut();
     } catch (...) {
-        if (!Failure) Failure = std::current_exception();
+        Failure = std::current_exception();
     }
-    ReleaseIdle();
-    FRunning = false;
-    if (Failure) std::rethrow_exception(Failure);
+    FCopying = false;
+    CloseBulk(FSourceDesc, FSourceConnection, *FRecordManager, *FColumnManager, nullptr);
+    FinishCopy(Started, Failure);
 }
 
 // ---- In -----------------------------------------------------------------------------------
@@ -175,6 +148,13 @@ void TCTLibBulk::CopyIn() {
     for (;;) {
         ProcessMessages();
         if (!FCopying) break;
+        // Past the window nothing more is read, so a line after it can
+        // neither be reported nor fail the run.
+        if (PastLastRow()) {
+            CommitBatch(FSourceDesc, CS_BLK_ALL);
+            FGoOn = false;
+            break;
+        }
         if (!FReader.ReadLine(Line)) break;
         ++FLinesRead;
         if (!Line.empty()) {
@@ -188,11 +168,7 @@ void TCTLibBulk::CopyIn() {
     // End: what is left of the last batch is committed.
     try {
         CommitBatch(FSourceDesc);
-        const CS_RETCODE R = EndBulk(FSourceDesc, CS_BLK_ALL);
-        CheckMessages();
-        if (R != CS_SUCCEED) rtl::DatabaseError(BulkCallFailed("blk_done"), this);
-        FRowsCopied += FRowsInBatch;
-        FRowsInBatch = 0;
+        CommitBatch(FSourceDesc, CS_BLK_ALL);
     } catch (...) {
         FRowsInBatch = 0;
         CancelBulk(FSourceDesc);

@@ -52,6 +52,8 @@ private:
     void SetTerminators();
     void OpenDataFile();
     void CloseDataFile();
+    // From the data file's opening to AfterCopy.
+    void CopyData();
     void CopyIn();
 
     std::string FFieldTerminator;

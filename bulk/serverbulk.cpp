@@ -54,79 +54,48 @@ void TCTLibServerBulk::CheckTableNames() {
 }
 
 void TCTLibServerBulk::Execute() {
-    if (FRunning) rtl::DatabaseError(SBulkRunning, this);
-    FRunning = true;
-    // Every count starts again, whatever this run gets to.
-    StartRun();
+    RunCopy([this] {
+        std::exception_ptr Failure;
+        KeepFirstFailure(Failure, [this] { CopyTables(); });
+        KeepFirstFailure(Failure, [this] { CloseErrorFile(); });
+        if (Failure) std::rethrow_exception(Failure);
+    });
+}
+
+void TCTLibServerBulk::CopyTables() {
+    OpenErrorFile();
+    if (rtl::Trim(TableName()).empty()) rtl::DatabaseError(SMissingTableName, this);
+    if (rtl::Trim(FTargetTableName).empty()) rtl::DatabaseError(SNoTargetTableName, this);
+    FResolvedDb = ResolveDatabase(Database(), DbName());
+    if (FResolvedDb) FResolvedDb->FreeNotification(this);
+    FResolvedTargetDb = ResolveDatabase(FTargetDatabase, FTargetDbName);
+    if (FResolvedTargetDb) FResolvedTargetDb->FreeNotification(this);
+    Login();
+    CheckTableNames();
+    FLastServerMsg = CS_SERVERMSG{};
+    SetShowDbMessages(ShowDbMessages());
+    // Copying before BeforeCopy, so that a Stop there ends the copy before its first row.
+    FCopying = true;
+    if (BeforeCopy) BeforeCopy(this);
     std::exception_ptr Failure;
-    bool ErrorFileTried = false;
     try {
-        ErrorFileTried = true;
-        OpenErrorFile();
-        if (rtl::Trim(TableName()).empty()) rtl::DatabaseError(SMissingTableName, this);
-        if (rtl::Trim(FTargetTableName).empty()) rtl::DatabaseError(SNoTargetTableName, this);
-        FResolvedDb = ResolveDatabase(Database(), DbName());
-        if (FResolvedDb) FResolvedDb->FreeNotification(this);
-        FResolvedTargetDb = ResolveDatabase(FTargetDatabase, FTargetDbName);
-        if (FResolvedTargetDb) FResolvedTargetDb->FreeNotification(this);
-        Login();
-        CheckTableNames();
-        FLastServerMsg = CS_SERVERMSG{};
-        SetShowDbMessages(ShowDbMessages());
-        if (BeforeCopy) BeforeCopy(this);
-        std::exception_ptr CopyFailure;
-        try {
-            OpenBulk(FSourceDesc, FSourceConnection, FSourceContext, 0, bdOut, *FRecordManager, *FColumnManager,
-                     TableName(), FResolvedDb);
-            // The target binds at least the width of each source buffer.
-            FMinBindLength.clear();
-            for (int I = 0; I < FRecordManager->Count(); ++I)
-                FMinBindLength.push_back(FRecordManager->Items(I)->BufferSize());
-            OpenBulk(FTargetDesc, FTargetConnection, FTargetContext, FRecordManager->Count(), bdIn, *FTargetRecords,
-                     *FTargetColumns, FTargetTableName, FResolvedTargetDb);
-            FCopying = true;
-            CopyOut();
-        } catch (...) {
-            CopyFailure = std::current_exception();
-        }
-        FCopying = false;
-        try {
-            if (FResolvedTargetDb) FResolvedTargetDb->CancelAll();
-            FreeBuffers(*FTargetRecords, FTargetDesc, bdIn);
-            FTargetRecords->Clear();
-            FTargetColumns->Clear();
-            if (FResolvedDb) FResolvedDb->CancelAll();
-            FreeBuffers(*FRecordManager, FSourceDesc, bdOut);
-            FRecordManager->Clear();
-            FColumnManager->Clear();
-        } catch (...) {
-        }
-        DropBulk(FTargetDesc);
-        DropBulk(FSourceDesc);
-        FTargetConnection = nullptr;
-        FSourceConnection = nullptr;
+        OpenBulk(FSourceDesc, FSourceConnection, FSourceContext, 0, bdOut, *FRecordManager, *FColumnManager,
+                 TableName(), FResolvedDb);
+        // The target binds at least the width of each source buffer.
         FMinBindLength.clear();
-        if (AfterCopy) {
-            try {
-                AfterCopy(this);
-            } catch (...) {
-                if (!CopyFailure) CopyFailure = std::current_exception();
-            }
-        }
-        if (CopyFailure) std::rethrow_exception(CopyFailure);
+        for (int I = 0; I < FRecordManager->Count(); ++I)
+            FMinBindLength.push_back(FRecordManager->Items(I)->BufferSize());
+        OpenBulk(FTargetDesc, FTargetConnection, FTargetContext, FRecordManager->Count(), bdIn, *FTargetRecords,
+                 *FTargetColumns, FTargetTableName, FResolvedTargetDb);
+        CopyOut();
     } catch (...) {
         Failure = std::current_exception();
     }
-    if (ErrorFileTried) {
-        try {
-            CloseErrorFile();
-        } catch (...) {
-            if (!Failure) Failure = std::current_exception();
-        }
-    }
-    ReleaseIdle();
-    FRunning = false;
-    if (Failure) std::rethrow_exception(Failure);
+    FCopying = false;
+    CloseBulk(FTargetDesc, FTargetConnection, *FTargetRecords, *FTargetColumns, FResolvedTargetDb);
+    CloseBulk(FSourceDesc, FSourceConnection, *FRecordManager, *FColumnManager, FResolvedDb);
+    FMinBindLength.clear();
+    FinishCopy(true, Failure);
 }
 
 void TCTLibServerBulk::WriteRow() {

@@ -34,6 +34,8 @@ protected:
 
 private:
     void CheckTableNames();
+    // From the error file's opening to AfterCopy.
+    void CopyTables();
 
     std::string FTargetDbName;
     TCTLibDatabase* FTargetDatabase = nullptr;

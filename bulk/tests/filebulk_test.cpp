@@ -212,6 +212,19 @@ TEST_F(FileBulk, RowWindowAndBatches) {
     }
 }
 
+TEST_F(FileBulk, NothingAfterTheWindowIsReadOrReported) {
+    // Before: the trailer line after LastRow was split, reported, and with
+    // RaiseException failed the run and cancelled the rows of the window.
+    WriteFile(File("data.txt"), "1\ta\r\n2\tb\r\nEND\r\n");
+    Bulk->SetLastRow(2);
+    Bulk->SetRaiseException(true);
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(Table(), (Rows{{"1", "a"}, {"2", "b"}}));
+    EXPECT_EQ(Bulk->RowsCopied(), 2);
+    EXPECT_EQ(Bulk->LinesRead(), 2);
+    EXPECT_EQ(ErrorFileText(), "");
+}
+
 TEST_F(FileBulk, EmptyLinesCountAsRowsBadLinesDoNot) {
     // Line 2 is empty (row 2), line 3 does not split (no row), line 4 is row 3.
     WriteFile(File("data.txt"), "1\ta\r\n\r\n2\r\n3\tc\r\n4\td\r\n");
@@ -282,13 +295,16 @@ TEST_F(FileBulk, LinesWithTooFewOrTooManyFields) {
     EXPECT_EQ(ErrorFileText(), "Record 2 - " + Msg + "\r\n\r\nRecord 3 - " + Msg + "\r\n\r\n");
     EXPECT_EQ(CopyErrors, (std::vector<std::string>{"1,-1,2:Record 2 - " + Msg, "1,-1,3:Record 3 - " + Msg}));
 
-    // With it the first bad line ends the run; what was sent before it stays.
+    // With it the first bad line ends the run; the open batch is cancelled
+    // and nothing of it is counted.
     Sql("delete k");
     Bulk->SetRaiseException(true);
     bool AfterCopy = false;
     Bulk->AfterCopy = [&](rtl::TObject*) { AfterCopy = true; };
     EXPECT_EQ(Run(), "Record 2 - " + Msg);
     EXPECT_TRUE(AfterCopy);
+    EXPECT_EQ(Sql("select count(*) from k"), (Rows{{"0"}}));
+    EXPECT_EQ(Bulk->RowsCopied(), 0);
     EXPECT_EQ(ErrorFileText(), "Record 2 - " + Msg + "\r\n\r\n");
     EXPECT_FALSE(Bulk->Copying());
     EXPECT_FALSE(Bulk->Running());
@@ -467,6 +483,24 @@ TEST_F(FileBulk, StopFromAPumpedMessage) {
     EXPECT_EQ(ReadFile(File("out.txt")), "1\tn1\r\n2\tn2\r\n");
 }
 
+TEST_F(FileBulk, StopFromBeforeCopyEndsTheRunBeforeItsFirstRow) {
+    // Before: the run set copying again after BeforeCopy; In then sent on an
+    // ended copy and reported every line as a failed row.
+    WriteFile(File("data.txt"), Lines(3));
+    Bulk->BeforeCopy = [&](rtl::TObject*) { Bulk->Stop(); };
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(Sql("select count(*) from k"), (Rows{{"0"}}));
+    EXPECT_EQ(ErrorFileText(), "");
+    EXPECT_FALSE(Bulk->Copying());
+
+    Sql("insert k values (1, 'a')");
+    Bulk->SetDirection(bdOut);
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(ReadFile(File("data.txt")), "");
+    EXPECT_EQ(Bulk->RowsCopied(), 0);
+    EXPECT_EQ(ErrorFileText(), "");
+}
+
 TEST_F(FileBulk, ExecuteCannotBeReenteredWhileItRuns) {
     WriteFile(File("data.txt"), Lines(3));
     std::string Inner;
@@ -501,6 +535,18 @@ TEST_F(FileBulk, IdleTimerHeldOffDuringACopy) {
     ui::SetManualClock(false);
 }
 
+TEST_F(FileBulk, LoginOutsideACopyLeavesTheIdleTimerAlone) {
+    // Before: Login marked the connection busy until the next run ended.
+    ui::SetManualClock(true);
+    Db->SetIdleTime(1);
+    Bulk->Login();
+    EXPECT_TRUE(Db->Connected());
+    ui::AdvanceClock(61000);
+    ui::Application->ProcessMessages();
+    EXPECT_FALSE(Db->Connected());
+    ui::SetManualClock(false);
+}
+
 // ---- Line ends ----------------------------------------------------------------------------------------
 
 TEST_F(FileBulk, LinesEndingInCrLfLfOrNothing) {
@@ -528,6 +574,48 @@ TEST_F(FileBulk, OutOfAnEmptyTableWritesAnEmptyFile) {
     ASSERT_EQ(Run(), "");
     EXPECT_EQ(ReadFile(File("data.txt")), "");
     EXPECT_EQ(Bulk->RowsCopied(), 0);
+}
+
+TEST_F(FileBulk, OutThatCannotStartLeavesTheDataFileAsItWas) {
+    // Before: the file was emptied before the table was looked up.
+    WriteFile(File("data.txt"), "old content");
+    Bulk->SetDirection(bdOut);
+    Bulk->SetTableName("nosuch");
+    EXPECT_NE(Run().find("Message  : 208"), std::string::npos);
+    EXPECT_EQ(ReadFile(File("data.txt")), "old content");
+    // An unwritable data file is still said.
+    Bulk->SetTableName("k");
+    Bulk->SetDataFile(File("nodir/out.txt"));
+    EXPECT_EQ(Run(), "Error Accessing File '" + File("nodir/out.txt") + "'");
+}
+
+TEST_F(FileBulk, OutReportsOnlyRowsOfTheWindow) {
+    // Before: rows before FirstRow and the row after LastRow were converted
+    // and reported too; with RaiseException that failed the run.
+    Sql("create table tx (id int not null, t text null)");
+    const std::string TooLong(40000, 'z');   // longer than the text size the copy binds
+    Sql("insert tx values (1, '" + TooLong + "')\ninsert tx values (2, 'two')\ninsert tx values (3, '" + TooLong +
+        "')");
+    Bulk->SetTableName("tx");
+    Bulk->SetDirection(bdOut);
+    Bulk->SetRaiseException(true);
+    Bulk->SetFirstRow(2);
+    Bulk->SetLastRow(2);
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(ReadFile(File("data.txt")), "2\ttwo\r\n");
+    EXPECT_EQ(Bulk->RowsCopied(), 1);
+    EXPECT_EQ(ErrorFileText(), "");
+
+    // Inside the window such a row is reported and left out, never written cut.
+    Bulk->SetFirstRow(0);
+    Bulk->SetLastRow(0);
+    Bulk->SetRaiseException(false);
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(ReadFile(File("data.txt")), "2\ttwo\r\n");
+    EXPECT_EQ(Bulk->RowsCopied(), 1);
+    const std::string Errors = ErrorFileText();
+    EXPECT_EQ(Errors.rfind("Record 1 - Server Message : Msg 0, Level 0, State 0\r\n", 0), 0u) << Errors;
+    EXPECT_NE(Errors.find("Record 3 - "), std::string::npos) << Errors;
 }
 
 TEST_F(FileBulk, OutWithTerminatorsWindowAndBatches) {

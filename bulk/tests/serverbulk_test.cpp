@@ -259,6 +259,28 @@ TEST_F(ServerBulk, StopFromAfterRow) {
     EXPECT_EQ(Copy->RowsCopied(), 4);
 }
 
+TEST_F(ServerBulk, StopFromBeforeCopyMovesNoRow) {
+    // Before: copying was set again after BeforeCopy and every row was copied.
+    MakeNumbers(5);
+    Copy->BeforeCopy = [&](rtl::TObject*) { Copy->Stop(); };
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(Dest("select count(*) from t"), (Rows{{"0"}}));
+    EXPECT_EQ(Copy->RowsCopied(), 0);
+}
+
+TEST_F(ServerBulk, ARowAfterTheWindowIsNeverRead) {
+    // Before: the row after LastRow was fetched; one the library could not
+    // hand over failed the run and cancelled the rows of the window.
+    Source("create table t (id int not null, x text null)");
+    Dest("create table t (id int not null, x text null)");
+    Source("insert t values (1, 'a')\ninsert t values (2, 'b')\ninsert t values (3, '" + std::string(40000, 'z') + "')");
+    Copy->SetLastRow(2);
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(Dest("select id, convert(varchar(5), x) from t order by id"), (Rows{{"1", "a"}, {"2", "b"}}));
+    EXPECT_EQ(Copy->RowsCopied(), 2);
+    EXPECT_EQ(ReadFile(File("errors.txt")), "");
+}
+
 TEST_F(ServerBulk, ErrorsBeforeAnyRowMoves) {
     MakeNumbers(2);
     struct ErrorCase { const char* Name; std::function<void()> Arrange; std::string Error; };
