@@ -397,8 +397,17 @@ bool StrToBool(const std::string& S) {
     return B;
 }
 
-Int64 Round(Extended Value) { return static_cast<Int64>(std::nearbyintl(Value)); }
-Int64 Trunc(Extended Value) { return static_cast<Int64>(std::truncl(Value)); }
+namespace {
+// A whole number as Int64; converting NaN or one outside -2^63 .. 2^63-1 would be undefined.
+Int64 WholeToInt64(Extended Whole) {
+    if (!(Whole >= -9223372036854775808.0L && Whole < 9223372036854775808.0L))
+        throw EInvalidOp("Invalid floating point operation");
+    return static_cast<Int64>(Whole);
+}
+} // namespace
+
+Int64 Round(Extended Value) { return WholeToInt64(std::nearbyintl(Value)); }
+Int64 Trunc(Extended Value) { return WholeToInt64(std::truncl(Value)); }
 Extended Frac(Extended Value) { return Value - std::truncl(Value); }
 Extended Int(Extended Value) { return std::truncl(Value); }
 

@@ -63,6 +63,7 @@ RTL_DECLARE_EXCEPTION(EIntOverflow, EIntError);
 RTL_DECLARE_EXCEPTION(EMathError, Exception);
 RTL_DECLARE_EXCEPTION(EZeroDivide, EMathError);
 RTL_DECLARE_EXCEPTION(EOverflow, EMathError);
+RTL_DECLARE_EXCEPTION(EInvalidOp, EMathError);
 RTL_DECLARE_EXCEPTION(EVariantError, Exception);
 RTL_DECLARE_EXCEPTION(EPropertyError, Exception);
 RTL_DECLARE_EXCEPTION(EIniFileException, Exception);
@@ -267,7 +268,8 @@ std::string BoolToStr(bool B, bool UseBoolStrs = false);   // "-1"/"0", or "True
 bool StrToBool(const std::string& S);
 bool TryStrToBool(const std::string& S, bool& Value);
 
-// Rounds half to even, as the class library's Round.
+// Rounds half to even, as the class library's Round. Round and Trunc raise EInvalidOp
+// "Invalid floating point operation" for NaN and for results outside Int64.
 Int64 Round(Extended Value);
 Int64 Trunc(Extended Value);
 Extended Frac(Extended Value);

@@ -1,6 +1,9 @@
 // Tests of the 1-based string helpers, integer conversion, file names and exceptions.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "rtl/classes.h"
 #include "rtl/sysutils.h"
 
@@ -181,6 +184,11 @@ TEST(Convert, BooleansAndCurrency) {
     EXPECT_EQ(Round(3.5), 4);
     EXPECT_EQ(Round(-2.5), -2);
     EXPECT_EQ(Trunc(-2.7), -2);
+    // Out of range the conversion was undefined and gave the smallest Int64 without a word.
+    EXPECT_THROW(Round(1e300), EInvalidOp);
+    EXPECT_THROW(Trunc(-1e19), EInvalidOp);
+    EXPECT_THROW(Round(std::nan("")), EInvalidOp);
+    EXPECT_EQ(Trunc(-9223372036854775808.0L), std::numeric_limits<Int64>::min());
 }
 
 TEST(FileNames, Parts) {
