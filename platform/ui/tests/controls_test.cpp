@@ -341,6 +341,34 @@ TEST_F(FormTest, ComboListAndCheckControlsKeepTheirState) {
     EXPECT_EQ(Form->Memo->Text(), "one\r\ntwo\r\n");
 }
 
+TEST_F(FormTest, OwnerDrawnComboMeasuresAndDrawsItsItems) {
+    auto* Combo = Form->Make<TComboBox>(90, 60, 150, 21);
+    Combo->SetStyle(csOwnerDrawVariable);
+    std::vector<int> Measured;
+    Combo->OnMeasureItem = [&](TWinControl*, int Index, int& Height) {
+        Measured.push_back(Index);
+        Height = 20 + Index;
+    };
+    std::vector<int> Drawn;
+    Combo->OnDrawItem = [&](TWinControl* C, int Index, TRect R, TOwnerDrawState) {
+        Drawn.push_back(Index);
+        auto* Box = static_cast<TComboBox*>(C);
+        Box->Canvas()->FillRect(R);
+        if (Index >= 0) Box->Canvas()->TextOut(R.Left + 2, R.Top, Box->Items()->Strings(Index));
+    };
+    Combo->Items()->Add("master");
+    Combo->Items()->Add("pubs2");
+    Combo->SetItemIndex(1);
+    Form->Combo->Hide();
+    Form->Show();
+    PumpFor(100);
+    EXPECT_EQ(SendMessageA(Combo->Handle(), CB_GETITEMHEIGHT, 0, 0), 20);
+    EXPECT_EQ(SendMessageA(Combo->Handle(), CB_GETITEMHEIGHT, 1, 0), 21);
+    EXPECT_FALSE(Measured.empty());
+    EXPECT_NE(std::find(Drawn.begin(), Drawn.end(), 1), Drawn.end());   // the selected item in the edit part
+    EXPECT_EQ(Combo->Text(), "pubs2");
+}
+
 TEST_F(FormTest, MouseEnterAndLeaveReachControls) {
     std::vector<std::string> Seen;
     Form->Label->OnMouseEnter = [&](rtl::TObject*) { Seen.push_back("label in"); };

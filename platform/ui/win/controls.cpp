@@ -670,8 +670,16 @@ void TWinControl::CreateWnd() {
 }
 
 void TWinControl::CreateWindowHandle(const TCreateParams& P) {
+    // Child windows get an id of their own: notifications sent while a child
+    // is being created (WM_MEASUREITEM) find it by that id.
+    static unsigned NextId = 100;
+    HMENU Id = nullptr;
+    if (P.Style & WS_CHILD) {
+        Id = reinterpret_cast<HMENU>(static_cast<UINT_PTR>(NextId));
+        NextId = NextId >= 0xFFF0 ? 100 : NextId + 1;
+    }
     HWND Wnd = CreateWindowExA(P.ExStyle, P.WinClassName.c_str(), P.Caption.c_str(), P.Style, P.X, P.Y,
-                               P.Width, P.Height, P.WndParent, nullptr, MainInstance(), P.Param);
+                               P.Width, P.Height, P.WndParent, Id, MainInstance(), P.Param);
     if (Wnd && !FHandle) {
         FHandle = Wnd;
         WindowMap()[Wnd] = this;
@@ -889,13 +897,7 @@ void TWinControl::WndProc(TMessage& M) {
         else if (M.Msg == WM_DRAWITEM) Child = reinterpret_cast<DRAWITEMSTRUCT*>(M.LParam)->hwndItem;
         else if (M.Msg == WM_MEASUREITEM) {
             auto* MI = reinterpret_cast<MEASUREITEMSTRUCT*>(M.LParam);
-            Child = GetDlgItem(FHandle, static_cast<int>(MI->CtlID));
-            if (!Child) {
-                // Items are measured during creation, before the ids are known: ask the
-                // control being created, if it is one of ours.
-                for (TWinControl* W : FTabList)
-                    if (W->FHandle && GetDlgCtrlID(W->FHandle) == static_cast<int>(MI->CtlID)) Child = W->FHandle;
-            }
+            if (MI->CtlType != ODT_MENU) Child = GetDlgItem(FHandle, static_cast<int>(MI->CtlID));
         } else if (M.Msg == WM_DELETEITEM) Child = reinterpret_cast<DELETEITEMSTRUCT*>(M.LParam)->hwndItem;
         else if (M.Msg == WM_COMPAREITEM) Child = reinterpret_cast<COMPAREITEMSTRUCT*>(M.LParam)->hwndItem;
         else Child = reinterpret_cast<HWND>(M.LParam);
