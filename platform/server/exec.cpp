@@ -362,6 +362,19 @@ Token SessionImpl::Next() {
 // Runs the program one step: a row of the open query (true: it is in CurRow),
 // or one statement (its tokens go to the queue).
 bool SessionImpl::StepProgram() {
+    if (Interrupted.exchange(false)) {
+        // an attention: the command ends here
+        if (Q) EndQuery(true, true);
+        if (AutoTran) {
+            sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+            AutoTran = false;
+        }
+        Frames.clear();
+        FetchCursor = nullptr;
+        Queue.clear();
+        EmitDone(DoneAttn, 0, false);
+        return false;
+    }
     if (Q) return StepQuery();
     if (FetchCursor) return StepCursor();
     Frame& f = Frames.back();

@@ -397,7 +397,15 @@ bool Session::IsCursorResult() const { return FImpl->CursorResult; }
 int32_t Session::ReturnStatus() const { return FImpl->Status; }
 const srv::Message& Session::CurrentMessage() const { return FImpl->Msg; }
 const DoneInfo& Session::CurrentDone() const { return FImpl->Done; }
-void Session::Cancel() { FImpl->Cancel(); }
+void Session::Cancel() {
+    FImpl->Interrupted = false;
+    FImpl->Cancel();
+}
+
+void Session::Interrupt() {
+    FImpl->Interrupted = true;
+    sqlite3_interrupt(FImpl->Db);
+}
 
 void Session::SetOption(Option O, int32_t Value) {
     int i = static_cast<int>(O);

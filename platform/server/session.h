@@ -162,6 +162,10 @@ public:
     // Discards the rest of the current command's stream (the statement
     // running stops; what it already changed stays, as with an attention).
     void Cancel();
+    // May be called from any thread while another one is in Next(): the
+    // running command stops at its next step (a long loop, a lock wait, a
+    // long statement) and its stream ends with a Done carrying DoneAttn.
+    void Interrupt();
 
     // ---- State and options ------------------------------------------------
     void SetOption(Option O, int32_t Value);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "temp_server.h"
 
@@ -269,4 +270,20 @@ TEST(Session, MessagesCarryLineServerAndProcedure) {
     s->Cancel();
     s->Cancel();
     EXPECT_EQ(s->Next(), Token::None);
+}
+
+TEST(Session, InterruptStopsAnEndlessLoopFromAnotherThread) {
+    TempServer ts;
+    auto s = ts.Login();
+    s->ExecuteLanguage("create proc spin as\ndeclare @i int\nselect @i = 0\nwhile 1 = 1 select @i = @i + 1\n");
+    Trace(*s);
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        s->Interrupt();
+    });
+    s->ExecuteLanguage("exec spin");
+    std::string t = Trace(*s, true);
+    stopper.join();
+    EXPECT_EQ(t, "done attn\n");
+    EXPECT_EQ(Batch(*s, "select 1"), "fmt :int\nrow 1\ndone 1\n");
 }

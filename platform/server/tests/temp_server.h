@@ -92,6 +92,7 @@ inline std::string Trace(srv::Session& S, bool WithDoneFlags = false) {
                 if (d.Status & DoneError) out += " error";
                 if (d.Status & DoneProc) out += " proc";
                 if (d.Status & DoneInProc) out += " inproc";
+                if (d.Status & DoneAttn) out += " attn";
             }
             out += "\n";
             break;
