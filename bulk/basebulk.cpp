@@ -36,11 +36,7 @@ std::string BulkCallFailed(const char* Call) { return std::string(Call) + " Fail
 
 // ---- Message handler -----------------------------------------------------------------
 
-void ClearBulkDiag(CS_CONNECTION* Connection) {
-    if (!Connection) return;
-    ct_diag(Connection, CS_CLEAR, CS_SERVERMSG_TYPE, CS_UNUSED, nullptr);
-    ct_diag(Connection, CS_CLEAR, CS_CLIENTMSG_TYPE, CS_UNUSED, nullptr);
-}
+void ClearBulkDiag(CS_CONNECTION* Connection) { ClearDiag(Connection); }
 
 void HandleBulkMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLIENTMSG& CliMsg,
                         TCTLibBaseBulk* Sender, bool RaiseOnError, bool EnhErr, bool EnhMsg, bool ShowMsg,
@@ -413,7 +409,7 @@ void TCTLibBaseBulk::BindColumns(CS_BLKDESC* Desc, TBulkDirection Dir, TCSRecord
 
 // ---- Column conversion ----------------------------------------------------------------
 
-bool TCTLibBaseBulk::ConvertColumn(CS_CONTEXT* Context, int I, const char* Value) {
+bool TCTLibBaseBulk::ConvertColumn(CS_CONTEXT* Context, int I, const std::string& Value) {
     const TCSColumnData* Col = FColumnManager->Items(I);
     TCSRecordData* Rec = FRecordManager->Items(I);
     CS_DATAFMT ColFmt;
@@ -432,10 +428,14 @@ bool TCTLibBaseBulk::ConvertColumn(CS_CONTEXT* Context, int I, const char* Value
     CS_INT Length = 0;
     CS_RETCODE R;
     if (FDirection == bdIn) {
-        TextFmt.maxlength = static_cast<CS_INT>(std::strlen(Value));
-        // The whole value or a failure: the column's buffer is the limit.
+        TextFmt.maxlength = static_cast<CS_INT>(Value.size());
+        // The whole value or a failure: the column's buffer is the limit. A
+        // NUL byte (a file in another encoding) would end the text there.
         ColFmt.format = CS_FMT_UNUSED;
-        R = cs_convert(Context, &TextFmt, const_cast<char*>(Value), &ColFmt, Rec->BindBuffer(), &Length);
+        if (Value.find('\0') != std::string::npos)
+            R = CS_FAIL;
+        else
+            R = cs_convert(Context, &TextFmt, const_cast<char*>(Value.c_str()), &ColFmt, Rec->BindBuffer(), &Length);
         if (R == CS_SUCCEED) Rec->DataLength = std::min(Length, Rec->BufferSize());
     } else {
         // The value of this row, as long as the fetch said.
@@ -446,12 +446,16 @@ bool TCTLibBaseBulk::ConvertColumn(CS_CONTEXT* Context, int I, const char* Value
         if (R == CS_SUCCEED) Rec->ValueText.assign(FConvBuffer.data(), strnlen(FConvBuffer.data(), FConvBuffer.size()));
     }
     if (R == CS_SUCCEED) return true;
-    const std::string Msg = "Error converting \"" + std::string(Value ? Value : "") + "\", column \"" + Col->Name +
-                            "\", to type \"" + ColumnTypeName(I + 1);
+    ReportConvertError(I, Value, *Col);
+    return false;
+}
+
+void TCTLibBaseBulk::ReportConvertError(int I, const std::string& Value, const TCSColumnData& Col) {
+    const std::string Msg = "Error converting \"" + Value + "\", column \"" + Col.Name + "\", to type \"" +
+                            SybTypeName(Col.DataType);
     if (OnConvertError)
         OnConvertError(this, FBatchCount, I, FRowsSent, "", "Record " + rtl::IntToStr(FRowNumber) + " - " + Msg);
     ReportCopyError(0, FRowNumber, Msg, FRaiseException);
-    return false;
 }
 
 // ---- Ending, cancelling, freeing ------------------------------------------------------

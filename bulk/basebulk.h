@@ -145,8 +145,12 @@ protected:
     void OpenBulk(CS_BLKDESC*& Desc, CS_CONNECTION*& Connection, CS_CONTEXT*& Context, int ExpectedColumns,
                   TBulkDirection Dir, TCSRecordDataManager& Records, TCSColumnDataManager& Columns,
                   const std::string& Table, TCTLibDatabase* Db);
-    // Converts column I (from 0) between text and its bound buffer.
-    bool ConvertColumn(CS_CONTEXT* Context, int I, const char* Value);
+    // Converts column I (from 0) between text and its bound buffer: In
+    // converts Value, Out the fetched value into the record's value text.
+    bool ConvertColumn(CS_CONTEXT* Context, int I, const std::string& Value);
+    // A value of column I (from 0) that did not convert: OnConvertError and
+    // the error entry of the row being handled (raises with RaiseException).
+    void ReportConvertError(int I, const std::string& Value, const TCSColumnData& Col);
     // Sends the bound row; ApplyWindow: the FirstRow/LastRow window applies.
     void SendRow(CS_BLKDESC* Desc, bool ApplyWindow);
     void CopyOut();

@@ -136,7 +136,7 @@ bool TCTLibBulk::PrepareRow() {
             continue;
         }
         Rec->Indicator = 0;
-        if (!ConvertColumn(FSourceContext, I, Field.c_str())) return false;
+        if (!ConvertColumn(FSourceContext, I, Field)) return false;
     }
     return true;
 }
@@ -206,7 +206,7 @@ void TCTLibBulk::RowFetched() {
             Rec->ValueText.clear();
             continue;
         }
-        if (!ConvertColumn(FSourceContext, I, nullptr)) {
+        if (!ConvertColumn(FSourceContext, I, std::string())) {
             // Neither written nor counted; the error entry has been made.
             FRowFailed = true;
             break;

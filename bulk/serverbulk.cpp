@@ -136,11 +136,7 @@ void TCTLibServerBulk::WriteRow() {
         To.scale = DstCol->Scale;
         CS_INT OutLen = 0;
         if (cs_convert(FSourceContext, &From, Src->BindBuffer(), &To, Dst->BindBuffer(), &OutLen) != CS_SUCCEED) {
-            const std::string Msg = "Error converting \"\", column \"" + DstCol->Name + "\", to type \"" +
-                                    SybTypeName(DstCol->DataType);
-            if (OnConvertError)
-                OnConvertError(this, FBatchCount, I, FRowsSent, "", "Record " + rtl::IntToStr(FRowNumber) + " - " + Msg);
-            ReportCopyError(0, FRowNumber, Msg, RaiseException());
+            ReportConvertError(I, "", *DstCol);
             return;   // the row is not sent
         }
         Dst->DataLength = std::min(OutLen, Dst->BufferSize());

@@ -325,6 +325,16 @@ TEST_F(FileBulk, ValuesThatDoNotConvert) {
     EXPECT_EQ(Errors, (std::vector<std::string>{"0,0,1,,Record 2 - " + Msg}));
 }
 
+TEST_F(FileBulk, AFieldWithANulByteIsReportedNotCut) {
+    // Before: the text ended at the NUL and "ab" went in without a word (a
+    // file saved in a two-byte encoding lost most of every value so).
+    WriteFile(File("data.txt"), std::string("1\tab\0cd\r\n2\tok\r\n", 15));
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(Table(), (Rows{{"2", "ok"}}));
+    EXPECT_EQ(ErrorFileText(),
+              std::string("Record 1 - Error converting \"ab\0cd\", column \"name\", to type \"char\r\n\r\n", 69));
+}
+
 // ---- Rows and batches the server refuses ---------------------------------------------------
 
 TEST_F(FileBulk, DuplicateKeyInTheMiddleOfABatchEndsTheRun) {
