@@ -316,6 +316,18 @@ TEST_F(FormTest, PasswordEditShowsOnlyThePasswordCharacter) {
     EXPECT_EQ(Secret, Stars);
 }
 
+TEST_F(FormTest, FreeingTheFocusedControlLeavesTheFormWorking) {
+    ShowAndFocus(Form->Password);
+    delete Form->Password;
+    Form->Password = nullptr;
+    Application->ProcessMessages();
+    EXPECT_EQ(Form->ActiveControl(), nullptr);
+    Form->Edit->SetFocus();
+    Application->ProcessMessages();
+    Key(VK_TAB);
+    EXPECT_EQ(Form->ActiveControl(), Form->Combo);   // the freed edit is out of the tab order
+}
+
 TEST_F(FormTest, ComboListAndCheckControlsKeepTheirState) {
     EXPECT_EQ(Form->Combo->ItemIndex(), 1);   // set before the window existed
     Form->Show();

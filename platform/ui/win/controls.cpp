@@ -586,6 +586,8 @@ TWinControl::~TWinControl() {
         RemoveControl(C);
         delete C;
     }
+    // Leave the parent while this is still a windowed control to it.
+    if (FParent) FParent->RemoveControl(this);
     DestroyHandle();
 }
 
