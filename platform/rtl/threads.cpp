@@ -193,6 +193,8 @@ void TThread::DoTerminate() {
 
 Integer TThread::WaitFor() {
     if (!FStarted) throw EThread("Cannot call WaitFor on a thread that was never started");
+    // Such a thread deletes itself as it ends, the lock and return value this waits on with it.
+    if (FFreeOnTerminate) throw EThread("Cannot call WaitFor on a thread that frees itself");
     if (std::this_thread::get_id() == FThreadID) throw EThread("Thread cannot wait for itself");
     const bool OnMain = std::this_thread::get_id() == MainThreadID();
     std::unique_lock<std::mutex> Guard(FDoneLock);

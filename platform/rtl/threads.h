@@ -60,7 +60,7 @@ public:
     void Terminate() { FTerminated = true; }
     bool Terminated() const { return FTerminated; }
     // Waits for Execute to end (running synchronized calls meanwhile when called on the
-    // main thread) and returns ReturnValue.
+    // main thread) and returns ReturnValue. EThread for a thread that frees itself.
     Integer WaitFor();
     bool Finished() const { return FFinished; }
     bool Suspended() const { return !FStarted; }

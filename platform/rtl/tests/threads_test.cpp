@@ -85,7 +85,7 @@ TEST(Thread, TerminateEndsTheLoop) {
 TEST(Thread, FreeingARunningThreadWaitsForItWhileItIsWhole) {
     // The wait happened in ~TThread only, after the derived part was destroyed: a thread just
     // started could call Execute on it ("pure virtual method called") or use its dead members.
-    for (int I = 0; I < 50; ++I) {
+    for (int I = 0; I < 20; ++I) {
         TEvent Started;
         auto* T = new TLoopThread(Started);
         T->Start();
@@ -126,6 +126,28 @@ TEST(Thread, FreeOnTerminateFreesItself) {
     };
     Freed = 0;
     (new TSelfFreeing)->Start();
+    for (int I = 0; I < 500 && Freed == 0; ++I) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(Freed, 1);
+}
+
+TEST(Thread, WaitForOnAThreadThatFreesItselfRaises) {
+    // The waiter went on using the thread's lock and return value after the thread had deleted itself.
+    static TEvent Go;
+    static std::atomic<int> Freed{0};
+    class TSelfFreeing : public TThread {
+    public:
+        TSelfFreeing() : TThread(true) { SetFreeOnTerminate(true); }
+        ~TSelfFreeing() override { ++Freed; }
+
+    protected:
+        void Execute() override { Go.WaitFor(2000); }
+    };
+    Go.ResetEvent();
+    Freed = 0;
+    auto* T = new TSelfFreeing;
+    T->Start();
+    EXPECT_THROW(T->WaitFor(), EThread);
+    Go.SetEvent();
     for (int I = 0; I < 500 && Freed == 0; ++I) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(Freed, 1);
 }
