@@ -241,7 +241,7 @@ void SessionImpl::BindAll(sqlite3_stmt* St, const TStmt& T, const Params* Marker
         } else {
             Var* v = FindVar(b.Var);
             if (!v) Raise(137, 15, "Must declare variable '" + b.Var + "'.");
-            BindValue(St, idx, v->Val, v->Type);
+            BindValue(St, idx, v->Val, v->Type, BindTransient);
         }
     }
 }

@@ -124,6 +124,52 @@ Cursor& FindCursor(SessionImpl& S, const std::string& Name) {
     return *it->second;
 }
 
+// While a cursor's or prepared statement's text is translated and bound,
+// its "@name" parameters are variables: typed by the parameters given,
+// untyped (NULL) when none is given for them yet.
+class TextVariables {
+public:
+    TextVariables(SessionImpl& S, const std::string& Sql, const Params* Ps) : S(S) {
+        Frame f;
+        if (Ps) {
+            for (const Param& p : *Ps) {
+                if (p.Name.empty()) continue;
+                std::string n = Lower(p.Name);
+                if (n[0] != '@') n = "@" + n;
+                Var v;
+                v.Type = p.Format.MaxLength > 0 || p.Format.Type != DataType::Char
+                             ? STypeOf(p.Format)
+                             : TypeOf(p.Val.Type, p.Val.Length(), p.Val.Num.Precision, p.Val.Num.Scale);
+                if (v.Type.Len <= 0) v.Type.Len = 255;
+                v.Val = p.Val;
+                f.Vars[n] = v;
+            }
+        }
+        std::vector<SqlToken> toks;
+        int line = 0;
+        if (Tokenize(Sql, false, toks, line)) {
+            for (const SqlToken& t : toks) {
+                if (t.Kind != Tk::Variable || (t.Text.size() > 1 && t.Text[1] == '@')) continue;
+                std::string n = Lower(t.Text);
+                if (f.Vars.count(n)) continue;
+                Var v;
+                v.Type = TypeOf(DataType::Void, 1);
+                v.Val.SetNull(DataType::Void);
+                f.Vars[n] = v;
+            }
+        }
+        S.Frames.push_back(std::move(f));
+        S.BindTransient = true;
+    }
+    ~TextVariables() {
+        S.BindTransient = false;
+        S.Frames.clear();
+    }
+
+private:
+    SessionImpl& S;
+};
+
 template <class F>
 void Command(SessionImpl& S, F Body) {
     S.Begin();
@@ -230,6 +276,7 @@ void Session::CursorDeclare(const std::string& Name, std::string_view Sql, bool 
         c->Name = Name;
         c->Sql = DynamicId.empty() ? std::string(Sql) : FindDynamic(s, DynamicId).Sql;
         c->ForUpdate = ForUpdate;
+        TextVariables vars(s, c->Sql, nullptr);
         c->T = TranslateText(s, c->Sql, c->Prog);
         if (!c->T->ReturnsRows) Raise(16812, 16, "The cursor '" + Name + "' must be declared on a SELECT statement.");
         if (ForUpdate && c->T->RowidCol < 0)
@@ -251,10 +298,11 @@ void Session::CursorOpen(const std::string& Name, const Params& Parameters) {
         if (c.Open) Raise(16833, 16, "The cursor '" + Name + "' is already open.");
         if (static_cast<int>(Parameters.size()) < c.T->Markers)
             Raise(7332, 16, "The number of parameters does not match the number of \"?\" markers.");
+        c.OpenParams = Parameters;
+        TextVariables vars(s, c.Sql, &c.OpenParams);
         c.T = TranslateText(s, c.Sql, c.Prog);
         int rc = sqlite3_prepare_v2(s.Db, c.T->Sql.c_str(), -1, &c.St, nullptr);
         if (rc != SQLITE_OK) Raise(7200, 16, sqlite3_errmsg(s.Db));
-        c.OpenParams = Parameters;
         try {
             s.BindAll(c.St, *c.T, &c.OpenParams);
         } catch (...) {
@@ -297,6 +345,7 @@ void Session::CursorUpdate(const std::string& Name, const std::string& Table, st
         if (lower.find("update") == std::string::npos) text = "update " + Table + " " + text;
         if (lower.find("current of") == std::string::npos) text += " where current of " + Name;
         std::shared_ptr<Program> keep;
+        TextVariables vars(s, text, &Parameters);
         auto t = TranslateText(s, text, keep);
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(s.Db, t->Sql.c_str(), -1, &st, nullptr) != SQLITE_OK) Raise(7200, 16, sqlite3_errmsg(s.Db));

@@ -314,6 +314,7 @@ public:
     int64_t FetchCount = 0;
     int32_t FetchLeft = 0;
     bool BulkOpen = false;
+    bool BindTransient = false;           // variables bound by copy (their frame goes before the statement)
     std::atomic<bool> Interrupted{false};   // set by Session::Interrupt from any thread
     sqlite3_stmt* BulkSt = nullptr;       // the open bulk copy's statement, finalized with the session
     std::shared_ptr<bool> Alive = std::make_shared<bool>(true);   // bulk copies check it: the session may go first

@@ -189,3 +189,26 @@ TEST_F(Procedures, PreparedInsertRunsAThousandTimes) {
     S->DynamicExecute("ins", {});
     EXPECT_EQ(Trace(*S), "msg 16824/16 The dynamic SQL statement 'ins' does not exist.\ndone\n");
 }
+
+TEST_F(Procedures, CursorParametersByName) {
+    S->CursorDeclare("pc", "select id from items where grp = @g and id > @min order by id", false);
+    EXPECT_EQ(Trace(*S), "done\n");
+    Param g;
+    g.Name = "@g";
+    g.Val.SetBytes(DataType::VarChar, "a");
+    g.Format.Type = DataType::VarChar;
+    g.Format.MaxLength = 1;
+    Param m = In("@min", 1);
+    S->CursorSetRows("pc", 5);
+    S->CursorOpen("pc", {g, m});
+    EXPECT_EQ(Trace(*S), "fmt id:int\ndone\n");
+    S->CursorFetch("pc");
+    EXPECT_EQ(Trace(*S), "row 2\ndone 1\n");
+    S->CursorClose("pc", false);
+    Trace(*S);
+    m.Val.SetInt(DataType::Int, 0);
+    S->CursorOpen("pc", {g, m});
+    Trace(*S);
+    S->CursorFetch("pc");
+    EXPECT_EQ(Trace(*S), "row 1\nrow 2\ndone 2\n");
+}
