@@ -75,6 +75,9 @@ TEST_F(MonitorWindow, ComponentTraceNeedsMonitorAndOwner) {
 }
 
 TEST_F(MonitorWindow, DatabaseTracesCarryTheFormsHandle) {
+    // The screen can still name a control of a form an earlier test freed
+    // (see core/NEEDS.md); a form's destructor would follow it.
+    ui::Screen->SetActiveControl(nullptr);
     ui::TForm Form(nullptr);
     auto* Db = new TCTLibDatabase(&Form);
     Db->SetName("dbTrace");
