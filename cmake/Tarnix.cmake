@@ -69,4 +69,9 @@ function(tarnix_add_tests name)
              COMMAND ${name} --gtest_output=xml:${results}/${name}.xml
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES TIMEOUT 1200)
+    if(WIN32)
+        # Wine programs share one desktop (focus, foreground window, clipboard):
+        # window tests of two programs at once would steal each other's focus.
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_desktop)
+    endif()
 endfunction()
