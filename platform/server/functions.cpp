@@ -230,6 +230,22 @@ void FnRange(sqlite3_context* C, int, sqlite3_value** A) {
     sqlite3_result_int64(C, v);
 }
 
+// tx_nrange(scaled, precision, scale): a numeric that must fit its column
+void FnNumRange(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    int64_t v = sqlite3_value_int64(A[0]);
+    int prec = sqlite3_value_int(A[1]), scale = sqlite3_value_int(A[2]);
+    int64_t lim = static_cast<int64_t>(Pow10(prec));
+    if (v >= lim || v <= -lim) {
+        Numeric n;
+        n.Unscaled = v;
+        n.Scale = static_cast<uint8_t>(scale);
+        return Fail(C, 247, 16, "Arithmetic overflow during implicit conversion of NUMERIC value '" + NumericToText(n) +
+                                    "' to a NUMERIC field .");
+    }
+    sqlite3_result_int64(C, v);
+}
+
 void FnGetDate(sqlite3_context* C, int, sqlite3_value**) { sqlite3_result_int64(C, DateTimeToTicks(Now())); }
 
 void FnDataLength(sqlite3_context* C, int, sqlite3_value** A) {
@@ -609,7 +625,8 @@ void RegisterFunctions(SessionImpl& S) {
     static const F fns[] = {
         {"tx_conv", 7, FnConv, true},         {"tx_rescale", 2, FnRescale, true},
         {"tx_div", 2, FnDiv, false},        {"tx_idiv", 3, FnIntDiv, false},
-        {"tx_fdiv", 2, FnFloatDiv, false},   {"tx_range", 2, FnRange, true},           {"tx_round_int", 1, FnRoundInt, true},
+        {"tx_fdiv", 2, FnFloatDiv, false},   {"tx_range", 2, FnRange, true},
+        {"tx_nrange", 3, FnNumRange, true},           {"tx_round_int", 1, FnRoundInt, true},
         {"tx_round_scaled", 3, FnRoundScaled, true}, {"tx_getdate", 0, FnGetDate, false},
         {"tx_datalength", 1, FnDataLength, true},    {"tx_like", 2, FnLike, true},
         {"tx_like", 3, FnLike, true},         {"tx_patindex", 2, FnPatIndex, true},

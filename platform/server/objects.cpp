@@ -229,7 +229,7 @@ void SessionImpl::CallProc(const std::string& Name, std::vector<std::pair<std::s
         // parameters are declared in the context of the procedure's database
         ProcDef d = ParseProcHeader(*this, *header);
         pc.Params = d.Params;
-        pc.Body = ParseBatch(text.substr(d.BodyPos), false);
+        pc.Body = ParseBatch(text.substr(d.BodyPos), false, d.BodyLine);
         pc.Body->ProcName = Name;
         it = Procs.insert_or_assign(key, std::move(pc)).first;
     }

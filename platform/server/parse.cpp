@@ -253,13 +253,15 @@ private:
 
 } // namespace
 
-std::shared_ptr<Program> ParseBatch(const std::string& Text, bool QuotedIdentifier) {
+std::shared_ptr<Program> ParseBatch(const std::string& Text, bool QuotedIdentifier, int FirstLine) {
     auto p = std::make_shared<Program>();
     p->Text = Text;
     int errLine = 1;
-    if (!Tokenize(p->Text, QuotedIdentifier, p->Tokens, errLine)) {
-        Raise(105, 15, "Unclosed quote before the character string '" + Text.substr(0, 0) + "'.", errLine);
-    }
+    if (!Tokenize(p->Text, QuotedIdentifier, p->Tokens, errLine))
+        Raise(105, 15, "Unclosed quote before the character string.", errLine + FirstLine - 1);
+    // a procedure's body counts its lines from the CREATE PROCEDURE
+    if (FirstLine != 1)
+        for (SqlToken& t : p->Tokens) t.Line += FirstLine - 1;
     Parser(*p).Parse();
     return p;
 }

@@ -54,7 +54,7 @@ struct Program {
 };
 
 // Splits a batch into statements. Throws SqlError on a syntax error.
-std::shared_ptr<Program> ParseBatch(const std::string& Text, bool QuotedIdentifier);
+std::shared_ptr<Program> ParseBatch(const std::string& Text, bool QuotedIdentifier, int FirstLine = 1);
 
 // ---- Translated statements ------------------------------------------------------
 

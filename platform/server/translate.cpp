@@ -1588,6 +1588,9 @@ public:
         if (to.S() == Store::Int && to.T != DataType::BigInt && e.T.S() != Store::Null &&
             (e.T.S() != Store::Int || FixedLength(e.T.T) > FixedLength(to.T)))
             sql = "tx_range(" + sql + ", " + std::to_string(static_cast<int>(to.T)) + ")";   // overflow is an error
+        if (IsNumericType(to.T) && to.Prec < 19 && e.T.S() != Store::Null &&
+            !(IsNumericType(e.T.T) && e.T.Prec - e.T.Scale <= to.Prec - to.Scale))
+            sql = "tx_nrange(" + sql + ", " + std::to_string(to.Prec) + ", " + std::to_string(to.Scale) + ")";
         if ((to.T == DataType::VarChar || to.T == DataType::Char) && e.T.S() == Store::Text)
             sql = "rtrim(substr(" + sql + ", 1, " + std::to_string(to.Len) + "), ' ')";
         return sql;

@@ -241,7 +241,7 @@ TEST(Session, MessagesCarryLineServerAndProcedure) {
     const Case cases[] = {
         {"select 1\n\nselect * from nosuch", 208, 3, ""},
         {"print 'x'\nprint 'y'", 0, 1, ""},
-        {"exec boom", 208, 2, "boom"},
+        {"exec boom", 208, 3, "boom"},
         {"\n\nraiserror 50001 'oops'", 50001, 3, ""},
     };
     for (const auto& c : cases) {

@@ -131,6 +131,9 @@ const SqlCase kCases[] = {
      "select @@error\nupdate ti set s = s * 40000",
      "done\ndone 1\nmsg 220/16 Arithmetic overflow error for type tinyint, value = 300.\ndone\nfmt :int\nrow 220\ndone 1\n"
      "msg 220/16 Arithmetic overflow error for type smallint, value = 40000.\ndone\n"},
+    {"create table nr (n numeric(5,2) null)\ninsert nr values (999.99)\nupdate nr set n = n * 10\nselect n from nr",
+     "done\ndone 1\nmsg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '9999.90' to a NUMERIC field .\n"
+     "done\nfmt n:numeric(5,2)\nrow 999.99\ndone 1\n"},
     {"create table dt (d date null, t time null)\ninsert dt values ('2026-12-12', '22:30:15.123')\nselect d, t from dt",
      "done\ndone 1\nfmt d:date,t:time\nrow Dec 12 2026|10:30:15:123PM\ndone 1\n"},
     {"commit tran", "msg 3902/16 The commit transaction request has no corresponding BEGIN TRANSACTION.\ndone\n"},
