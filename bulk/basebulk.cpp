@@ -134,11 +134,18 @@ void TCTLibBaseBulk::SetShowDbMessages(TShowDbMessages Value) {
     if (Value.Contains(smDbErr)) FShowErr = true;
 }
 
-void TCTLibBaseBulk::SetDatabase(TCTLibDatabase* Value) {
-    if (Value == FDatabase) return;
-    if (FDatabase) FDatabase->RemoveFreeNotification(this);
-    FDatabase = Value;
-    if (FDatabase) FDatabase->FreeNotification(this);
+void TCTLibBaseBulk::SetDatabase(TCTLibDatabase* Value) { SetDatabaseLink(FDatabase, Value); }
+
+void TCTLibBaseBulk::SetDatabaseLink(TCTLibDatabase*& Link, TCTLibDatabase* Value) {
+    if (Value == Link) return;
+    if (Link) Link->RemoveFreeNotification(this);
+    Link = Value;
+    if (Link) Link->FreeNotification(this);
+}
+
+bool TCTLibBaseBulk::IsRemoved(const TCTLibDatabase* Db, const rtl::TComponent* Removed) {
+    // Compared as addresses only: the removed component is being destroyed.
+    return reinterpret_cast<const void*>(Db) == reinterpret_cast<const void*>(Removed);
 }
 
 void TCTLibBaseBulk::SetTableName(const std::string& Value) { FTableName = rtl::Trim(Value); }
@@ -146,11 +153,9 @@ void TCTLibBaseBulk::SetTableName(const std::string& Value) { FTableName = rtl::
 void TCTLibBaseBulk::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {
     rtl::TComponent::Notification(AComponent, Operation);
     if (Operation != rtl::opRemove) return;
-    if (reinterpret_cast<void*>(AComponent) == reinterpret_cast<void*>(FDatabase)) FDatabase = nullptr;
-    if (reinterpret_cast<void*>(AComponent) == reinterpret_cast<void*>(FResolvedDb)) FResolvedDb = nullptr;
-    std::erase_if(FBusyDbs, [AComponent](TCTLibDatabase* Db) {
-        return reinterpret_cast<void*>(Db) == reinterpret_cast<void*>(AComponent);
-    });
+    if (IsRemoved(FDatabase, AComponent)) FDatabase = nullptr;
+    if (IsRemoved(FResolvedDb, AComponent)) FResolvedDb = nullptr;
+    std::erase_if(FBusyDbs, [AComponent](TCTLibDatabase* Db) { return IsRemoved(Db, AComponent); });
 }
 
 void TCTLibBaseBulk::StoreError(const std::string& Text, const CS_SERVERMSG& Msg) {

@@ -25,21 +25,15 @@ TCTLibServerBulk::~TCTLibServerBulk() {
     if (FTargetDatabase) FTargetDatabase->RemoveFreeNotification(this);
 }
 
-void TCTLibServerBulk::SetTargetDatabase(TCTLibDatabase* Value) {
-    if (Value == FTargetDatabase) return;
-    if (FTargetDatabase) FTargetDatabase->RemoveFreeNotification(this);
-    FTargetDatabase = Value;
-    if (FTargetDatabase) FTargetDatabase->FreeNotification(this);
-}
+void TCTLibServerBulk::SetTargetDatabase(TCTLibDatabase* Value) { SetDatabaseLink(FTargetDatabase, Value); }
 
 void TCTLibServerBulk::SetTargetTableName(const std::string& Value) { FTargetTableName = rtl::Trim(Value); }
 
 void TCTLibServerBulk::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {
     TCTLibBaseBulk::Notification(AComponent, Operation);
     if (Operation != rtl::opRemove) return;
-    if (reinterpret_cast<void*>(AComponent) == reinterpret_cast<void*>(FTargetDatabase)) FTargetDatabase = nullptr;
-    if (reinterpret_cast<void*>(AComponent) == reinterpret_cast<void*>(FResolvedTargetDb))
-        FResolvedTargetDb = nullptr;
+    if (IsRemoved(FTargetDatabase, AComponent)) FTargetDatabase = nullptr;
+    if (IsRemoved(FResolvedTargetDb, AComponent)) FResolvedTargetDb = nullptr;
 }
 
 void TCTLibServerBulk::Login() {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bulk/basebulk.h"
 #include "core/database.h"
 #include "core/msghandler.h"
 #include "openclient/directory.h"
@@ -50,6 +51,19 @@ inline std::string ReadFile(const std::string& Path) {
 inline void WriteFile(const std::string& Path, const std::string& Text) {
     std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
     Out << Text;
+}
+
+// Runs a copy and returns the text of the exception it raised: "" when
+// none, "<abort>" for a silent abort.
+inline std::string RunCopy(tarnix::TCTLibBaseBulk& Copy) {
+    try {
+        Copy.Execute();
+    } catch (const rtl::EAbort&) {
+        return "<abort>";
+    } catch (const std::exception& E) {
+        return E.what();
+    }
+    return "";
 }
 
 class BulkTest : public ::testing::Test {

@@ -36,16 +36,26 @@ protected:
     }
     Rows Table() { return Sql("select id, isnull(name, 'NULL') from k order by id"); }
     std::string ErrorFileText() { return ReadFile(File("errors.txt")); }
-    // Runs Execute and returns the text of the exception it raised ("" when none).
-    std::string Run() {
-        try {
-            Bulk->Execute();
-        } catch (const rtl::EAbort&) {
-            return "<abort>";
-        } catch (const std::exception& E) {
-            return E.what();
-        }
-        return "";
+    std::string Run() { return bulktest::RunCopy(*Bulk); }
+    // Copies Table out to the data file, empties it and copies the file back
+    // in; returns what the file held.
+    std::string OutAndBackIn(const std::string& Table) {
+        Bulk->SetTableName(Table);
+        Bulk->SetDirection(bdOut);
+        EXPECT_EQ(Run(), "");
+        Sql("delete " + Table);
+        Bulk->SetDirection(bdIn);
+        EXPECT_EQ(Run(), "");
+        return ReadFile(File("data.txt"));
+    }
+    // The next batch commit is refused with an error.
+    void RefuseNextCommit() {
+        srv::Fault F;
+        F.Point = srv::FaultPoint::Commit;
+        F.Msg.Number = 1105;
+        F.Msg.Severity = 17;
+        F.Msg.Text = "Can't allocate space for the batch.";
+        Embedded()->InjectFault(F);
     }
     // Ids 1..N, one line each.
     static std::string Lines(int N) {
@@ -119,12 +129,7 @@ TEST_F(FileBulk, NullAndEmptyStringInBothDirections) {
     // keeps '' and ' ' alike), so it too comes back as NULL; blanks inside or
     // before a value are data and stay.
     Sql("insert k values (1, null)\ninsert k values (2, '')\ninsert k values (3, ' a')\ninsert k values (4, 'x')");
-    Bulk->SetDirection(bdOut);
-    ASSERT_EQ(Run(), "");
-    EXPECT_EQ(ReadFile(File("data.txt")), "1\t\r\n2\t\r\n3\t a\r\n4\tx\r\n");
-    Sql("delete k");
-    Bulk->SetDirection(bdIn);
-    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(OutAndBackIn("k"), "1\t\r\n2\t\r\n3\t a\r\n4\tx\r\n");
     EXPECT_EQ(Table(), (Rows{{"1", "NULL"}, {"2", "NULL"}, {"3", " a"}, {"4", "x"}}));
 }
 
@@ -132,13 +137,7 @@ TEST_F(FileBulk, ShortVarbinaryAfterALongOneKeepsItsLength) {
     // Before: the short value went out with the tail of the long one behind it.
     Sql("create table vb (id int not null, v varbinary(10) null)");
     Sql("insert vb values (1, 0x0102030405)\ninsert vb values (2, 0x0102)\ninsert vb values (3, null)");
-    Bulk->SetTableName("vb");
-    Bulk->SetDirection(bdOut);
-    ASSERT_EQ(Run(), "");
-    EXPECT_EQ(ReadFile(File("data.txt")), "1\t0102030405\r\n2\t0102\r\n3\t\r\n");
-    Sql("delete vb");
-    Bulk->SetDirection(bdIn);
-    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(OutAndBackIn("vb"), "1\t0102030405\r\n2\t0102\r\n3\t\r\n");
     EXPECT_EQ(Sql("select id, datalength(v) from vb where v is not null order by id"), (Rows{{"1", "5"}, {"2", "2"}}));
     EXPECT_EQ(Sql("select count(*) from vb where id = 2 and v = 0x0102"), (Rows{{"1"}}));
     EXPECT_EQ(Sql("select count(*) from vb where v is null"), (Rows{{"1"}}));
@@ -378,14 +377,7 @@ TEST_F(FileBulk, BatchRefusedAtCommitEndsTheRunAndIsNotCounted) {
     Bulk->SetBatchSize(2);
     int Batches = 0;
     Bulk->OnBatch = [&](rtl::TObject*) {
-        if (++Batches == 1) {
-            srv::Fault F;
-            F.Point = srv::FaultPoint::Commit;
-            F.Msg.Number = 1105;
-            F.Msg.Severity = 17;
-            F.Msg.Text = "Can't allocate space for the batch.";
-            Embedded()->InjectFault(F);
-        }
+        if (++Batches == 1) RefuseNextCommit();
     };
     const std::string Error = Run();
     EXPECT_NE(Error.find("1105"), std::string::npos) << Error;
@@ -397,14 +389,7 @@ TEST_F(FileBulk, BatchRefusedAtCommitEndsTheRunAndIsNotCounted) {
 TEST_F(FileBulk, LastBatchRefusedAtTheEnd) {
     WriteFile(File("data.txt"), Lines(3));
     Bulk->SetBatchSize(2);
-    Bulk->OnBatch = [&](rtl::TObject*) {
-        srv::Fault F;
-        F.Point = srv::FaultPoint::Commit;
-        F.Msg.Number = 1105;
-        F.Msg.Severity = 17;
-        F.Msg.Text = "Can't allocate space for the batch.";
-        Embedded()->InjectFault(F);
-    };
+    Bulk->OnBatch = [&](rtl::TObject*) { RefuseNextCommit(); };
     EXPECT_NE(Run().find("1105"), std::string::npos);
     EXPECT_EQ(Bulk->RowsCopied(), 2);
     EXPECT_EQ(Table(), (Rows{{"1", "n1"}, {"2", "n2"}}));

@@ -42,16 +42,7 @@ protected:
     }
     Rows Source(const std::string& Text) { return Sql(Text); }
     Rows Dest(const std::string& Text) { return Sql(Text, kSecond); }
-    std::string Run() {
-        try {
-            Copy->Execute();
-        } catch (const rtl::EAbort&) {
-            return "<abort>";
-        } catch (const std::exception& E) {
-            return E.what();
-        }
-        return "";
-    }
+    std::string Run() { return bulktest::RunCopy(*Copy); }
     void MakeNumbers(int N) {
         Source("create table t (id int not null, name varchar(10) null)");
         Dest("create table t (id int not null, name varchar(10) null)");
