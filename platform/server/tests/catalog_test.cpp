@@ -100,3 +100,12 @@ TEST_F(Catalogs, ResultColumnsKnowTheirTableAndKey) {
     EXPECT_FALSE(S->Columns()[0].Nullable);
     S->Cancel();
 }
+
+TEST_F(Catalogs, LoginsThroughSystemProcedures) {
+    EXPECT_EQ(Batch(*S, "exec sp_addlogin 'bob', 'pw2', 'shop'"), "msg 0/10 Password correctly set.\nstatus 0\ndone\n");
+    EXPECT_TRUE(Ts.Login("bob", "pw2"));
+    EXPECT_EQ(Batch(*S, "exec sp_addlogin 'bob', 'x'").substr(0, 12), "msg 15025/16");
+    EXPECT_EQ(Batch(*S, "exec sp_droplogin 'bob'"), "status 0\ndone\n");
+    EXPECT_FALSE(Ts.Login("bob", "pw2"));
+    EXPECT_EQ(Batch(*S, "exec sp_adduser nobody").substr(0, 12), "msg 15007/16");
+}

@@ -212,3 +212,17 @@ TEST_F(Procedures, CursorParametersByName) {
     S->CursorFetch("pc");
     EXPECT_EQ(Trace(*S), "row 1\nrow 2\ndone 2\n");
 }
+
+TEST_F(Procedures, CursorOnAPreparedStatement) {
+    S->DynamicPrepare("q", "select id, price from items where price > ? order by id");
+    Trace(*S);
+    S->CursorDeclare("dc", "", false, {}, "q");
+    EXPECT_EQ(Trace(*S), "done\n");
+    Params ps(1);
+    ps[0].Val.SetMoney(DataType::Money, 20000);   // 2.0000
+    S->CursorSetRows("dc", 10);
+    S->CursorOpen("dc", ps);
+    EXPECT_EQ(Trace(*S), "fmt id:int,price:money\ndone\n");
+    S->CursorFetch("dc");
+    EXPECT_EQ(Trace(*S), "row 2|2.2500\nrow 3|10.0000\ndone 2\n");
+}
