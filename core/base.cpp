@@ -5,6 +5,7 @@
 #include "core/exceptions.h"
 #include "core/texts.h"
 #include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
 
 namespace tarnix {
 
@@ -55,5 +56,22 @@ void TCTLibBase::Notification(rtl::TComponent* AComponent, rtl::TOperation Opera
     rtl::TComponent::Notification(AComponent, Operation);
     if (Operation == rtl::opRemove && AComponent == FDatabase) FDatabase = nullptr;
 }
+
+
+namespace {
+
+using B = TCTLibBase;
+const auto PublishedBase = rtl::TPublished<B, rtl::TComponent>("TCTLibBase")
+    .Event("OnDbError").Event("AfterDbError").Event("OnDbMessage").Event("AfterDbMessage")
+    .Str("About", &B::About, &B::SetAbout)
+    .Set("MsgDialogs", &B::MsgDialogs, &B::SetMsgDialogs, {"mdEnhMsg", "mdEnhErr"}, "TMsgDialogs")
+    .Set("ShowDbMessages", &B::ShowDbMessages, &B::SetShowDbMessages, {"smDbMsg", "smDbErr"}, "TShowDbMessages")
+    .Bool("Monitor", &B::Monitor, &B::SetMonitor)
+    .Str("DbName", &B::DbName, &B::SetDbName)
+    .Int("ExecCursor", &B::ExecCursor, &B::SetExecCursor)
+    .Bool("UseExecCursor", &B::UseExecCursor, &B::SetUseExecCursor)
+    .Obj("Database", &B::Database, &B::SetDatabase);
+
+} // namespace
 
 } // namespace tarnix

@@ -10,6 +10,7 @@
 #include "core/texts.h"
 #include "openclient/ctpublic.h"
 #include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
 
 namespace tarnix {
 
@@ -242,5 +243,23 @@ void ReleaseOrphanContexts() {
         It = List.erase(It);
     }
 }
+
+
+namespace {
+
+using X = TCTLibContext;
+const auto PublishedContext = rtl::TPublished<X, rtl::TComponent>("TCTLibContext")
+    .Str("About", &X::About, &X::SetAbout)
+    .Bool("Monitor", &X::Monitor, &X::SetMonitor)
+    .Str("CTLibVersion", &X::CTLibVersion, nullptr)
+    .Str("IniFile", &X::IniFile, &X::SetIniFile)
+    .Str("CharSet", &X::CharSet, &X::SetCharSet)
+    .Str("Language", &X::Language, &X::SetLanguage)
+    .Str("SortOrder", &X::SortOrder, &X::SetSortOrder)
+    .Int("MaxConnect", &X::MaxConnect, &X::SetMaxConnect)
+    .Str("ContextName", &X::ContextName, &X::SetContextName)
+    .Int("TimeOut", &X::TimeOut, &X::SetTimeOut);
+
+} // namespace
 
 } // namespace tarnix

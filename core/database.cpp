@@ -12,6 +12,7 @@
 #include "core/monitor.h"
 #include "core/texts.h"
 #include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
 #include "ui/services.h"
 
 namespace tarnix {
@@ -286,5 +287,83 @@ void TCTLibDatabase::SetConnected(bool Value) {
 void TCTLibDatabase::SendMonitorText(int Kind, const std::string& Text) {
     tarnix::SendMonitorText(FMonitor, Owner(), Kind, Text);
 }
+
+
+// ---- Published properties ----------------------------------------------------------
+
+namespace {
+
+const auto PublishedRuntimeConfig = rtl::TPublished<TCTRuntimeConfig, rtl::TPersistent>("TCTRuntimeConfig")
+    .Str("ConfigFile", &TCTRuntimeConfig::ConfigFile, &TCTRuntimeConfig::SetConfigFile)
+    .Bool("UseConfigFile", &TCTRuntimeConfig::UseConfigFile, &TCTRuntimeConfig::SetUseConfigFile)
+    .Bool("ConfigByServerName", &TCTRuntimeConfig::ConfigByServerName, &TCTRuntimeConfig::SetConfigByServerName);
+
+const auto PublishedSelectOptions = rtl::TPublished<TCTSelectOptions, rtl::TPersistent>("TCTSelectOptions")
+    .Str("GroupBy", &TCTSelectOptions::GroupBy, &TCTSelectOptions::SetGroupBy)
+    .Str("Having", &TCTSelectOptions::Having, &TCTSelectOptions::SetHaving)
+    .Str("OrderBy", &TCTSelectOptions::OrderBy, &TCTSelectOptions::SetOrderBy);
+
+using D = TCTLibDatabase;
+const auto PublishedDatabase = rtl::TPublished<D, rtl::TComponent>("TCTLibDatabase")
+    .Event("OnChangeDbName").Event("OnTimerDisConnect").Event("BeforeConnect").Event("AfterConnect")
+    .Event("BeforeDisConnect").Event("AfterDisConnect").Event("OnDbError").Event("AfterDbError")
+    .Event("OnDbMessage").Event("AfterDbMessage").Event("OnPwdExpired")
+    .Str("About", &D::About, &D::SetAbout)
+    .Set("MsgDialogs", &D::MsgDialogs, &D::SetMsgDialogs, {"mdEnhMsg", "mdEnhErr"}, "TMsgDialogs")
+    .Set("ShowDbMessages", &D::ShowDbMessages, &D::SetShowDbMessages, {"smDbMsg", "smDbErr"}, "TShowDbMessages")
+    .Bool("EmulateASE", &D::EmulateASE, &D::SetEmulateASE)
+    .Bool("Monitor", &D::Monitor, &D::SetMonitor)
+    .Bool("Debug", &D::Debug, &D::SetDebug)
+    .Str("DebugFile", &D::DebugFile, &D::SetDebugFile)
+    .Set("DebugOptions", &D::DebugOptions, &D::SetDebugOptions,
+         {"doAll", "doApi_States", "doDiag", "doError", "doMem", "doNetwork", "doProtocol", "doProtocol_States"},
+         "TDebugOptions")
+    .Str("Language", &D::Language, &D::SetLanguage)
+    .Str("SortOrder", &D::SortOrder, &D::SetSortOrder)
+    .Str("CharSet", &D::CharSet, &D::SetCharSet)
+    .Str("IniFile", &D::IniFile, &D::SetIniFile)
+    .Int("MaxConnect", &D::MaxConnect, &D::SetMaxConnect)
+    .Int("TimeOut", &D::TimeOut, &D::SetTimeOut)
+    .Str("Rdbms", &D::Rdbms, &D::SetRdbms)
+    .Str("AppName", &D::AppName, &D::SetAppName)
+    .Str("HostName", &D::HostName, &D::SetHostName)
+    .Str("Password", &D::Password, &D::SetPassword)
+    .Str("UserName", &D::UserName, &D::SetUserName)
+    .Str("DbName", &D::DbName, &D::SetDbName)
+    .Str("ContextName", &D::ContextName, &D::SetContextName)
+    .Str("ServerName", &D::ServerName, &D::SetServerName)
+    .Bool("LoginPrompt", &D::LoginPrompt, &D::SetLoginPrompt)
+    .Bool("ServerPrompt", &D::ServerPrompt, &D::SetServerPrompt)
+    .Bool("ServerShow", &D::ServerShow, &D::SetServerShow)
+    .Bool("RdbmsPrompt", &D::RdbmsPrompt, &D::SetRdbmsPrompt)
+    .Bool("RdbmsShow", &D::RdbmsShow, &D::SetRdbmsShow)
+    .Bool("ConnectError", &D::ConnectError, &D::SetConnectError)
+    .Bool("Connected", &D::Connected, &D::SetConnected)
+    .Obj("ServerList", &D::ServerList, &D::SetServerList)
+    .Set("ConProps", &D::ConProps, &D::SetConProps,
+         {"cpAnsiBinds", "cpAsync", "cpAsync_Notifs", "cpBulk_Login", "cpConnect_Only", "cpDiag_Timeout",
+          "cpExtra_Inf", "cpHidden_Keys", "cpLogin_Status", "cpSec_Encryption", "cpSec_Negotiate"},
+         "TConProps")
+    .Enum("TransLevel", &D::TransLevel, &D::SetTransLevel, {"tlLevel1", "tlLevel0", "tlLevel3"}, 0, "TTransLevel")
+    .Set("ProcOptions", &D::ProcOptions, &D::SetProcOptions,
+         {"poAnsiNull", "poAnsiPerm", "poArithAbort", "poArithIgnore", "poChainXActs", "poFipsFlag", "poForcePlan",
+          "poFormatOnly", "poNoCount", "poNoExec", "poParseOnly", "poQuotedIdent", "poRestrees", "poShowPlan",
+          "poStatsIo", "poStatsTime", "poStrRTrunc", "poTruncIgnore"},
+         "TProcOptions")
+    .Int("PacketSize", &D::PacketSize, &D::SetPacketSize)
+    .Bool("ForceClose", &D::ForceClose, &D::SetForceClose)
+    .Int("TextSize", &D::TextSize, &D::SetTextSize)
+    .Int("RowCount", &D::RowCount, &D::SetRowCount)
+    .Bool("AbortOnPwdExp", &D::AbortOnPwdExp, &D::SetAbortOnPwdExp)
+    .Obj("Params", &D::Params, &D::SetParams)
+    .Bool("UseParams", &D::UseParams, &D::SetUseParams)
+    .Str("InitString", &D::InitString, &D::SetInitString)
+    .Int("IdleTime", &D::IdleTime, &D::SetIdleTime)
+    .Str("IdleSQL", &D::IdleSQL, &D::SetIdleSQL)
+    .Obj("RuntimeConfig", &D::RuntimeConfig, &D::SetRuntimeConfig)
+    .Int("LoopDelay", &D::LoopDelay, &D::SetLoopDelay)
+    .Int("RetryCount", &D::RetryCount, &D::SetRetryCount);
+
+} // namespace
 
 } // namespace tarnix

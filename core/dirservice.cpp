@@ -9,6 +9,7 @@
 #include "core/exceptions.h"
 #include "core/texts.h"
 #include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
 
 namespace tarnix {
 
@@ -148,5 +149,20 @@ rtl::TStringList* TCTLibDirService::GetServerList() {
     }
     return FServerList.get();
 }
+
+
+namespace {
+
+using S = TCTLibDirService;
+const auto PublishedDirService = rtl::TPublished<S, rtl::TComponent>("TCTLibDirService")
+    .Str("About", &S::About, &S::SetAbout)
+    .Event("OnDbError").Event("AfterDbError").Event("OnDbMessage").Event("AfterDbMessage")
+    .Set("MsgDialogs", &S::MsgDialogs, &S::SetMsgDialogs, {"mdEnhMsg", "mdEnhErr"}, "TMsgDialogs")
+    .Set("ShowDbMessages", &S::ShowDbMessages, &S::SetShowDbMessages, {"smDbMsg", "smDbErr"}, "TShowDbMessages")
+    .Str("DbName", &S::DbName, &S::SetDbName)
+    .Obj("Database", &S::Database, &S::SetDatabase)
+    .Str("ContextName", &S::ContextName, &S::SetContextName);
+
+} // namespace
 
 } // namespace tarnix

@@ -11,6 +11,7 @@
 #include "core/texts.h"
 #include "db/sqlmarkers.h"
 #include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
 #include "ui/services.h"
 
 namespace tarnix {
@@ -394,5 +395,18 @@ void TCTLibExecQuery::BindParams(const db::TParams& Bound) {
         HandleMessages();
     }
 }
+
+
+namespace {
+
+using Q = TCTLibExecQuery;
+const auto PublishedExecQuery = rtl::TPublished<Q, TCTLibBase>("TCTLibExecQuery")
+    .Event("BeforeExec").Event("AfterExec")
+    .Bool("AutoGetParams", &Q::AutoGetParams, &Q::SetAutoGetParams)
+    .Bool("ParamCheck", &Q::ParamCheck, &Q::SetParamCheck)
+    .Obj("SQL", &Q::SQL, &Q::SetSQL)
+    .Obj("Params", &Q::Params, &Q::SetParams);
+
+} // namespace
 
 } // namespace tarnix

@@ -8,6 +8,7 @@
 #include "core/database.h"
 #include "core/exceptions.h"
 #include "core/texts.h"
+#include "rtl/typinfo.h"
 #include "server_directory.h"
 
 using namespace tarnix;
@@ -389,6 +390,30 @@ TEST_F(Databases, MessageFlagsAreSetNeverCleared) {
     EXPECT_FALSE(Db->Messages().EnhMsg);
     EXPECT_TRUE(Db->Messages().ShowMsg);
     EXPECT_TRUE(Db->Messages().ShowErr);
+}
+
+TEST_F(Databases, PublishedProperties) {
+    TCTLibDatabase* Db = NewDatabase("db");
+    // What the form's state saver stores and restores.
+    for (const char* Name : {"Rdbms", "ServerName", "UserName"}) {
+        const rtl::TPropInfo* P = rtl::GetPropInfo(Db, Name);
+        ASSERT_NE(P, nullptr) << Name;
+        rtl::SetStrProp(Db, P, std::string("x_") + Name);
+    }
+    EXPECT_EQ(Db->Rdbms(), "x_Rdbms");
+    EXPECT_EQ(Db->UserName(), "x_UserName");
+    EXPECT_EQ(rtl::GetStrProp(Db, rtl::GetPropInfo(Db, "ServerName")), "x_ServerName");
+    rtl::SetSetProp(Db, rtl::GetPropInfo(Db, "ConProps"), "[cpBulk_Login,cpConnect_Only]");
+    EXPECT_TRUE((Db->ConProps() == TConProps{cpBulk_Login, cpConnect_Only}));
+    EXPECT_EQ(rtl::GetEnumProp(Db, rtl::GetPropInfo(Db, "TransLevel")), "tlLevel1");
+    EXPECT_EQ(rtl::GetSetProp(Db, rtl::GetPropInfo(Db, "ShowDbMessages")), "[smDbMsg,smDbErr]");
+    EXPECT_EQ(rtl::GetPropInfo(Db, "OnPwdExpired")->Kind, rtl::tkMethod);
+    EXPECT_EQ(rtl::GetPropInfo(Db, "RuntimeConfig")->Kind, rtl::tkClass);
+    EXPECT_FALSE(rtl::GetPropInfo(Db, "TranCount"));   // not published
+    auto* Component = new TCTLibBase(Form.get());
+    rtl::SetStrProp(Component, rtl::GetPropInfo(Component, "DbName"), "db");
+    EXPECT_EQ(Component->DbName(), "db");
+    EXPECT_EQ(rtl::GetOrdProp(Component, rtl::GetPropInfo(Component, "ExecCursor")), -17);
 }
 
 TEST_F(Databases, GeneratedNamesDifferOnAFrozenClock) {
