@@ -258,15 +258,19 @@ void TField::SetText(const std::string& Value) {
 
 Variant TField::GetStateValue(TDataSetState State) const {
     if (!FDataSet) DatabaseError(Format(SDataSetMissing, {DisplayName()}));
+    // The temporary state clears Modified; reading a value leaves the edit as it was.
+    const bool WasModified = FDataSet->FModified;
     TDataSetState Save = FDataSet->SetTempState(State);
     Variant Result;
     try {
         Result = AsVariant();
     } catch (...) {
         FDataSet->RestoreState(Save);
+        FDataSet->FModified = WasModified;
         throw;
     }
     FDataSet->RestoreState(Save);
+    FDataSet->FModified = WasModified;
     return Result;
 }
 
@@ -276,14 +280,19 @@ Variant TField::CurValue() const { return GetStateValue(dsCurValue); }
 
 void TField::SetNewValue(const Variant& Value) {
     if (!FDataSet) DatabaseError(Format(SDataSetMissing, {DisplayName()}));
+    // Modified survives the temporary state, and a value written there counts as a change.
+    const bool WasModified = FDataSet->FModified;
     TDataSetState Save = FDataSet->SetTempState(dsNewValue);
     try {
         SetAsVariant(Value);
     } catch (...) {
         FDataSet->RestoreState(Save);
+        FDataSet->FModified = WasModified;
         throw;
     }
+    const bool Changed = FDataSet->FModified;
     FDataSet->RestoreState(Save);
+    FDataSet->FModified = WasModified || Changed;
 }
 
 void TField::Assign(TPersistent* Source) {

@@ -376,6 +376,22 @@ TEST(DataSetEditing, ValidateSeesTheNewValueAndCanRefuse) {
     EXPECT_EQ(Changes, (Strings{"4.5"}));
 }
 
+TEST(DataSetEditing, ReadingOldValueKeepsTheEditModified) {
+    // Reading OldValue cleared Modified, so moving on cancelled the edit instead of posting it.
+    auto DS = MakeDataSet(3);
+    TField* Name = DS->FieldByName("NAME");
+    DS->Edit();
+    Name->SetAsString("changed");
+    ASSERT_TRUE(DS->Modified());
+    (void)Name->OldValue();
+    (void)Name->NewValue();
+    (void)Name->CurValue();
+    EXPECT_TRUE(DS->Modified());
+    DS->Next();
+    DS->First();
+    EXPECT_EQ(Name->AsString(), "changed");
+}
+
 TEST(DataSetEditing, InsertAndAppendRecordWithValues) {
     auto DS = MakeDataSet(2);
     DS->InsertRecord({rtl::Variant(10), rtl::Variant("ten"), rtl::Variant()});
