@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include "core/database.h"
 #include "core/exceptions.h"
@@ -10,6 +12,22 @@
 #include "rtl/sysutils.h"
 
 namespace tarnix {
+
+namespace {
+
+// A and B name one file (the same existing file, or the same path).
+bool SameFile(const std::string& A, const std::string& B) {
+    namespace fs = std::filesystem;
+    if (rtl::Trim(A).empty() || rtl::Trim(B).empty()) return false;
+    std::error_code Ec;
+    if (fs::equivalent(A, B, Ec)) return true;
+    std::error_code EcA, EcB;
+    const fs::path PathA = fs::absolute(A, EcA).lexically_normal();
+    const fs::path PathB = fs::absolute(B, EcB).lexically_normal();
+    return !EcA && !EcB && PathA == PathB;
+}
+
+} // namespace
 
 void TCTLibBulk::SetTerminators() {
     switch (FFormat) {
@@ -58,6 +76,9 @@ void TCTLibBulk::Execute() {
         FLastServerMsg = CS_SERVERMSG{};
         SetShowDbMessages(ShowDbMessages());
         Login();
+        // Opening the error file empties it: never the data file.
+        if (SameFile(ErrorFile(), FDataFileName))
+            rtl::DatabaseError(rtl::Format(SErrorAccessingFile, {ErrorFile()}));
         OpenErrorFile();
         std::exception_ptr Failure;
         KeepFirstFailure(Failure, [this] { CopyData(); });
@@ -149,12 +170,8 @@ void TCTLibBulk::CopyIn() {
         ProcessMessages();
         if (!FCopying) break;
         // Past the window nothing more is read, so a line after it can
-        // neither be reported nor fail the run.
-        if (PastLastRow()) {
-            CommitBatch(FSourceDesc, CS_BLK_ALL);
-            FGoOn = false;
-            break;
-        }
+        // neither be reported nor fail the run; the end step commits.
+        if (PastLastRow()) break;
         if (!FReader.ReadLine(Line)) break;
         ++FLinesRead;
         if (!Line.empty()) {

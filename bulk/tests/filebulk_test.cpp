@@ -701,6 +701,19 @@ TEST_F(FileBulk, ErrorsBeforeAnyRowMoves) {
     }
 }
 
+TEST_F(FileBulk, AnErrorFileThatIsTheDataFileIsRefused) {
+    // Before: the error file was opened first and emptied the data file; the
+    // run then copied nothing and said nothing.
+    WriteFile(File("data.txt"), Lines(2));
+    for (const std::string& Name : {File("data.txt"), File("sub/../data.txt")}) {
+        SCOPED_TRACE(Name);
+        Bulk->SetErrorFile(Name);
+        EXPECT_EQ(Run(), "Error Accessing File '" + Name + "'");
+        EXPECT_EQ(ReadFile(File("data.txt")), Lines(2));
+    }
+    EXPECT_EQ(Sql("select count(*) from k"), (Rows{{"0"}}));
+}
+
 TEST_F(FileBulk, BlankErrorFileRunsWithoutOne) {
     WriteFile(File("data.txt"), "1\ta\r\nbad\r\n");
     Bulk->SetErrorFile("");
