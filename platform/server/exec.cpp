@@ -836,12 +836,12 @@ void SessionImpl::RunSql(Frame& F, Stmt& S) {
     std::shared_ptr<TStmt> t = Translated(*F.Prog, S);
     if (t->ReturnsRows) {
         sqlite3_stmt* st = Prepared(S, t->Sql);
-        StartQuery(t, nullptr, false, S.Line, st);
+        StartQuery(t, F.IsProc ? nullptr : &CommandParams, false, S.Line, st);
         return;
     }
     if (!t->AssignVars.empty()) {
         sqlite3_stmt* st = Prepared(S, t->Sql);
-        StartQuery(t, nullptr, true, S.Line, st);
+        StartQuery(t, F.IsProc ? nullptr : &CommandParams, true, S.Line, st);
         // assignments run to the end at once: no rows, and no Done, reach the client
         while (Q) {
             Query& q = *Q;
@@ -880,7 +880,7 @@ void SessionImpl::RunSql(Frame& F, Stmt& S) {
         } else {
             sqlite3_stmt* st = Prepared(S, t->Sql);
             sqlite3_reset(st);
-            BindAll(st, *t, nullptr);
+            BindAll(st, *t, F.IsProc ? nullptr : &CommandParams);
             int rc = sqlite3_step(st);
             while (rc == SQLITE_ROW) rc = sqlite3_step(st);
             sqlite3_reset(st);

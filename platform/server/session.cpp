@@ -24,6 +24,10 @@ Message ErrorMessage(int32_t Number, int32_t Severity, const std::string& Text) 
 void SessionImpl::RunProgram(std::shared_ptr<Program> P, const Params& Parameters) {
     Frame f;
     f.Prog = P;
+    // unnamed parameters answer the batch's "?" markers in order
+    CommandParams.clear();
+    for (const Param& p : Parameters)
+        if (p.Name.empty()) CommandParams.push_back(p);
     for (const Param& p : Parameters) {
         if (p.Name.empty()) continue;
         std::string n = Lower(p.Name);

@@ -287,3 +287,17 @@ TEST(Session, InterruptStopsAnEndlessLoopFromAnotherThread) {
     EXPECT_EQ(t, "done attn\n");
     EXPECT_EQ(Batch(*s, "select 1"), "fmt :int\nrow 1\ndone 1\n");
 }
+
+TEST(Session, LanguageParametersByNameAndByPosition) {
+    TempServer ts;
+    auto s = ts.Login();
+    Batch(*s, "create table t (a int, b varchar(10) null)");
+    Params ps(2);
+    ps[0].Name = "@a";
+    ps[0].Val.SetInt(DataType::Int, 5);
+    ps[0].Format.Type = DataType::Int;
+    ps[0].Format.MaxLength = 4;
+    ps[1].Val.SetBytes(DataType::VarChar, "five");
+    s->ExecuteLanguage("insert t values (@a, ?)\nselect b from t where a = @a", ps);
+    EXPECT_EQ(Trace(*s), "done 1\nfmt b:varchar(10)\nrow five\ndone 1\n");
+}
