@@ -159,6 +159,14 @@ TEST_F(ComCtrlsTest, ToolButtonClickRunsItsAction) {
     ClickButton(Form->Bar, Form->CopyButton);
     EXPECT_EQ(Form->CopyRuns, 1);
     EXPECT_EQ(Form->CopyButton->Hint(), "Copy|Copies the selection");
+    // The bar's tool tip asks for the text: the short hint.
+    NMTTDISPINFOA DI{};
+    DI.hdr.hwndFrom = reinterpret_cast<HWND>(SendMessageA(Form->Bar->Handle(), TB_GETTOOLTIPS, 0, 0));
+    DI.hdr.idFrom = Form->CopyButton->Command();
+    DI.hdr.code = TTN_GETDISPINFOA;
+    SendMessageA(Form->Bar->Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&DI));
+    ASSERT_NE(DI.lpszText, nullptr);
+    EXPECT_STREQ(DI.lpszText, "Copy");
 }
 
 TEST_F(ComCtrlsTest, CheckButtonStaysDownAndTellsItsAction) {

@@ -381,6 +381,42 @@ TEST_F(FormTest, OwnerDrawnComboMeasuresAndDrawsItsItems) {
     EXPECT_EQ(Combo->Text(), "pubs2");
 }
 
+TEST_F(FormTest, LabelSizesItselfToItsCaption) {
+    int Before = Form->Label->Width();
+    Form->Label->SetCaption("&Name of the login:");
+    EXPECT_GT(Form->Label->Width(), Before);
+    int OneLine = Form->Label->Height();
+    Form->Label->SetCaption("Line one\r\nLine two");
+    EXPECT_GT(Form->Label->Height(), OneLine);
+    Form->Label->SetAutoSize(false);
+    Form->Label->SetCaption("x");
+    EXPECT_GT(Form->Label->Height(), OneLine);   // kept
+}
+
+TEST_F(FormTest, BitBtnDrawsItsGlyphAndCaption) {
+    auto* Btn = Form->Make<TBitBtn>(8, 230, 90, 25);
+    Form->HandleNeeded();
+    Btn->SetKind(bkOK);   // makes it the default button: it stays owner-drawn
+    TBitmap Glyph;
+    Glyph.LoadFromResourceName(MainInstance(), "TESTGLYPH");
+    Btn->SetGlyph(&Glyph);
+    EXPECT_EQ(Btn->Caption(), "OK");
+    EXPECT_EQ(Btn->ModalResult(), mrOk);
+    Form->Show();
+    PumpFor(150);
+    HDC DC = GetDC(Btn->Handle());
+    int Red = 0, Fuchsia = 0;
+    for (int X = 0; X < 90; ++X)
+        for (int Y = 0; Y < 25; ++Y) {
+            COLORREF C = GetPixel(DC, X, Y);
+            Red += C == RGB(255, 0, 0);
+            Fuchsia += C == RGB(255, 0, 255);
+        }
+    ReleaseDC(Btn->Handle(), DC);
+    EXPECT_GE(Red, 50);        // the glyph's square
+    EXPECT_EQ(Fuchsia, 0);     // its background is see-through
+}
+
 TEST_F(FormTest, MouseEnterAndLeaveReachControls) {
     std::vector<std::string> Seen;
     Form->Label->OnMouseEnter = [&](rtl::TObject*) { Seen.push_back("label in"); };

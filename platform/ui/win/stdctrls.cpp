@@ -312,7 +312,10 @@ void TButton::CreateParams(TCreateParams& P) {
 void TButton::SetDefault(bool Value) {
     if (FDefault == Value) return;
     FDefault = Value;
-    if (FHandle) SendMessageA(FHandle, BM_SETSTYLE, Value ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+    if (!FHandle) return;
+    // An owner-drawn button keeps its style and only paints itself anew.
+    if ((GetWindowLongA(FHandle, GWL_STYLE) & BS_TYPEMASK) == BS_OWNERDRAW) Invalidate();
+    else SendMessageA(FHandle, BM_SETSTYLE, Value ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
 }
 
 bool TButton::IsActive() {
