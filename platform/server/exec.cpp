@@ -274,6 +274,7 @@ void SessionImpl::EmitDone(uint32_t St, int64_t Count, bool CountValid) {
 
 void SessionImpl::Begin() {
     Cancel();
+    Interrupted = false;   // an attention meant for an earlier command
     Running = true;
     StatementNo = 0;
     Cur = Token::None;
