@@ -63,11 +63,13 @@ void HandleBulkMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLIE
             const std::string ErrorText = "Server   : " + Server + CRLF + "Message  : " +
                                           rtl::IntToStr(SrvMsg.msgnumber) + CRLF + "Severity : " +
                                           rtl::IntToStr(SrvMsg.severity) + CRLF + CRLF + Text;
+            // Cleared before the event: a Stop from OnDbError checks the
+            // messages again and must not meet this one a second time.
+            ClearBulkDiag(Connection);
             if (Sender) {
                 Sender->StoreError(ErrorText, SrvMsg);
                 if (Sender->OnDbError) Sender->OnDbError(Sender);
             }
-            ClearBulkDiag(Connection);
             if (RaiseOnError) {
                 if (EnhErr) {
                     if (ShowErr) {

@@ -355,6 +355,24 @@ TEST_F(FileBulk, DuplicateKeyInTheMiddleOfABatchEndsTheRun) {
     EXPECT_EQ(Bulk->RowsCopied(), 3);
 }
 
+TEST_F(FileBulk, StopFromOnDbErrorEndsTheRunOnce) {
+    // Before: Stop's message check met the same error again and fired
+    // OnDbError again, and so on until the stack ran out.
+    WriteFile(File("data.txt"), "1\ta\r\n2\tb\r\n1\tc\r\n3\td\r\n");
+    Bulk->SetBatchSize(1);
+    int DbErrors = 0;
+    Bulk->OnDbError = [&](rtl::TObject*) {
+        ++DbErrors;
+        Bulk->Stop();
+    };
+    EXPECT_NE(Run(), "");
+    EXPECT_EQ(DbErrors, 1);
+    EXPECT_EQ(Bulk->LastServerMsg().msgnumber, 2601);
+    EXPECT_EQ(Table(), (Rows{{"1", "a"}, {"2", "b"}}));
+    EXPECT_EQ(Bulk->RowsCopied(), 2);
+    EXPECT_FALSE(Bulk->Running());
+}
+
 TEST_F(FileBulk, ServerErrorsShownByTheMessageSettings) {
     WriteFile(File("data.txt"), "1\ta\r\n1\tb\r\n");
     // The enhanced window shows the error; the run ends silently.
