@@ -394,6 +394,7 @@ bool SessionImpl::StepProgram() {
     try {
         ExecStmt(fi, s, advance);
     } catch (const SqlError& e) {
+        if (Interrupted) return false;   // stopped by an attention: the next step ends the command
         SqlError err = e;
         if (err.Msg.Line <= 1) err.Msg.Line = s.Line;
         if (AutoTran) {
@@ -730,6 +731,7 @@ bool SessionImpl::StepQuery() {
     }
     int line = q.Line;
     EndQuery(true, true);
+    if (Interrupted) return false;
     try {
         RaiseSqlite(Db, rc, *this, line);
     } catch (const SqlError& e) {
