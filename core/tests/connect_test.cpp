@@ -2,6 +2,7 @@
 // failures, database switches, transactions, server options, idle timer.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "core/context.h"
@@ -206,6 +207,16 @@ TEST_F(Connecting, ConnectionProperties) {
         }
     }
     EXPECT_EQ(Db->PacketSize(), 512);   // read back from the connection
+}
+
+TEST_F(Connecting, DebugFileAndFlagsReachTheConnection) {
+    const std::string File = Srv.Server.Root() + "/ctdebug.log";
+    Db->SetDebug(true);
+    Db->SetDebugFile(File);
+    Db->SetDebugOptions(TDebugOptions{doError, doApi_States});
+    Db->Connect();
+    EXPECT_TRUE(std::filesystem::exists(File));
+    EXPECT_TRUE(ui::MessageBoxLog().empty());
 }
 
 TEST_F(Connecting, ConnectOnlySkipsUseAndInitString) {
