@@ -212,7 +212,10 @@ rtl::TDateTime TCTLibBulk::DateTimeOfColumn(int N, const std::string& Text) {
     CS_INT Length = 0;
     if (cs_convert(FSourceContext, &Src, const_cast<char*>(Text.data()), &Dest, &Value, &Length) != CS_SUCCEED)
         rtl::DatabaseError("Error converting \"" + Text + "\" to a date and time", this);
-    return (Value.dtdays + 2) + (static_cast<double>(Value.dttime / 300) / 3600.0 / 24.0);
+    // To the second; the core's conversion also places a time before 1900
+    // right (a day and a time summed would count it back from the day).
+    Value.dttime = Value.dttime / 300 * 300;
+    return CSDateTimeToDateTime(Value);
 }
 
 void TCTLibBulk::RowFetched() {

@@ -666,13 +666,21 @@ TEST_F(FileBulk, OutBatchEventsComeBeforeEachBatchOfRows) {
 
 TEST_F(FileBulk, OutWithTheLocalDateTimeText) {
     Sql("create table dt (id int not null, d datetime null)");
-    Sql("insert dt values (1, 'Dec 12 2026 10:30:15:123PM')");
+    // Before: a time before 1900 was counted back from its day and came out
+    // as 6 PM of the next day.
+    Sql("insert dt values (1, 'Dec 12 2026 10:30:15:123PM')\ninsert dt values (2, 'Jan  1 1800 6:00:00:000AM')");
     Bulk->SetTableName("dt");
     Bulk->SetDirection(bdOut);
     Bulk->SetPellamDtFmt(true);
     ASSERT_EQ(Run(), "");
     const rtl::TDateTime Expect = rtl::EncodeDate(2026, 12, 12) + rtl::EncodeTime(22, 30, 15, 0);
-    EXPECT_EQ(ReadFile(File("data.txt")), "1\t" + rtl::DateTimeToStr(Expect) + "\r\n");
+    rtl::TTimeStamp Old = rtl::DateTimeToTimeStamp(rtl::EncodeDate(1800, 1, 1));
+    Old.Time = 6 * 3600 * 1000;
+    EXPECT_EQ(ReadFile(File("data.txt")), "1\t" + rtl::DateTimeToStr(Expect) + "\r\n2\t" +
+                                              rtl::DateTimeToStr(rtl::TimeStampToDateTime(Old)) + "\r\n");
+    // (The day and the time summed name another moment.)
+    EXPECT_NE(rtl::DateTimeToStr(rtl::TimeStampToDateTime(Old)),
+              rtl::DateTimeToStr(rtl::EncodeDate(1800, 1, 1) + rtl::EncodeTime(6, 0, 0, 0)));
 }
 
 // ---- Errors of the run ----------------------------------------------------------------------------------
