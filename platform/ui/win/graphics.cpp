@@ -55,7 +55,8 @@ void TFont::SetHeight(int Value) { if (FHeight != Value) { FHeight = Value; Chan
 int TFont::Size() const { return -MulDiv(FHeight, 72, 96); }
 void TFont::SetSize(int Value) { SetHeight(-MulDiv(Value, 96, 72)); }
 void TFont::SetStyle(TFontStyles Value) { if (FStyle != Value) { FStyle = Value; Changed(); } }
-void TFont::SetColor(TColor Value) { if (FColor != Value) { FColor = Value; Changed(); } }
+// The colour is not part of the GDI font: the handle stays.
+void TFont::SetColor(TColor Value) { if (FColor != Value) { FColor = Value; ChangedKeepHandle(); } }
 void TFont::SetOrientation(int Value) { if (FOrientation != Value) { FOrientation = Value; Changed(); } }
 void TFont::SetPitch(TFontPitch Value) { if (FPitch != Value) { FPitch = Value; Changed(); } }
 void TFont::SetCharSet(int Value) { if (FCharSet != Value) { FCharSet = Value; Changed(); } }

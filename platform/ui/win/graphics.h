@@ -33,6 +33,7 @@ public:
 
 protected:
     void Changed();          // drops the handle and fires OnChange
+    void ChangedKeepHandle() { if (OnChange) OnChange(this); }   // for what the handle does not hold
     void FreeHandle();
     HGDIOBJ FHandle = nullptr;
 };

@@ -305,7 +305,14 @@ void TStringGrid::ClampTopLeft() {
 
 void TStringGrid::InvalidateCell(int ACol, int ARow) {
     if (!FHandle) return;
+    // Cells below or right of the window cost nothing (large fills).
+    RECT Client;
+    GetClientRect(FHandle, &Client);
+    if (ARow >= FFixedRows && FUniformRows &&
+        static_cast<long long>(ARow - FTopRow) * (FDefaultRowHeight + FGridLineWidth) > Client.bottom)
+        return;
     TRect R = CellRect(ACol, ARow);
+    if (R.Top > Client.bottom || R.Left > Client.right) return;
     if (R.Width() <= 0) return;
     RECT WR{R.Left, R.Top, R.Right + FGridLineWidth, R.Bottom + FGridLineWidth};
     InvalidateRect(FHandle, &WR, FALSE);
@@ -474,15 +481,10 @@ void TStringGrid::Paint() {
             DrawEdge(Mem, &E, BDR_RAISEDINNER, BF_RECT);
         }
         if (IsCurrent && Focused && !FOptions.Contains(goRowSelect)) FCanvas->DrawFocusRect(CR);
-        // Lines to the right and below.
-        if (FGridLineWidth > 0) {
-            bool V = Fixed ? FOptions.Contains(goFixedVertLine) : FOptions.Contains(goVertLine);
-            bool Hz = Fixed ? FOptions.Contains(goFixedHorzLine) : FOptions.Contains(goHorzLine);
-            FCanvas->Brush()->SetColor(Fixed ? clBlack : clSilver);
-            if (V) FCanvas->FillRect({CR.Right, CR.Top, CR.Right + FGridLineWidth, CR.Bottom + FGridLineWidth});
-            if (Hz) FCanvas->FillRect({CR.Left, CR.Bottom, CR.Right + FGridLineWidth, CR.Bottom + FGridLineWidth});
-        }
     };
+    // Right edges of the visible columns and bottom edges of the visible rows,
+    // for the lines drawn after the cells (a few long lines, not one per cell).
+    std::vector<std::pair<int, bool>> ColEdges, RowEdges;   // position, fixed
     auto Rows = [&](auto&& Body) {
         int Y = 0;
         for (int R = 0; R < FRowCount && Y < Client.Bottom; ++R) {
@@ -494,13 +496,33 @@ void TStringGrid::Paint() {
     };
     Rows([&](int R, int Y) {
         int X = 0;
+        bool FirstRow = RowEdges.empty();
         for (int C = 0; C < FColCount && X < Client.Right; ++C) {
             if (C == FFixedCols) C = FLeftCol;
             if (C >= FColCount) break;
             DrawOne(C, R, X, Y);
             X += FColWidths[static_cast<std::size_t>(C)] + FGridLineWidth;
+            if (FirstRow) ColEdges.emplace_back(X - FGridLineWidth, C < FFixedCols);
         }
+        Y += FRowHeights[static_cast<std::size_t>(R)];
+        RowEdges.emplace_back(Y, R < FFixedRows);
     });
+    if (FGridLineWidth > 0 && !ColEdges.empty() && !RowEdges.empty()) {
+        int Right = ColEdges.back().first + FGridLineWidth, Bottom = RowEdges.back().first + FGridLineWidth;
+        int FixedRight = FixedWidth(), FixedBottom = FixedHeight();
+        FCanvas->Brush()->SetStyle(bsSolid);
+        // Normal lines first, the fixed area's over them.
+        FCanvas->Brush()->SetColor(clSilver);
+        for (auto& [X, Fixed] : ColEdges)
+            if (!Fixed && FOptions.Contains(goVertLine)) FCanvas->FillRect({X, FixedBottom, X + FGridLineWidth, Bottom});
+        for (auto& [Y, Fixed] : RowEdges)
+            if (!Fixed && FOptions.Contains(goHorzLine)) FCanvas->FillRect({FixedRight, Y, Right, Y + FGridLineWidth});
+        FCanvas->Brush()->SetColor(clBlack);
+        for (auto& [X, Fixed] : ColEdges)
+            if (FOptions.Contains(goFixedVertLine)) FCanvas->FillRect({X, 0, X + FGridLineWidth, Fixed ? Bottom : FixedBottom});
+        for (auto& [Y, Fixed] : RowEdges)
+            if (FOptions.Contains(goFixedHorzLine)) FCanvas->FillRect({0, Y, Fixed ? Right : FixedRight, Y + FGridLineWidth});
+    }
     FCanvas->SetHandle(nullptr);
     BitBlt(Target, Clip.left, Clip.top, Clip.right - Clip.left, Clip.bottom - Clip.top, Mem, Clip.left, Clip.top, SRCCOPY);
     SelectObject(Mem, Old);
