@@ -289,6 +289,19 @@ TEST_F(ComCtrlsTest, ListViewShowsItemsInEachStyleAndReportsTheSelection) {
         Form->List->SetSelected(nullptr);
         Form->List->OnSelectItem = nullptr;
     }
+    // A double click reports itself too.
+    int DblClicks = 0;
+    Form->List->OnDblClick = [&](rtl::TObject*) { ++DblClicks; };
+    RECT IR{LVIR_ICON, 0, 0, 0};
+    SendMessageA(W, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&IR));
+    LPARAM At = MAKELPARAM((IR.left + IR.right) / 2, (IR.top + IR.bottom) / 2);
+    PostMessageA(W, WM_LBUTTONDOWN, MK_LBUTTON, At);
+    PostMessageA(W, WM_LBUTTONUP, 0, At);
+    PostMessageA(W, WM_LBUTTONDBLCLK, MK_LBUTTON, At);
+    PostMessageA(W, WM_LBUTTONUP, 0, At);
+    Application->ProcessMessages();
+    EXPECT_EQ(DblClicks, 1);
+    EXPECT_EQ(Form->List->Selected(), Form->List->Items()->Item(0));
     // Report columns keep their captions and widths; sub-items show.
     Form->List->SetViewStyle(vsReport);
     EXPECT_EQ(Form->List->Columns()->Items(0)->Width(), 120);

@@ -120,6 +120,8 @@ class TListView;
 class TListItems;
 
 enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
+// Only stNone is carried out: items stay in the order they were added.
+enum TSortType { stNone, stData, stText, stBoth };
 
 class TListColumn : public rtl::TObject {
 public:
@@ -224,6 +226,8 @@ public:
     void SetLargeImages(TCustomImageList* Value);
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool Value);
+    TSortType SortType() const { return FSortType; }
+    void SetSortType(TSortType Value) { FSortType = Value; }
     bool RowSelect() const { return FRowSelect; }
     void SetRowSelect(bool Value);
     bool MultiSelect() const { return FMultiSelect; }
@@ -262,6 +266,7 @@ private:
     TCustomImageList* FSmallImages = nullptr;
     TCustomImageList* FLargeImages = nullptr;
     bool FReadOnly = false;
+    TSortType FSortType = stNone;
     bool FRowSelect = false;
     bool FMultiSelect = false;
     bool FHideSelection = true;
