@@ -28,7 +28,7 @@ enum class Token {
     ComputeRow,      // CurrentRow() holds the compute row; CurrentCompute().Id says which.
                      // Rows after a group's compute rows come after a repeated RowFormat.
     ReturnStatus,    // ReturnStatus(): a procedure's return status
-    ParamFormat,     // Columns(): output parameters of a procedure (or a dynamic statement's described input)
+    ParamFormat,     // Columns(): the output parameters of a procedure (names "@p")
     Params,          // CurrentRow(): the values of the output parameters
     DescribeFormat,  // Columns(): a prepared statement's described input or output (no rows follow)
     Message,         // CurrentMessage()
@@ -113,8 +113,8 @@ public:
     Session& operator=(const Session&) = delete;
 
     // ---- Commands ---------------------------------------------------------
-    // A language batch: several statements; variables of Parameters are
-    // declared with their values (@name).
+    // A language batch: several statements. Named Parameters are declared
+    // as variables (@name) with their values; unnamed ones answer "?" markers.
     void ExecuteLanguage(std::string_view Sql, const Params& Parameters = {});
     // A remote procedure call: returns rows, then ReturnStatus, then
     // ParamFormat/Params for the parameters sent with Output.
@@ -134,7 +134,9 @@ public:
                        const std::vector<std::string>& UpdateColumns = {},
                        const std::string& DynamicId = {});
     void CursorSetRows(const std::string& Name, int32_t Rows);      // rows per fetch (default 1)
-    void CursorOpen(const std::string& Name, const Params& Parameters = {});  // -> RowFormat, Done
+    // -> RowFormat (IsCursorResult), Done. Parameters answer "?" markers in
+    // order and "@name" variables of the text by name.
+    void CursorOpen(const std::string& Name, const Params& Parameters = {});
     void CursorFetch(const std::string& Name);                      // -> up to Rows Row tokens, Done
     // Positioned update/delete on the cursor's current row. Sql is the
     // "update <table> set ..." text (the WHERE CURRENT OF is implied).
