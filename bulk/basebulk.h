@@ -227,7 +227,8 @@ protected:
     CS_SERVERMSG FLastServerMsg{};
     bool FEnhErr = false, FEnhMsg = false, FShowMsg = false, FShowErr = false;
     bool FRunning = false;
-    // Set by RowFetched when a value of the fetched row failed to convert.
+    // The fetched row is left out: the library could not hand over one of
+    // its values, or RowFetched could not convert one.
     bool FRowFailed = false;
     // Descriptors whose copy has been ended (CS_BLK_ALL or CS_BLK_CANCEL).
     std::vector<CS_BLKDESC*> FEnded;

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "core/database.h"
+#include "core/execquery.h"
 #include "core/exceptions.h"
 #include "core/texts.h"
 #include "rtl/sysutils.h"
@@ -92,6 +94,19 @@ void TCTLibServerBulk::CopyTables() {
     FinishCopy(true, Failure);
 }
 
+std::string TCTLibServerBulk::ValueText(const CS_DATAFMT& Format, char* Value) {
+    std::vector<char> Text(static_cast<std::size_t>(std::max(DisplayWidth(Format), 2 * Format.maxlength + 2)) + 1);
+    CS_DATAFMT TextFmt;
+    std::memset(&TextFmt, 0, sizeof(TextFmt));
+    TextFmt.datatype = CS_CHAR_TYPE;
+    TextFmt.format = CS_FMT_NULLTERM;
+    TextFmt.maxlength = static_cast<CS_INT>(Text.size());
+    CS_INT Length = 0;
+    CS_DATAFMT From = Format;
+    if (cs_convert(FSourceContext, &From, Value, &TextFmt, Text.data(), &Length) != CS_SUCCEED) return "";
+    return std::string(Text.data(), strnlen(Text.data(), Text.size()));
+}
+
 void TCTLibServerBulk::WriteRow() {
     const int Count = std::min(FTargetRecords->Count(), FRecordManager->Count());
     for (int I = 0; I < Count; ++I) {
@@ -130,7 +145,7 @@ void TCTLibServerBulk::WriteRow() {
         To.scale = DstCol->Scale;
         CS_INT OutLen = 0;
         if (cs_convert(FSourceContext, &From, Src->BindBuffer(), &To, Dst->BindBuffer(), &OutLen) != CS_SUCCEED) {
-            ReportConvertError(I, "", *DstCol);
+            ReportConvertError(I, ValueText(From, Src->BindBuffer()), *DstCol);
             return;   // the row is not sent
         }
         Dst->DataLength = std::min(OutLen, Dst->BufferSize());

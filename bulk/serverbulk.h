@@ -34,6 +34,8 @@ protected:
 
 private:
     void CheckTableNames();
+    // A source value as text, for an error entry ("" when it has none).
+    std::string ValueText(const CS_DATAFMT& Format, char* Value);
     // From the error file's opening to AfterCopy.
     void CopyTables();
 

@@ -304,7 +304,8 @@ TEST_F(ServerBulk, ErrorsBeforeAnyRowMoves) {
 namespace {
 
 TEST_F(ServerBulk, ColumnsOfAnotherTypeAreConverted) {
-    // Before: the int's bytes went into the varchar as they were.
+    // Before: the int's bytes went into the varchar as they were; and the
+    // entry of a value that does not convert named no value.
     Source("create table t (id int not null, amount int null, code varchar(10) null)");
     Dest("create table t (id int not null, amount varchar(12) null, code int null)");
     Source("insert t values (1, 42, '7')\ninsert t values (2, null, 'x')\ninsert t values (3, -5, null)");
@@ -313,7 +314,7 @@ TEST_F(ServerBulk, ColumnsOfAnotherTypeAreConverted) {
     EXPECT_EQ(Dest("select id, isnull(amount, 'NULL'), isnull(convert(varchar(12), code), 'NULL') from t order by id"),
               (Rows{{"1", "42", "7"}, {"3", "-5", "NULL"}}));
     EXPECT_EQ(ReadFile(File("errors.txt")),
-              "Record 2 - Error converting \"\", column \"code\", to type \"int\r\n\r\n");
+              "Record 2 - Error converting \"x\", column \"code\", to type \"int\r\n\r\n");
 }
 
 } // namespace
