@@ -228,6 +228,7 @@ public:
     void DoAfterDbError() override { if (AfterDbError) AfterDbError(this); }
     void DoDbMessage() override { if (OnDbMessage) OnDbMessage(this); }
     bool ShowLineNumbers() const override { return false; }
+    TCTLibDatabase* MessageDatabase() override { return this; }
 
     // ---- Run-time state ----
     CS_CONTEXT* ContextHandle() const { return FContextHandle; }

@@ -60,6 +60,7 @@ public:
     void DoDbError() override { if (OnDbError) OnDbError(this); }
     void DoAfterDbError() override { if (AfterDbError) AfterDbError(this); }
     void DoDbMessage() override { if (OnDbMessage) OnDbMessage(this); }
+    TCTLibDatabase* MessageDatabase() override { return Database(); }
 
 private:
     void SQLChanged();

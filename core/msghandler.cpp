@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/database.h"
 #include "core/sqlutils.h"
 #include "core/sysdeps.h"
 #include "rtl/sysutils.h"
@@ -25,6 +26,19 @@ std::function<void(const TMessageWindowRecord&)>& WindowHook() {
     return Hook;
 }
 
+// While a modal box or window is open the connection counts as busy, so an
+// idle expiry met in its message loop does not close it under the caller.
+template <class F>
+void Modal(ICTMessageSink* Sink, F&& Show) {
+    TCTLibDatabase* Db = Sink ? Sink->MessageDatabase() : nullptr;
+    if (!Db) {
+        Show();
+        return;
+    }
+    TCTLibDatabase::TBusy Busy(*Db);
+    Show();
+}
+
 struct Handler {
     CS_CONNECTION* Connection;
     rtl::TObject* Sender;
@@ -37,15 +51,15 @@ struct Handler {
             Sink->DoDbError();
         }
         if (!RaiseOnError) {
-            if (ShowErr) {
+            if (ShowErr) Modal(Sink, [&] {
                 if (EnhErr) ShowMessageWindow(SCTLibErrorCaption, ErrorText, ErrorPanelColor);
                 else ui::MessageBox(ErrorText, SCTLibErrorCaption, ui::MB_OK_ | ui::MB_ICONERROR_);
-            }
+            });
             if (Sink) Sink->DoAfterDbError();
             return;
         }
         if (EnhErr) {
-            if (ShowErr) ShowMessageWindow(SCTLibErrorCaption, ErrorText, ErrorPanelColor);
+            if (ShowErr) Modal(Sink, [&] { ShowMessageWindow(SCTLibErrorCaption, ErrorText, ErrorPanelColor); });
             if (Sink) Sink->DoAfterDbError();
             rtl::Abort();
         }
@@ -126,10 +140,10 @@ void HandleCTLibMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLI
             Sink->StoreMessage(Info);
             Sink->DoDbMessage();
         }
-        if (ShowMsg) {
+        if (ShowMsg) Modal(Sink, [&] {
             if (EnhMsg) ShowMessageWindow(SCTLibMessageCaption, Info, ui::clBtnFace);
             else ui::MessageBox(Info, SCTLibMessageCaption, ui::MB_OK_ | ui::MB_ICONINFORMATION_);
-        }
+        });
     }
 }
 

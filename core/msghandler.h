@@ -13,6 +13,8 @@
 
 namespace tarnix {
 
+class TCTLibDatabase;
+
 // What a message-aware component offers the handler: where the texts and
 // the server record go, and its events. Every component family implements
 // it; a sender without it gets nothing stored and no event.
@@ -31,6 +33,9 @@ public:
     virtual void DoDbMessage() = 0;
     // Whether a server message's text carries its "Line     : " part.
     virtual bool ShowLineNumbers() const { return true; }
+    // The connection whose idle timer must wait while a box or window of
+    // this component is open (none: nothing waits).
+    virtual TCTLibDatabase* MessageDatabase() { return nullptr; }
 };
 
 // Captions of the handler's boxes and windows.

@@ -401,6 +401,27 @@ TEST_F(IdleTimer, BusyConnectionIsLeftAlone) {
     EXPECT_FALSE(Db->Connected());
 }
 
+TEST_F(IdleTimer, OpenMessageBoxHoldsTheConnection) {
+    Db->Connect();
+    Db->SetIdleTime(1);
+    // The user leaves the box open past the idle time; its message loop runs the timer.
+    ui::SetMessageBoxHook([](const ui::TMessageBoxRecord&) {
+        Advance(61000);
+        return ui::IDOK_;
+    });
+    CS_COMMAND* Cmd = nullptr;
+    ASSERT_EQ(ct_cmd_alloc(Db->ConnectionHandle(), &Cmd), CS_SUCCEED);
+    ct_command(Cmd, CS_LANG_CMD, "select * from nosuch", CS_NULLTERM, CS_UNUSED);
+    ct_send(Cmd);
+    octest::ReadAll(Cmd);
+    ct_cmd_drop(Cmd);
+    HandleCTLibMessages(Db->ConnectionHandle(), *Db, Db, false);
+    EXPECT_EQ(ui::MessageBoxLog().size(), 1u);
+    EXPECT_TRUE(Db->Connected());
+    Advance(61000);
+    EXPECT_FALSE(Db->Connected());
+}
+
 TEST_F(IdleTimer, KeepAliveStatementKeepsTheConnection) {
     Db->SetDbName("pubs");
     Db->Connect();
