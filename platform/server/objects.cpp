@@ -729,6 +729,101 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
             }
             break;
         }
+        case SK::AlterTable: {
+            // ALTER TABLE t ADD column definitions or constraints | DROP column, ...
+            size_t i = S.B + 2;
+            std::string schema, name;
+            objName(i, schema, name);
+            const TableInfo* found = FindTable(schema, name);
+            if (!found || found->Type != "U")
+                Raise(208, 16, name + " not found. Specify owner.objectname or use sp_help to check whether the object exists (sp_help may produce lots of output).", S.Line);
+            TableInfo t = *found;
+            std::string q = QuoteName(schema) + ".";
+            std::string target = q + QuoteName(t.Name);
+            if (At(T, i).Is("ADD")) {
+                ++i;
+                size_t from = At(T, i).Pos, to = At(T, S.E).Pos;
+                auto def = std::make_shared<Program>();
+                def->Text = "create table " + (schema == "temp" ? std::string("#") : std::string()) + "tx_alter (" +
+                            P.Text.substr(from, to - from) + ")";
+                int errLine = 1;
+                Tokenize(def->Text, false, def->Tokens, errLine);
+                TableDef d;
+                d.T.Cols = t.Cols;   // the new columns must not repeat the old ones
+                d.T.Types = t.Types;
+                d.T.IdentityCol = t.IdentityCol;
+                size_t old = t.Cols.size();
+                ParseCreateTable(*this, *def, 0, def->Tokens.size() - 1, d);
+                int64_t colid = static_cast<int64_t>(old);
+                for (size_t k = old; k < d.T.Cols.size(); ++k) {
+                    const Column& c = d.T.Cols[k];
+                    if (c.Identity) Raise(4997, 16, "ALTER TABLE cannot add an identity column.", S.Line);
+                    if (!c.Nullable && d.Defaults[k - old].empty())
+                        Raise(4997, 16, "ALTER TABLE '" + t.Name + "' failed. Default clause or null must be specified for column '" + c.Name + "'.", S.Line);
+                    std::string decl = QuoteName(c.Name) + (d.T.Types[k].S() == Store::Real ? " REAL" :
+                                       d.T.Types[k].S() == Store::Text ? " TEXT" :
+                                       d.T.Types[k].S() == Store::Int || d.T.Types[k].S() == Store::Ticks ? " INTEGER" : " BLOB");
+                    if (!d.Defaults[k - old].empty()) decl += " DEFAULT (" + d.Defaults[k - old] + ")";
+                    if (!c.Nullable) decl += " NOT NULL";
+                    ExecSql(Db, "ALTER TABLE " + target + " ADD COLUMN " + decl);
+                    const SysType* st = FindSystemType(c.Type);
+                    sqlite3_stmt* ins = nullptr;
+                    std::string isql = "INSERT INTO " + q +
+                                       "syscolumns (id, number, colid, status, type, length, usertype, name, prec, scale, xtype) "
+                                       "VALUES (?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+                    sqlite3_prepare_v2(Db, isql.c_str(), -1, &ins, nullptr);
+                    sqlite3_bind_int64(ins, 1, t.Id);
+                    sqlite3_bind_int64(ins, 2, ++colid);
+                    sqlite3_bind_int(ins, 3, c.Nullable ? 8 : 0);
+                    sqlite3_bind_int(ins, 4, st ? st->StorageType : 0);
+                    sqlite3_bind_int(ins, 5, c.MaxLength);
+                    sqlite3_bind_int(ins, 6, c.UserType ? c.UserType : (st ? st->UserType : 0));
+                    sqlite3_bind_text(ins, 7, c.Name.c_str(), -1, SQLITE_TRANSIENT);
+                    sqlite3_bind_int(ins, 8, c.Precision);
+                    sqlite3_bind_int(ins, 9, c.Scale);
+                    sqlite3_bind_int(ins, 10, static_cast<int>(c.Type));
+                    int rc = sqlite3_step(ins);
+                    sqlite3_finalize(ins);
+                    if (rc != SQLITE_DONE) Raise(7200, 16, sqlite3_errmsg(Db), S.Line);
+                }
+                InvalidateTables();
+                auto makeIndex = [&](const std::string& idxName, const std::vector<std::string>& cols, int status) {
+                    std::string list;
+                    for (size_t k = 0; k < cols.size(); ++k) list += (k ? ", " : "") + QuoteName(cols[k]);
+                    int rc = sqlite3_exec(Db, ("CREATE UNIQUE INDEX " + q + QuoteName(t.Name + "$" + idxName) + " ON " +
+                                               QuoteName(t.Name) + " (" + list + ")").c_str(), nullptr, nullptr, nullptr);
+                    if (rc != SQLITE_OK) {
+                        if (sqlite3_extended_errcode(Db) == SQLITE_CONSTRAINT_UNIQUE)
+                            Raise(1505, 14, "Create unique index aborted on duplicate key.", S.Line);
+                        Raise(7200, 16, sqlite3_errmsg(Db), S.Line);
+                    }
+                    RegisterIndex(Db, schema, t.Id, idxName, status, cols);
+                };
+                if (!d.PK.empty())
+                    makeIndex(d.PKName.empty() ? t.Name + "_pk" : d.PKName, d.PK, 2 | 2048 | (d.PKClustered ? 16 : 0));
+                for (size_t k = 0; k < d.Uniques.size(); ++k)
+                    makeIndex(k < d.UniqueNames.size() && !d.UniqueNames[k].empty() ? d.UniqueNames[k]
+                                                                                     : t.Name + "_uq" + std::to_string(k + 1),
+                              d.Uniques[k], 2 | 4096);
+            } else if (At(T, i).Is("DROP")) {
+                ++i;
+                while (i < S.E) {
+                    int c = t.Find(At(T, i).Text);
+                    if (c < 0) Raise(4924, 16, "ALTER TABLE failed because column '" + At(T, i).Text + "' does not exist in table '" + t.Name + "'.", S.Line);
+                    ExecSql(Db, "ALTER TABLE " + target + " DROP COLUMN " + QuoteName(t.Cols[c].Name));
+                    std::string id = std::to_string(t.Id);
+                    ExecSql(Db, "DELETE FROM " + q + "syscolumns WHERE id = " + id + " AND number = 0 AND colid = " + std::to_string(c + 1));
+                    ExecSql(Db, "UPDATE " + q + "syscolumns SET colid = colid - 1 WHERE id = " + id + " AND number = 0 AND colid > " + std::to_string(c + 1));
+                    t.Cols.erase(t.Cols.begin() + c);
+                    t.Types.erase(t.Types.begin() + c);
+                    ++i;
+                    if (i < S.E && At(T, i).IsOp(",")) ++i;
+                }
+            } else {
+                Raise(102, 15, "Incorrect syntax near '" + At(T, i).Text + "'.", S.Line);
+            }
+            break;
+        }
         case SK::Truncate: {
             size_t i = S.B + 2;
             std::string schema, name;

@@ -78,6 +78,7 @@ private:
                         sawSet = true;
                     }
                     if (prev.Is("FOR") && (t.Is("UPDATE") || t.Is("READ"))) cont = true;
+                    if (T[From].Is("ALTER") && t.Is("DROP") && i <= From + 7) cont = true;   // ALTER TABLE x DROP col
                     if (t.Is("SELECT") && prev.Is("AS") && Insert == false && Update == false) cont = true;
                     if (!cont) break;
                 }
@@ -216,8 +217,9 @@ private:
         if (t.Is("CONTINUE")) return Simple(SK::Continue);
         if (t.Is("EXEC") || t.Is("EXECUTE")) return Plain(SK::Exec);
         if (t.Is("TRUNCATE")) return Plain(SK::Truncate);
+        if (t.Is("ALTER")) return Plain(T[I + 1].Is("TABLE") ? SK::AlterTable : SK::Ignored);
         if (t.Is("GRANT") || t.Is("REVOKE") || t.Is("CHECKPOINT") || t.Is("WAITFOR") || t.Is("SETUSER") ||
-            t.Is("DBCC") || t.Is("DUMP") || t.Is("LOAD") || t.Is("ALTER"))
+            t.Is("DBCC") || t.Is("DUMP") || t.Is("LOAD"))
             return Plain(SK::Ignored);
         // a bare procedure name as the first statement of a batch runs it
         if (b == 0) {

@@ -134,6 +134,11 @@ const SqlCase kCases[] = {
     {"create table nr (n numeric(5,2) null)\ninsert nr values (999.99)\nupdate nr set n = n * 10\nselect n from nr",
      "done\ndone 1\nmsg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '9999.90' to a NUMERIC field .\n"
      "done\nfmt n:numeric(5,2)\nrow 999.99\ndone 1\n"},
+    {"alter table emp add bonus money null, code char(3) default 'X' not null\n"
+     "alter table emp drop dept\nalter table emp add constraint emp_pk primary key (id)\n"
+     "update emp set bonus = 10 where id = 1\nselect id, bonus, code from emp where id < 3 order by id",
+     "done\ndone\ndone\ndone 1\nfmt id:int,bonus:money,code:char(3)\nrow 1|10.0000|X  \nrow 2|NULL|X  \ndone 2\n"},
+    {"alter table emp add z int not null", "msg 4997/16 ALTER TABLE 'emp' failed. Default clause or null must be specified for column 'z'.\ndone\n"},
     {"create table dt (d date null, t time null)\ninsert dt values ('2026-12-12', '22:30:15.123')\nselect d, t from dt",
      "done\ndone 1\nfmt d:date,t:time\nrow Dec 12 2026|10:30:15:123PM\ndone 1\n"},
     {"commit tran", "msg 3902/16 The commit transaction request has no corresponding BEGIN TRANSACTION.\ndone\n"},
