@@ -1,6 +1,7 @@
 // The statement runner against the embedded server.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "core/database.h"
@@ -13,6 +14,30 @@
 using namespace tarnix;
 
 namespace {
+
+TEST(DisplayWidth, ByTypeAndName) {
+    struct Case {
+        CS_INT Type, MaxLength;
+        const char* Name;
+        CS_INT Width;
+    };
+    const Case Cases[] = {
+        {CS_VARCHAR_TYPE, 30, "n", 30},   {CS_TEXT_TYPE, 32768, "t", 32768},
+        {CS_BINARY_TYPE, 600, "b", 1202},   // used to be cut at 1024: the row then failed
+        {CS_TINYINT_TYPE, 1, "x", 3},     {CS_BIT_TYPE, 1, "x", 3},      {CS_SMALLINT_TYPE, 2, "x", 6},
+        {CS_INT_TYPE, 4, "x", 11},        {CS_MONEY_TYPE, 8, "x", 24},   {CS_DATETIME_TYPE, 8, "x", 30},
+        {CS_NUMERIC_TYPE, 35, "x", 79},   {CS_DATE_TYPE, 4, "x", 12},
+        {CS_INT_TYPE, 4, "a_rather_long_column_name", 25},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Type);
+        CS_DATAFMT Fmt{};
+        Fmt.datatype = C.Type;
+        Fmt.maxlength = C.MaxLength;
+        std::strcpy(Fmt.name, C.Name);
+        EXPECT_EQ(DisplayWidth(Fmt), C.Width);
+    }
+}
 
 class Runner : public ::testing::Test {
 protected:
@@ -149,6 +174,17 @@ TEST_F(Runner, CursorSwitch) {
     EXPECT_EQ(Run("select id from t where id = 2"), "2");
     EXPECT_NE(Query->CursorName().find("cur1"), std::string::npos);
     EXPECT_EQ(Run("select id from t where id = 1"), "1");   // the earlier cursor was closed
+}
+
+TEST_F(Runner, WideBinaryValuesAreReadWhole) {
+    const std::string Hex(1200, 'a');
+    Run("create table bin (k int, b varbinary(600))\ninsert bin values (1, 0x" + Hex + ")\ninsert bin values (2, 0x" +
+        std::string(1200, 'b') + ")");
+    // The last row, whole (as the server writes binary as text: hexadecimal digits).
+    const std::string Value = rtl::UpperCase(Run("select b, k from bin order by k"));
+    EXPECT_GE(Value.size(), 1200u);
+    EXPECT_EQ(Value.substr(Value.size() - 1200), std::string(1200, 'B'));
+    EXPECT_EQ(Query->Records().Items(1)->ValueText, "2");
 }
 
 TEST_F(Runner, UnsupportedParameterTypes) {
