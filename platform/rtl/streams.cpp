@@ -20,6 +20,27 @@ Int64 SeekTarget(Int64 Offset, TSeekOrigin Origin, Int64 Position, Int64 Size) {
     return Target < 0 ? -1 : Target;
 }
 
+// Read and Write of the streams that hold their bytes in a container (vector or string).
+template <typename Bytes>
+Int64 ReadBytes(const Bytes& Data, Int64& Position, void* Buffer, Int64 Count) {
+    const auto Size = static_cast<Int64>(Data.size());
+    if (Count <= 0 || Position >= Size) return 0;
+    Int64 N = std::min(Count, Size - Position);
+    std::memcpy(Buffer, Data.data() + Position, static_cast<std::size_t>(N));
+    Position += N;
+    return N;
+}
+
+template <typename Bytes>
+Int64 WriteBytes(Bytes& Data, Int64& Position, const void* Buffer, Int64 Count) {
+    if (Count <= 0) return 0;
+    Int64 End = Position + Count;
+    if (End > static_cast<Int64>(Data.size())) Data.resize(static_cast<std::size_t>(End));
+    std::memcpy(Data.data() + Position, Buffer, static_cast<std::size_t>(Count));
+    Position = End;
+    return Count;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -61,22 +82,9 @@ void TStream::SetSize(Int64) {}
 // ---------------------------------------------------------------------------
 // TMemoryStream
 
-Int64 TMemoryStream::Read(void* Buffer, Int64 Count) {
-    if (Count <= 0 || FPosition >= Size()) return 0;
-    Int64 N = std::min(Count, Size() - FPosition);
-    std::memcpy(Buffer, FData.data() + FPosition, static_cast<std::size_t>(N));
-    FPosition += N;
-    return N;
-}
+Int64 TMemoryStream::Read(void* Buffer, Int64 Count) { return ReadBytes(FData, FPosition, Buffer, Count); }
 
-Int64 TMemoryStream::Write(const void* Buffer, Int64 Count) {
-    if (Count <= 0) return 0;
-    Int64 End = FPosition + Count;
-    if (End > Size()) FData.resize(static_cast<std::size_t>(End));
-    std::memcpy(FData.data() + FPosition, Buffer, static_cast<std::size_t>(Count));
-    FPosition = End;
-    return Count;
-}
+Int64 TMemoryStream::Write(const void* Buffer, Int64 Count) { return WriteBytes(FData, FPosition, Buffer, Count); }
 
 Int64 TMemoryStream::Seek(Int64 Offset, TSeekOrigin Origin) {
     Int64 Target = SeekTarget(Offset, Origin, FPosition, Size());
@@ -176,21 +184,9 @@ void TFileStream::Flush() { std::fflush(FFile); }
 // ---------------------------------------------------------------------------
 // TStringStream
 
-Int64 TStringStream::Read(void* Buffer, Int64 Count) {
-    if (Count <= 0 || FPosition >= Size()) return 0;
-    Int64 N = std::min(Count, Size() - FPosition);
-    std::memcpy(Buffer, FData.data() + FPosition, static_cast<std::size_t>(N));
-    FPosition += N;
-    return N;
-}
+Int64 TStringStream::Read(void* Buffer, Int64 Count) { return ReadBytes(FData, FPosition, Buffer, Count); }
 
-Int64 TStringStream::Write(const void* Buffer, Int64 Count) {
-    if (Count <= 0) return 0;
-    if (FPosition + Count > Size()) FData.resize(static_cast<std::size_t>(FPosition + Count));
-    std::memcpy(FData.data() + FPosition, Buffer, static_cast<std::size_t>(Count));
-    FPosition += Count;
-    return Count;
-}
+Int64 TStringStream::Write(const void* Buffer, Int64 Count) { return WriteBytes(FData, FPosition, Buffer, Count); }
 
 Int64 TStringStream::Seek(Int64 Offset, TSeekOrigin Origin) {
     Int64 Target = SeekTarget(Offset, Origin, FPosition, Size());
