@@ -114,41 +114,48 @@ TEST(Thread, OnTerminateRunsOnTheMainThread) {
     EXPECT_EQ(Ran, MainThreadID());
 }
 
-TEST(Thread, FreeOnTerminateFreesItself) {
-    static std::atomic<int> Freed{0};
-    class TSelfFreeing : public TThread {
-    public:
-        TSelfFreeing() : TThread(true) { SetFreeOnTerminate(true); }
-        ~TSelfFreeing() override { ++Freed; }
+namespace {
 
-    protected:
-        void Execute() override {}
-    };
+// A thread that frees itself when Execute ends, counting in Freed; Execute first waits
+// for Go (two seconds at most) when it has one. Go outlives the thread: it is static.
+std::atomic<int> Freed{0};
+class TSelfFreeing : public TThread {
+public:
+    explicit TSelfFreeing(TEvent* Go = nullptr) : TThread(true), FGo(Go) { SetFreeOnTerminate(true); }
+    ~TSelfFreeing() override { ++Freed; }
+
+protected:
+    void Execute() override {
+        if (FGo) FGo->WaitFor(2000);
+    }
+
+private:
+    TEvent* FGo;
+};
+
+void WaitUntilFreed() {
+    for (int I = 0; I < 500 && Freed == 0; ++I) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+} // namespace
+
+TEST(Thread, FreeOnTerminateFreesItself) {
     Freed = 0;
     (new TSelfFreeing)->Start();
-    for (int I = 0; I < 500 && Freed == 0; ++I) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitUntilFreed();
     EXPECT_EQ(Freed, 1);
 }
 
 TEST(Thread, WaitForOnAThreadThatFreesItselfRaises) {
     // The waiter went on using the thread's lock and return value after the thread had deleted itself.
     static TEvent Go;
-    static std::atomic<int> Freed{0};
-    class TSelfFreeing : public TThread {
-    public:
-        TSelfFreeing() : TThread(true) { SetFreeOnTerminate(true); }
-        ~TSelfFreeing() override { ++Freed; }
-
-    protected:
-        void Execute() override { Go.WaitFor(2000); }
-    };
     Go.ResetEvent();
     Freed = 0;
-    auto* T = new TSelfFreeing;
+    auto* T = new TSelfFreeing(&Go);
     T->Start();
     EXPECT_THROW(T->WaitFor(), EThread);
     Go.SetEvent();
-    for (int I = 0; I < 500 && Freed == 0; ++I) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitUntilFreed();
     EXPECT_EQ(Freed, 1);
 }
 
