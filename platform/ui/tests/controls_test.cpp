@@ -463,7 +463,7 @@ TEST_F(FormTest, CapturedGraphicControlGetsTheMouseEverywhere) {
     Form->Show();
     PumpFor(50);
     TPoint Centre = Form->Edit->ClientToScreen({10, 5});
-    EXPECT_EQ(FindVCLWindow(Centre), Form->Edit);
+    EXPECT_EQ(FindControlAtPos(Centre), Form->Edit);
     std::vector<TPoint> Moves;
     Form->Label->OnMouseMove = [&](rtl::TObject*, TShiftState, int X, int Y) { Moves.push_back({X, Y}); };
     SetCaptureControl(Form->Label);

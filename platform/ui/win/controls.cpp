@@ -114,7 +114,7 @@ TControl* GetCaptureControl() {
     return W->FCaptureControl ? W->FCaptureControl : W;
 }
 
-TWinControl* FindVCLWindow(TPoint Pos) {
+TWinControl* FindControlAtPos(TPoint Pos) {
     HWND Wnd = WindowFromPoint(POINT{Pos.X, Pos.Y});
     while (Wnd) {
         if (TWinControl* C = TWinControl::FindControl(Wnd)) return C;

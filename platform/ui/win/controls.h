@@ -429,7 +429,7 @@ private:
 void SetCaptureControl(TControl* Control);
 TControl* GetCaptureControl();
 // The control of this layer under a screen point, or nullptr.
-TWinControl* FindVCLWindow(TPoint Pos);
+TWinControl* FindControlAtPos(TPoint Pos);
 inline TWinControl* FindControl(HWND Handle) { return TWinControl::FindControl(Handle); }
 
 // Shift state from the keyboard now (and from a mouse message's wParam).
