@@ -413,6 +413,8 @@ bool SessionImpl::SystemProc(const std::string& Name, const std::vector<Value>& 
         ExecSql(Db, "DELETE FROM " + q + "sysusers WHERE name = " + QuoteString(arg(0)));
         return true;
     }
+    if ((Name == "sp_addlogin" || Name == "sp_droplogin") && LoginName != "sa")
+        Raise(15247, 16, "Only the System Administrator (SA) may execute this procedure.", Line);
     if (Name == "sp_addlogin") {
         std::string err;
         if (!Owner.AddLogin(arg(0), arg(1), arg(2), err)) Raise(15025, 16, err, Line);
@@ -453,6 +455,9 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
     };
     Message fault;
     if (Srv.Fire(FaultPoint::Statement, fault)) throw SqlError{fault};
+    if ((S.Kind == SK::CreateDatabase || S.Kind == SK::DropDatabase) && LoginName != "sa")
+        Raise(262, 14, std::string(S.Kind == SK::CreateDatabase ? "CREATE" : "DROP") +
+                           " DATABASE permission denied, database master, owner dbo", S.Line);
     switch (S.Kind) {
     case SK::CreateDatabase: {
         std::string err;

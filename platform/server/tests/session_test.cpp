@@ -301,3 +301,14 @@ TEST(Session, LanguageParametersByNameAndByPosition) {
     s->ExecuteLanguage("insert t values (@a, ?)\nselect b from t where a = @a", ps);
     EXPECT_EQ(Trace(*s), "done 1\nfmt b:varchar(10)\nrow five\ndone 1\n");
 }
+
+TEST(Session, OnlyTheAdministratorCreatesDatabasesAndLogins) {
+    TempServer ts;
+    std::string err;
+    ASSERT_TRUE(ts.Srv->AddLogin("joe", "pw", "master", err));
+    auto s = ts.Login("joe", "pw");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(Batch(*s, "create database x"), "msg 262/14 CREATE DATABASE permission denied, database master, owner dbo\ndone\n");
+    EXPECT_EQ(Batch(*s, "drop database tempdb"), "msg 262/14 DROP DATABASE permission denied, database master, owner dbo\ndone\n");
+    EXPECT_EQ(Batch(*s, "exec sp_addlogin 'eve', 'pw'"), "msg 15247/16 Only the System Administrator (SA) may execute this procedure.\ndone\n");
+}
