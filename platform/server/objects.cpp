@@ -829,6 +829,56 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
             }
             break;
         }
+        case SK::CreateOther: {
+            // CREATE RULE | DEFAULT name AS ..., CREATE TRIGGER name ON table ...
+            std::string what = Lower(At(T, S.B + 1).Text);
+            std::string code = what == "rule" ? "R" : what == "default" ? "D" : "TR";
+            size_t i = S.B + 2;
+            std::string schema, name;
+            objName(i, schema, name);
+            if (ObjectId(Db, schema, name) != 0)
+                Raise(2714, 16, "There is already an object named '" + name + "' in the database.", S.Line);
+            if (code == "TR") {
+                if (!At(T, i).Is("ON")) Raise(102, 15, "Incorrect syntax near '" + At(T, i).Text + "'.", S.Line);
+                ++i;
+                std::string ts, tn;
+                objName(i, ts, tn);
+                if (!FindTable(ts, tn))
+                    Raise(208, 16, tn + " not found. Specify owner.objectname or use sp_help to check whether the object exists (sp_help may produce lots of output).", S.Line);
+            } else if (!At(T, i).Is("AS")) {
+                Raise(102, 15, "Incorrect syntax near '" + At(T, i).Text + "'.", S.Line);
+            }
+            int64_t id;
+            RegisterObject(Db, schema, name, code, id);
+            ExecSql(Db, "INSERT INTO " + QuoteName(schema) + ".syscomments (id, colid, text) VALUES (" + std::to_string(id) +
+                            ", 1, " + QuoteString(P.Text.substr(At(T, S.B).Pos)) + ")");
+            Message m;
+            m.Severity = 10;
+            m.Text = "The " + what + " '" + name + "' is kept in the catalogs; this server does not enforce it.";
+            EmitMessage(m);
+            break;
+        }
+        case SK::DropOther: {
+            std::string what = Lower(At(T, S.B + 1).Text);
+            std::string code = what == "rule" ? "R" : what == "default" ? "D" : "TR";
+            size_t i = S.B + 2;
+            while (i < S.E) {
+                std::string schema, name;
+                objName(i, schema, name);
+                sqlite3_stmt* st = nullptr;
+                std::string sql = "SELECT id FROM " + QuoteName(schema) + ".sysobjects WHERE name = ? AND type = ?";
+                sqlite3_prepare_v2(Db, sql.c_str(), -1, &st, nullptr);
+                sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(st, 2, code.c_str(), -1, SQLITE_TRANSIENT);
+                int64_t id = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+                sqlite3_finalize(st);
+                if (id == 0)
+                    Raise(3701, 11, "Cannot drop the " + what + " '" + name + "', because it doesn't exist in the system catalogs.", S.Line);
+                UnregisterObject(Db, schema, id);
+                if (i < S.E && At(T, i).IsOp(",")) ++i;
+            }
+            break;
+        }
         case SK::Truncate: {
             size_t i = S.B + 2;
             std::string schema, name;

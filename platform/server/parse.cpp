@@ -154,6 +154,13 @@ private:
             if (T[k].Is("CLUSTERED") || T[k].Is("NONCLUSTERED")) ++k;
             const SqlToken& what = T[k];
             if (what.Is("VIEW")) return Plain(SK::CreateView);
+            if (what.Is("RULE") || what.Is("DEFAULT") || what.Is("TRIGGER")) {
+                // kept in the catalogs (listed, dropped), not enforced; the rest of the batch is its text
+                auto s = Make(SK::CreateOther, b);
+                while (T[I].Kind != Tk::End) ++I;
+                s->E = I;
+                return s;
+            }
             if (what.Is("PROC") || what.Is("PROCEDURE")) {
                 // the rest of the batch is the procedure's text
                 auto s = Make(SK::CreateProc, b);
@@ -174,6 +181,7 @@ private:
             if (what.Is("VIEW")) return Plain(SK::DropView);
             if (what.Is("PROC") || what.Is("PROCEDURE")) return Plain(SK::DropProc);
             if (what.Is("DATABASE")) return Plain(SK::DropDatabase);
+            if (what.Is("RULE") || what.Is("DEFAULT") || what.Is("TRIGGER")) return Plain(SK::DropOther);
             Syntax(I + 1);
         }
         if (t.Is("SELECT")) return Plain(SK::Sql);

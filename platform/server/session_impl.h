@@ -22,7 +22,7 @@ enum class SK {
     Declare, SetVar, SetOption, Print, RaisError, Exec,
     Use, BeginTran, CommitTran, RollbackTran, SaveTran,
     CreateTable, DropTable, CreateIndex, DropIndex, CreateView, DropView,
-    CreateProc, DropProc, CreateDatabase, DropDatabase, Truncate, AlterTable,
+    CreateProc, DropProc, CreateDatabase, DropDatabase, Truncate, AlterTable, CreateOther, DropOther,
     Ignored,      // accepted and ignored (GRANT, CHECKPOINT, ...)
 };
 

@@ -109,3 +109,20 @@ TEST_F(Catalogs, LoginsThroughSystemProcedures) {
     EXPECT_FALSE(Ts.Login("bob", "pw2"));
     EXPECT_EQ(Batch(*S, "exec sp_adduser nobody").substr(0, 12), "msg 15007/16");
 }
+
+TEST_F(Catalogs, RulesDefaultsAndTriggersAreListed) {
+    EXPECT_EQ(Batch(*S, "create rule positive as @v > 0"),
+              "msg 0/10 The rule 'positive' is kept in the catalogs; this server does not enforce it.\ndone\n");
+    Batch(*S, "create default zero as 0");
+    Batch(*S, "create trigger customer_ins on customer for insert as print 'added'");
+    const char* const codes[][2] = {{"R", "positive"}, {"D", "zero"}, {"TR", "customer_ins"}};
+    for (const auto& c : codes) {
+        SCOPED_TRACE(c[0]);
+        EXPECT_EQ(Batch(*S, std::string("SELECT name FROM shop.dbo.sysobjects WHERE type = '") + c[0] + "' ORDER BY name"),
+                  std::string("fmt name:varchar(255)\nrow ") + c[1] + "\ndone 1\n");
+    }
+    EXPECT_EQ(Batch(*S, "drop rule positive\ndrop default zero\ndrop trigger customer_ins\n"
+                        "select count(*) from sysobjects where type in ('R', 'D', 'TR')"),
+              "done\ndone\ndone\nfmt :int\nrow 0\ndone 1\n");
+    EXPECT_EQ(Batch(*S, "create trigger t2 on nosuch for insert as print 'x'").substr(0, 11), "msg 208/16 ");
+}
