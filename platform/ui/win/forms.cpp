@@ -71,7 +71,10 @@ void TCustomForm::AfterConstruction() {
 void TCustomForm::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {
     TWinControl::Notification(AComponent, Operation);
     if (Operation == rtl::opRemove) {
-        if (AComponent == FMenu) FMenu = nullptr;
+        if (AComponent == FMenu) {
+            FMenu = nullptr;
+            if (FHandle) ::SetMenu(FHandle, nullptr);   // the menu's handle is gone
+        }
         if (AComponent == FActiveControl) FActiveControl = nullptr;
         if (AComponent == FFocusedControl) FFocusedControl = nullptr;
     }
