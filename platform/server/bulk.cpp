@@ -106,6 +106,14 @@ public:
             if (rc != SQLITE_DONE) S.RaiseStep(rc, 1);
             ++InBatch;
             return true;
+        } catch (const std::exception& e) {
+            Rollback();
+            Failed = true;
+            Failure.Number = 7200;
+            Failure.Severity = 16;
+            Failure.Text = std::string("Internal error: ") + e.what();
+            Msgs.push_back(Refuse(Failure));
+            return false;
         } catch (const SqlError& e) {
             // the whole batch is refused: nothing of it stays
             Rollback();
@@ -227,7 +235,7 @@ std::unique_ptr<BulkCopy> Session::BulkInit(const std::string& Table, bool In, M
         const TableInfo* t = s.FindTable(schema, name);
         if (!t || t->Type == "V")
             Raise(208, 16, Table + " not found. Specify owner.objectname or use sp_help to check whether the object exists (sp_help may produce lots of output).");
-        auto copy = std::make_unique<BulkCopyImpl>(s, *t, In);
+        auto copy = Guarded([&] { return std::make_unique<BulkCopyImpl>(s, *t, In); });
         copy->Prepare();
         s.BulkOpen = true;
         return copy;

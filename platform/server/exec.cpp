@@ -392,7 +392,7 @@ bool SessionImpl::StepProgram() {
     Stmt& s = *(*c.List)[c.Idx];
     bool advance = true;
     try {
-        ExecStmt(fi, s, advance);
+        Guarded([&] { ExecStmt(fi, s, advance); });
     } catch (const SqlError& e) {
         if (Interrupted) return false;   // stopped by an attention: the next step ends the command
         SqlError err = e;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,19 @@ struct SqlError {
 };
 
 [[noreturn]] void Raise(int32_t Number, int32_t Severity, std::string Text, int Line = 1);
+
+// Runs F; a library exception (bad_alloc, out_of_range, ...) becomes a server
+// message like any other error, so nothing but SqlError leaves the server.
+template <class F>
+auto Guarded(F&& Fn) -> decltype(Fn()) {
+    try {
+        return Fn();
+    } catch (const SqlError&) {
+        throw;
+    } catch (const std::exception& e) {
+        Raise(7200, 16, std::string("Internal error: ") + e.what());
+    }
+}
 
 // ---- Types and storage -------------------------------------------------------
 

@@ -299,7 +299,7 @@ void SessionImpl::RunRpc(const std::string& Name, const Params& Parameters) {
     try {
         std::vector<Value> plain;
         for (auto& p : Parameters) plain.push_back(p.Val);
-        if (SystemProc(Lower(Name), plain, 1)) {
+        if (Guarded([&] { return SystemProc(Lower(Name), plain, 1); })) {
             Pending st;
             st.Kind = Token::ReturnStatus;
             Queue.push_back(std::move(st));
@@ -309,7 +309,7 @@ void SessionImpl::RunRpc(const std::string& Name, const Params& Parameters) {
             Queue.push_back(std::move(d));
             return;
         }
-        CallProc(Name, positional, named, outMap, "", true, 1);
+        Guarded([&] { CallProc(Name, positional, named, outMap, "", true, 1); });
     } catch (const SqlError& e) {
         EmitError(e);
         EmitDone(DoneError, 0, false);

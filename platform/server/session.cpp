@@ -85,8 +85,10 @@ void Session::ExecuteLanguage(std::string_view Sql, const Params& Parameters) {
     SessionImpl& s = *FImpl;
     s.Begin();
     try {
-        auto prog = ParseBatch(std::string(Sql), s.Options[static_cast<int>(Option::QuotedIdentifier)] != 0);
-        s.RunProgram(prog, Parameters);
+        Guarded([&] {
+            auto prog = ParseBatch(std::string(Sql), s.Options[static_cast<int>(Option::QuotedIdentifier)] != 0);
+            s.RunProgram(prog, Parameters);
+        });
     } catch (const SqlError& e) {
         s.EmitError(e);
         s.EmitDone(DoneError, 0, false);
@@ -104,7 +106,7 @@ void Session::DynamicPrepare(const std::string& Id, std::string_view Sql) {
         auto d = std::make_unique<Dynamic>();
         d->Id = Id;
         d->Sql = std::string(Sql);
-        d->T = TranslateText(s, d->Sql, d->Prog);
+        d->T = Guarded([&] { return TranslateText(s, d->Sql, d->Prog); });
         s.Dynamics[Id] = std::move(d);
         s.EmitDone(0, 0, false);
     } catch (const SqlError& e) {
@@ -178,7 +180,7 @@ template <class F>
 void Command(SessionImpl& S, F Body) {
     S.Begin();
     try {
-        Body();
+        Guarded(Body);
     } catch (const SqlError& e) {
         S.EmitError(e);
         S.EmitDone(DoneError, 0, false);

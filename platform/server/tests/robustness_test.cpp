@@ -26,6 +26,8 @@ TEST(Robustness, BrokenBatchesGiveMessages) {
         "select 999999999999999999999999999999999999999", "select convert(numeric(50,2), 1)", "select 1e999",
         "select '' + null", "select 0x", "select [unclosed", "truncate table nosuch", "select top x a from t",
         "select a from t for update of", "select ?", ";;;", "", "   ", "go",
+        "create table big (v varchar(99999999999))", "select top 99999999999 a from t", "select a from t order by 99999999999",
+        "select convert(numeric(99999999999, 2), 1)", "exec sp_addtype x, 'varchar(99999999999)'",
     };
     for (const char* b : batches) {
         SCOPED_TRACE(b);
