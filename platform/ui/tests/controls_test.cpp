@@ -169,6 +169,18 @@ TEST_F(FormTest, TabAndShiftTabWalkTheTabOrder) {
     EXPECT_EQ(Form->ActiveControl(), Form->Password);
 }
 
+TEST_F(FormTest, ArrowKeysMoveAmongRadioButtonsAndCheckThem) {
+    Form->Radio1->SetChecked(true);
+    ShowAndFocus(Form->Radio1);
+    Key(VK_DOWN);
+    EXPECT_EQ(Form->ActiveControl(), Form->Radio2);
+    EXPECT_TRUE(Form->Radio2->Checked());
+    EXPECT_FALSE(Form->Radio1->Checked());
+    Key(VK_UP);
+    EXPECT_EQ(Form->ActiveControl(), Form->Radio1);
+    EXPECT_TRUE(Form->Radio1->Checked());
+}
+
 TEST_F(FormTest, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
     int OkClicks = 0, CancelClicks = 0;
     Form->Ok->OnClick = [&](rtl::TObject*) { ++OkClicks; };

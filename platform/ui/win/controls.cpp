@@ -1417,7 +1417,8 @@ TWinControl* TWinControl::FindNextControl(TWinControl* CurControl, bool GoForwar
 }
 
 void TWinControl::SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop) {
-    if (TWinControl* C = FindNextControl(CurControl, GoForward, CheckTabStop, false)) C->SetFocus();
+    // Without the tab-stop check (the arrow keys) only siblings take part.
+    if (TWinControl* C = FindNextControl(CurControl, GoForward, CheckTabStop, !CheckTabStop)) C->SetFocus();
 }
 
 void TWinControl::SetCtl3D(bool Value) {

@@ -379,6 +379,15 @@ void TCustomForm::WndProc(TMessage& M) {
             M.Result = 1;
             return;
         }
+        if ((M.WParam == VK_LEFT || M.WParam == VK_RIGHT || M.WParam == VK_UP || M.WParam == VK_DOWN) &&
+            FActiveControl && FActiveControl->Parent()) {
+            // Arrows move among the active control's siblings (radio groups).
+            TWinControl::WndProc(M);   // a child may take the key first
+            if (M.Result) return;
+            FActiveControl->Parent()->SelectNext(FActiveControl, M.WParam == VK_RIGHT || M.WParam == VK_DOWN, false);
+            M.Result = 1;
+            return;
+        }
         break;
     default:
         break;

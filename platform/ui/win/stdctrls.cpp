@@ -563,8 +563,10 @@ void TRadioButton::WndProc(TMessage& M) {
         if (HIWORD(M.WParam) == BN_CLICKED) SetChecked(true);
         return;
     case CM_ENTER:
-        // Tabbing onto a radio button checks it, as the system's dialogs do.
+        // Reaching a radio button from the keyboard checks it, as the system's
+        // dialogs do (a press of the mouse checks it through BN_CLICKED).
         TButtonControl::WndProc(M);
+        if (GetKeyState(VK_LBUTTON) >= 0 && !Checked()) SetChecked(true);
         return;
     case CM_DIALOGCHAR:
         if (IsAccel(static_cast<char>(M.WParam), GetText()) && CanFocus()) {
