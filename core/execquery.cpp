@@ -69,8 +69,9 @@ CS_INT DisplayWidth(const CS_DATAFMT& Fmt) {
     case CS_TINYINT_TYPE: case CS_BIT_TYPE: Width = 3; break;
     case CS_SMALLINT_TYPE: Width = 6; break;
     case CS_INT_TYPE: Width = 11; break;
+    case CS_BIGINT_TYPE: Width = 20; break;
     case CS_REAL_TYPE: case CS_FLOAT_TYPE: case CS_MONEY_TYPE: case CS_MONEY4_TYPE: Width = 24; break;
-    case CS_DATETIME_TYPE: case CS_DATETIME4_TYPE: Width = 30; break;
+    case CS_DATETIME_TYPE: case CS_DATETIME4_TYPE: case CS_TIME_TYPE: Width = 30; break;
     case CS_NUMERIC_TYPE: case CS_DECIMAL_TYPE: Width = 79; break;
     default: Width = 12; break;
     }

@@ -26,6 +26,7 @@ TEST(DisplayWidth, ByTypeAndName) {
         {CS_BINARY_TYPE, 600, "b", 1202},   // used to be cut at 1024: the row then failed
         {CS_TINYINT_TYPE, 1, "x", 3},     {CS_BIT_TYPE, 1, "x", 3},      {CS_SMALLINT_TYPE, 2, "x", 6},
         {CS_INT_TYPE, 4, "x", 11},        {CS_MONEY_TYPE, 8, "x", 24},   {CS_DATETIME_TYPE, 8, "x", 30},
+        {CS_BIGINT_TYPE, 8, "x", 20},     {CS_TIME_TYPE, 4, "x", 30},
         {CS_NUMERIC_TYPE, 35, "x", 79},   {CS_DATE_TYPE, 4, "x", 12},
         {CS_INT_TYPE, 4, "a_rather_long_column_name", 25},
     };
@@ -185,6 +186,12 @@ TEST_F(Runner, WideBinaryValuesAreReadWhole) {
     EXPECT_GE(Value.size(), 1200u);
     EXPECT_EQ(Value.substr(Value.size() - 1200), std::string(1200, 'B'));
     EXPECT_EQ(Query->Records().Items(1)->ValueText, "2");
+}
+
+TEST_F(Runner, BigintAndTimeValuesReadWhole) {
+    // Both had the default width of 12: the row failed and read back empty.
+    EXPECT_EQ(Run("select convert(bigint, -9223372036854775807)"), "-9223372036854775807");
+    EXPECT_EQ(Run("select convert(time, '23:59:58')"), "11:59:58:000PM");
 }
 
 TEST_F(Runner, UnsupportedParameterTypes) {
