@@ -6,6 +6,7 @@
 
 #include "core/database.h"
 #include "core/monitor.h"
+#include "core/paramdata.h"
 #include "core/rowdata.h"
 #include "core/sqlutils.h"
 #include "core/texts.h"
@@ -20,21 +21,6 @@ namespace {
 
 bool IsIdentChar(char C) {
     return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '_';
-}
-
-// A parameter's value in Open Client form, ready for ct_param.
-struct TParamData {
-    CS_DATAFMT Fmt{};
-    std::vector<unsigned char> Data;
-    CS_INT Length = 0;
-    bool Null = false;
-};
-
-template <class T>
-void Put(TParamData& P, const T& Value, CS_INT Length) {
-    P.Data.assign(static_cast<std::size_t>(Length > static_cast<CS_INT>(sizeof(T)) ? Length : sizeof(T)), 0);
-    std::memcpy(P.Data.data(), &Value, sizeof(T));
-    P.Length = Length;
 }
 
 } // namespace
@@ -77,6 +63,18 @@ CS_INT DisplayWidth(const CS_DATAFMT& Fmt) {
     }
     const CS_INT NameLen = static_cast<CS_INT>(strnlen(Fmt.name, sizeof(Fmt.name)));
     return NameLen > Width ? NameLen : Width;
+}
+
+CS_INT BindAsText(CS_COMMAND* Command, CS_INT Item, const CS_DATAFMT& Described, TCSRecordData& Holder,
+                  CS_INT Chars) {
+    CS_DATAFMT Fmt = Described;
+    Fmt.datatype = CS_CHAR_TYPE;
+    Fmt.format = CS_FMT_NULLTERM;
+    Fmt.count = 1;
+    Fmt.maxlength = Chars + 1;
+    char* Buffer = Holder.AllocBindBuffer(Chars + 1);
+    ct_bind(Command, Item, &Fmt, Buffer, &Holder.DataLength, &Holder.Indicator);
+    return Chars + 1;
 }
 
 TCTLibExecQuery::TCTLibExecQuery(rtl::TComponent* AOwner)
@@ -262,141 +260,37 @@ void TCTLibExecQuery::DescribeAndBind() {
         CS_DATAFMT Fmt{};
         if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
         FColumns->FillColumn(I - 1, Fmt);
-        TCSRecordData* Holder = FRecords->Items(I - 1);
-        const CS_INT Size = DisplayWidth(Fmt) + 2;
-        const bool Blob = Fmt.datatype == CS_TEXT_TYPE || Fmt.datatype == CS_IMAGE_TYPE;
-        CS_DATAFMT Bind = Fmt;
-        Bind.datatype = CS_CHAR_TYPE;
-        Bind.format = CS_FMT_NULLTERM;
-        Bind.count = 1;
-        Bind.maxlength = Blob ? Fmt.maxlength : Size;
-        if (Bind.maxlength > Size) Bind.maxlength = Size;
-        char* Buffer = Holder->AllocBindBuffer(Size);
+        // The display width and two bytes, text and image columns too, so a
+        // value as long as its column leaves room for the terminator.
+        BindAsText(FCommand, I, Fmt, *FRecords->Items(I - 1), DisplayWidth(Fmt) + 1);
         SendMonitorText(Monitor(), Owner(), mkBind,
                         "Open-Client: ct_bind - Column Name : " + std::string(Fmt.name, strnlen(Fmt.name, sizeof(Fmt.name))));
-        ct_bind(FCommand, I, &Bind, Buffer, &Holder->DataLength, &Holder->Indicator);
     }
 }
 
 void TCTLibExecQuery::FetchRows() {
     CS_INT Rows = 0;
-    while (ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
-        for (int I = 0; I < FRecords->Count(); ++I) FRecords->Items(I)->ValueText = FRecords->Items(I)->BindText();
-    }
+    while (ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) FRecords->ReadBindTexts();
 }
 
 void TCTLibExecQuery::BindParams(const db::TParams& Bound) {
     for (int I = 0; I < Bound.Count(); ++I) {
         db::TParam* P = Bound.Items(I);
         if (P->ParamType() == db::ptResult) continue;
-        const bool Input = P->ParamType() == db::ptInput || P->ParamType() == db::ptInputOutput ||
-                           P->ParamType() == db::ptUnknown;
-        const bool Output = !Input;
-        TParamData D;
-        D.Fmt.status = Input ? CS_INPUTVALUE : CS_RETURN;
-        if (!FPositionalParams) {
-            const std::string Name = "@" + P->Name();
-            std::strncpy(D.Fmt.name, Name.c_str(), sizeof(D.Fmt.name) - 1);
-            D.Fmt.namelen = static_cast<CS_INT>(strnlen(D.Fmt.name, sizeof(D.Fmt.name)));
-        }
-        auto Fixed = [&](CS_INT Type, CS_INT Length, auto Value) {
-            D.Fmt.datatype = Type;
-            D.Fmt.maxlength = Length;
-            if (Output || P->IsNull()) {
-                D.Null = true;
-                D.Data.assign(static_cast<std::size_t>(Length), 0);
-                D.Length = Length;
-            } else {
-                Put(D, Value, Length);
-            }
-        };
-        switch (P->DataType()) {
-        case db::ftString:
-        case db::ftFixedChar:
-        case db::ftWideString:
-            if (Output) {
-                D.Fmt.datatype = CS_VARCHAR_TYPE;
-                D.Fmt.maxlength = 255;
-                D.Data.assign(256, 0);
-                D.Length = 255;
-                D.Null = true;
-            } else {
-                std::string S = P->IsNull() ? std::string() : P->AsString();
-                if (S.empty() && FBlankForEmpty) S = " ";
-                D.Fmt.datatype = CS_CHAR_TYPE;
-                D.Data.assign(S.begin(), S.end());
-                D.Data.push_back(0);
-                D.Length = S.empty() ? 1 : static_cast<CS_INT>(S.size());
-                D.Fmt.maxlength = D.Length;
-                D.Null = P->IsNull();
-            }
-            break;
-        case db::ftSmallint:
-            Fixed(CS_SMALLINT_TYPE, 2, static_cast<CS_SMALLINT>(P->IsNull() ? 0 : P->AsInteger()));
-            break;
-        case db::ftInteger:
-        case db::ftWord:
-        case db::ftAutoInc:
-            Fixed(CS_INT_TYPE, 4, static_cast<CS_INT>(P->IsNull() ? 0 : P->AsInteger()));
-            break;
-        case db::ftBoolean:
-            Fixed(CS_BIT_TYPE, 2, static_cast<CS_BIT>(!P->IsNull() && P->AsBoolean() ? 1 : 0));
-            break;
-        case db::ftFloat:
-        case db::ftCurrency:
-            Fixed(CS_FLOAT_TYPE, 8, static_cast<CS_FLOAT>(P->IsNull() ? 0 : P->AsFloat()));
-            break;
-        case db::ftBCD: {
-            D.Fmt.datatype = CS_NUMERIC_TYPE;
-            D.Fmt.maxlength = sizeof(CS_NUMERIC);
-            const std::string S = P->IsNull() ? std::string() : P->AsString();
-            CS_NUMERIC Num{};
-            if (Output || S.empty()) {
-                D.Null = true;
-                D.Fmt.precision = 38;
-                D.Fmt.scale = 10;
-            } else {
-                if (P->ParamType() == db::ptInputOutput) StrToCSNumeric(FContext, S, 38, Num, 10);
-                else StrToCSNumericSrc(FContext, S, Num);
-                D.Fmt.precision = Num.precision;
-                D.Fmt.scale = Num.scale;
-            }
-            Put(D, Num, sizeof(CS_NUMERIC));
-            break;
-        }
-        case db::ftDateTime:
-        case db::ftDate:
-        case db::ftTime: {
-            D.Fmt.datatype = CS_DATETIME_TYPE;
-            D.Fmt.maxlength = sizeof(CS_DATETIME);
-            if (Output) P->SetAsDateTime(rtl::Now());
-            CS_DATETIME Value{};
-            if (P->IsNull() || P->AsString().empty()) D.Null = true;
-            else Value = DateTimeToCSDateTime(P->AsDateTime());
-            Put(D, Value, sizeof(CS_DATETIME));
-            break;
-        }
-        case db::ftBytes: {
-            D.Fmt.datatype = CS_BINARY_TYPE;
-            const std::string Bytes = P->IsNull() ? std::string() : P->AsBlob();
-            D.Data.assign(Bytes.begin(), Bytes.end());
-            if (D.Data.empty()) D.Data.push_back(0);
-            D.Length = static_cast<CS_INT>(Bytes.size());
-            D.Fmt.maxlength = D.Length;
-            D.Null = Output || P->IsNull();
-            break;
-        }
-        case db::ftUnknown:
-            rtl::DatabaseError("Parameter \"" + P->Name() + "\" has an Unknown data type");
-        default:
-            rtl::DatabaseError("Datatype of parameter \"" + P->Name() + "\" not supported!");
-        }
-        ct_param(FCommand, &D.Fmt, D.Null ? nullptr : D.Data.data(), D.Null ? CS_UNUSED : D.Length,
-                 static_cast<CS_SMALLINT>(D.Null ? -1 : 0));
+        TCSParamRule Rule;
+        Rule.Output = P->ParamType() == db::ptOutput;
+        Rule.Status = Rule.Output ? CS_RETURN : CS_INPUTVALUE;
+        if (!FPositionalParams) Rule.Name = "@" + P->Name();
+        const db::TFieldType Type = P->DataType();
+        Rule.Null = P->IsNull() || ((Type == db::ftBCD || Type == db::ftDateTime || Type == db::ftDate ||
+                                     Type == db::ftTime) && P->AsString().empty());
+        Rule.OutputAsNull = true;
+        Rule.BlankForEmpty = FBlankForEmpty;
+        TCSParamData D = EncodeParam(*P, FContext, Rule);
+        SendParam(FCommand, D);
         HandleMessages();
     }
 }
-
 
 namespace {
 

@@ -99,4 +99,10 @@ std::string ReplaceParamMarker(const std::string& SQL, const std::string& Name, 
 // The width a column's value takes as text.
 CS_INT DisplayWidth(const CS_DATAFMT& Fmt);
 
+// Binds result column Item as zero-terminated text of up to Chars characters
+// into Holder's bind buffer, with its data length and indicator; returns the
+// buffer's size (Chars + 1).
+CS_INT BindAsText(CS_COMMAND* Command, CS_INT Item, const CS_DATAFMT& Described, TCSRecordData& Holder,
+                  CS_INT Chars);
+
 } // namespace tarnix

@@ -12,6 +12,7 @@
 #include "core/exceptions.h"
 #include "core/execquery.h"
 #include "core/monitor.h"
+#include "core/paramdata.h"
 #include "core/sqlutils.h"
 #include "core/texts.h"
 #include "rtl/sysutils.h"
@@ -24,21 +25,6 @@ namespace {
 std::atomic<int>& Serial() {
     static std::atomic<int> Value{0};
     return Value;
-}
-
-// A parameter's value in Open Client form, ready for ct_param.
-struct TParamData {
-    CS_DATAFMT Fmt{};
-    std::vector<unsigned char> Data;
-    CS_INT Length = 0;
-    bool Null = false;
-};
-
-template <class T>
-void Put(TParamData& P, const T& Value, CS_INT Length) {
-    P.Data.assign(static_cast<std::size_t>(Length) > sizeof(T) ? static_cast<std::size_t>(Length) : sizeof(T), 0);
-    std::memcpy(P.Data.data(), &Value, sizeof(T));
-    P.Length = Length;
 }
 
 } // namespace
@@ -582,110 +568,17 @@ void TCTLibCustomQuery::BindParams(CS_COMMAND* Handle) {
         db::TParam* P = FParams->Items(I);
         const db::TParamType Kind = P->ParamType();
         if (Kind == db::ptResult) continue;
-        const bool Output = Kind == db::ptOutput;
-        TParamData D;
+        TCSParamRule Rule;
+        Rule.Output = Kind == db::ptOutput;
         // The server sends back only what was sent with CS_RETURN, so an
         // input-output parameter carries it too.
-        D.Fmt.status = Kind == db::ptOutput || Kind == db::ptInputOutput ? CS_RETURN : CS_INPUTVALUE;
-        if (!FPositionalParams) {
-            std::strncpy(D.Fmt.name, P->Name().c_str(), sizeof(D.Fmt.name) - 1);
-            D.Fmt.namelen = static_cast<CS_INT>(strnlen(D.Fmt.name, sizeof(D.Fmt.name)));
-        }
+        Rule.Status = Kind == db::ptOutput || Kind == db::ptInputOutput ? CS_RETURN : CS_INPUTVALUE;
+        if (!FPositionalParams) Rule.Name = P->Name();
         // The null test is made on the value as the caller left it.
-        const bool TextNull = P->AsString().empty();
-        auto Fixed = [&](CS_INT Type, CS_INT Length, auto Value) {
-            D.Fmt.datatype = Type;
-            D.Fmt.maxlength = Length;
-            D.Null = TextNull;
-            Put(D, Value, Length);
-        };
-        switch (P->DataType()) {
-        case db::ftString:
-        case db::ftFixedChar:
-        case db::ftWideString:
-            if (Output) {
-                P->Clear();
-                D.Fmt.datatype = CS_VARCHAR_TYPE;
-                D.Fmt.maxlength = 255;
-                D.Data.assign(256, 0);
-                D.Length = 255;
-                D.Null = true;
-            } else {
-                std::string S = P->IsNull() ? std::string() : P->AsString();
-                // An empty text goes as one blank: a NUL byte would be stored.
-                if (S.empty()) S = " ";
-                D.Fmt.datatype = CS_CHAR_TYPE;
-                D.Data.assign(S.begin(), S.end());
-                D.Data.push_back(0);
-                D.Length = static_cast<CS_INT>(S.size());
-                D.Fmt.maxlength = D.Length;
-                D.Null = P->IsNull();
-            }
-            break;
-        case db::ftSmallint:
-            Fixed(CS_SMALLINT_TYPE, 2, static_cast<CS_SMALLINT>(Output || TextNull ? 0 : P->AsInteger()));
-            break;
-        case db::ftInteger:
-        case db::ftWord:
-        case db::ftAutoInc:
-            Fixed(CS_INT_TYPE, 4, static_cast<CS_INT>(Output || TextNull ? 0 : P->AsInteger()));
-            break;
-        case db::ftBoolean:
-            Fixed(CS_BIT_TYPE, 2, static_cast<rtl::SmallInt>(!Output && !TextNull && P->AsBoolean() ? 1 : 0));
-            break;
-        case db::ftFloat:
-        case db::ftCurrency:
-            Fixed(CS_FLOAT_TYPE, 8, static_cast<CS_FLOAT>(Output || TextNull ? 0 : P->AsFloat()));
-            break;
-        case db::ftBCD: {
-            D.Fmt.datatype = CS_NUMERIC_TYPE;
-            D.Fmt.maxlength = sizeof(CS_NUMERIC);
-            CS_NUMERIC Num{};
-            if (Output || (TextNull && Kind == db::ptInputOutput)) {
-                D.Fmt.precision = 38;
-                D.Fmt.scale = 10;
-                D.Null = TextNull;
-                if (!TextNull) StrToCSNumeric(FContext, "0", 38, Num, 10);
-            } else if (TextNull) {
-                D.Null = true;
-            } else {
-                if (Kind == db::ptInputOutput) StrToCSNumeric(FContext, P->AsString(), 38, Num, 10);
-                else StrToCSNumericSrc(FContext, P->AsString(), Num);
-                D.Fmt.precision = Num.precision;
-                D.Fmt.scale = Num.scale;
-            }
-            Put(D, Num, sizeof(CS_NUMERIC));
-            break;
-        }
-        case db::ftDateTime:
-        case db::ftDate:
-        case db::ftTime: {
-            D.Fmt.datatype = CS_DATETIME_TYPE;
-            D.Fmt.maxlength = sizeof(CS_DATETIME);
-            CS_DATETIME Value{};
-            D.Null = TextNull;
-            if (!TextNull) Value = DateTimeToCSDateTime(Output ? rtl::Now() : P->AsDateTime());
-            Put(D, Value, sizeof(CS_DATETIME));
-            break;
-        }
-        case db::ftBytes: {
-            D.Fmt.datatype = CS_BINARY_TYPE;
-            const std::string Bytes = P->IsNull() || Output ? std::string() : P->AsBlob();
-            D.Data.assign(Bytes.begin(), Bytes.end());
-            if (D.Data.empty()) D.Data.push_back(0);
-            D.Length = static_cast<CS_INT>(Bytes.size());
-            D.Fmt.maxlength = D.Length;
-            D.Null = TextNull || Output;
-            break;
-        }
-        case db::ftUnknown:
-            UnPrepare();
-            rtl::DatabaseError("Parameter \"" + P->Name() + "\" has an Unknown data type");
-        default:
-            rtl::DatabaseError("Datatype of parameter \"" + P->Name() + "\" not supported!");
-        }
-        ct_param(Handle, &D.Fmt, D.Null ? nullptr : D.Data.data(), D.Null ? CS_UNUSED : D.Length,
-                 static_cast<CS_SMALLINT>(D.Null ? -1 : 0));
+        Rule.Null = P->AsString().empty();
+        if (P->DataType() == db::ftUnknown) UnPrepare();
+        TCSParamData D = EncodeParam(*P, FContext, Rule);
+        SendParam(Handle, D);
         HandleCTLibMessages(FConnection, *this, this, true);
     }
 }

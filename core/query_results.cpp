@@ -19,18 +19,11 @@ std::string NameOf(const CS_DATAFMT& Fmt) { return std::string(Fmt.name, strnlen
 
 bool IsTextOrImage(CS_INT Type) { return Type == CS_TEXT_TYPE || Type == CS_IMAGE_TYPE; }
 
-// Binds one column as zero-terminated character data into Holder; returns the
-// buffer's size.
-CS_INT BindAsText(CS_COMMAND* Cmd, int Item, const CS_DATAFMT& Described, TCSRecordData& Holder) {
+// Binds one column as text: its display width, a text or image column its
+// described length; returns the buffer's size.
+CS_INT BindColumnAsText(CS_COMMAND* Cmd, int Item, const CS_DATAFMT& Described, TCSRecordData& Holder) {
     const CS_INT Length = IsTextOrImage(Described.datatype) ? Described.maxlength : DisplayWidth(Described);
-    CS_DATAFMT Fmt = Described;
-    Fmt.datatype = CS_CHAR_TYPE;
-    Fmt.format = CS_FMT_NULLTERM;
-    Fmt.count = 1;
-    Fmt.maxlength = Length + 1;
-    char* Buffer = Holder.AllocBindBuffer(Length + 1);
-    ct_bind(Cmd, Item, &Fmt, Buffer, &Holder.DataLength, &Holder.Indicator);
-    return Length + 1;
+    return BindAsText(Cmd, Item, Described, Holder, Length);
 }
 
 [[noreturn]] void IndexError(int I) { throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {I})); }
@@ -171,7 +164,7 @@ void TCTLibCustomQuery::BindColumns(int Count) {
     for (int I = 1; I <= Count; ++I) {
         CS_DATAFMT Fmt{};
         if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
-        const CS_INT Size = BindAsText(FCommand, I, Fmt, *FRecords->Items(I - 1));
+        const CS_INT Size = BindColumnAsText(FCommand, I, Fmt, *FRecords->Items(I - 1));
         // A history field holds the value's whole text, as its bind buffer does.
         FHistoryFields[static_cast<std::size_t>(I - 1)] = Size;
         Trace(mkQueryBind, "Open-Client: ct_bind - Column Name : " + NameOf(Fmt));
@@ -191,7 +184,7 @@ void TCTLibCustomQuery::BindComputeColumns(int Count) {
     for (int I = 1; I <= Count; ++I) {
         CS_DATAFMT Fmt{};
         if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
-        BindAsText(FCommand, I, Fmt, *FComputeRecords->Items(I - 1));
+        BindColumnAsText(FCommand, I, Fmt, *FComputeRecords->Items(I - 1));
         Trace(mkQueryBind, "Open-Client: ct_bind (Compute) - Column Name : " + NameOf(Fmt));
         FComputeDescriptions->FillColumn(I - 1, Fmt);
     }
@@ -238,7 +231,7 @@ int TCTLibCustomQuery::FetchRow() {
     const CS_RETCODE R = ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
     if (!FTextImage) {
         // An unbound holder (its describe failed) reads as "".
-        for (int I = 0; I < FRecords->Count(); ++I) FRecords->Items(I)->ValueText = FRecords->Items(I)->BindText();
+        FRecords->ReadBindTexts();
     }
     switch (R) {
     case CS_SUCCEED: {
@@ -494,14 +487,11 @@ void TCTLibCustomQuery::ReadReturnParams() {
     for (int I = 1; I <= Count; ++I) {
         CS_DATAFMT Fmt{};
         if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
-        BindAsText(FCommand, I, Fmt, *FParamRecords->Items(I - 1));
+        BindColumnAsText(FCommand, I, Fmt, *FParamRecords->Items(I - 1));
         FParamColumns->FillColumn(I - 1, Fmt);
     }
     CS_INT Rows = 0;
-    while (ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
-        for (int I = 0; I < FParamRecords->Count(); ++I)
-            FParamRecords->Items(I)->ValueText = FParamRecords->Items(I)->BindText();
-    }
+    while (ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) FParamRecords->ReadBindTexts();
     // The values come back in the order the parameters were sent with
     // CS_RETURN: the output and input-output parameters.
     int K = 0;

@@ -157,4 +157,8 @@ void TCSRecordDataManager::FreeBindBuffers() {
     for (auto& Item : FItems) Item->FreeBindBuffer();
 }
 
+void TCSRecordDataManager::ReadBindTexts() {
+    for (auto& Item : FItems) Item->ValueText = Item->BindText();
+}
+
 } // namespace tarnix

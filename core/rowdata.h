@@ -133,6 +133,8 @@ public:
     void FreeBuffers();
     // Frees only the bind buffers, keeping the holders.
     void FreeBindBuffers();
+    // Every holder's value text := its bind buffer's text ("" when unbound).
+    void ReadBindTexts();
 };
 
 class TCSComputeColumnDataManager : public TCSDataManager<TCSComputeColumnData> {
