@@ -7,6 +7,7 @@
 #include "core/database.h"
 #include "core/monitor.h"
 #include "core/paramdata.h"
+#include "core/query.h"
 #include "core/rowdata.h"
 #include "core/sqlutils.h"
 #include "core/texts.h"
@@ -206,9 +207,9 @@ void TCTLibExecQuery::ExecSQL() {
 void TCTLibExecQuery::Send(const std::string& Text, const db::TParams& Bound) {
     CancelAll();
     if (FCursorSwitch) {
-        rtl::Word H, M, S, MS;
-        rtl::DecodeTime(rtl::Now(), H, M, S, MS);
-        FCursorName = rtl::IntToStr(H) + rtl::IntToStr(M) + rtl::IntToStr(S) + rtl::IntToStr(MS) + "cur1";
+        // The time alone repeats (1:23:45.6 and 12:3:45.6 both give 123456);
+        // the query component's names are unique in the process.
+        FCursorName = MakeCursorName("cur1");
         ct_cursor(FCommand, CS_CURSOR_DECLARE, FCursorName.c_str(), CS_NULLTERM, Text.c_str(), CS_NULLTERM,
                   CS_READ_ONLY);
         ct_cursor(FCommand, CS_CURSOR_ROWS, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CursorRows);

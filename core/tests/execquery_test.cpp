@@ -174,7 +174,10 @@ TEST_F(Runner, CursorSwitch) {
     Query->SetCursorSwitch(true);
     EXPECT_EQ(Run("select id from t where id = 2"), "2");
     EXPECT_NE(Query->CursorName().find("cur1"), std::string::npos);
+    const std::string First = Query->CursorName();
     EXPECT_EQ(Run("select id from t where id = 1"), "1");   // the earlier cursor was closed
+    // Names of the time alone repeated within a millisecond (and 1:23:45.6 is 12:3:45.6).
+    EXPECT_NE(Query->CursorName(), First);
 }
 
 TEST_F(Runner, WideBinaryValuesAreReadWhole) {
