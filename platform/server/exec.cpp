@@ -755,6 +755,10 @@ int64_t SessionImpl::Changes() { return sqlite3_changes64(Db); }
 
 void SessionImpl::RaiseStep(int Rc, int Line) { RaiseSqlite(Db, Rc, *this, Line); }
 
+void SessionImpl::CheckNoBulk() const {
+    if (BulkOpen) Raise(4804, 16, "A bulk copy is in progress on this connection; end it before other commands.");
+}
+
 // ---- statements ------------------------------------------------------------------
 
 sqlite3_stmt* SessionImpl::Prepared(Stmt& S, const std::string& Sql) {

@@ -297,6 +297,7 @@ void SessionImpl::RunRpc(const std::string& Name, const Params& Parameters) {
         if (p.Output) outMap.push_back({n.empty() ? "#" + std::to_string(positional.size()) : n, ""});
     }
     try {
+        CheckNoBulk();
         std::vector<Value> plain;
         for (auto& p : Parameters) plain.push_back(p.Val);
         if (Guarded([&] { return SystemProc(Lower(Name), plain, 1); })) {

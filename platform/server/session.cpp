@@ -86,6 +86,7 @@ void Session::ExecuteLanguage(std::string_view Sql, const Params& Parameters) {
     s.Begin();
     try {
         Guarded([&] {
+            s.CheckNoBulk();
             auto prog = ParseBatch(std::string(Sql), s.Options[static_cast<int>(Option::QuotedIdentifier)] != 0);
             s.RunProgram(prog, Parameters);
         });
@@ -101,6 +102,7 @@ void Session::DynamicPrepare(const std::string& Id, std::string_view Sql) {
     SessionImpl& s = *FImpl;
     s.Begin();
     try {
+        s.CheckNoBulk();
         if (s.Dynamics.count(Id))
             Raise(16823, 16, "A dynamic SQL statement with the id '" + Id + "' already exists.");
         auto d = std::make_unique<Dynamic>();
@@ -176,10 +178,12 @@ private:
     SessionImpl& S;
 };
 
+// Closing and deallocating may go on during a bulk copy; other commands wait for it.
 template <class F>
-void Command(SessionImpl& S, F Body) {
+void Command(SessionImpl& S, F Body, bool DuringBulk = false) {
     S.Begin();
     try {
+        if (!DuringBulk) S.CheckNoBulk();
         Guarded(Body);
     } catch (const SqlError& e) {
         S.EmitError(e);
@@ -269,7 +273,7 @@ void Session::DynamicDealloc(const std::string& Id) {
         FindDynamic(s, Id);
         s.Dynamics.erase(Id);
         s.EmitDone(0, 0, false);
-    });
+    }, true);
 }
 
 void Session::CursorDeclare(const std::string& Name, std::string_view Sql, bool ForUpdate,
@@ -289,7 +293,7 @@ void Session::CursorDeclare(const std::string& Name, std::string_view Sql, bool 
             Raise(16815, 16, "The cursor '" + Name + "' cannot be updated: its SELECT does not read one table.");
         s.Cursors[Name] = std::move(c);
         s.EmitDone(0, 0, false);
-    });
+    }, true);
 }
 
 void Session::CursorSetRows(const std::string& Name, int32_t Rows) {
@@ -417,7 +421,7 @@ void Session::CursorClose(const std::string& Name, bool Dealloc) {
         c.HaveRow = false;
         if (Dealloc) s.Cursors.erase(Name);
         s.EmitDone(0, 0, false);
-    });
+    }, true);
 }
 
 void Session::CursorDealloc(const std::string& Name) {
@@ -427,7 +431,7 @@ void Session::CursorDealloc(const std::string& Name) {
         if (c.St) sqlite3_finalize(c.St);
         s.Cursors.erase(Name);
         s.EmitDone(0, 0, false);
-    });
+    }, true);
 }
 
 uint32_t Session::CursorState(const std::string& Name) const {

@@ -258,7 +258,8 @@ public:
     static void AcceptAs(const std::vector<SqlToken>& T, size_t& I);
     void Use(const std::string& Db, bool Message);
     int64_t Changes();
-    [[noreturn]] void RaiseStep(int Rc, int Line);   // a failed sqlite3_step as a server message
+    [[noreturn]] void RaiseStep(int Rc, int Line);
+    void CheckNoBulk() const;   // commands wait until the open bulk copy is done   // a failed sqlite3_step as a server message
 
     std::shared_ptr<Server> Keep;   // the server outlives its sessions
     Server& Owner;

@@ -169,3 +169,21 @@ TEST(Bulk, ACopyOutlivingItsSessionFailsCleanly) {
     ASSERT_EQ(msgs.size(), 1u);
     EXPECT_EQ(msgs[0].Number, 4803);
 }
+
+TEST(Bulk, OtherCommandsWaitForTheCopy) {
+    TempServer ts;
+    auto s = ts.Login("sa", "", true);
+    Batch(*s, "create table t (a int)");
+    Messages msgs;
+    auto in = s->BulkInit("t", true, msgs);
+    ASSERT_TRUE(in);
+    Row r(1);
+    r[0].SetInt(DataType::Int, 1);
+    ASSERT_TRUE(in->SendRow(r, msgs));
+    EXPECT_EQ(Batch(*s, "select count(*) from t"),
+              "msg 4804/16 A bulk copy is in progress on this connection; end it before other commands.\ndone\n");
+    int64_t count = 0;
+    EXPECT_TRUE(in->Done(count, msgs));
+    in.reset();
+    EXPECT_EQ(Batch(*s, "select count(*) from t"), "fmt :int\nrow 1\ndone 1\n");
+}
