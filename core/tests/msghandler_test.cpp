@@ -173,7 +173,9 @@ TEST_F(Messages, RoutingMatrix) {
             EXPECT_EQ(MessageWindowLog()[0].Caption, "CT-Library error");
             EXPECT_EQ(MessageWindowLog()[0].PanelColor, ErrorPanelColor);
         }
-        if (C.Result == Raised) EXPECT_EQ(RaisedText.substr(0, 28), "qryTest: Server   : TESTSRV\r");
+        if (C.Result == Raised) {
+            EXPECT_EQ(RaisedText.substr(0, 28), "qryTest: Server   : TESTSRV\r");
+        }
     }
 }
 
@@ -182,6 +184,24 @@ TEST_F(Messages, ErrorEndsTheReadingOfLaterServerMessages) {
     EXPECT_EQ(Handle(Sink, false, false, false, true, false), None);
     EXPECT_EQ(Sink->DbErrors, 1);
     EXPECT_EQ(Sink->State.LastMessageText, std::string("Server   : TESTSRV\r\n") + Info);
+}
+
+TEST_F(Messages, ServerAndClientErrorOfOneRunEachShownOnce) {
+    Send("select * from nosuch");   // server error, severity 16
+    char File[] = "/no/such/folder/ct.log";   // client message, severity 4
+    EXPECT_NE(ct_debug(Db->ContextHandle(), Db->ConnectionHandle(), CS_SET_DBG_FILE, CS_UNUSED, File, CS_NULLTERM),
+              CS_SUCCEED);
+    EXPECT_EQ(Handle(Sink, false, false, false, true, true), None);
+    // Clearing the queues before the client message was read lost it, and an
+    // earlier client record could come back as a new error.
+    ASSERT_EQ(ui::MessageBoxLog().size(), 2u);
+    EXPECT_NE(ui::MessageBoxLog()[0].Text.find("Message  : 208"), std::string::npos);
+    EXPECT_NE(ui::MessageBoxLog()[1].Text.find("cannot be opened"), std::string::npos);
+    EXPECT_EQ(Sink->DbErrors, 2);
+    EXPECT_EQ(Sink->State.LastServerMsg.msgnumber, 0);   // a client error carries no server record
+    EXPECT_EQ(Handle(Sink, false, false, false, true, true), None);
+    EXPECT_EQ(ui::MessageBoxLog().size(), 2u);   // nothing stale in the next run
+    EXPECT_EQ(Sink->DbErrors, 2);
 }
 
 TEST_F(Messages, LowSeverityClientMessageIsIgnored) {
