@@ -95,6 +95,16 @@ TCTLibExecQuery::~TCTLibExecQuery() {
     }
 }
 
+void TCTLibExecQuery::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {
+    const bool DatabaseGoes = Operation == rtl::opRemove && AComponent && AComponent == Database();
+    TCTLibBase::Notification(AComponent, Operation);
+    if (!DatabaseGoes) return;
+    // The command belongs to that connection and is dropped with it.
+    FCommand = nullptr;
+    FConnection = nullptr;
+    FContext = nullptr;
+}
+
 void TCTLibExecQuery::SetSQL(rtl::TStrings* Value) {
     if (Value && Value->Text() != FSQL->Text()) FSQL->Assign(Value);
 }

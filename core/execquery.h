@@ -62,6 +62,9 @@ public:
     void DoDbMessage() override { if (OnDbMessage) OnDbMessage(this); }
     TCTLibDatabase* MessageDatabase() override { return Database(); }
 
+protected:
+    void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
+
 private:
     void SQLChanged();
     void PrepareCommand();

@@ -197,6 +197,23 @@ TEST_F(Runner, BigintAndTimeValuesReadWhole) {
     EXPECT_EQ(Run("select convert(time, '23:59:58')"), "11:59:58:000PM");
 }
 
+TEST_F(Runner, DatabaseFreedBeforeTheRunner) {
+    auto* Other = new TCTLibDatabase(nullptr);
+    Other->SetName("dbOther");
+    Other->SetServerName(Srv.Name());
+    Other->SetUserName("sa");
+    Other->SetLoginPrompt(false);
+    Other->Connect();
+    Query->SetDbName("dbOther");
+    EXPECT_EQ(Run("select 5"), "5");
+    ASSERT_NE(Query->CommandHandle(), nullptr);
+    delete Other;
+    // The runner kept the command its connection had dropped, and cancelled
+    // and dropped it again on its next run or when it was freed.
+    EXPECT_EQ(Query->Database(), nullptr);
+    EXPECT_EQ(Query->CommandHandle(), nullptr);
+}
+
 TEST_F(Runner, UnsupportedParameterTypes) {
     Query->SQL()->SetText("select :b");
     Query->Params()->Items(0)->SetAsBlob("xyz");
