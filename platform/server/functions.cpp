@@ -246,6 +246,20 @@ void FnNumRange(sqlite3_context* C, int, sqlite3_value** A) {
     sqlite3_result_int64(C, v);
 }
 
+void FnConcat(sqlite3_context* C, int, sqlite3_value** A) {
+    bool n0 = sqlite3_value_type(A[0]) == SQLITE_NULL, n1 = sqlite3_value_type(A[1]) == SQLITE_NULL;
+    if (n0 && n1) return sqlite3_result_null(C);
+    bool blob = sqlite3_value_type(A[0]) == SQLITE_BLOB || sqlite3_value_type(A[1]) == SQLITE_BLOB;
+    std::string r;
+    for (int i = 0; i < 2; ++i) {
+        if (sqlite3_value_type(A[i]) == SQLITE_NULL) continue;
+        const void* p = blob ? sqlite3_value_blob(A[i]) : static_cast<const void*>(sqlite3_value_text(A[i]));
+        r.append(static_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(A[i])));
+    }
+    if (blob) sqlite3_result_blob(C, r.data(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
+    else sqlite3_result_text(C, r.data(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
+}
+
 void FnGetDate(sqlite3_context* C, int, sqlite3_value**) { sqlite3_result_int64(C, DateTimeToTicks(Now())); }
 
 void FnDataLength(sqlite3_context* C, int, sqlite3_value** A) {
@@ -626,7 +640,8 @@ void RegisterFunctions(SessionImpl& S) {
         {"tx_conv", 7, FnConv, true},         {"tx_rescale", 2, FnRescale, true},
         {"tx_div", 2, FnDiv, false},        {"tx_idiv", 3, FnIntDiv, false},
         {"tx_fdiv", 2, FnFloatDiv, false},   {"tx_range", 2, FnRange, true},
-        {"tx_nrange", 3, FnNumRange, true},           {"tx_round_int", 1, FnRoundInt, true},
+        {"tx_nrange", 3, FnNumRange, true},
+        {"tx_concat", 2, FnConcat, true},           {"tx_round_int", 1, FnRoundInt, true},
         {"tx_round_scaled", 3, FnRoundScaled, true}, {"tx_getdate", 0, FnGetDate, false},
         {"tx_datalength", 1, FnDataLength, true},    {"tx_like", 2, FnLike, true},
         {"tx_like", 3, FnLike, true},         {"tx_patindex", 2, FnPatIndex, true},

@@ -20,6 +20,13 @@ struct Expr {
     bool Agg = false;
     std::string Name;        // result column name of a plain column reference
     const Column* Base = nullptr;
+    std::string Alias;       // the source of a plain column reference
+};
+
+// "a *= b" in a WHERE: b's table joins a's as LEFT JOIN on the condition.
+struct OuterJoin {
+    std::string Inner;
+    std::string Cond;
 };
 
 Int128 P10(int n) {
@@ -284,6 +291,7 @@ public:
     Expr OrExpr() {
         Expr l = AndExpr();
         while (AcceptKw("OR")) {
+            OuterInvalid = true;   // "*=" under OR cannot become a join
             Expr r = AndExpr();
             l = Boolean("(" + l.Sql + " OR " + r.Sql + ")", l.Agg || r.Agg);
         }
@@ -299,6 +307,7 @@ public:
     }
     Expr NotExpr() {
         if (AcceptKw("NOT")) {
+            OuterInvalid = true;
             Expr e = NotExpr();
             return Boolean("(NOT " + e.Sql + ")", e.Agg);
         }
@@ -388,8 +397,15 @@ public:
                 if (o == "!=") o = "<>";
                 if (o == "!<") o = ">=";
                 if (o == "!>") o = "<=";
-                if (o == "*=" || o == "=*") o = "=";
+                bool outer = o == "*=" || o == "=*";
+                if (outer) o = "=";
                 auto [x, y] = Common(l, r);
+                if (outer && Outer && !l.Alias.empty() && !r.Alias.empty() && l.Alias != r.Alias) {
+                    // marked, so the WHERE can drop it once it is known to be a top-level condition
+                    std::string cond = "(" + x + " = " + y + ")";
+                    Outer->push_back({op[0] == '*' ? r.Alias : l.Alias, cond});
+                    return Boolean("/*oj*/" + cond, false);
+                }
                 if (S.Options[static_cast<int>(Option::AnsiNull)] == 0 && (r.T.S() == Store::Null || l.T.S() == Store::Null)) {
                     // non-ANSI null comparison: "= NULL" is "IS NULL"
                     if (o == "=") return Boolean("(" + x + " IS " + y + ")", l.Agg || r.Agg);
@@ -469,7 +485,8 @@ public:
         Store a = l.T.S(), b = r.T.S();
         bool textual = a == Store::Text || b == Store::Text || a == Store::Blob || b == Store::Blob;
         if (op == "||" || (op == "+" && textual && a != Store::Ticks && b != Store::Ticks)) {
-            e.Sql = "(" + l.Sql + " || " + r.Sql + ")";
+            // "+" of character values: a NULL side counts as empty unless both are NULL
+            e.Sql = op == "||" ? "(" + l.Sql + " || " + r.Sql + ")" : "tx_concat(" + l.Sql + ", " + r.Sql + ")";
             e.T = TypeOf(a == Store::Blob ? DataType::VarBinary : DataType::VarChar, std::min(16384, l.T.Len + r.T.Len));
             return e;
         }
@@ -728,6 +745,7 @@ public:
                     e.T = src.Types[c];
                     e.Name = src.Cols[c].Name;
                     e.Base = &src.Cols[c];
+                    e.Alias = src.Alias;
                     return e;
                 }
             }
@@ -1095,6 +1113,7 @@ public:
         bool Distinct = false;
         std::string Top;
         int SingleTable = 0;
+        std::vector<std::pair<std::string, std::string>> FromItems;   // alias (single tables) and SQL of each FROM item
         const TableInfo* Target = nullptr;          // INSERT ... SELECT: values converted for this table
         const std::vector<int>* TargetCols = nullptr;
         const TableInfo* Base = nullptr;
@@ -1102,6 +1121,8 @@ public:
     };
 
     const TableInfo* SkipTarget = nullptr;   // UPDATE ... FROM: the target named again in FROM
+    std::vector<OuterJoin>* Outer = nullptr; // the WHERE being read collects "*=" joins here
+    bool OuterInvalid = false;               // ... unless they stand under OR or NOT
 
     void FromClause(std::string& sql, SelectParts& sp) {
         sql += " FROM ";
@@ -1120,7 +1141,10 @@ public:
             }
             if (!first) sql += ", ";
             first = false;
+            std::string alias = Scopes.back().Sources.size() == before + 1 ? Scopes.back().Sources.back().Alias : "";
+            size_t itemAt = sql.size();
             sql += item;
+            bool joined = false;
             while (true) {
                 std::string join;
                 if (AcceptKw("JOIN")) join = " JOIN ";
@@ -1140,12 +1164,14 @@ public:
                     break;
                 }
                 sql += join;
+                joined = true;
                 TableSource(sql, sp);
                 if (join != " CROSS JOIN ") {
                     ExpectKw("ON");
                     sql += " ON " + Expression().Sql;
                 }
             }
+            sp.FromItems.push_back({joined ? std::string() : alias, sql.substr(itemAt)});
         } while (AcceptOp(","));
     }
 
@@ -1243,8 +1269,41 @@ public:
         std::string list = SelectList(sp, TopLevel);
         End = savedEnd;
         I = afterFrom;
-        std::string sql = head + list + from;
-        if (AcceptKw("WHERE")) sql += " WHERE " + Expression().Sql;
+        std::string where;
+        std::vector<OuterJoin> outer;
+        bool invalid = false;
+        if (AcceptKw("WHERE")) {
+            std::vector<OuterJoin>* saved = Outer;
+            bool savedInvalid = OuterInvalid;
+            Outer = &outer;
+            OuterInvalid = false;
+            where = " WHERE " + Expression().Sql;
+            invalid = OuterInvalid;
+            Outer = saved;
+            OuterInvalid = savedInvalid;
+        }
+        if (!outer.empty() && !invalid) {
+            for (const OuterJoin& o : outer) {
+                std::string mark = "/*oj*/" + o.Cond;
+                size_t at = where.find(mark);
+                if (at != std::string::npos) where.replace(at, mark.size(), "1");
+            }
+            // the inner tables of "*=" leave the comma list and join as LEFT JOIN
+            std::string rebuilt;
+            for (const auto& [alias, item] : sp.FromItems) {
+                bool inner = false;
+                for (const OuterJoin& o : outer) inner = inner || (!alias.empty() && EqualNoCase(o.Inner, alias));
+                if (!inner) rebuilt += (rebuilt.empty() ? "" : ", ") + item;
+            }
+            for (const auto& [alias, item] : sp.FromItems) {
+                std::string cond;
+                for (const OuterJoin& o : outer)
+                    if (!alias.empty() && EqualNoCase(o.Inner, alias)) cond += (cond.empty() ? "" : " AND ") + o.Cond;
+                if (!cond.empty()) rebuilt += " LEFT JOIN " + item + " ON " + cond;
+            }
+            from = " FROM " + rebuilt;
+        }
+        std::string sql = head + list + from + where;
         if (Kw("GROUP")) {
             ++I;
             ExpectKw("BY");

@@ -115,6 +115,14 @@ const SqlCase kCases[] = {
      "row OPS |3900.1234|NULL|Jul  1 2019  8:15:00:000AM\ndone 2\n"},
     {"create table #tmp (k int)\ninsert #tmp values (1)\nselect k from #tmp\ndrop table #tmp\nselect k from #tmp",
      "done\ndone 1\nfmt k:int\nrow 1\ndone 1\ndone\nmsg 208/16 #tmp not found. Specify owner.objectname or use sp_help to check whether the object exists (sp_help may produce lots of output).\ndone\n"},
+    {"select 'a' + null, null + null, dept + '/' + name from emp where id > 2 order by id",
+     "fmt :varchar(2),:int,:varchar(25)\nrow a|NULL|OPS/Cid\nrow a|NULL|/Dee\ndone 2\n"},
+    {"create table boss (dept char(4) null, boss varchar(10) null)\ninsert boss values ('DEV', 'Zed')\n"
+     "select e.name, b.boss from emp e, boss b where e.dept *= b.dept order by e.id",
+     "done\ndone 1\nfmt name:varchar(20),boss:varchar(10)\nrow Ann|Zed\nrow Bob|Zed\nrow Cid|NULL\nrow Dee|NULL\ndone 4\n"},
+    {"create table boss (dept char(4) null, boss varchar(10) null)\ninsert boss values ('DEV', 'Zed')\n"
+     "select e.name from emp e, boss b where e.dept *= b.dept or e.id = 99 order by e.id",
+     "done\ndone 1\nfmt name:varchar(20)\nrow Ann\nrow Bob\ndone 2\n"},
     {"select @@version like '%Tarnix%', @@error, @@spid > 0", "fmt :bit,:int,:bit\nrow 1|0|1\ndone 1\n"},
     // errors
     {"select * from nosuch", "msg 208/16 nosuch not found. Specify owner.objectname or use sp_help to check whether the object exists (sp_help may produce lots of output).\ndone\n"},
