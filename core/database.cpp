@@ -165,8 +165,7 @@ TCTLibDatabase::~TCTLibDatabase() {
     FRunner = nullptr;
     FIdleTimer = nullptr;
     if (FConnectionHandle) {
-        ct_con_drop(FConnectionHandle);
-        FConnectionHandle = nullptr;
+        DropConnection();
     }
     FContextHandle = nullptr;
     UnregisterDatabase(this);
@@ -178,6 +177,13 @@ TCTLibDatabase::~TCTLibDatabase() {
         AutoContext = nullptr;
         if (IsListed(Context)) delete Context;
     }
+}
+
+void TCTLibDatabase::DropConnection() {
+    if (!FConnectionHandle) return;
+    ct_con_drop(FConnectionHandle);
+    FConnectionHandle = nullptr;
+    ++FConnectionSerial;
 }
 
 void TCTLibDatabase::FillDirectoryList() {

@@ -233,6 +233,9 @@ public:
     // ---- Run-time state ----
     CS_CONTEXT* ContextHandle() const { return FContextHandle; }
     CS_CONNECTION* ConnectionHandle() const { return FConnectionHandle; }
+    // Grows each time the connection handle is dropped, and with it every
+    // command allocated on it: a command taken at another serial is gone.
+    unsigned ConnectionSerial() const { return FConnectionSerial; }
     bool InTransaction() const { return FInTransaction; }
     rtl::TDateTime ConnectTime() const { return FConnectTime; }
     rtl::TDateTime DisconnectTime() const { return FDisconnectTime; }
@@ -250,6 +253,8 @@ protected:
 
 private:
     void FillDirectoryList();
+    // ct_con_drop of the connection handle (its commands go with it).
+    void DropConnection();
     void PrepareRunner();
     void RunStatement(const std::string& SQL, bool Cursor);
     void Transaction(const std::string& Statement, const std::string& Name);
@@ -302,6 +307,7 @@ private:
 
     CS_CONTEXT* FContextHandle = nullptr;
     CS_CONNECTION* FConnectionHandle = nullptr;
+    unsigned FConnectionSerial = 0;
     bool FInTransaction = false;
     rtl::TDateTime FConnectTime = 0;
     rtl::TDateTime FDisconnectTime = 0;

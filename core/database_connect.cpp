@@ -136,8 +136,7 @@ void TCTLibDatabase::Connect() {
 
     // A closed handle of an earlier connect is given back before a new one.
     if (FConnectionHandle) {
-        ct_con_drop(FConnectionHandle);
-        FConnectionHandle = nullptr;
+        DropConnection();
     }
     if (ct_con_alloc(FContextHandle, &FConnectionHandle) != CS_SUCCEED) {
         FConnectionHandle = nullptr;
@@ -147,8 +146,7 @@ void TCTLibDatabase::Connect() {
     try {
         ct_diag(FConnectionHandle, CS_INIT, CS_UNUSED, CS_UNUSED, nullptr);
         if (FLoginPrompt && !ShowLoginPrompt(*this)) {
-            ct_con_drop(FConnectionHandle);
-            FConnectionHandle = nullptr;
+            DropConnection();
             return;
         }
         if (IsBlankStr(FUserName)) rtl::DatabaseError(SEnterUserName);
@@ -204,15 +202,13 @@ void TCTLibDatabase::Connect() {
         LoggedIn = Result == CS_SUCCEED;
         HandleCTLibMessages(FConnectionHandle, *this, this, FConnectError);
         if (Result != CS_SUCCEED && Result != CS_PENDING) {
-            ct_con_drop(FConnectionHandle);
-            FConnectionHandle = nullptr;
+            DropConnection();
             return;
         }
     } catch (...) {
         if (FConnectionHandle) {
             if (LoggedIn) ct_close(FConnectionHandle, CS_FORCE_CLOSE);
-            ct_con_drop(FConnectionHandle);
-            FConnectionHandle = nullptr;
+            DropConnection();
         }
         throw;
     }

@@ -88,6 +88,7 @@ TCTLibExecQuery::TCTLibExecQuery(rtl::TComponent* AOwner)
 }
 
 TCTLibExecQuery::~TCTLibExecQuery() {
+    ForgetDroppedCommand();
     if (FCommand) {
         ct_cancel(nullptr, FCommand, CS_CANCEL_ALL);
         ct_cmd_drop(FCommand);
@@ -128,7 +129,16 @@ void TCTLibExecQuery::HandleMessages() {
     HandleCTLibMessages(FConnection, *this, this, true);
 }
 
+void TCTLibExecQuery::ForgetDroppedCommand() {
+    TCTLibDatabase* Db = Database();
+    if (!FCommand || (Db == FCommandDatabase && Db->ConnectionSerial() == FCommandSerial)) return;
+    FCommand = nullptr;
+    FConnection = nullptr;
+    FContext = nullptr;
+}
+
 void TCTLibExecQuery::CancelAll() {
+    ForgetDroppedCommand();
     if (!FCommand) return;
     ct_cancel(nullptr, FCommand, CS_CANCEL_ALL);
     CS_INT ResultType = 0;
@@ -157,6 +167,8 @@ void TCTLibExecQuery::PrepareCommand() {
         FCommand = nullptr;
         rtl::DatabaseError(SCommandFailed, this);
     }
+    FCommandDatabase = Database();
+    FCommandSerial = FCommandDatabase->ConnectionSerial();
 }
 
 void TCTLibExecQuery::ExecSQL() {

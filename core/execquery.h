@@ -74,6 +74,8 @@ private:
     void DescribeAndBind();
     void FetchRows();
     void HandleMessages();
+    // Forgets a command whose connection has been dropped since it was taken.
+    void ForgetDroppedCommand();
 
     bool FAutoGetParams = true;
     bool FParamCheck = true;
@@ -86,6 +88,8 @@ private:
     bool FPositionalParams = false;
     bool FBlankForEmpty = true;
     CS_COMMAND* FCommand = nullptr;
+    TCTLibDatabase* FCommandDatabase = nullptr;   // where FCommand was taken,
+    unsigned FCommandSerial = 0;                  // and at which connection
     CS_CONNECTION* FConnection = nullptr;
     CS_CONTEXT* FContext = nullptr;
     std::string FCursorName;

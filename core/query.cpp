@@ -69,6 +69,7 @@ TCTLibCustomQuery::TCTLibCustomQuery(rtl::TComponent* AOwner)
 }
 
 TCTLibCustomQuery::~TCTLibCustomQuery() {
+    ForgetDroppedCommands();
     if (FDatabase && FDatabase->Connected()) {
         if (FPrepared) {
             try {
@@ -287,6 +288,7 @@ void TCTLibCustomQuery::CancelQuery(CS_INT CancelType) {
 }
 
 void TCTLibCustomQuery::Cancel(CS_INT CancelType) {
+    ForgetDroppedCommands();
     CancelQuery(CancelType);
     // A prepared statement lives until its results are done with.
     if (FPrepared && !FUnpreparing && FDatabase && FDatabase->Connected()) UnPrepare();
@@ -302,7 +304,20 @@ void TCTLibCustomQuery::DropCommand(CS_COMMAND*& Handle) {
     Handle = nullptr;
 }
 
+void TCTLibCustomQuery::ForgetDroppedCommands() {
+    if (!FCommand && !FPrepCommand) return;
+    if (FDatabase && FDatabase == FCommandDatabase && FDatabase->ConnectionSerial() == FCommandSerial) return;
+    FCommand = nullptr;
+    FPrepCommand = nullptr;
+    FConnection = nullptr;
+    FContext = nullptr;
+    FPrepared = false;
+    FRowsPending = false;
+    FFetchRows = false;
+}
+
 void TCTLibCustomQuery::NewCommand(CS_COMMAND*& Handle) {
+    ForgetDroppedCommands();
     if (Handle == FCommand) {
         CancelQuery(CS_CANCEL_ALL);
         if (FIsCursor && (CursorStatus() & CS_CURSTAT_OPEN)) {
@@ -323,6 +338,8 @@ void TCTLibCustomQuery::NewCommand(CS_COMMAND*& Handle) {
         CheckMessages(true);
         rtl::DatabaseError(SDatabaseClosed, this);
     }
+    FCommandDatabase = FDatabase;
+    FCommandSerial = FDatabase->ConnectionSerial();
 }
 
 // ---- Open and Execute ------------------------------------------------------------------
@@ -362,6 +379,7 @@ int TCTLibCustomQuery::Open() {
 
 int TCTLibCustomQuery::Execute() {
     CheckDatabase();
+    ForgetDroppedCommands();
     TCTLibDatabase* Db = FDatabase;
     Db->ResetIdleTimer();
     TBusySection Busy(Db);
@@ -495,6 +513,7 @@ int TCTLibCustomQuery::SendCommand(const std::string& Text) {
 
 void TCTLibCustomQuery::Prepare() {
     CheckDatabase();
+    ForgetDroppedCommands();
     Trace(mkQueryPrepare, "Flow : ** Start of Prepare **");
     if (FPrepared) UnPrepare();
     FPrepared = false;
@@ -536,6 +555,7 @@ void TCTLibCustomQuery::Prepare() {
 
 void TCTLibCustomQuery::UnPrepare() {
     CheckDatabase();
+    ForgetDroppedCommands();
     if (!FPrepared) return;
     FUnpreparing = true;
     try {

@@ -231,6 +231,9 @@ private:
     };
 
     void CheckDatabase();
+    // Forgets the commands when their connection has been dropped since they
+    // were taken (a reconnect, another Database).
+    void ForgetDroppedCommands();
     void SQLChanged();
     void CheckMessages(bool Raise);
     void Trace(int Kind, const std::string& Text);
@@ -294,6 +297,8 @@ private:
     // Command state.
     CS_COMMAND* FCommand = nullptr;       // the current command
     CS_COMMAND* FPrepCommand = nullptr;   // only for the dynamic prepare
+    TCTLibDatabase* FCommandDatabase = nullptr;   // where they were taken,
+    unsigned FCommandSerial = 0;                  // and at which connection
     CS_CONNECTION* FConnection = nullptr;
     CS_CONTEXT* FContext = nullptr;
     std::string FCursorName;

@@ -279,6 +279,7 @@ int TCTLibCustomQuery::FetchRow() {
 }
 
 bool TCTLibCustomQuery::Next() {
+    ForgetDroppedCommands();
     if (!FCommand) return false;
     TBusySection Busy(FDatabase);
     int Result;
@@ -522,6 +523,7 @@ void TCTLibCustomQuery::DescribeColumns() {
     FIsCursor = true;
     FReadOnly = true;
     CheckDatabase();
+    ForgetDroppedCommands();
     TCTLibDatabase* Db = FDatabase;
     if (!Db->Connected()) rtl::DatabaseError(SDatabaseClosed, this);
     TBusySection Busy(Db);

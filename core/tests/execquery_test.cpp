@@ -214,6 +214,17 @@ TEST_F(Runner, DatabaseFreedBeforeTheRunner) {
     EXPECT_EQ(Query->CommandHandle(), nullptr);
 }
 
+TEST_F(Runner, CommandOfADroppedConnectionIsForgotten) {
+    EXPECT_EQ(Run("select 5"), "5");
+    ASSERT_NE(Query->CommandHandle(), nullptr);
+    Db->Disconnect();
+    Db->Connect();   // drops the closed connection handle and its commands
+    // The runner cancelled and dropped a handle that went with the old connection.
+    Query->CancelAll();
+    EXPECT_EQ(Query->CommandHandle(), nullptr);
+    EXPECT_EQ(Run("select 6"), "6");
+}
+
 TEST_F(Runner, UnsupportedParameterTypes) {
     Query->SQL()->SetText("select :b");
     Query->Params()->Items(0)->SetAsBlob("xyz");

@@ -903,4 +903,19 @@ TEST_F(Queries, DatabaseFreedBeforeTheQuery) {
     delete Q;
 }
 
+TEST_F(Queries, CommandsOfADroppedConnectionAreForgotten) {
+    auto* Q = NewQuery("select id from t order by id");
+    Q->Open();
+    ASSERT_TRUE(Q->Next());
+    ASSERT_NE(Q->CommandHandle(), nullptr);
+    Db->Disconnect();
+    Db->Connect();   // drops the closed connection handle and its commands
+    // The query went on cancelling and dropping handles that went with the
+    // old connection (or, with the memory taken again, another's command).
+    EXPECT_FALSE(Q->Next());
+    EXPECT_EQ(Q->CommandHandle(), nullptr);
+    Q->Open();
+    EXPECT_EQ(Column1(*Q), (Strings{"1", "2", "3", "4", "5"}));
+}
+
 } // namespace
