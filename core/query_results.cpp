@@ -392,9 +392,11 @@ void TCTLibCustomQuery::ReformatDateTimes() {
         CS_DATETIME Value{};
         CS_INT Length = 0;
         if (cs_convert(FContext, &Src, Text.c_str(), &Dest, &Value, &Length) != CS_SUCCEED) continue;
-        // Whole seconds, as the class library's short format shows them.
-        const rtl::TDateTime At = Value.dtdays + 2 + static_cast<double>(Value.dttime / 300) / 86400.0;
-        Holder->ValueText = rtl::DateTimeToStr(At);
+        // Whole seconds, as the class library's short format shows them; the
+        // row holders' conversion places a time before 1900 right (a day and
+        // a time summed count it back from the day).
+        Value.dttime = Value.dttime / 300 * 300;
+        Holder->ValueText = rtl::DateTimeToStr(CSDateTimeToDateTime(Value));
     }
 }
 

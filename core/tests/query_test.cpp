@@ -851,10 +851,14 @@ TEST_F(Queries, TextImageAndDateFormat) {
 
     Q->SetTextImage(false);
     Q->SetPellamDtFmt(true);
+    Srv.Sql("insert ti values (1, 0, '1899-12-29 06:00:00.500', null, null)");
     Q->SQL()->SetText("select d from ti order by n desc");
     Q->Open();
-    const Strings Expect{rtl::DateTimeToStr(At(2024, 5, 6, 7, 8, 9, 0)), rtl::DateTimeToStr(At(2000, 1, 1, 0, 0, 0, 0))};
+    // A time before 1900 was counted back from its day: 1899-12-30 18:00.
+    const Strings Expect{rtl::DateTimeToStr(At(2024, 5, 6, 7, 8, 9, 0)), rtl::DateTimeToStr(At(2000, 1, 1, 0, 0, 0, 0)),
+                         rtl::DateTimeToStr(-1.25)};
     EXPECT_EQ(Column1(*Q), Expect);
+    EXPECT_NE(Expect[2], rtl::DateTimeToStr(-0.75));   // 1899-12-29 06:00, not 12-30 18:00
 }
 
 TEST_F(Queries, AutomaticDatabase) {
