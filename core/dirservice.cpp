@@ -19,7 +19,7 @@ TCTLibDirService::TCTLibDirService(rtl::TComponent* AOwner)
 }
 
 TCTLibDirService::~TCTLibDirService() {
-    if (FOwnConnection) DropObjects();
+    DropObjects();
     ReleaseConnection();
     SetDatabase(nullptr);
 }
@@ -43,12 +43,27 @@ void TCTLibDirService::SetDatabase(TCTLibDatabase* Value) {
 
 void TCTLibDirService::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {
     rtl::TComponent::Notification(AComponent, Operation);
-    if (Operation == rtl::opRemove && AComponent == FDatabase) FDatabase = nullptr;
+    if (Operation == rtl::opRemove && AComponent == FDatabase) {
+        FDatabase = nullptr;
+        // Objects looked up on its connection go with that connection.
+        if (!FOwnConnection && FConnection) {
+            DropObjects();
+            FConnection = nullptr;
+            FLookedUp = false;
+        }
+    }
+}
+
+bool TCTLibDirService::ObjectsGone() const {
+    if (FOwnConnection || !FConnection) return false;
+    return !FDatabase || FDatabase != FLookupDatabase || FDatabase->ConnectionSerial() != FLookupSerial ||
+           FDatabase->ConnectionHandle() != FConnection;
 }
 
 void TCTLibDirService::DropObjects() {
+    const bool Gone = ObjectsGone();
     for (int I = 0; I < FCount; ++I) {
-        if (FObjects[I] && FConnection) ct_ds_dropobj(FConnection, FObjects[I]);
+        if (FObjects[I] && FConnection && !Gone) ct_ds_dropobj(FConnection, FObjects[I]);
         FObjects[I] = nullptr;
     }
     FCount = 0;
@@ -78,8 +93,9 @@ void TCTLibDirService::Lookup() {
     const bool ByName = !rtl::Trim(FDbName).empty() || FDatabase;
     if (!ByName && rtl::Trim(FContextName).empty()) RaiseCTMissingException(SDbNameOrContextName);
 
-    // A connection from an earlier lookup (and its objects) is given back first.
-    if (FOwnConnection) DropObjects();
+    // A connection from an earlier lookup (and its objects) is given back
+    // first; objects looked up on a database's connection are dropped too.
+    DropObjects();
     ReleaseConnection();
     FCount = 0;
 
@@ -103,8 +119,13 @@ void TCTLibDirService::Lookup() {
         }
         FDatabase->LookupContext();
         FContext = FDatabase->ContextHandle();
-        if (FDatabase->ConnectionHandle()) FConnection = FDatabase->ConnectionHandle();
-        else AllocateOwn();
+        if (FDatabase->ConnectionHandle()) {
+            FConnection = FDatabase->ConnectionHandle();
+            FLookupDatabase = FDatabase;
+            FLookupSerial = FDatabase->ConnectionSerial();
+        } else {
+            AllocateOwn();
+        }
     }
     if (!FContext) rtl::DatabaseError(SErrorAllocatingContext);
 
@@ -130,7 +151,7 @@ void TCTLibDirService::Lookup() {
     // The routine read above goes back in place whether the lookup worked or not.
     FResult = ct_callback(nullptr, FConnection, CS_SET, CS_DS_LOOKUP_CB, reinterpret_cast<CS_VOID*>(Saved));
     if (LookupResult != CS_SUCCEED) {
-        if (FOwnConnection) DropObjects();
+        DropObjects();
         rtl::DatabaseError(SCTDsLookupFailed);
     }
     if (FResult != CS_SUCCEED) rtl::DatabaseError(SCTCallbackServerMsgFailed);
@@ -138,6 +159,12 @@ void TCTLibDirService::Lookup() {
 }
 
 rtl::TStringList* TCTLibDirService::GetServerList() {
+    // Objects of a connection that a reconnect dropped are looked up afresh.
+    if (FLookedUp && ObjectsGone()) {
+        DropObjects();
+        FConnection = nullptr;
+        FLookedUp = false;
+    }
     if (!FLookedUp) Lookup();
     FServerList->Clear();
     for (int I = 0; I < FCount; ++I) {

@@ -53,6 +53,10 @@ protected:
 private:
     static CS_RETCODE DirectoryCallback(CS_CONNECTION* Connection, CS_INT ReqId, CS_RETCODE Status,
                                         CS_INT NumEntries, CS_DS_OBJECT* Object, CS_VOID* UserData);
+    // True when the objects were looked up on a database's connection that
+    // has since been dropped (or the service was bound elsewhere).
+    bool ObjectsGone() const;
+    // Drops the objects, or forgets them when they went with their connection.
     void DropObjects();
     void ReleaseConnection();
 
@@ -67,6 +71,8 @@ private:
     CS_CONTEXT* FContext = nullptr;
     CS_CONNECTION* FConnection = nullptr;
     bool FOwnConnection = false;
+    TCTLibDatabase* FLookupDatabase = nullptr;   // whose connection was used,
+    unsigned FLookupSerial = 0;                  // and which one
     CS_DS_OBJECT* FObjects[MaxObjects] = {};
     int FCount = 0;
     bool FLookedUp = false;

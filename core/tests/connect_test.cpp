@@ -316,6 +316,19 @@ TEST_F(Connecting, DirectoryServiceUsesAndKeepsTheOpenConnection) {
     EXPECT_EQ(CurrentDb(), "master");
 }
 
+TEST_F(Connecting, DirectoryServiceLooksUpAgainAfterAReconnect) {
+    Db->Connect();
+    TCTLibDirService Service(nullptr);
+    Service.SetDatabase(Db);
+    ASSERT_EQ(Service.GetServerList()->Count(), 1);
+    Db->Disconnect();
+    Db->Connect();   // drops the old connection handle and its directory objects
+    // The list was read from the dropped objects and came back empty.
+    rtl::TStringList* List = Service.GetServerList();
+    ASSERT_EQ(List->Count(), 1);
+    EXPECT_EQ(List->Strings(0), Srv.Name());
+}
+
 TEST_F(Connecting, Transactions) {
     try {
         Db->Commit();
