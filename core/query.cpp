@@ -147,13 +147,7 @@ void TCTLibCustomQuery::Notification(rtl::TComponent* AComponent, rtl::TOperatio
     if (AComponent == FDatabase) {
         // The commands belong to that connection and go with it.
         FDatabase = nullptr;
-        FCommand = nullptr;
-        FPrepCommand = nullptr;
-        FConnection = nullptr;
-        FContext = nullptr;
-        FPrepared = false;
-        FRowsPending = false;
-        FFetchRows = false;
+        ForgetCommands();
     }
 }
 
@@ -307,6 +301,10 @@ void TCTLibCustomQuery::DropCommand(CS_COMMAND*& Handle) {
 void TCTLibCustomQuery::ForgetDroppedCommands() {
     if (!FCommand && !FPrepCommand) return;
     if (FDatabase && FDatabase == FCommandDatabase && FDatabase->ConnectionSerial() == FCommandSerial) return;
+    ForgetCommands();
+}
+
+void TCTLibCustomQuery::ForgetCommands() {
     FCommand = nullptr;
     FPrepCommand = nullptr;
     FConnection = nullptr;

@@ -234,6 +234,8 @@ private:
     // Forgets the commands when their connection has been dropped since they
     // were taken (a reconnect, another Database).
     void ForgetDroppedCommands();
+    // Lets go of the commands without touching them (they went with their connection).
+    void ForgetCommands();
     void SQLChanged();
     void CheckMessages(bool Raise);
     void Trace(int Kind, const std::string& Text);
