@@ -47,6 +47,7 @@ protected:
         Srv.Sql("use pubs\ncreate table t (id int, idx int null, name varchar(20) null, stamp datetime null)\n"
                 "insert t values (1, 10, 'a', null)\ninsert t values (2, 20, ':id', null)");
         Srv.Sql("use pubs\ncreate procedure p_status as return 7");
+        Srv.Sql("use pubs\ncreate procedure p_out @v int output as select @v = 8");
         ui::SetMessageBoxHook([](const ui::TMessageBoxRecord&) { return ui::IDOK_; });
         Form = std::make_unique<rtl::TComponent>(nullptr);
         Db = new TCTLibDatabase(Form.get());
@@ -165,9 +166,13 @@ TEST_F(Runner, TypedParameters) {
     EXPECT_EQ(One("select convert(varchar(30), stamp) from t where id = 3").substr(0, 11), "Jan  1 2027");
 }
 
-TEST_F(Runner, ProcedureStatusDoesNotStopTheBatch) {
-    // The status result of the call used to end the loop and lose the select.
-    EXPECT_EQ(Run("exec p_status\nselect 42"), "42");
+TEST_F(Runner, StatusParameterAndComputeResultsDoNotStopTheBatch) {
+    // Such a result used to end the loop and lose the select after it.
+    for (const char* Batch : {"exec p_status\nselect 42", "declare @v int\nexec p_out @v output\nselect 42",
+                              "select id from t compute sum(id)\nselect 42"}) {
+        SCOPED_TRACE(Batch);
+        EXPECT_EQ(Run(Batch), "42");
+    }
 }
 
 TEST_F(Runner, CursorSwitch) {
