@@ -38,14 +38,6 @@ std::string MakeCursorName(const std::string& Suffix) {
            rtl::IntToStr(++Serial());
 }
 
-TCTLibCustomQuery::TBusySection::TBusySection(TCTLibDatabase* Db) : FDb(Db) {
-    if (FDb) FDb->BeginBusy();
-}
-
-TCTLibCustomQuery::TBusySection::~TBusySection() {
-    if (FDb) FDb->EndBusy();
-}
-
 // ---- Creation ------------------------------------------------------------------
 
 TCTLibCustomQuery::TCTLibCustomQuery(rtl::TComponent* AOwner)
@@ -380,7 +372,8 @@ int TCTLibCustomQuery::Execute() {
     ForgetDroppedCommands();
     TCTLibDatabase* Db = FDatabase;
     Db->ResetIdleTimer();
-    TBusySection Busy(Db);
+    // An idle expiry met while the command runs leaves the connection alone.
+    TCTLibDatabase::TBusy Busy(*Db);
 
     if (FAutoConnect && !Db->Connected()) {
         Db->Connect();

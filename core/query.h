@@ -218,18 +218,6 @@ protected:
     void SetReplaceParams(bool Value) { FReplaceParams = Value; }
 
 private:
-    // Marks the connection busy, so an idle expiry cannot close it under us.
-    class TBusySection {
-    public:
-        explicit TBusySection(TCTLibDatabase* Db);
-        ~TBusySection();
-        TBusySection(const TBusySection&) = delete;
-        TBusySection& operator=(const TBusySection&) = delete;
-
-    private:
-        TCTLibDatabase* FDb;
-    };
-
     void CheckDatabase();
     // Forgets the commands when their connection has been dropped since they
     // were taken (a reconnect, another Database).

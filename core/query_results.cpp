@@ -281,7 +281,7 @@ int TCTLibCustomQuery::FetchRow() {
 bool TCTLibCustomQuery::Next() {
     ForgetDroppedCommands();
     if (!FCommand) return false;
-    TBusySection Busy(FDatabase);
+    TCTLibDatabase::TBusy Busy(*FDatabase);   // FDatabase is set while a command is kept
     int Result;
     if (FRowsPending && FFetchRows) {
         Result = FetchRow();
@@ -528,7 +528,7 @@ void TCTLibCustomQuery::DescribeColumns() {
     ForgetDroppedCommands();
     TCTLibDatabase* Db = FDatabase;
     if (!Db->Connected()) rtl::DatabaseError(SDatabaseClosed, this);
-    TBusySection Busy(Db);
+    TCTLibDatabase::TBusy Busy(*Db);
     NewCommand(FCommand);
     Db->ResetIdleTimer();
     Db->ApplyProcOptions(Db->ProcOptions());
