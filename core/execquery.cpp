@@ -114,16 +114,7 @@ void TCTLibExecQuery::SetParams(db::TParams* Value) {
     if (Value) FParams->AssignValues(*Value);
 }
 
-void TCTLibExecQuery::SQLChanged() {
-    db::TParams Found(this);
-    Found.ParseSQL(FSQL->Text(), true);
-    Found.AssignValues(*FParams);
-    if (FAutoGetParams) {
-        FParams->Clear();
-        FParams->Assign(&Found);
-    }
-    for (int I = 0; I < FParams->Count(); ++I) FParams->Items(I)->SetParamType(db::ptInput);
-}
+void TCTLibExecQuery::SQLChanged() { ParseSQLIntoParams(FSQL->Text(), *FParams, this, FAutoGetParams, true); }
 
 void TCTLibExecQuery::HandleMessages() {
     HandleCTLibMessages(FConnection, *this, this, true);

@@ -151,15 +151,7 @@ void TCTLibCustomQuery::SQLChanged() {
             return;
         }
     }
-    db::TParams Found(this);
-    FSendText = Found.ParseSQL(FSQL->Text(), true);
-    Found.AssignValues(*FParams);
-    if (FReplaceParams) {
-        FParams->Clear();
-        FParams->Assign(&Found);
-    }
-    if (!FProcName.empty()) return;
-    for (int I = 0; I < FParams->Count(); ++I) FParams->Items(I)->SetParamType(db::ptInput);
+    FSendText = ParseSQLIntoParams(FSQL->Text(), *FParams, this, FReplaceParams, FProcName.empty());
 }
 
 // ---- Messages ------------------------------------------------------------------------

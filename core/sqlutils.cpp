@@ -64,6 +64,20 @@ std::string ParseSQLParams(const std::string& Text) {
     return Result;
 }
 
+std::string ParseSQLIntoParams(const std::string& SQL, db::TParams& Params, rtl::TPersistent* Owner, bool Replace,
+                               bool AllInput) {
+    db::TParams Found(Owner);
+    std::string Parsed = Found.ParseSQL(SQL, true);
+    Found.AssignValues(Params);
+    if (Replace) {
+        Params.Clear();
+        Params.Assign(&Found);
+    }
+    if (AllInput)
+        for (int I = 0; I < Params.Count(); ++I) Params.Items(I)->SetParamType(db::ptInput);
+    return Parsed;
+}
+
 std::string StripQuotes(const std::string& Name) {
     std::string Result = Name;
     if (!Result.empty() && IsQuote(Result.front())) Result.erase(0, 1);

@@ -8,6 +8,7 @@
 #include "openclient/cspublic.h"
 
 namespace rtl {
+class TPersistent;
 class TStream;
 }
 namespace db {
@@ -21,6 +22,13 @@ namespace tarnix {
 // single quote or back quote and closes only at the same character, so a colon
 // inside any literal is left alone.
 std::string ParseSQLParams(const std::string& Text);
+
+// Parses the ":name" markers of SQL into a fresh parameter list (one
+// parameter a name) that carries Params' current values; with Replace that
+// list becomes Params, with AllInput every parameter of Params is then an
+// input parameter. Returns the text with the markers as question marks.
+std::string ParseSQLIntoParams(const std::string& SQL, db::TParams& Params, rtl::TPersistent* Owner, bool Replace,
+                               bool AllInput);
 
 // Removes one leading and one trailing quote (", ' or `), each end by itself.
 std::string StripQuotes(const std::string& Name);
