@@ -15,10 +15,15 @@ namespace tarnix {
 
 // Trace kinds of the core.
 enum : int {
-    mkBind = 0,          // column binding of the statement runner
-    mkExecute = 3,       // "ExecSQL Execute: " texts
+    mkBind = 0,          // column binding of the statement runner and the query
+    mkCursor = 2,        // the query's cursor calls
+    mkExecute = 3,       // statements sent
+    mkFetch = 8,         // the query's fetches and result counts
+    mkData = 9,          // the query's column values
     mkConnect = 13,      // connect and disconnect
     mkTransaction = 14,  // transaction statements
+    mkPrepare = 16,      // the query's prepared statements
+    mkStatus = 17,       // the query's return status and output parameters
 };
 
 inline constexpr const char SQLMonitorClass[] = "tf_main";

@@ -430,7 +430,7 @@ int TCTLibCustomQuery::Execute() {
         Result = SendCommand(FSQL->Text());
         FReturnStatusRead = false;
         // A prepared statement stays until its results are read (see Next).
-        Trace(mkQueryExecute, "Flow : ** End of SQLExec **");
+        Trace(mkExecute, "Flow : ** End of SQLExec **");
     }
     return Result;
 }
@@ -445,15 +445,15 @@ int TCTLibCustomQuery::SendCommand(const std::string& Text) {
                            CS_NULLTERM);
                 ct_cursor(FCommand, CS_CURSOR_OPTION, nullptr, CS_UNUSED, nullptr, CS_UNUSED, Options);
             } else {
-                Trace(mkQueryCursor, "Open-Client: ct_cursor(CS_CURSOR_DECLARE)");
+                Trace(mkCursor, "Open-Client: ct_cursor(CS_CURSOR_DECLARE)");
                 ct_cursor(FCommand, CS_CURSOR_DECLARE, FCursorName.c_str(), CS_NULLTERM, Text.c_str(), CS_NULLTERM,
                           Options);
             }
-            Trace(mkQueryCursor, "Open-Client: ct_cursor(CS_CURSOR_ROWS)");
+            Trace(mkCursor, "Open-Client: ct_cursor(CS_CURSOR_ROWS)");
             ct_cursor(FCommand, CS_CURSOR_ROWS, nullptr, CS_UNUSED, nullptr, CS_UNUSED, FCurFetchRows);
             ct_cursor(FCommand, CS_CURSOR_OPEN, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED);
             BindParams(FCommand);
-            Trace(mkQueryExecute, "SQL Execute: " + Text);
+            Trace(mkExecute, "SQL Execute: " + Text);
             ct_send(FCommand);
             CheckMessages(FRaise);
             if (FCancelMode == 0) {
@@ -466,7 +466,7 @@ int TCTLibCustomQuery::SendCommand(const std::string& Text) {
             BindParams(FCommand);
             ct_send(FCommand);
         } else if (FKind == qkProcedure) {
-            Trace(mkQueryExecute, "SQL Execute: " + Text);
+            Trace(mkExecute, "SQL Execute: " + Text);
             if (rtl::Trim(FProcText->Text()).empty()) {
                 const std::string Name = rtl::Trim(Text);
                 ct_command(FCommand, CS_RPC_CMD, Name.c_str(), CS_NULLTERM, CS_UNUSED);
@@ -483,7 +483,7 @@ int TCTLibCustomQuery::SendCommand(const std::string& Text) {
             CheckMessages(FRaise);
             ct_send(FCommand);
             CheckMessages(FRaise);
-            Trace(mkQueryExecute, "SQL Execute: " + Text);
+            Trace(mkExecute, "SQL Execute: " + Text);
         }
     } catch (...) {
         Cancel(CS_CANCEL_ALL);
@@ -497,7 +497,7 @@ int TCTLibCustomQuery::SendCommand(const std::string& Text) {
 void TCTLibCustomQuery::Prepare() {
     CheckDatabase();
     ForgetDroppedCommands();
-    Trace(mkQueryPrepare, "Flow : ** Start of Prepare **");
+    Trace(mkPrepare, "Flow : ** Start of Prepare **");
     if (FPrepared) UnPrepare();
     FPrepared = false;
     CancelCommand(FPrepCommand, CS_CANCEL_ALL);
@@ -507,7 +507,7 @@ void TCTLibCustomQuery::Prepare() {
     CS_INT ResultType = 0;
     CS_RETCODE R;
     try {
-        Trace(mkQueryPrepare, "Open-Client: ct_dynamic(CS_PREPARE)");
+        Trace(mkPrepare, "Open-Client: ct_dynamic(CS_PREPARE)");
         ct_dynamic(FPrepCommand, CS_PREPARE, FPrepId.c_str(), CS_NULLTERM, Text.c_str(), CS_NULLTERM);
         ct_send(FPrepCommand);
         CheckMessages(true);
@@ -533,7 +533,7 @@ void TCTLibCustomQuery::Prepare() {
         CancelCommand(FPrepCommand, CS_CANCEL_ALL);
         throw;
     }
-    Trace(mkQueryPrepare, "Flow : ** End of Prepare **");
+    Trace(mkPrepare, "Flow : ** End of Prepare **");
 }
 
 void TCTLibCustomQuery::UnPrepare() {
@@ -543,7 +543,7 @@ void TCTLibCustomQuery::UnPrepare() {
     FUnpreparing = true;
     try {
         CancelQuery(CS_CANCEL_ALL);
-        Trace(mkQueryPrepare, "Flow : ** Start of UnPrepare **");
+        Trace(mkPrepare, "Flow : ** Start of UnPrepare **");
         if (FPrepCommand) {
             CancelCommand(FPrepCommand, CS_CANCEL_ALL);
             ct_dynamic(FPrepCommand, CS_DEALLOC, FPrepId.c_str(), CS_NULLTERM, nullptr, CS_UNUSED);
@@ -561,7 +561,7 @@ void TCTLibCustomQuery::UnPrepare() {
     DropCommand(FPrepCommand);
     FPrepared = false;
     FUnpreparing = false;
-    Trace(mkQueryPrepare, "Flow : ** End of UnPrepare **");
+    Trace(mkPrepare, "Flow : ** End of UnPrepare **");
 }
 
 // ---- Parameters -------------------------------------------------------------------------

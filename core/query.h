@@ -33,17 +33,6 @@ public:
 // What a query sends: its SQL text, a procedure call, or a whole table.
 enum TCTQueryKind { qkSQL = 0, qkProcedure = 1, qkTable = 2 };
 
-// Trace kinds of the query component (the two digits of a monitor packet).
-enum : int {
-    mkQueryBind = 0,
-    mkQueryCursor = 2,
-    mkQueryExecute = 3,
-    mkQueryFetch = 8,
-    mkQueryData = 9,
-    mkQueryPrepare = 16,
-    mkQueryStatus = 17,
-};
-
 class TCTLibCustomQuery : public rtl::TComponent, public ICTMessageSink {
 public:
     explicit TCTLibCustomQuery(rtl::TComponent* AOwner);

@@ -7,6 +7,7 @@
 
 #include "core/database.h"
 #include "core/execquery.h"
+#include "core/monitor.h"
 #include "core/query.h"
 #include "core/texts.h"
 #include "rtl/sysutils.h"
@@ -57,7 +58,7 @@ int TCTLibCustomQuery::ResultsLoop() {
             CS_INT Count = 0;
             ct_res_info(FCommand, CS_NUMDATA, &Count, CS_UNUSED, nullptr);
             FColumnCount = Count;
-            Trace(mkQueryFetch, "Open-Client: ct_res_info(CS_NUMDATA) - Number of columns : " + rtl::IntToStr(Count));
+            Trace(mkFetch, "Open-Client: ct_res_info(CS_NUMDATA) - Number of columns : " + rtl::IntToStr(Count));
             if (!FTextImage) {
                 BindColumns(Count);
             } else {
@@ -118,7 +119,7 @@ int TCTLibCustomQuery::ResultsLoop() {
                 ct_res_info(FCommand, CS_ROW_COUNT, &Count, CS_UNUSED, nullptr);
                 FinishCommand(Count);
             }
-            Trace(mkQueryFetch, "Open-Client: ct_res_info(CS_ROW_COUNT) - Number of rows : " + rtl::IntToStr(Count));
+            Trace(mkFetch, "Open-Client: ct_res_info(CS_ROW_COUNT) - Number of rows : " + rtl::IntToStr(Count));
             if (Count > 0) FRowsCounted = true;
             if (AfterCommand) AfterCommand(this);
             if (!FTextImage) FRecords->FreeBindBuffers();
@@ -132,7 +133,7 @@ int TCTLibCustomQuery::ResultsLoop() {
             rtl::DatabaseError(SCommandFailed);
         }
         default:
-            Trace(mkQueryFetch, "Open-Client: ct_results - result type : " + rtl::IntToStr(ResultType));
+            Trace(mkFetch, "Open-Client: ct_results - result type : " + rtl::IntToStr(ResultType));
             break;
         }
         try {
@@ -167,7 +168,7 @@ void TCTLibCustomQuery::BindColumns(int Count) {
         const CS_INT Size = BindColumnAsText(FCommand, I, Fmt, *FRecords->Items(I - 1));
         // A history field holds the value's whole text, as its bind buffer does.
         FHistoryFields[static_cast<std::size_t>(I - 1)] = Size;
-        Trace(mkQueryBind, "Open-Client: ct_bind - Column Name : " + NameOf(Fmt));
+        Trace(mkBind, "Open-Client: ct_bind - Column Name : " + NameOf(Fmt));
         FColumns->FillColumn(I - 1, Fmt);
     }
     for (int Field : FHistoryFields) FHistoryRowSize += Field + 8;
@@ -185,7 +186,7 @@ void TCTLibCustomQuery::BindComputeColumns(int Count) {
         CS_DATAFMT Fmt{};
         if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
         BindColumnAsText(FCommand, I, Fmt, *FComputeRecords->Items(I - 1));
-        Trace(mkQueryBind, "Open-Client: ct_bind (Compute) - Column Name : " + NameOf(Fmt));
+        Trace(mkBind, "Open-Client: ct_bind (Compute) - Column Name : " + NameOf(Fmt));
         FComputeDescriptions->FillColumn(I - 1, Fmt);
     }
 }
@@ -193,11 +194,11 @@ void TCTLibCustomQuery::BindComputeColumns(int Count) {
 void TCTLibCustomQuery::ReadComputeRow() {
     CS_INT Computes = 0;
     ct_res_info(FCommand, CS_NUM_COMPUTES, &Computes, CS_UNUSED, nullptr);
-    Trace(mkQueryFetch, "Open-Client: ct_res_info(CS_NUM_COMPUTES) - Number of Computes : " + rtl::IntToStr(Computes));
+    Trace(mkFetch, "Open-Client: ct_res_info(CS_NUM_COMPUTES) - Number of Computes : " + rtl::IntToStr(Computes));
     CS_INT Count = 0;
     ct_res_info(FCommand, CS_NUMDATA, &Count, CS_UNUSED, nullptr);
     FComputeCount = Count;
-    Trace(mkQueryFetch, "Open-Client: ct_res_info(CS_NUMDATA) - Number of columns in Compute : " + rtl::IntToStr(Count));
+    Trace(mkFetch, "Open-Client: ct_res_info(CS_NUMDATA) - Number of columns in Compute : " + rtl::IntToStr(Count));
     BindComputeColumns(Count);
     for (int J = 1; J <= Count; ++J) {
         TCSComputeColumnData* C = FComputeColumns->Items(J - 1);
@@ -212,7 +213,7 @@ void TCTLibCustomQuery::ReadComputeRow() {
         Holder->FreeBindBuffer();
         if (FMonitor) {
             const TCSColumnData* D = FComputeDescriptions->Items(J - 1);
-            Trace(mkQueryData, "SQL Compute Data Out: Column = " + rtl::IntToStr(J) + ", Select-Column Name= " +
+            Trace(mkData, "SQL Compute Data Out: Column = " + rtl::IntToStr(J) + ", Select-Column Name= " +
                                    ComputeColumnName(J) + ", Type = " + SybTypeName(D->DataType) +
                                    ", Precision = " + rtl::IntToStr(D->Precision) + ", Scale = " +
                                    rtl::IntToStr(D->Scale) + ", Data = " + Holder->ValueText);
@@ -226,7 +227,7 @@ void TCTLibCustomQuery::ReadComputeRow() {
 // ---- Rows -----------------------------------------------------------------------------
 
 int TCTLibCustomQuery::FetchRow() {
-    Trace(mkQueryFetch, "Open-Client: ct_fetch");
+    Trace(mkFetch, "Open-Client: ct_fetch");
     CS_INT Rows = 0;
     const CS_RETCODE R = ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
     if (!FTextImage) {
@@ -408,7 +409,7 @@ void TCTLibCustomQuery::TraceRow() {
                            ", Scale = " + rtl::IntToStr(C->Scale);
         if (IsTextOrImage(C->DataType)) Text += ", Data = <" + SybTypeName(C->DataType) + ">";
         else Text += ", Data = " + FRecords->Items(I)->ValueText;
-        Trace(mkQueryData, Text);
+        Trace(mkData, Text);
     }
 }
 
@@ -450,7 +451,7 @@ bool TCTLibCustomQuery::ReadHistory(int Row) {
 // ---- Return status and output parameters ------------------------------------------------
 
 void TCTLibCustomQuery::ReadReturnStatus() {
-    Trace(mkQueryStatus, "Flow : ** Start of obtaining Return Status **");
+    Trace(mkStatus, "Flow : ** Start of obtaining Return Status **");
     CS_DATAFMT Fmt{};
     ct_describe(FCommand, 1, &Fmt);
     Fmt.datatype = CS_INT_TYPE;
@@ -461,7 +462,7 @@ void TCTLibCustomQuery::ReadReturnStatus() {
     ct_bind(FCommand, 1, &Fmt, &FReturnStatus, nullptr, nullptr);
     CS_INT Rows = 0;
     ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
-    Trace(mkQueryStatus, "Open-Client: Return Status = " + rtl::IntToStr(FReturnStatus));
+    Trace(mkStatus, "Open-Client: Return Status = " + rtl::IntToStr(FReturnStatus));
     for (int I = 0; I < FParams->Count(); ++I) {
         db::TParam* P = FParams->Items(I);
         if (P->ParamType() == db::ptResult) P->SetValue(rtl::Variant(static_cast<rtl::Integer>(FReturnStatus)));
@@ -474,15 +475,15 @@ void TCTLibCustomQuery::ReadReturnStatus() {
     }
     while (ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
     }
-    Trace(mkQueryStatus, "Flow : ** End of obtaining Return Status **");
+    Trace(mkStatus, "Flow : ** End of obtaining Return Status **");
     FEndOfCommand = true;
 }
 
 void TCTLibCustomQuery::ReadReturnParams() {
-    Trace(mkQueryStatus, "Flow : ** Start of obtaining Return parameters **");
+    Trace(mkStatus, "Flow : ** Start of obtaining Return parameters **");
     CS_INT Count = 0;
     ct_res_info(FCommand, CS_NUMDATA, &Count, CS_UNUSED, nullptr);
-    Trace(mkQueryStatus, "Open-Client: ct_res_info(CS_NUMDATA) - Number of parameters : " + rtl::IntToStr(Count));
+    Trace(mkStatus, "Open-Client: ct_res_info(CS_NUMDATA) - Number of parameters : " + rtl::IntToStr(Count));
     FParamRecords->FreeBuffers();
     FParamRecords->Grow(Count);
     FParamColumns->Clear();
@@ -508,7 +509,7 @@ void TCTLibCustomQuery::ReadReturnParams() {
     for (int I = 0; I < FParamRecords->Count(); ++I) {
         if (FMonitor) {
             const TCSColumnData* C = FParamColumns->Items(I);
-            Trace(mkQueryStatus, "SQL Parameter Data Out: Column = " + rtl::IntToStr(I + 1) + ", Parameter Name= " +
+            Trace(mkStatus, "SQL Parameter Data Out: Column = " + rtl::IntToStr(I + 1) + ", Parameter Name= " +
                                      C->Name + ", Type = " + SybTypeName(C->DataType) + ", Precision = " +
                                      rtl::IntToStr(C->Precision) + ", Scale = " + rtl::IntToStr(C->Scale) +
                                      ", Data = " + FParamRecords->Items(I)->ValueText);
@@ -516,7 +517,7 @@ void TCTLibCustomQuery::ReadReturnParams() {
         FParamRecords->Items(I)->FreeBindBuffer();
     }
     if (OnReturnParams) OnReturnParams(this);
-    Trace(mkQueryStatus, "Flow : ** End of obtaining Return parameters **");
+    Trace(mkStatus, "Flow : ** End of obtaining Return parameters **");
 }
 
 // ---- Describing ------------------------------------------------------------------------
