@@ -202,6 +202,14 @@ TEST_F(Runner, BigintAndTimeValuesReadWhole) {
     EXPECT_EQ(Run("select convert(time, '23:59:58')"), "11:59:58:000PM");
 }
 
+TEST_F(Runner, TextAsLongAsItsColumnIsReadWhole) {
+    Run("create table txt (t text null)\ninsert txt values ('" + std::string(40000, 'x') + "')");
+    // The server cuts the value to the text size, the column's described
+    // length; a bind of that length left no room for the terminator and the
+    // row failed, reading back empty.
+    EXPECT_EQ(Run("select t from txt"), std::string(32768, 'x'));
+}
+
 TEST_F(Runner, DatabaseFreedBeforeTheRunner) {
     auto* Other = new TCTLibDatabase(nullptr);
     Other->SetName("dbOther");
