@@ -231,6 +231,9 @@ private:
     void BindColumns(int Count);
     void BindComputeColumns(int Count);
     void ReadComputeRow();
+    // 1: a row; 0: none (an error, MaxRows, a return status); EndOfRows: the
+    // row result has ended and the results that follow are to be read.
+    static constexpr int EndOfRows = -1;
     int FetchRow();
     void ReadReturnStatus();
     void ReadReturnParams();

@@ -34,119 +34,131 @@ CS_INT BindColumnAsText(CS_COMMAND* Cmd, int Item, const CS_DATAFMT& Described, 
 // ---- Results loop ---------------------------------------------------------------
 
 int TCTLibCustomQuery::ResultsLoop() {
-    if (!FCommand) return 0;
-    CS_INT ResultType = 0;
-    CS_RETCODE R;
-    try {
-        R = ct_results(FCommand, &ResultType);
-        CheckMessages(FRaise);
-    } catch (...) {
-        if (FPrepared) {
-            try {
-                UnPrepare();
-            } catch (...) {
-                // The first failure is the one to report.
-            }
-        }
-        CancelQuery(CS_CANCEL_ALL);
-        throw;
-    }
-    while (R == CS_SUCCEED) {
-        switch (ResultType) {
-        case CS_ROW_RESULT:
-        case CS_CURSOR_RESULT: {
-            CS_INT Count = 0;
-            ct_res_info(FCommand, CS_NUMDATA, &Count, CS_UNUSED, nullptr);
-            FColumnCount = Count;
-            Trace(mkFetch, "Open-Client: ct_res_info(CS_NUMDATA) - Number of columns : " + rtl::IntToStr(Count));
-            if (!FTextImage) {
-                BindColumns(Count);
-            } else {
-                // Each fetch describes and reads its columns itself.
-                FRecords->FreeBuffers();
-                FRecords->Grow(Count);
-                FColumns->Clear();
-                FColumns->Grow(Count);
-            }
-            // The rows are read one per Next; the results after them come
-            // when this result ends.
-            return FetchRow();
-        }
-        case CS_COMPUTE_RESULT:
-            ReadComputeRow();
-            break;
-        case CS_STATUS_RESULT:
-            FReadingStatus = true;
-            try {
-                ReadReturnStatus();
-            } catch (...) {
-                FReadingStatus = false;
-                throw;
-            }
-            FReadingStatus = false;
-            break;
-        case CS_PARAM_RESULT:
-            // Output parameters, after a return status or on their own: they
-            // reach Params either way.
-            ReadReturnParams();
-            break;
-        case CS_MSG_RESULT:
-        case CS_COMPUTEFMT_RESULT:
-        case CS_DESCRIBE_RESULT: {
-            CS_INT Rows = 0;
-            while (ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
-            }
-            break;
-        }
-        case CS_ROWFMT_RESULT:
-            break;
-        case CS_CMD_SUCCEED: {
-            CS_INT Count = 0;
-            ct_res_info(FCommand, CS_ROW_COUNT, &Count, CS_UNUSED, nullptr);
-            if (Count == -1) {
-                // No count: its CS_CMD_DONE is passed over.
-                CS_INT Done = 0;
-                ct_results(FCommand, &Done);
-            }
-            FinishCommand(Count);
-            if (!FKeepHistory) FColumnCount = 0;
-            if (AfterCommand) AfterCommand(this);
-            break;
-        }
-        case CS_CMD_DONE: {
-            CS_INT Count = -1;
-            if (!FIsCursor) {
-                ct_res_info(FCommand, CS_ROW_COUNT, &Count, CS_UNUSED, nullptr);
-                FinishCommand(Count);
-            }
-            Trace(mkFetch, "Open-Client: ct_res_info(CS_ROW_COUNT) - Number of rows : " + rtl::IntToStr(Count));
-            if (Count > 0) FRowsCounted = true;
-            if (AfterCommand) AfterCommand(this);
-            if (!FTextImage) FRecords->FreeBindBuffers();
-            return ResultsLoop();
-        }
-        case CS_CMD_FAIL: {
-            // These two have been reported by the message handler already.
-            const CS_INT Last = FMessages.LastServerMsg.msgnumber;
-            if (Last == 4022 || Last == 7742) return 0;
-            Cancel(CS_CANCEL_ALL);
-            rtl::DatabaseError(SCommandFailed);
-        }
-        default:
-            Trace(mkFetch, "Open-Client: ct_results - result type : " + rtl::IntToStr(ResultType));
-            break;
-        }
+    // The end of a command (CS_CMD_DONE) and the end of a row result's rows
+    // start the loop over for the results that follow: in a loop, not by a
+    // call, or a batch of thousands of statements runs the stack out.
+    for (;;) {
+        if (!FCommand) return 0;
+        bool Again = false;
+        CS_INT ResultType = 0;
+        CS_RETCODE R;
         try {
             R = ct_results(FCommand, &ResultType);
             CheckMessages(FRaise);
         } catch (...) {
-            Cancel(CS_CANCEL_ALL);
+            if (FPrepared) {
+                try {
+                    UnPrepare();
+                } catch (...) {
+                    // The first failure is the one to report.
+                }
+            }
+            CancelQuery(CS_CANCEL_ALL);
             throw;
         }
+        while (R == CS_SUCCEED) {
+            switch (ResultType) {
+            case CS_ROW_RESULT:
+            case CS_CURSOR_RESULT: {
+                CS_INT Count = 0;
+                ct_res_info(FCommand, CS_NUMDATA, &Count, CS_UNUSED, nullptr);
+                FColumnCount = Count;
+                Trace(mkFetch, "Open-Client: ct_res_info(CS_NUMDATA) - Number of columns : " + rtl::IntToStr(Count));
+                if (!FTextImage) {
+                    BindColumns(Count);
+                } else {
+                    // Each fetch describes and reads its columns itself.
+                    FRecords->FreeBuffers();
+                    FRecords->Grow(Count);
+                    FColumns->Clear();
+                    FColumns->Grow(Count);
+                }
+                // The rows are read one per Next; the results after them come
+                // when this result ends.
+                const int Fetched = FetchRow();
+                if (Fetched != EndOfRows) return Fetched;
+                Again = true;
+                break;
+            }
+            case CS_COMPUTE_RESULT:
+                ReadComputeRow();
+                break;
+            case CS_STATUS_RESULT:
+                FReadingStatus = true;
+                try {
+                    ReadReturnStatus();
+                } catch (...) {
+                    FReadingStatus = false;
+                    throw;
+                }
+                FReadingStatus = false;
+                break;
+            case CS_PARAM_RESULT:
+                // Output parameters, after a return status or on their own: they
+                // reach Params either way.
+                ReadReturnParams();
+                break;
+            case CS_MSG_RESULT:
+            case CS_COMPUTEFMT_RESULT:
+            case CS_DESCRIBE_RESULT: {
+                CS_INT Rows = 0;
+                while (ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
+                }
+                break;
+            }
+            case CS_ROWFMT_RESULT:
+                break;
+            case CS_CMD_SUCCEED: {
+                CS_INT Count = 0;
+                ct_res_info(FCommand, CS_ROW_COUNT, &Count, CS_UNUSED, nullptr);
+                if (Count == -1) {
+                    // No count: its CS_CMD_DONE is passed over.
+                    CS_INT Done = 0;
+                    ct_results(FCommand, &Done);
+                }
+                FinishCommand(Count);
+                if (!FKeepHistory) FColumnCount = 0;
+                if (AfterCommand) AfterCommand(this);
+                break;
+            }
+            case CS_CMD_DONE: {
+                CS_INT Count = -1;
+                if (!FIsCursor) {
+                    ct_res_info(FCommand, CS_ROW_COUNT, &Count, CS_UNUSED, nullptr);
+                    FinishCommand(Count);
+                }
+                Trace(mkFetch, "Open-Client: ct_res_info(CS_ROW_COUNT) - Number of rows : " + rtl::IntToStr(Count));
+                if (Count > 0) FRowsCounted = true;
+                if (AfterCommand) AfterCommand(this);
+                if (!FTextImage) FRecords->FreeBindBuffers();
+                Again = true;
+                break;
+            }
+            case CS_CMD_FAIL: {
+                // These two have been reported by the message handler already.
+                const CS_INT Last = FMessages.LastServerMsg.msgnumber;
+                if (Last == 4022 || Last == 7742) return 0;
+                Cancel(CS_CANCEL_ALL);
+                rtl::DatabaseError(SCommandFailed);
+            }
+            default:
+                Trace(mkFetch, "Open-Client: ct_results - result type : " + rtl::IntToStr(ResultType));
+                break;
+            }
+            if (Again) break;
+            try {
+                R = ct_results(FCommand, &ResultType);
+                CheckMessages(FRaise);
+            } catch (...) {
+                Cancel(CS_CANCEL_ALL);
+                throw;
+            }
+        }
+        if (Again) continue;
+        // Every result has been read: a prepared statement is not needed any more.
+        if (FPrepared) UnPrepare();
+        return 0;
     }
-    // Every result has been read: a prepared statement is not needed any more.
-    if (FPrepared) UnPrepare();
-    return 0;
 }
 
 void TCTLibCustomQuery::FinishCommand(CS_INT RowCount) {
@@ -268,10 +280,10 @@ int TCTLibCustomQuery::FetchRow() {
         return Result;
     }
     case CS_END_DATA:
+        // What follows (maybe another row result, whose first row Next then
+        // reports) is read by the caller's results loop.
         FRowsPending = false;
-        // What follows may be another row result: its first row is in the
-        // holders now, and Next reports it.
-        return ResultsLoop();
+        return EndOfRows;
     case CS_ROW_FAIL:
         return 1;
     default:
@@ -286,6 +298,7 @@ bool TCTLibCustomQuery::Next() {
     int Result;
     if (FRowsPending && FFetchRows) {
         Result = FetchRow();
+        if (Result == EndOfRows) Result = ResultsLoop();
     } else {
         if (!FFetchRows) return false;
         Result = ResultsLoop();

@@ -922,4 +922,15 @@ TEST_F(Queries, CommandsOfADroppedConnectionAreForgotten) {
     EXPECT_EQ(Column1(*Q), (Strings{"1", "2", "3", "4", "5"}));
 }
 
+TEST_F(Queries, BatchOfManyStatements) {
+    // Each statement's end, and each empty row result, started the results
+    // loop again by a call of its own: the stack ran out.
+    std::string Batch;
+    for (int I = 0; I < 6000; ++I) Batch += "select id from t where id = 0\n";
+    Batch += "select 7";
+    auto* Q = NewQuery(Batch);
+    Q->Open();
+    EXPECT_EQ(Column1(*Q), (Strings{"7"}));
+}
+
 } // namespace
