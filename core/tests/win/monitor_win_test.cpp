@@ -75,9 +75,8 @@ TEST_F(MonitorWindow, ComponentTraceNeedsMonitorAndOwner) {
 }
 
 TEST_F(MonitorWindow, DatabaseTracesCarryTheFormsHandle) {
-    // The screen can still name a control of a form an earlier test freed
-    // (see core/NEEDS.md); a form's destructor would follow it.
-    ui::Screen->SetActiveControl(nullptr);
+    // Runs after the dialog tests: their freed controls once stayed the
+    // screen's active control and this form's destructor followed one.
     ui::TForm Form(nullptr);
     auto* Db = new TCTLibDatabase(&Form);
     Db->SetName("dbTrace");

@@ -580,6 +580,8 @@ TWinControl::TWinControl(rtl::TComponent* AOwner) : TControl(AOwner) {
 TWinControl::~TWinControl() {
     FDestroying = true;
     WindowProc = nullptr;
+    // The screen must never name a freed control: a later form walks it.
+    if (Screen && Screen->ActiveControl() == this) Screen->SetActiveControl(nullptr);
     // Children go with their parent (the owner's list forgets them as they go).
     while (!FControls.empty()) {
         TControl* C = FControls.back();
