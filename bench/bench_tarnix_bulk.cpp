@@ -1,0 +1,257 @@
+// bench/bench_tarnix_bulk.cpp — the file bulk copy component (TCTLibBulk) In
+// (batches of 10,000) and Out of the five-column table, with its events
+// attached but empty, against the sqlite3 shell's ".import" into the same
+// schema and ".mode tabs" export of the same file, in the same run. Each
+// copy runs in a process of its own, so its peak memory is its own.
+//   bench_tarnix_bulk [rows ...] (default: 100000 1000000) [--dir folder]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+#include "bench/bench_common.h"
+#include "bulk/filebulk.h"
+#include "core/database.h"
+#include "core/msghandler.h"
+#include "openclient/directory.h"
+#include "ui/services.h"
+
+namespace fs = std::filesystem;
+using namespace bench;
+
+namespace {
+
+constexpr long kBatchRows = 10000;
+
+struct Measure {
+    double Seconds = 0;
+    long PeakKb = 0;
+};
+
+// Runs Argv (with standard input from StdinFile when given) and measures
+// its wall time and peak resident memory.
+Measure Spawn(const std::vector<std::string>& Argv, const std::string& StdinFile = {}) {
+    std::vector<char*> args;
+    for (const auto& a : Argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    double start = Now();
+    pid_t pid = fork();
+    if (pid < 0) Die("fork failed");
+    if (pid == 0) {
+        if (!StdinFile.empty()) {
+            int fd = open(StdinFile.c_str(), O_RDONLY);
+            if (fd < 0 || dup2(fd, 0) < 0) _exit(126);
+            close(fd);
+        }
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) Die("wait4 failed");
+    Measure m;
+    m.Seconds = Now() - start;
+    m.PeakKb = usage.ru_maxrss;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        Die(Argv[0] + " " + (Argv.size() > 1 ? Argv[1] : "") + " failed (status " + std::to_string(status) + ")");
+    return m;
+}
+
+std::string SelfPath() {
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) Die("cannot find the program's own path");
+    path[n] = '\0';
+    return path;
+}
+
+bool HaveSqliteShell() { return std::system("sqlite3 -version >/dev/null 2>&1") == 0; }
+
+bool SameFile(const fs::path& A, const fs::path& B) {
+    std::ifstream a(A, std::ios::binary), b(B, std::ios::binary);
+    std::vector<char> x(1 << 16), y(1 << 16);
+    for (;;) {
+        a.read(x.data(), static_cast<std::streamsize>(x.size()));
+        b.read(y.data(), static_cast<std::streamsize>(y.size()));
+        if (a.gcount() != b.gcount()) return false;
+        if (a.gcount() == 0) return true;
+        if (std::memcmp(x.data(), y.data(), static_cast<size_t>(a.gcount())) != 0) return false;
+    }
+}
+
+// The child's side: "--in <folder> <file>" or "--out <folder> <file>". The
+// component reaches the server the way the program does: SYBASE names a
+// folder whose INI/SQL.INI lists the server BENCH.
+int Child(const std::string& Mode, const fs::path& Folder, const fs::path& File) {
+    setenv("SYBASE", Folder.c_str(), 1);
+    ui::SetMessageBoxHook([](const ui::TMessageBoxRecord& R) {
+        std::fprintf(stderr, "bench: message box: %s\n", R.Text.c_str());
+        return ui::IDOK_;
+    });
+    tarnix::SetMessageWindowHook([](const tarnix::TMessageWindowRecord&) {});
+    long rows = 0;
+    try {
+        auto form = std::make_unique<rtl::TComponent>(nullptr);
+        auto* db = new tarnix::TCTLibDatabase(form.get());
+        db->SetName("dbBench");
+        db->SetServerName("BENCH");
+        db->SetUserName("sa");
+        db->SetLoginPrompt(false);
+        db->SetDbName("bench");
+        auto props = db->ConProps();
+        props.Include(tarnix::cpBulk_Login);
+        db->SetConProps(props);
+
+        auto* bulk = new tarnix::TCTLibBulk(form.get());
+        bulk->SetName("bulkBench");
+        bulk->SetDatabase(db);
+        bulk->SetTableName("t");
+        bulk->SetDataFile(File.string());
+        bulk->SetErrorFile((Folder / (Mode == "--in" ? "in.err" : "out.err")).string());
+        bulk->SetDirection(Mode == "--in" ? tarnix::bdIn : tarnix::bdOut);
+        bulk->SetFormat(tarnix::bcCharacter);
+        bulk->SetBatchSize(kBatchRows);
+        // Attached but empty: what calling the events costs.
+        auto none = [](rtl::TObject*) {};
+        bulk->BeforeCopy = none;
+        bulk->AfterCopy = none;
+        bulk->BeforeRow = none;
+        bulk->AfterRow = none;
+        bulk->OnBatch = none;
+        bulk->Execute();
+        rows = bulk->RowsCopied();
+    } catch (const std::exception& e) {
+        Die(std::string("the copy failed: ") + e.what());
+    }
+    if (rows <= 0) Die("the copy moved no rows");
+    return 0;
+}
+
+struct Result {
+    long Rows;
+    Measure OurIn, OurOut, ShellIn, ShellOut;
+    long CountIn = -1, CountOut = -1;
+    bool SameOut = false;
+    bool Shell = false;
+};
+
+// Rows of table t, counted on a connection of its own.
+long CountRows(const fs::path& Folder) {
+    BenchServer s{Folder / "server", Folder / "SQL.INI"};
+    CS_CONTEXT* ctx = NewContext(s);
+    CS_CONNECTION* con = Connect(ctx, false);
+    CS_COMMAND* cmd = nullptr;
+    Check(ct_cmd_alloc(con, &cmd), "ct_cmd_alloc");
+    const char sql[] = "select count(*) from t";
+    Check(ct_command(cmd, CS_LANG_CMD, sql, CS_NULLTERM, CS_UNUSED), "ct_command");
+    Check(ct_send(cmd), "ct_send");
+    CS_INT type, count = -1, got = 0;
+    while (ct_results(cmd, &type) == CS_SUCCEED) {
+        if (type != CS_ROW_RESULT) continue;
+        CS_DATAFMT f{};
+        f.datatype = CS_INT_TYPE;
+        f.maxlength = sizeof count;
+        f.count = 1;
+        Check(ct_bind(cmd, 1, &f, &count, nullptr, nullptr), "ct_bind");
+        while (ct_fetch(cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &got) == CS_SUCCEED) {}
+    }
+    ct_cmd_drop(cmd);
+    Close(ctx, con);
+    return count;
+}
+
+Result RunSize(const fs::path& Base, long Rows, bool Shell) {
+    Result r{};
+    r.Rows = Rows;
+    r.Shell = Shell;
+    fs::path folder = Base / ("rows-" + std::to_string(Rows));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::path data = folder / "in.dat", ours = folder / "out.dat";
+    WriteDataFile(data, Rows);
+    {
+        BenchServer s = CreateServer(folder);
+        std::string error;
+        if (!oc::WriteLocalServer((folder / "INI" / "SQL.INI").string(), "BENCH", s.Directory.string(), error))
+            Die(error);
+        CS_CONTEXT* ctx = NewContext(s);
+        CS_CONNECTION* con = Connect(ctx, false);
+        Exec(con, kCreateTable);
+        Close(ctx, con);
+    }
+    std::string self = SelfPath();
+    r.OurIn = Spawn({self, "--in", folder.string(), data.string()});
+    r.CountIn = CountRows(folder);
+    r.OurOut = Spawn({self, "--out", folder.string(), ours.string()});
+    r.SameOut = SameFile(data, ours);
+    if (!r.SameOut) {
+        std::ifstream a(data, std::ios::binary), b(ours, std::ios::binary);
+        std::string x, y;
+        std::getline(a, x);
+        std::getline(b, y);
+        std::fprintf(stderr, "first line in : %s\nfirst line out: %s\nsizes %ju / %ju bytes\n", x.c_str(), y.c_str(),
+                     static_cast<uintmax_t>(fs::file_size(data)), static_cast<uintmax_t>(fs::file_size(ours)));
+    }
+    if (Shell) {
+        fs::path db = folder / "shell.db", shellOut = folder / "shell-out.dat";
+        fs::path load = folder / "import.cmd", dump = folder / "export.cmd";
+        std::ofstream(load) << kCreateTable << ";\n.mode tabs\n.import " << data.string() << " t\n";
+        std::ofstream(dump) << ".mode tabs\n.headers off\n.output " << shellOut.string() << "\nselect * from t;\n";
+        r.ShellIn = Spawn({"sqlite3", db.string()}, load.string());
+        r.ShellOut = Spawn({"sqlite3", db.string()}, dump.string());
+    }
+    fs::remove_all(folder);
+    return r;
+}
+
+void Print(const Result& R) {
+    auto rate = [&](const Measure& M) { return R.Rows / M.Seconds; };
+    std::printf("%ld rows of (int, varchar(30), numeric(12,2), datetime, varchar(100))\n", R.Rows);
+    std::printf("  %-34s %8.2f s %11.0f rows/s  peak %7.1f MB\n", "TCTLibBulk In (batches of 10,000)",
+                R.OurIn.Seconds, rate(R.OurIn), R.OurIn.PeakKb / 1024.0);
+    std::printf("  %-34s %8.2f s %11.0f rows/s  peak %7.1f MB\n", "TCTLibBulk Out", R.OurOut.Seconds,
+                rate(R.OurOut), R.OurOut.PeakKb / 1024.0);
+    std::printf("  %-34s %ld\n", "rows in the table after In", R.CountIn);
+    std::printf("  %-34s %s\n", "Out file equals the In file", R.SameOut ? "yes" : "NO");
+    if (!R.Shell) {
+        std::printf("  (no sqlite3 shell on the PATH: no comparison)\n");
+        return;
+    }
+    std::printf("  %-34s %8.2f s %11.0f rows/s  peak %7.1f MB\n", "sqlite3 shell .import", R.ShellIn.Seconds,
+                rate(R.ShellIn), R.ShellIn.PeakKb / 1024.0);
+    std::printf("  %-34s %8.2f s %11.0f rows/s  peak %7.1f MB\n", "sqlite3 shell .mode tabs export",
+                R.ShellOut.Seconds, rate(R.ShellOut), R.ShellOut.PeakKb / 1024.0);
+    std::printf("  ratio In  (TCTLibBulk / shell)     %6.2f   (goal: at least 0.40)\n",
+                rate(R.OurIn) / rate(R.ShellIn));
+    std::printf("  ratio Out (TCTLibBulk / shell)     %6.2f   (goal: at least 0.40)\n",
+                rate(R.OurOut) / rate(R.ShellOut));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && (std::strcmp(argv[1], "--in") == 0 || std::strcmp(argv[1], "--out") == 0))
+        return Child(argv[1], argv[2], argv[3]);
+    std::vector<long> sizes;
+    fs::path base;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) base = argv[++i];
+        else sizes.push_back(std::atol(argv[i]));
+    }
+    if (sizes.empty()) sizes = {100000, 1000000};
+    bool own = base.empty();
+    if (own) base = fs::temp_directory_path() / ("tarnix-bench-tarnix-bulk-" + std::to_string(getpid()));
+    fs::create_directories(base);
+    bool shell = HaveSqliteShell();
+    for (long n : sizes) {
+        Print(RunSize(base, n, shell));
+        std::fflush(stdout);
+    }
+    if (own) fs::remove_all(base);
+    return 0;
+}
