@@ -33,6 +33,35 @@ struct Measure {
     long PeakKb = 0;
 };
 
+// A forked child's ru_maxrss counts the pages it shared with this process at
+// the fork, so each copy reports its own peak instead: the VmHWM line of its
+// /proc status (which starts afresh at exec), written to PeakFile.
+long ReadVmHwmKb(std::istream& In) {
+    std::string word;
+    while (In >> word)
+        if (word == "VmHWM:") {
+            long kb = 0;
+            if (In >> kb) return kb;
+        }
+    return 0;
+}
+
+long OwnVmHwmKb() {
+    std::ifstream status("/proc/self/status");
+    return ReadVmHwmKb(status);
+}
+
+// The peak a copy left in PeakFile (removed after), or Fallback when none.
+long TakePeak(const fs::path& PeakFile, long Fallback) {
+    long kb = 0;
+    {
+        std::ifstream in(PeakFile);
+        kb = ReadVmHwmKb(in);
+    }
+    fs::remove(PeakFile);
+    return kb > 0 ? kb : Fallback;
+}
+
 // Runs Argv (with standard input from StdinFile when given) and measures
 // its wall time and peak resident memory.
 Measure Spawn(const std::vector<std::string>& Argv, const std::string& StdinFile = {}) {
@@ -129,13 +158,15 @@ int Child(const std::string& Mode, const fs::path& Folder, const fs::path& File)
         Die(std::string("the copy failed: ") + e.what());
     }
     if (rows <= 0) Die("the copy moved no rows");
+    std::ofstream(Folder / "peak.txt") << "VmHWM: " << OwnVmHwmKb() << " kB\n";
     return 0;
 }
 
 struct Result {
     long Rows;
     Measure OurIn, OurOut, ShellIn, ShellOut;
-    long CountIn = -1, CountOut = -1;
+    long CountIn = -1;
+
     bool SameOut = false;
     bool Shell = false;
 };
@@ -185,9 +216,12 @@ Result RunSize(const fs::path& Base, long Rows, bool Shell) {
         Close(ctx, con);
     }
     std::string self = SelfPath();
+    fs::path peak = folder / "peak.txt";
     r.OurIn = Spawn({self, "--in", folder.string(), data.string()});
+    r.OurIn.PeakKb = TakePeak(peak, r.OurIn.PeakKb);
     r.CountIn = CountRows(folder);
     r.OurOut = Spawn({self, "--out", folder.string(), ours.string()});
+    r.OurOut.PeakKb = TakePeak(peak, r.OurOut.PeakKb);
     r.SameOut = SameFile(data, ours);
     if (!r.SameOut) {
         std::ifstream a(data, std::ios::binary), b(ours, std::ios::binary);
@@ -200,10 +234,15 @@ Result RunSize(const fs::path& Base, long Rows, bool Shell) {
     if (Shell) {
         fs::path db = folder / "shell.db", shellOut = folder / "shell-out.dat";
         fs::path load = folder / "import.cmd", dump = folder / "export.cmd";
-        std::ofstream(load) << kCreateTable << ";\n.mode tabs\n.import " << data.string() << " t\n";
-        std::ofstream(dump) << ".mode tabs\n.headers off\n.output " << shellOut.string() << "\nselect * from t;\n";
+        // The shell's own peak, from the status of the shell (the parent of .shell's sh).
+        std::string report = ".shell grep VmHWM /proc/$PPID/status > '" + peak.string() + "'\n";
+        std::ofstream(load) << kCreateTable << ";\n.mode tabs\n.import " << data.string() << " t\n" << report;
+        std::ofstream(dump) << ".mode tabs\n.headers off\n.output " << shellOut.string() << "\nselect * from t;\n"
+                            << ".output stdout\n" << report;
         r.ShellIn = Spawn({"sqlite3", db.string()}, load.string());
+        r.ShellIn.PeakKb = TakePeak(peak, r.ShellIn.PeakKb);
         r.ShellOut = Spawn({"sqlite3", db.string()}, dump.string());
+        r.ShellOut.PeakKb = TakePeak(peak, r.ShellOut.PeakKb);
     }
     fs::remove_all(folder);
     return r;
