@@ -14,6 +14,9 @@ class TFont;
 
 namespace ui::backend {
 
+// Readies the back end on the main thread (Win32: the application window,
+// and worker threads' Synchronize waking it).
+void Initialize();
 // True when the back end has real timers and a real message queue.
 bool Interactive();
 // Handles pending platform messages; returns at once when there are none.

@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "rtl/sysutils.h"
+#include "rtl/threads.h"
 #include "ui/backend.h"
 
 namespace ui {
@@ -72,12 +73,22 @@ struct GlobalObjects {
 };
 GlobalObjects TheGlobals;
 
+// Runs the calls worker threads handed to the main thread (Synchronize, Queue,
+// OnTerminate); a worker waiting in Synchronize goes on once its call has run.
+// Every loop of the application passes here: Run, HandleMessage (and with it
+// the modal loop of forms) and ProcessMessages.
+void RunSynchronized(TApplication* App) {
+    App->Guard(App, [] { rtl::CheckSynchronize(); });
+}
+
 } // namespace
 
 // ---- TApplication ---------------------------------------------------------------------
 TApplication::TApplication(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {}
 
 TApplication::~TApplication() = default;
+
+void TApplication::Initialize() { backend::Initialize(); }
 
 void TApplication::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {
     rtl::TComponent::Notification(AComponent, Operation);
@@ -113,6 +124,7 @@ void TApplication::Terminate() {
 
 void TApplication::ProcessMessages() {
     Guard(this, [] { backend::ProcessMessages(); });
+    RunSynchronized(this);
     if (UsesManualClock()) RunDueTimers();
     if (auto Hook = State().PumpHook) Guard(this, Hook);
 }
@@ -121,6 +133,7 @@ void TApplication::HandleMessage() {
     if (UsesManualClock()) RunDueTimers();
     bool Got = false;
     Guard(this, [&] { Got = backend::HandleMessage(); });
+    RunSynchronized(this);
     if (!Got && !backend::Interactive()) {
         if (auto Hook = State().PumpHook) Guard(this, Hook);
     }

@@ -29,7 +29,9 @@ public:
     explicit TApplication(rtl::TComponent* AOwner);
     ~TApplication() override;
 
-    void Initialize() {}
+    // Called first in a program: on Win32 it makes the application window, which
+    // a worker thread's Synchronize wakes (the first message loop makes it otherwise).
+    void Initialize();
 
     // Creates a form owned by the application; the first one becomes MainForm.
     template <class T> void CreateForm(T*& Reference) {

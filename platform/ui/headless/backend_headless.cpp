@@ -16,6 +16,7 @@ TFont* TScreen::HintFont() { return nullptr; }
 
 namespace ui::backend {
 
+void Initialize() {}
 bool Interactive() { return false; }
 void ProcessMessages() {}
 bool HandleMessage() { return false; }

@@ -5,6 +5,7 @@
 
 #include "rtl/sysutils.h"
 #include "screenshot.h"
+#include "sync_thread.h"
 #include "ui/services.h"
 #include "ui/win/forms.h"
 #include "ui/win/stdctrls.h"
@@ -228,6 +229,27 @@ TEST_F(FormTest, ModalDialogClosesWithOkFromATimerInsideTheModalLoop) {
     EXPECT_TRUE(CloseAsked);
     EXPECT_FALSE(Form->Visible());
     EXPECT_FALSE(IsWindowVisible(Form->Handle()));
+}
+
+TEST_F(FormTest, ModalLoopRunsAWorkersSynchronizedCall) {
+    Application->Initialize();
+    // The worker, started once the dialog shows, closes it from the main thread.
+    ui::testing::TSyncThread Worker([this] { Form->SetModalResult(mrOk); });
+    Form->OnShow = [&](rtl::TObject*) { Worker.Start(); };
+    // Should the call never come, the dialog gives up after many idle turns.
+    int Turns = 0;
+    Application->OnIdle = [&](rtl::TObject*, bool&) {
+        if (++Turns == 2000) Form->SetModalResult(mrCancel);
+    };
+    const int Result = Form->ShowModal();
+    EXPECT_EQ(Result, mrOk);
+    EXPECT_EQ(Worker.RanOn, std::this_thread::get_id());
+    // OnTerminate comes through the same loops.
+    for (int I = 0; !Worker.Done() && I < 2000; ++I) Application->HandleMessage();
+    Application->OnIdle = nullptr;
+    EXPECT_TRUE(Worker.Done());
+    Worker.WaitFor();
+    EXPECT_TRUE(Worker.Returned);
 }
 
 TEST_F(FormTest, RefusedCloseKeepsTheModalLoopRunning) {

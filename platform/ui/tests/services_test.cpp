@@ -1,11 +1,14 @@
 // Services on both builds: timers on the manual clock, ProcessMessages and its
-// hook, the screen cursor, message boxes through the log and the hook, and the
-// application's exception handler.
+// hook, worker threads' calls served by the message loops, the screen cursor,
+// message boxes through the log and the hook, and the application's exception handler.
 #include "ui/services.h"
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "rtl/sysutils.h"
+#include "sync_thread.h"
 
 using namespace ui;
 
@@ -108,6 +111,35 @@ TEST_F(ServicesTest, ProcessMessagesRunsTheHookAndMayBeReentered) {
     Application->ProcessMessages();
     EXPECT_EQ(Calls, 3);
     EXPECT_EQ(MaxDepth, 3);
+}
+
+TEST_F(ServicesTest, MessageLoopsRunAWorkersSynchronizedCalls) {
+    const struct {
+        const char* Loop;
+        void (*Turn)();
+    } Cases[] = {
+        {"ProcessMessages", [] { Application->ProcessMessages(); }},
+        {"HandleMessage", [] { Application->HandleMessage(); }},
+    };
+    Application->Initialize();
+    const auto Main = std::this_thread::get_id();
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Loop);
+        int Value = 0;
+        ui::testing::TSyncThread Worker([&Value] { Value = 42; });
+        Worker.Start();
+        // Nothing but the loop serves the worker here: it waits in Synchronize,
+        // then for OnTerminate, until a turn of the loop runs them.
+        for (int Turns = 0; !Worker.Done() && Turns < 10000; ++Turns) {
+            C.Turn();
+            if (!Worker.Done()) ui::Sleep(1);
+        }
+        EXPECT_EQ(Value, 42);
+        EXPECT_EQ(Worker.RanOn, Main);
+        EXPECT_EQ(Worker.TerminatedOn, Main);
+        Worker.WaitFor();
+        EXPECT_TRUE(Worker.Returned);
+    }
 }
 
 TEST_F(ServicesTest, TimerExceptionGoesToTheApplicationHandler) {

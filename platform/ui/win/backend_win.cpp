@@ -1,9 +1,12 @@
 // ui/win/backend_win.cpp — the services' back end over Win32: the message loop
-// with the class library's key pre-processing, SetTimer timers, MessageBoxA.
+// with the class library's key pre-processing, SetTimer timers, MessageBoxA,
+// and the application window that worker threads wake for their synchronized calls.
 #include "ui/win/winapi.h"
 
+#include <atomic>
 #include <unordered_map>
 
+#include "rtl/threads.h"
 #include "ui/backend.h"
 #include "ui/services.h"
 #include "ui/win/actnlist.h"
@@ -35,8 +38,16 @@ HWND TimerWindow = nullptr;
 // Never destroyed: timers freed at program exit still stop here.
 std::unordered_map<UINT_PTR, TTimer*>& Timers = *new std::unordered_map<UINT_PTR, TTimer*>;
 UINT_PTR NextTimerId = 1;
+// The window a worker's Synchronize posts its wake-up to (read on other threads).
+std::atomic<HWND> WakeWindow{nullptr};
 
 void TimerWndProc(TMessage& M) {
+    if (M.Msg == WM_NULL) {
+        // A worker queued a call: run it here, so that any loop that dispatches
+        // (a message box's, a menu's) serves it too.
+        rtl::CheckSynchronize();
+        return;
+    }
     if (M.Msg == WM_TIMER) {
         auto It = Timers.find(M.WParam);
         if (It != Timers.end()) It->second->Timer();
@@ -45,8 +56,20 @@ void TimerWndProc(TMessage& M) {
     M.Result = DefWindowProcA(TimerWindow, M.Msg, M.WParam, M.LParam);
 }
 
+// Made on the main thread by Application->Initialize or the first message loop
+// (or timer, title, handle); from then on a worker's Synchronize posts WM_NULL to it.
 HWND AppWindow() {
-    if (!TimerWindow) TimerWindow = AllocateHWnd(TimerWndProc);
+    if (!TimerWindow) {
+        TimerWindow = AllocateHWnd(TimerWndProc);
+        WakeWindow = TimerWindow;
+        static bool WakeSet = false;
+        if (!WakeSet) {
+            WakeSet = true;
+            rtl::WakeMainThread = [] {
+                if (HWND W = WakeWindow.load()) PostMessageA(W, WM_NULL, 0, 0);
+            };
+        }
+    }
     return TimerWindow;
 }
 
@@ -78,9 +101,11 @@ void Dispatch(MSG& Msg) {
 
 } // namespace
 
+void Initialize() { AppWindow(); }
 bool Interactive() { return true; }
 
 void ProcessMessages() {
+    AppWindow();   // a worker's Synchronize can wake us from here on
     MSG Msg;
     while (PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) {
         if (Msg.message == WM_QUIT) {
@@ -93,6 +118,7 @@ void ProcessMessages() {
 }
 
 bool HandleMessage() {
+    AppWindow();
     MSG Msg;
     if (PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) {
         if (Msg.message == WM_QUIT) return false;
@@ -157,6 +183,7 @@ void ShowMainForm(TCustomForm* Form) { Form->Show(); }
 void DeleteFont(TFont* Font) { delete Font; }
 
 void Shutdown() {
+    WakeWindow = nullptr;
     if (TimerWindow) DeallocateHWnd(TimerWindow);
     TimerWindow = nullptr;
     Timers.clear();
