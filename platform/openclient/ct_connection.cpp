@@ -16,37 +16,17 @@ CS_RETCODE PropFail(CS_CONNECTION* Con, const std::string& Text)
     return ApiError(Con, "ct_con_props", MsgBadArgument, Text);
 }
 
-CS_RETCODE BoolProp(CS_CONNECTION* Con, CS_INT Action, CS_BOOL& Field, CS_VOID* Buffer, CS_INT* OutLen)
+// An integer property: CS_SET takes a value Valid accepts (else fails with
+// Invalid), CS_GET gives the field, CS_CLEAR puts Default back.
+template <typename ValidFn>
+CS_RETCODE IntField(CS_CONNECTION* Con, CS_INT Action, CS_INT& Field, CS_INT Default, ValidFn Valid,
+                    const char* Invalid, CS_VOID* Buffer, CS_INT* OutLen)
 {
     switch (Action) {
     case CS_SET: {
         if (!Buffer) return PropFail(Con, "No buffer.");
         const CS_INT V = *static_cast<CS_INT*>(Buffer);
-        if (V != CS_TRUE && V != CS_FALSE) return PropFail(Con, "The value must be CS_TRUE or CS_FALSE.");
-        Field = V;
-        return CS_SUCCEED;
-    }
-    case CS_GET:
-        if (!Buffer) return PropFail(Con, "No buffer.");
-        *static_cast<CS_INT*>(Buffer) = Field;
-        if (OutLen) *OutLen = static_cast<CS_INT>(sizeof(CS_INT));
-        return CS_SUCCEED;
-    case CS_CLEAR:
-        Field = CS_FALSE;
-        return CS_SUCCEED;
-    default:
-        return PropFail(Con, "Unknown action.");
-    }
-}
-
-CS_RETCODE IntProp(CS_CONNECTION* Con, CS_INT Action, CS_INT& Field, CS_INT Default, CS_INT Min, CS_INT Max,
-                   CS_VOID* Buffer, CS_INT* OutLen, bool AllowNoLimit = false)
-{
-    switch (Action) {
-    case CS_SET: {
-        if (!Buffer) return PropFail(Con, "No buffer.");
-        const CS_INT V = *static_cast<CS_INT*>(Buffer);
-        if ((V < Min || V > Max) && !(AllowNoLimit && V == CS_NO_LIMIT)) return PropFail(Con, "The value is out of range.");
+        if (!Valid(V)) return PropFail(Con, Invalid);
         Field = V;
         return CS_SUCCEED;
     }
@@ -61,6 +41,22 @@ CS_RETCODE IntProp(CS_CONNECTION* Con, CS_INT Action, CS_INT& Field, CS_INT Defa
     default:
         return PropFail(Con, "Unknown action.");
     }
+}
+
+CS_RETCODE BoolProp(CS_CONNECTION* Con, CS_INT Action, CS_BOOL& Field, CS_VOID* Buffer, CS_INT* OutLen)
+{
+    return IntField(
+        Con, Action, Field, CS_FALSE, [](CS_INT V) { return V == CS_TRUE || V == CS_FALSE; },
+        "The value must be CS_TRUE or CS_FALSE.", Buffer, OutLen);
+}
+
+CS_RETCODE IntProp(CS_CONNECTION* Con, CS_INT Action, CS_INT& Field, CS_INT Default, CS_INT Min, CS_INT Max,
+                   CS_VOID* Buffer, CS_INT* OutLen, bool AllowNoLimit = false)
+{
+    return IntField(
+        Con, Action, Field, Default,
+        [&](CS_INT V) { return (V >= Min && V <= Max) || (AllowNoLimit && V == CS_NO_LIMIT); },
+        "The value is out of range.", Buffer, OutLen);
 }
 
 CS_RETCODE TextProp(CS_CONNECTION* Con, CS_INT Action, std::string& Field, CS_VOID* Buffer, CS_INT BufLen,

@@ -18,17 +18,6 @@ std::string& Scratch()
     return S;
 }
 
-bool IsIntegerType(DataType T)
-{
-    switch (T) {
-    case DataType::TinyInt: case DataType::SmallInt: case DataType::Int: case DataType::BigInt:
-    case DataType::Bit: case DataType::UShort: case DataType::Long:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Writes character or binary bytes with the format's rules.
 ConvError PackBytes(const char* Data, size_t Len, const CS_DATAFMT& F, bool Binary, CS_VOID* Buffer,
                     CS_INT* OutLen, CS_SMALLINT* Indicator)
@@ -81,6 +70,18 @@ void Store(CS_VOID* Buffer, T V, CS_INT* OutLen)
 {
     std::memcpy(Buffer, &V, sizeof(T));
     if (OutLen) *OutLen = static_cast<CS_INT>(sizeof(T));
+}
+
+// money travels as two 32-bit halves, the high one signed.
+void StoreMoney(CS_VOID* Buffer, int64_t TenThousandths, CS_INT* OutLen)
+{
+    const uint64_t U = static_cast<uint64_t>(TenThousandths);
+    Store(Buffer, CS_MONEY{static_cast<CS_INT>(static_cast<uint32_t>(U >> 32)), static_cast<CS_UINT>(U)}, OutLen);
+}
+
+void StoreDateTime4(CS_VOID* Buffer, srv::SmallDateTime V, CS_INT* OutLen)
+{
+    Store(Buffer, CS_DATETIME4{static_cast<CS_USHORT>(V.Days), static_cast<CS_USHORT>(V.Minutes)}, OutLen);
 }
 
 ConvError PackInteger(int64_t V, CS_INT DataType, CS_VOID* Buffer, CS_INT* OutLen)
@@ -347,7 +348,7 @@ srv::ConvError Pack(const srv::Value& V, const CS_DATAFMT& F, CS_VOID* Buffer, C
     }
 
     // Fixed-length targets: straight from a value of the same kind.
-    if (IsIntegerType(V.Type)) {
+    if (srv::IsIntegerType(V.Type)) {
         const ConvError E = PackInteger(V.Int, T, Buffer, OutLen);
         if (E != ConvError::Unsupported) return E;
     }
@@ -360,15 +361,13 @@ srv::ConvError Pack(const srv::Value& V, const CS_DATAFMT& F, CS_VOID* Buffer, C
         break;
     case CS_DATETIME4_TYPE:
         if (V.Type == DataType::DateTime4) {
-            Store(Buffer, CS_DATETIME4{static_cast<CS_USHORT>(V.Sdt.Days), static_cast<CS_USHORT>(V.Sdt.Minutes)},
-                  OutLen);
+            StoreDateTime4(Buffer, V.Sdt, OutLen);
             return ConvError::None;
         }
         break;
     case CS_MONEY_TYPE:
         if (V.Type == DataType::Money || V.Type == DataType::Money4) {
-            const uint64_t U = static_cast<uint64_t>(V.Int);
-            Store(Buffer, CS_MONEY{static_cast<CS_INT>(static_cast<uint32_t>(U >> 32)), static_cast<CS_UINT>(U)}, OutLen);
+            StoreMoney(Buffer, V.Int, OutLen);
             return ConvError::None;
         }
         break;
@@ -435,7 +434,7 @@ srv::ConvError Pack(const srv::Value& V, const CS_DATAFMT& F, CS_VOID* Buffer, C
         if (OutLen) *OutLen = 0;
         return ConvError::None;
     }
-    if (IsIntegerType(Tmp.Type)) return PackInteger(Tmp.Int, T, Buffer, OutLen);
+    if (srv::IsIntegerType(Tmp.Type)) return PackInteger(Tmp.Int, T, Buffer, OutLen);
     switch (T) {
     case CS_REAL_TYPE: Store<CS_REAL>(Buffer, static_cast<CS_REAL>(Tmp.Float), OutLen); return ConvError::None;
     case CS_FLOAT_TYPE: Store<CS_FLOAT>(Buffer, Tmp.Float, OutLen); return ConvError::None;
@@ -443,14 +442,9 @@ srv::ConvError Pack(const srv::Value& V, const CS_DATAFMT& F, CS_VOID* Buffer, C
     case CS_DATE_TYPE: Store<CS_INT>(Buffer, Tmp.Dt.Days, OutLen); return ConvError::None;
     case CS_TIME_TYPE: Store<CS_INT>(Buffer, Tmp.Dt.Ticks, OutLen); return ConvError::None;
     case CS_DATETIME4_TYPE:
-        Store(Buffer, CS_DATETIME4{static_cast<CS_USHORT>(Tmp.Sdt.Days), static_cast<CS_USHORT>(Tmp.Sdt.Minutes)},
-              OutLen);
+        StoreDateTime4(Buffer, Tmp.Sdt, OutLen);
         return ConvError::None;
-    case CS_MONEY_TYPE: {
-        const uint64_t U = static_cast<uint64_t>(Tmp.Int);
-        Store(Buffer, CS_MONEY{static_cast<CS_INT>(static_cast<uint32_t>(U >> 32)), static_cast<CS_UINT>(U)}, OutLen);
-        return ConvError::None;
-    }
+    case CS_MONEY_TYPE: StoreMoney(Buffer, Tmp.Int, OutLen); return ConvError::None;
     case CS_MONEY4_TYPE:
         if (Tmp.Int < INT32_MIN || Tmp.Int > INT32_MAX) return ConvError::Overflow;
         Store(Buffer, CS_MONEY4{static_cast<CS_INT>(Tmp.Int)}, OutLen);

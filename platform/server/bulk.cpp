@@ -234,7 +234,7 @@ std::unique_ptr<BulkCopy> Session::BulkInit(const std::string& Table, bool In, M
         std::string schema = !name.empty() && name[0] == '#' ? "temp" : s.SchemaFor(db);
         const TableInfo* t = s.FindTable(schema, name);
         if (!t || t->Type == "V")
-            Raise(208, 16, Table + " not found. Specify owner.objectname or use sp_help to check whether the object exists (sp_help may produce lots of output).");
+            RaiseObjectNotFound(Table);
         auto copy = Guarded([&] { return std::make_unique<BulkCopyImpl>(s, *t, In); });
         copy->Prepare();
         s.BulkOpen = true;

@@ -130,11 +130,6 @@ bool MoneyRange(DataType t, Int128 v) {
     return v >= INT64_MIN && v <= INT64_MAX;
 }
 
-bool IsIntType(DataType t) {
-    return t == DataType::TinyInt || t == DataType::SmallInt || t == DataType::Int || t == DataType::BigInt ||
-           t == DataType::Bit || t == DataType::UShort || t == DataType::Long;
-}
-
 bool IsMoneyType(DataType t) { return t == DataType::Money || t == DataType::Money4; }
 bool IsFloatType(DataType t) { return t == DataType::Real || t == DataType::Float; }
 
@@ -691,7 +686,7 @@ ConvError ParseFloat(std::string_view s, double& out) {
 
 ConvError FromExact(Int128 unscaled, int scale, const TypeSpec& t, Value& out) {
     DataType tt = t.Type;
-    if (IsIntType(tt)) {
+    if (IsIntegerType(tt)) {
         Int128 v = Truncate(unscaled, scale);
         if (tt == DataType::Bit) v = v != 0 ? 1 : 0;
         if (!IntRange(tt, v)) return ConvError::Overflow;
@@ -733,7 +728,7 @@ ConvError FromFloat(double v, const TypeSpec& t, Value& out) {
         out.SetFloat(tt, tt == DataType::Real ? static_cast<double>(static_cast<float>(v)) : v);
         return ConvError::None;
     }
-    if (IsIntType(tt)) {
+    if (IsIntegerType(tt)) {
         double tv = std::trunc(v);
         if (std::fabs(tv) > 9.3e18) return ConvError::Overflow;
         Int128 iv = static_cast<Int128>(static_cast<long double>(tv));
@@ -820,7 +815,7 @@ ConvError TextToValue(std::string_view Text, const TypeSpec& Target, Value& Out)
         Out.SetNull(tt);
         return ConvError::None;
     }
-    if (IsIntType(tt)) {
+    if (IsIntegerType(tt)) {
         Int128 v;
         ConvError e = ParseInteger(s, v);
         if (e != ConvError::None) return e;
@@ -899,7 +894,7 @@ ConvError ConvertValue(const Value& In, const TypeSpec& Target, Value& Out, Date
             Out.IsNull = false;
             return ConvError::None;
         }
-        if (IsIntType(tt)) {
+        if (IsIntegerType(tt)) {
             // big-endian bytes as an integer
             if (In.Bytes.size() > 8) return ConvError::Overflow;
             uint64_t v = 0;
@@ -909,7 +904,7 @@ ConvError ConvertValue(const Value& In, const TypeSpec& Target, Value& Out, Date
         return ConvError::Unsupported;
     }
     if (IsBinaryType(tt)) {
-        if (IsIntType(st)) {
+        if (IsIntegerType(st)) {
             int n = FixedLength(st);
             std::string bytes;
             for (int i = n - 1; i >= 0; --i) bytes += static_cast<char>((static_cast<uint64_t>(In.Int) >> (8 * i)) & 0xFF);

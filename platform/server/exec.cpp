@@ -229,7 +229,7 @@ void SessionImpl::BindAll(sqlite3_stmt* St, const TStmt& T, const Params* Marker
         int idx = static_cast<int>(k) + 1;
         if (b.Var.empty()) {
             if (!Markers || b.Position >= static_cast<int>(Markers->size()))
-                Raise(7332, 16, "The number of parameters does not match the number of \"?\" markers.");
+                RaiseMarkerCount();
             BindValue(St, idx, (*Markers)[b.Position].Val, b.Type);
         } else if (b.Var.size() > 1 && b.Var[1] == '@') {
             if (b.Var == "@@cursor_rowid") {

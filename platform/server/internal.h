@@ -30,6 +30,19 @@ struct SqlError {
 
 [[noreturn]] void Raise(int32_t Number, int32_t Severity, std::string Text, int Line = 1);
 
+// A table or view that is not there (208), named as the statement gave it.
+[[noreturn]] inline void RaiseObjectNotFound(const std::string& Name, int Line = 1) {
+    Raise(208, 16,
+          Name + " not found. Specify owner.objectname or use sp_help to check whether the object exists "
+                 "(sp_help may produce lots of output).",
+          Line);
+}
+
+// A statement given fewer parameters than it has "?" markers.
+[[noreturn]] inline void RaiseMarkerCount() {
+    Raise(7332, 16, "The number of parameters does not match the number of \"?\" markers.");
+}
+
 // Runs F; a library exception (bad_alloc, out_of_range, ...) becomes a server
 // message like any other error, so nothing but SqlError leaves the server.
 template <class F>

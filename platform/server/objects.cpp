@@ -557,7 +557,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
             std::string schema, name;
             objName(i, schema, name);
             const TableInfo* t = FindTable(schema, name);
-            if (!t) Raise(208, 16, name + " not found. Specify owner.objectname or use sp_help to check whether the object exists (sp_help may produce lots of output).", S.Line);
+            if (!t) RaiseObjectNotFound(name, S.Line);
             std::vector<std::string> cols;
             std::string list;
             if (!At(T, i).IsOp("(")) Raise(102, 15, "Incorrect syntax near '" + At(T, i).Text + "'.", S.Line);
@@ -742,7 +742,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
             objName(i, schema, name);
             const TableInfo* found = FindTable(schema, name);
             if (!found || found->Type != "U")
-                Raise(208, 16, name + " not found. Specify owner.objectname or use sp_help to check whether the object exists (sp_help may produce lots of output).", S.Line);
+                RaiseObjectNotFound(name, S.Line);
             TableInfo t = *found;
             std::string q = QuoteName(schema) + ".";
             std::string target = q + QuoteName(t.Name);
@@ -845,7 +845,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
                 std::string ts, tn;
                 objName(i, ts, tn);
                 if (!FindTable(ts, tn))
-                    Raise(208, 16, tn + " not found. Specify owner.objectname or use sp_help to check whether the object exists (sp_help may produce lots of output).", S.Line);
+                    RaiseObjectNotFound(tn, S.Line);
             } else if (!At(T, i).Is("AS")) {
                 Raise(102, 15, "Incorrect syntax near '" + At(T, i).Text + "'.", S.Line);
             }
@@ -885,7 +885,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
             std::string schema, name;
             objName(i, schema, name);
             const TableInfo* t = FindTable(schema, name);
-            if (!t || t->Type != "U") Raise(208, 16, name + " not found. Specify owner.objectname or use sp_help to check whether the object exists (sp_help may produce lots of output).", S.Line);
+            if (!t || t->Type != "U") RaiseObjectNotFound(name, S.Line);
             ExecSql(Db, "DELETE FROM " + QuoteName(schema) + "." + QuoteName(t->Name));
             break;
         }

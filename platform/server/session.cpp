@@ -191,21 +191,29 @@ void Command(SessionImpl& S, F Body, bool DuringBulk = false) {
     }
 }
 
+// A command that answers with a format alone (Status 1: a cursor's rows), then its done.
+void EmitFormat(SessionImpl& S, Token Kind, std::vector<Column> Cols, int32_t Status = 0) {
+    srv::Pending p;
+    p.Kind = Kind;
+    p.Status = Status;
+    p.Cols = std::move(Cols);
+    S.Queue.push_back(std::move(p));
+    S.EmitDone(0, 0, false);
+}
+
 } // namespace
 
 void Session::DynamicDescribeInput(const std::string& Id) {
     SessionImpl& s = *FImpl;
     Command(s, [&] {
         Dynamic& d = FindDynamic(s, Id);
-        srv::Pending p;
-        p.Kind = Token::DescribeFormat;
+        std::vector<Column> cols;
         for (size_t k = 0; k < d.T->MarkerTypes.size(); ++k) {
             SType t = d.T->MarkerTypes[k];
             if (t.S() == Store::Null) t = TypeOf(DataType::VarChar, 255);
-            p.Cols.push_back(ColumnOf("", t, true));
+            cols.push_back(ColumnOf("", t, true));
         }
-        s.Queue.push_back(std::move(p));
-        s.EmitDone(0, 0, false);
+        EmitFormat(s, Token::DescribeFormat, std::move(cols));
     });
 }
 
@@ -213,11 +221,7 @@ void Session::DynamicDescribeOutput(const std::string& Id) {
     SessionImpl& s = *FImpl;
     Command(s, [&] {
         Dynamic& d = FindDynamic(s, Id);
-        srv::Pending p;
-        p.Kind = Token::DescribeFormat;
-        p.Cols = d.T->Cols;
-        s.Queue.push_back(std::move(p));
-        s.EmitDone(0, 0, false);
+        EmitFormat(s, Token::DescribeFormat, d.T->Cols);
     });
 }
 
@@ -226,7 +230,7 @@ void Session::DynamicExecute(const std::string& Id, const Params& Parameters) {
     Command(s, [&] {
         Dynamic& d = FindDynamic(s, Id);
         if (static_cast<int>(Parameters.size()) < d.T->Markers)
-            Raise(7332, 16, "The number of parameters does not match the number of \"?\" markers.");
+            RaiseMarkerCount();
         // the schema may have changed since the statement was prepared
         if (s.SchemaGen != d.Gen) {
             d.T = TranslateText(s, d.Sql, d.Prog);
@@ -307,7 +311,7 @@ void Session::CursorOpen(const std::string& Name, const Params& Parameters) {
         Cursor& c = FindCursor(s, Name);
         if (c.Open) Raise(16833, 16, "The cursor '" + Name + "' is already open.");
         if (static_cast<int>(Parameters.size()) < c.T->Markers)
-            Raise(7332, 16, "The number of parameters does not match the number of \"?\" markers.");
+            RaiseMarkerCount();
         c.OpenParams = Parameters;
         TextVariables vars(s, c.Sql, &c.OpenParams);
         c.T = TranslateText(s, c.Sql, c.Prog);
@@ -323,13 +327,9 @@ void Session::CursorOpen(const std::string& Name, const Params& Parameters) {
         c.Open = true;
         c.AtEnd = false;
         c.HaveRow = false;
-        srv::Pending p;
-        p.Kind = Token::RowFormat;
-        p.Status = 1;
-        p.Cols = c.T->Cols;
-        for (auto& col : p.Cols) col.Updatable = c.ForUpdate;
-        s.Queue.push_back(std::move(p));
-        s.EmitDone(0, 0, false);
+        std::vector<Column> cols = c.T->Cols;
+        for (auto& col : cols) col.Updatable = c.ForUpdate;
+        EmitFormat(s, Token::RowFormat, std::move(cols), 1);
     });
 }
 

@@ -115,6 +115,26 @@ public:
     }
     int Line() const { return AtEnd() ? T[End > 0 ? End - 1 : 0].Line : T[I].Line; }
 
+    // Foreign keys and check constraints are read and not enforced: after
+    // REFERENCES, the table and its optional column list; after CHECK, the
+    // parenthesised condition.
+    void SkipReferences() {
+        ParseObjName();
+        if (AcceptOp("(")) {
+            while (!AtEnd() && !Op(")")) ++I;
+            ExpectOp(")");
+        }
+    }
+    void SkipCheck() {
+        ExpectOp("(");
+        int depth = 1;
+        while (!AtEnd() && depth > 0) {
+            if (Op("(")) ++depth;
+            if (Op(")")) --depth;
+            ++I;
+        }
+    }
+
     // ---- names ----
     struct ObjName {
         std::string Db, Owner, Name;
@@ -152,10 +172,7 @@ public:
         const TableInfo* t = S.FindTable(schema, n.Name);
         if (!t) {
             std::string shown = n.Db.empty() ? n.Name : n.Db + "." + n.Owner + "." + n.Name;
-            Raise(208, 16,
-                  shown + " not found. Specify owner.objectname or use sp_help to check whether the object exists "
-                          "(sp_help may produce lots of output).",
-                  Line());
+            RaiseObjectNotFound(shown, Line());
         }
         return *t;
     }
@@ -1859,19 +1876,9 @@ public:
                     AcceptKw("NONCLUSTERED");
                     D.Uniques.push_back({c.Name});
                 } else if (AcceptKw("REFERENCES")) {
-                    ParseObjName();
-                    if (AcceptOp("(")) {
-                        while (!AtEnd() && !Op(")")) ++I;
-                        ExpectOp(")");
-                    }
+                    SkipReferences();
                 } else if (AcceptKw("CHECK")) {
-                    ExpectOp("(");
-                    int depth = 1;
-                    while (!AtEnd() && depth > 0) {
-                        if (Op("(")) ++depth;
-                        if (Op(")")) --depth;
-                        ++I;
-                    }
+                    SkipCheck();
                 } else {
                     Syntax();
                 }
@@ -1930,19 +1937,9 @@ public:
             ExpectKw("KEY");
             cols();
             ExpectKw("REFERENCES");
-            ParseObjName();
-            if (AcceptOp("(")) {
-                while (!AtEnd() && !Op(")")) ++I;
-                ExpectOp(")");
-            }
+            SkipReferences();
         } else if (AcceptKw("CHECK")) {
-            ExpectOp("(");
-            int depth = 1;
-            while (!AtEnd() && depth > 0) {
-                if (Op("(")) ++depth;
-                if (Op(")")) --depth;
-                ++I;
-            }
+            SkipCheck();
         } else {
             Syntax();
         }

@@ -56,6 +56,11 @@ bool IsDateType(DataType T) {
     return T == DataType::DateTime || T == DataType::DateTime4 || T == DataType::Date || T == DataType::Time;
 }
 
+bool IsIntegerType(DataType T) {
+    return T == DataType::TinyInt || T == DataType::SmallInt || T == DataType::Int || T == DataType::BigInt ||
+           T == DataType::Bit || T == DataType::UShort || T == DataType::Long;
+}
+
 int32_t FixedLength(DataType T) {
     switch (T) {
     case DataType::TinyInt: case DataType::Bit: return 1;

@@ -55,6 +55,7 @@ bool IsCharType(DataType Type);      // char, varchar, longchar, text, unichar
 bool IsBinaryType(DataType Type);    // binary, varbinary, longbinary, image
 bool IsNumericType(DataType Type);   // numeric, decimal
 bool IsDateType(DataType Type);      // datetime, datetime4, date, time
+bool IsIntegerType(DataType Type);   // tinyint, smallint, int, bigint, bit, ushort, long
 
 // Fixed storage length of a type in bytes (the Open Client sizes: int 4,
 // datetime 8, numeric 35, ...); 0 for variable-length types.
