@@ -53,6 +53,30 @@ Measure Spawn(const std::vector<std::string>& Argv, const std::string& StdinFile
     return m;
 }
 
+// A forked child's ru_maxrss also counts the pages it shared with this
+// process at the fork, so each copy reports its own peak: the VmHWM line of
+// its /proc status (which starts afresh at exec), written to a peak file.
+long ReadVmHwmKb(std::istream& In) {
+    std::string word;
+    while (In >> word)
+        if (word == "VmHWM:") {
+            long kb = 0;
+            if (In >> kb) return kb;
+        }
+    return 0;
+}
+
+// The peak a copy left in PeakFile (removed after), or Fallback when none.
+long TakePeak(const fs::path& PeakFile, long Fallback) {
+    long kb = 0;
+    {
+        std::ifstream in(PeakFile);
+        kb = ReadVmHwmKb(in);
+    }
+    fs::remove(PeakFile);
+    return kb > 0 ? kb : Fallback;
+}
+
 std::string SelfPath() {
     char path[4096];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -83,6 +107,8 @@ int Child(const std::string& Mode, const fs::path& Folder, const fs::path& File)
     long rows = Mode == "--in" ? BulkIn(con, File, 10000) : BulkOut(con, File);
     Close(ctx, con);
     if (rows < 0) Die("the Bulk-Library refused blk_init");
+    std::ifstream status("/proc/self/status");
+    std::ofstream(Folder / "peak.txt") << "VmHWM: " << ReadVmHwmKb(status) << " kB\n";
     return 0;
 }
 
@@ -110,18 +136,26 @@ Result RunSize(const fs::path& Base, long Rows, bool Shell) {
         Close(ctx, con);
     }
     std::string self = SelfPath();
+    fs::path peak = folder / "peak.txt";
     r.OurIn = Spawn({self, "--in", folder.string(), data.string()});
+    r.OurIn.PeakKb = TakePeak(peak, r.OurIn.PeakKb);
     r.OurOut = Spawn({self, "--out", folder.string(), ours.string()});
+    r.OurOut.PeakKb = TakePeak(peak, r.OurOut.PeakKb);
     r.SameOut = SameFile(data, ours);
     if (Shell) {
         fs::path db = folder / "shell.db", shellOut = folder / "shell-out.dat";
         fs::path load = folder / "import.cmd", dump = folder / "export.cmd";
+        // The shell's own peak, from the status of the shell (the parent of .shell's sh).
+        std::string report = ".shell grep VmHWM /proc/$PPID/status > '" + peak.string() + "'\n";
         std::ofstream(load) << "create table t (id int not null, name varchar(30) not null, amount numeric(12,2) not "
                                "null, stamp datetime not null, note varchar(100) null);\n"
-                            << ".mode tabs\n.import " << data.string() << " t\n";
-        std::ofstream(dump) << ".mode tabs\n.headers off\n.output " << shellOut.string() << "\nselect * from t;\n";
+                            << ".mode tabs\n.import " << data.string() << " t\n" << report;
+        std::ofstream(dump) << ".mode tabs\n.headers off\n.output " << shellOut.string() << "\nselect * from t;\n"
+                            << ".output stdout\n" << report;
         r.ShellIn = Spawn({"sqlite3", db.string()}, load.string());
+        r.ShellIn.PeakKb = TakePeak(peak, r.ShellIn.PeakKb);
         r.ShellOut = Spawn({"sqlite3", db.string()}, dump.string());
+        r.ShellOut.PeakKb = TakePeak(peak, r.ShellOut.PeakKb);
     }
     fs::remove_all(folder);
     return r;
