@@ -1,5 +1,9 @@
 // bench/bench_common.cpp — the benchmarks' shared setup.
 #include "bench/bench_common.h"
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -222,6 +226,122 @@ long BulkOut(CS_CONNECTION* Con, const fs::path& File) {
     blk_drop(blk);
     if (std::fclose(out) != 0) Die("cannot write " + File.string());
     return rows;
+}
+
+Measure Spawn(const std::vector<std::string>& Argv, const std::string& StdinFile) {
+    std::vector<char*> args;
+    for (const auto& a : Argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    double start = Now();
+    pid_t pid = fork();
+    if (pid < 0) Die("fork failed");
+    if (pid == 0) {
+        if (!StdinFile.empty()) {
+            int fd = open(StdinFile.c_str(), O_RDONLY);
+            if (fd < 0 || dup2(fd, 0) < 0) _exit(126);
+            close(fd);
+        }
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) Die("wait4 failed");
+    Measure m;
+    m.Seconds = Now() - start;
+    m.PeakKb = usage.ru_maxrss;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        Die(Argv[0] + " " + (Argv.size() > 1 ? Argv[1] : "") + " failed (status " + std::to_string(status) + ")");
+    return m;
+}
+
+long ReadVmHwmKb(std::istream& In) {
+    std::string word;
+    while (In >> word)
+        if (word == "VmHWM:") {
+            long kb = 0;
+            if (In >> kb) return kb;
+        }
+    return 0;
+}
+
+long OwnVmHwmKb() {
+    std::ifstream status("/proc/self/status");
+    return ReadVmHwmKb(status);
+}
+
+fs::path PeakFile(const fs::path& Folder) { return Folder / "peak.txt"; }
+
+void WriteOwnPeak(const fs::path& Folder) {
+    std::ofstream(PeakFile(Folder)) << "VmHWM: " << OwnVmHwmKb() << " kB\n";
+}
+
+long TakePeak(const fs::path& PeakFile, long Fallback) {
+    long kb = 0;
+    {
+        std::ifstream in(PeakFile);
+        kb = ReadVmHwmKb(in);
+    }
+    fs::remove(PeakFile);
+    return kb > 0 ? kb : Fallback;
+}
+
+Measure SpawnCopy(const std::string& Mode, const fs::path& Folder, const fs::path& File) {
+    Measure m = Spawn({SelfPath(), Mode, Folder.string(), File.string()});
+    m.PeakKb = TakePeak(PeakFile(Folder), m.PeakKb);
+    return m;
+}
+
+ShellMeasures RunShell(const fs::path& Folder, const fs::path& Data) {
+    fs::path db = Folder / "shell.db", shellOut = Folder / "shell-out.dat";
+    fs::path load = Folder / "import.cmd", dump = Folder / "export.cmd";
+    fs::path peak = PeakFile(Folder);
+    // The shell's own peak, from the status of the shell (the parent of .shell's sh).
+    std::string report = ".shell grep VmHWM /proc/$PPID/status > '" + peak.string() + "'\n";
+    std::ofstream(load) << kCreateTable << ";\n.mode tabs\n.import " << Data.string() << " t\n" << report;
+    std::ofstream(dump) << ".mode tabs\n.headers off\n.output " << shellOut.string() << "\nselect * from t;\n"
+                        << ".output stdout\n" << report;
+    ShellMeasures r;
+    r.In = Spawn({"sqlite3", db.string()}, load.string());
+    r.In.PeakKb = TakePeak(peak, r.In.PeakKb);
+    r.Out = Spawn({"sqlite3", db.string()}, dump.string());
+    r.Out.PeakKb = TakePeak(peak, r.Out.PeakKb);
+    return r;
+}
+
+std::string SelfPath() {
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) Die("cannot find the program's own path");
+    path[n] = '\0';
+    return path;
+}
+
+bool HaveSqliteShell() { return std::system("sqlite3 -version >/dev/null 2>&1") == 0; }
+
+bool SameFile(const fs::path& A, const fs::path& B) {
+    std::ifstream a(A, std::ios::binary), b(B, std::ios::binary);
+    std::vector<char> x(1 << 16), y(1 << 16);
+    for (;;) {
+        a.read(x.data(), static_cast<std::streamsize>(x.size()));
+        b.read(y.data(), static_cast<std::streamsize>(y.size()));
+        if (a.gcount() != b.gcount()) return false;
+        if (a.gcount() == 0) return true;
+        if (std::memcmp(x.data(), y.data(), static_cast<size_t>(a.gcount())) != 0) return false;
+    }
+}
+
+SizeRun ParseSizeRun(int Argc, char** Argv, const std::string& Prefix) {
+    SizeRun r;
+    for (int i = 1; i < Argc; ++i) {
+        if (std::strcmp(Argv[i], "--dir") == 0 && i + 1 < Argc) r.Base = Argv[++i];
+        else r.Sizes.push_back(std::atol(Argv[i]));
+    }
+    if (r.Sizes.empty()) r.Sizes = {100000, 1000000};
+    r.Owned = r.Base.empty();
+    if (r.Owned) r.Base = fs::temp_directory_path() / (Prefix + std::to_string(getpid()));
+    fs::create_directories(r.Base);
+    return r;
 }
 
 } // namespace bench

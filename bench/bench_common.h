@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iosfwd>
 #include <string>
+#include <vector>
 #include "openclient/bkpublic.h"
 #include "openclient/ctpublic.h"
 
@@ -59,5 +61,54 @@ void Close(CS_CONTEXT* Ctx, CS_CONNECTION* Con);
 long BulkIn(CS_CONNECTION* Con, const std::filesystem::path& File, long BatchRows);
 // Bulk copy Out of table t into a data file. Returns the rows copied.
 long BulkOut(CS_CONNECTION* Con, const std::filesystem::path& File);
+
+// Wall time and peak resident memory of one copy.
+struct Measure {
+    double Seconds = 0;
+    long PeakKb = 0;
+};
+
+// Runs Argv (with standard input from StdinFile when given) and measures
+// its wall time and peak resident memory; dies when it fails.
+Measure Spawn(const std::vector<std::string>& Argv, const std::string& StdinFile = {});
+
+// A forked child's ru_maxrss also counts the pages it shared with this
+// process at the fork, so each copy reports its own peak instead: the VmHWM
+// line of its /proc status (which starts afresh at exec), written to the
+// peak file of its folder.
+long ReadVmHwmKb(std::istream& In);
+long OwnVmHwmKb();
+std::filesystem::path PeakFile(const std::filesystem::path& Folder);
+// The child's side: writes its own peak to PeakFile(Folder).
+void WriteOwnPeak(const std::filesystem::path& Folder);
+// The peak a copy left in PeakFile (removed after), or Fallback when none.
+long TakePeak(const std::filesystem::path& PeakFile, long Fallback);
+
+// Runs this program again as "<self> <Mode> <Folder> <File>" and measures
+// it, with the peak the child wrote to PeakFile(Folder).
+Measure SpawnCopy(const std::string& Mode, const std::filesystem::path& Folder, const std::filesystem::path& File);
+
+// The sqlite3 shell's ".import" of Data into table t of a database in
+// Folder, and its ".mode tabs" export of the same table, each measured.
+struct ShellMeasures {
+    Measure In, Out;
+};
+ShellMeasures RunShell(const std::filesystem::path& Folder, const std::filesystem::path& Data);
+
+std::string SelfPath();
+bool HaveSqliteShell();
+// True when both files hold the same bytes.
+bool SameFile(const std::filesystem::path& A, const std::filesystem::path& B);
+
+// The command line of the bulk benchmarks: "[rows ...] [--dir folder]".
+// Without sizes, 100000 and 1000000; without a folder, a fresh one under the
+// temporary folder named Prefix plus the process id, which Owned marks for
+// removal at the end.
+struct SizeRun {
+    std::vector<long> Sizes;
+    std::filesystem::path Base;
+    bool Owned = false;
+};
+SizeRun ParseSizeRun(int Argc, char** Argv, const std::string& Prefix);
 
 } // namespace bench
