@@ -26,6 +26,26 @@ CS_RETCODE OnClientMessage(CS_CONTEXT*, CS_CONNECTION*, CS_CLIENTMSG* M) {
     return CS_SUCCEED;
 }
 
+// The five columns of table t bound as character data, for a copy either way.
+constexpr int kColumns = 5;
+constexpr CS_INT kSize = 256;
+struct CharRow {
+    char Values[kColumns][kSize];
+    CS_INT Lengths[kColumns] = {};
+    CS_SMALLINT Indicators[kColumns] = {};
+
+    void Bind(CS_BLKDESC* Blk) {
+        for (int c = 0; c < kColumns; ++c) {
+            CS_DATAFMT f{};
+            f.datatype = CS_CHAR_TYPE;
+            f.format = CS_FMT_UNUSED;
+            f.maxlength = kSize;
+            f.count = 1;
+            Check(blk_bind(Blk, c + 1, &f, Values[c], &Lengths[c], &Indicators[c]), "blk_bind");
+        }
+    }
+};
+
 } // namespace
 
 std::string DataLine(long I) {
@@ -141,19 +161,10 @@ long BulkIn(CS_CONNECTION* Con, const fs::path& File, long BatchRows) {
         blk_drop(blk);
         return -1;
     }
-    constexpr int kColumns = 5;
-    constexpr CS_INT kSize = 256;
-    char values[kColumns][kSize];
-    CS_INT lengths[kColumns];
-    CS_SMALLINT indicators[kColumns] = {};
-    for (int c = 0; c < kColumns; ++c) {
-        CS_DATAFMT f{};
-        f.datatype = CS_CHAR_TYPE;
-        f.format = CS_FMT_UNUSED;
-        f.maxlength = kSize;
-        f.count = 1;
-        Check(blk_bind(blk, c + 1, &f, values[c], &lengths[c], &indicators[c]), "blk_bind");
-    }
+    CharRow row;
+    row.Bind(blk);
+    auto& values = row.Values;
+    auto& lengths = row.Lengths;
     std::FILE* in = std::fopen(File.c_str(), "rb");
     if (!in) Die("cannot read " + File.string());
     std::vector<char> buffer(1 << 20);
@@ -194,19 +205,11 @@ long BulkOut(CS_CONNECTION* Con, const fs::path& File) {
     CS_BLKDESC* blk = nullptr;
     Check(blk_alloc(Con, BLK_VERSION_100, &blk), "blk_alloc");
     Check(blk_init(blk, CS_BLK_OUT, "t", CS_NULLTERM), "blk_init(CS_BLK_OUT)");
-    constexpr int kColumns = 5;
-    constexpr CS_INT kSize = 256;
-    char values[kColumns][kSize];
-    CS_INT lengths[kColumns] = {};
-    CS_SMALLINT indicators[kColumns] = {};
-    for (int c = 0; c < kColumns; ++c) {
-        CS_DATAFMT f{};
-        f.datatype = CS_CHAR_TYPE;
-        f.format = CS_FMT_UNUSED;
-        f.maxlength = kSize;
-        f.count = 1;
-        Check(blk_bind(blk, c + 1, &f, values[c], &lengths[c], &indicators[c]), "blk_bind");
-    }
+    CharRow row;
+    row.Bind(blk);
+    auto& values = row.Values;
+    auto& lengths = row.Lengths;
+    auto& indicators = row.Indicators;
     std::FILE* out = std::fopen(File.c_str(), "wb");
     if (!out) Die("cannot write " + File.string());
     std::vector<char> buffer(1 << 20);
@@ -342,6 +345,42 @@ SizeRun ParseSizeRun(int Argc, char** Argv, const std::string& Prefix) {
     if (r.Owned) r.Base = fs::temp_directory_path() / (Prefix + std::to_string(getpid()));
     fs::create_directories(r.Base);
     return r;
+}
+
+void PrintBulkResult(const BulkResult& R, const std::string& Name, const char* Goal) {
+    auto rate = [&](const Measure& M) { return R.Rows / M.Seconds; };
+    std::printf("%ld rows of (int, varchar(30), numeric(12,2), datetime, varchar(100))\n", R.Rows);
+    std::printf("  %-34s %8.2f s %11.0f rows/s  peak %7.1f MB\n", (Name + " In (batches of 10,000)").c_str(),
+                R.OurIn.Seconds, rate(R.OurIn), R.OurIn.PeakKb / 1024.0);
+    std::printf("  %-34s %8.2f s %11.0f rows/s  peak %7.1f MB\n", (Name + " Out").c_str(), R.OurOut.Seconds,
+                rate(R.OurOut), R.OurOut.PeakKb / 1024.0);
+    if (R.CountIn) std::printf("  %-34s %ld\n", "rows in the table after In", *R.CountIn);
+    std::printf("  %-34s %s\n", "Out file equals the In file", R.SameOut ? "yes" : "NO");
+    if (!R.Shell) {
+        std::printf("  (no sqlite3 shell on the PATH: no comparison)\n");
+        return;
+    }
+    std::printf("  %-34s %8.2f s %11.0f rows/s  peak %7.1f MB\n", "sqlite3 shell .import", R.ShellIn.Seconds,
+                rate(R.ShellIn), R.ShellIn.PeakKb / 1024.0);
+    std::printf("  %-34s %8.2f s %11.0f rows/s  peak %7.1f MB\n", "sqlite3 shell .mode tabs export",
+                R.ShellOut.Seconds, rate(R.ShellOut), R.ShellOut.PeakKb / 1024.0);
+    std::printf("  %-34s %6.2f   (goal: at least %s)\n", ("ratio In  (" + Name + " / shell)").c_str(),
+                rate(R.OurIn) / rate(R.ShellIn), Goal);
+    std::printf("  %-34s %6.2f   (goal: at least %s)\n", ("ratio Out (" + Name + " / shell)").c_str(),
+                rate(R.OurOut) / rate(R.ShellOut), Goal);
+}
+
+int BulkBenchMain(int Argc, char** Argv, const BulkBench& B) {
+    if (Argc == 4 && (std::strcmp(Argv[1], "--in") == 0 || std::strcmp(Argv[1], "--out") == 0))
+        return B.Child(Argv[1], Argv[2], Argv[3]);
+    SizeRun run = ParseSizeRun(Argc, Argv, B.Prefix);
+    bool shell = HaveSqliteShell();
+    for (long n : run.Sizes) {
+        PrintBulkResult(B.RunSize(run.Base, n, shell), B.Name, B.Goal);
+        std::fflush(stdout);
+    }
+    if (run.Owned) fs::remove_all(run.Base);
+    return 0;
 }
 
 } // namespace bench

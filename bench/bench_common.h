@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 #include "openclient/bkpublic.h"
@@ -100,6 +101,20 @@ bool HaveSqliteShell();
 // True when both files hold the same bytes.
 bool SameFile(const std::filesystem::path& A, const std::filesystem::path& B);
 
+// What one size of a bulk benchmark measured: our copy In and Out, the
+// shell's (when Shell), whether Out gave back the In file byte for byte, and
+// the rows in the table after In when the benchmark counts them.
+struct BulkResult {
+    long Rows = 0;
+    Measure OurIn, OurOut, ShellIn, ShellOut;
+    std::optional<long> CountIn;
+    bool SameOut = false;
+    bool Shell = false;
+};
+
+// Prints R, our copies labelled Name, with the ratio Goal ("0.50").
+void PrintBulkResult(const BulkResult& R, const std::string& Name, const char* Goal);
+
 // The command line of the bulk benchmarks: "[rows ...] [--dir folder]".
 // Without sizes, 100000 and 1000000; without a folder, a fresh one under the
 // temporary folder named Prefix plus the process id, which Owned marks for
@@ -110,5 +125,17 @@ struct SizeRun {
     bool Owned = false;
 };
 SizeRun ParseSizeRun(int Argc, char** Argv, const std::string& Prefix);
+
+// The main program of a bulk benchmark: "--in|--out <folder> <file>" runs
+// Child (one copy, in the process SpawnCopy started); otherwise each size of
+// the command line goes through RunSize and is printed.
+struct BulkBench {
+    std::string Prefix;   // of the temporary folder
+    std::string Name;     // of our copies in the printout
+    const char* Goal;     // the ratio to reach
+    int (*Child)(const std::string& Mode, const std::filesystem::path& Folder, const std::filesystem::path& File);
+    BulkResult (*RunSize)(const std::filesystem::path& Base, long Rows, bool Shell);
+};
+int BulkBenchMain(int Argc, char** Argv, const BulkBench& B);
 
 } // namespace bench
