@@ -28,18 +28,8 @@ BulkResult RunSize(const fs::path& Base, long Rows, bool Shell) {
     BulkResult r;
     r.Rows = Rows;
     r.Shell = Shell;
-    fs::path folder = Base / ("rows-" + std::to_string(Rows));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::path data = folder / "in.dat", ours = folder / "out.dat";
-    WriteDataFile(data, Rows);
-    {
-        BenchServer s = CreateServer(folder);
-        CS_CONTEXT* ctx = NewContext(s);
-        CS_CONNECTION* con = Connect(ctx, false);
-        Exec(con, kCreateTable);
-        Close(ctx, con);
-    }
+    SizeFolder size = PrepareSize(Base, Rows);
+    const fs::path &folder = size.Folder, &data = size.Data, &ours = size.Ours;
     r.OurIn = SpawnCopy("--in", folder, data);
     r.OurOut = SpawnCopy("--out", folder, ours);
     r.SameOut = SameFile(data, ours);

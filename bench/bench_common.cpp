@@ -347,6 +347,22 @@ SizeRun ParseSizeRun(int Argc, char** Argv, const std::string& Prefix) {
     return r;
 }
 
+SizeFolder PrepareSize(const fs::path& Base, long Rows) {
+    SizeFolder f;
+    f.Folder = Base / ("rows-" + std::to_string(Rows));
+    fs::remove_all(f.Folder);
+    fs::create_directories(f.Folder);
+    f.Data = f.Folder / "in.dat";
+    f.Ours = f.Folder / "out.dat";
+    WriteDataFile(f.Data, Rows);
+    f.Server = CreateServer(f.Folder);
+    CS_CONTEXT* ctx = NewContext(f.Server);
+    CS_CONNECTION* con = Connect(ctx, false);
+    Exec(con, kCreateTable);
+    Close(ctx, con);
+    return f;
+}
+
 void PrintBulkResult(const BulkResult& R, const std::string& Name, const char* Goal) {
     auto rate = [&](const Measure& M) { return R.Rows / M.Seconds; };
     std::printf("%ld rows of (int, varchar(30), numeric(12,2), datetime, varchar(100))\n", R.Rows);

@@ -112,6 +112,14 @@ struct BulkResult {
     bool Shell = false;
 };
 
+// The work folder of one size below Base, made afresh: the data file of
+// Rows rows (Data), the name of our Out file (Ours), a server with table t.
+struct SizeFolder {
+    std::filesystem::path Folder, Data, Ours;
+    BenchServer Server;
+};
+SizeFolder PrepareSize(const std::filesystem::path& Base, long Rows);
+
 // Prints R, our copies labelled Name, with the ratio Goal ("0.50").
 void PrintBulkResult(const BulkResult& R, const std::string& Name, const char* Goal);
 

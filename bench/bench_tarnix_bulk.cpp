@@ -103,20 +103,14 @@ BulkResult RunSize(const fs::path& Base, long Rows, bool Shell) {
     BulkResult r;
     r.Rows = Rows;
     r.Shell = Shell;
-    fs::path folder = Base / ("rows-" + std::to_string(Rows));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::path data = folder / "in.dat", ours = folder / "out.dat";
-    WriteDataFile(data, Rows);
+    SizeFolder size = PrepareSize(Base, Rows);
+    const fs::path &folder = size.Folder, &data = size.Data, &ours = size.Ours;
     {
-        BenchServer s = CreateServer(folder);
+        // The folder SYBASE names for the component (see Child).
         std::string error;
-        if (!oc::WriteLocalServer((folder / "INI" / "SQL.INI").string(), "BENCH", s.Directory.string(), error))
+        if (!oc::WriteLocalServer((folder / "INI" / "SQL.INI").string(), "BENCH", size.Server.Directory.string(),
+                                  error))
             Die(error);
-        CS_CONTEXT* ctx = NewContext(s);
-        CS_CONNECTION* con = Connect(ctx, false);
-        Exec(con, kCreateTable);
-        Close(ctx, con);
     }
     r.OurIn = SpawnCopy("--in", folder, data);
     r.CountIn = CountRows(folder);
