@@ -710,6 +710,43 @@ static TOwnerDrawState DrawState(UINT S) {
     return R;
 }
 
+// CN_DRAWITEM of an owner-drawn list or combo box: Draw paints the item on
+// Canvas, which holds the item's DC with the control's font and brush (the
+// highlight colours when the item is selected); then the focus rectangle.
+template <class TDraw>
+static void OwnerDrawItem(TMessage& M, TCanvas* Canvas, TFont& Font, TBrush& Brush, TDraw Draw) {
+    auto& DIS = *reinterpret_cast<DRAWITEMSTRUCT*>(M.LParam);
+    TOwnerDrawState State = DrawState(DIS.itemState);
+    Canvas->SetHandle(DIS.hDC);
+    Canvas->Font()->Assign(&Font);
+    Canvas->Brush()->Assign(&Brush);
+    if (State.Contains(odSelected)) {
+        Canvas->Brush()->SetColor(clHighlight);
+        Canvas->Font()->SetColor(clHighlightText);
+    }
+    TRect R{DIS.rcItem.left, DIS.rcItem.top, DIS.rcItem.right, DIS.rcItem.bottom};
+    try {
+        Draw(static_cast<int>(DIS.itemID), R, State);
+        if (State.Contains(odFocused)) Canvas->DrawFocusRect(R);
+    } catch (...) {
+        Canvas->SetHandle(nullptr);
+        throw;
+    }
+    Canvas->SetHandle(nullptr);
+    M.Result = 1;
+}
+
+// CN_MEASUREITEM of an owner-drawn list or combo box: ItemHeight, which
+// Measure may change for each item when the heights are Variable.
+template <class TMeasure>
+static void OwnerMeasureItem(TMessage& M, int ItemHeight, bool Variable, TMeasure Measure) {
+    auto& MIS = *reinterpret_cast<MEASUREITEMSTRUCT*>(M.LParam);
+    int H = ItemHeight;
+    if (Variable) Measure(static_cast<int>(MIS.itemID), H);
+    MIS.itemHeight = static_cast<UINT>(H);
+    M.Result = 1;
+}
+
 TCustomComboBox::TCustomComboBox(rtl::TComponent* AOwner) : TWinControl(AOwner) {
     FWidth = 145;
     FHeight = 21;
@@ -878,36 +915,13 @@ void TCustomComboBox::WndProc(TMessage& M) {
         case CBN_CLOSEUP: CloseUp(); break;
         }
         return;
-    case CN_DRAWITEM: {
-        auto& DIS = *reinterpret_cast<DRAWITEMSTRUCT*>(M.LParam);
-        TOwnerDrawState State = DrawState(DIS.itemState);
-        FCanvas->SetHandle(DIS.hDC);
-        FCanvas->Font()->Assign(&FFont);
-        FCanvas->Brush()->Assign(&FBrush);
-        if (State.Contains(odSelected)) {
-            FCanvas->Brush()->SetColor(clHighlight);
-            FCanvas->Font()->SetColor(clHighlightText);
-        }
-        TRect R{DIS.rcItem.left, DIS.rcItem.top, DIS.rcItem.right, DIS.rcItem.bottom};
-        try {
-            DrawItem(static_cast<int>(DIS.itemID), R, State);
-            if (State.Contains(odFocused)) FCanvas->DrawFocusRect(R);
-        } catch (...) {
-            FCanvas->SetHandle(nullptr);
-            throw;
-        }
-        FCanvas->SetHandle(nullptr);
-        M.Result = 1;
+    case CN_DRAWITEM:
+        OwnerDrawItem(M, FCanvas, FFont, FBrush,
+                      [this](int Index, const TRect& R, TOwnerDrawState State) { DrawItem(Index, R, State); });
         return;
-    }
-    case CN_MEASUREITEM: {
-        auto& MIS = *reinterpret_cast<MEASUREITEMSTRUCT*>(M.LParam);
-        int H = FItemHeight;
-        if (FStyle == csOwnerDrawVariable) MeasureItem(static_cast<int>(MIS.itemID), H);
-        MIS.itemHeight = static_cast<UINT>(H);
-        M.Result = 1;
+    case CN_MEASUREITEM:
+        OwnerMeasureItem(M, FItemHeight, FStyle == csOwnerDrawVariable, [this](int Index, int& H) { MeasureItem(Index, H); });
         return;
-    }
     default:
         break;
     }
@@ -1082,36 +1096,13 @@ void TCustomListBox::WndProc(TMessage& M) {
                   static_cast<short>(LOWORD(M.LParam)), static_cast<short>(HIWORD(M.LParam)));
         DefaultHandler(M);
         return;
-    case CN_DRAWITEM: {
-        auto& DIS = *reinterpret_cast<DRAWITEMSTRUCT*>(M.LParam);
-        TOwnerDrawState State = DrawState(DIS.itemState);
-        FCanvas->SetHandle(DIS.hDC);
-        FCanvas->Font()->Assign(&FFont);
-        FCanvas->Brush()->Assign(&FBrush);
-        if (State.Contains(odSelected)) {
-            FCanvas->Brush()->SetColor(clHighlight);
-            FCanvas->Font()->SetColor(clHighlightText);
-        }
-        TRect R{DIS.rcItem.left, DIS.rcItem.top, DIS.rcItem.right, DIS.rcItem.bottom};
-        try {
-            DrawItem(static_cast<int>(DIS.itemID), R, State);
-            if (State.Contains(odFocused)) FCanvas->DrawFocusRect(R);
-        } catch (...) {
-            FCanvas->SetHandle(nullptr);
-            throw;
-        }
-        FCanvas->SetHandle(nullptr);
-        M.Result = 1;
+    case CN_DRAWITEM:
+        OwnerDrawItem(M, FCanvas, FFont, FBrush,
+                      [this](int Index, const TRect& R, TOwnerDrawState State) { DrawItem(Index, R, State); });
         return;
-    }
-    case CN_MEASUREITEM: {
-        auto& MIS = *reinterpret_cast<MEASUREITEMSTRUCT*>(M.LParam);
-        int H = FItemHeight;
-        if (FStyle == lbOwnerDrawVariable) MeasureItem(static_cast<int>(MIS.itemID), H);
-        MIS.itemHeight = static_cast<UINT>(H);
-        M.Result = 1;
+    case CN_MEASUREITEM:
+        OwnerMeasureItem(M, FItemHeight, FStyle == lbOwnerDrawVariable, [this](int Index, int& H) { MeasureItem(Index, H); });
         return;
-    }
     default:
         break;
     }
