@@ -16,6 +16,7 @@
 #include "bulk/basebulk.h"
 #include "core/database.h"
 #include "core/msghandler.h"
+#include "core/tests/server_directory.h"
 #include "openclient/directory.h"
 #include "openclient/tests/temp_server.h"
 #include "server/server.h"
@@ -25,21 +26,8 @@ namespace bulktest {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-inline void SetEnv(const char* Name, const std::string& Value) {
-#ifdef _WIN32
-    _putenv_s(Name, Value.c_str());
-#else
-    setenv(Name, Value.c_str(), 1);
-#endif
-}
-
-inline void UnsetEnv(const char* Name) {
-#ifdef _WIN32
-    _putenv_s(Name, "");
-#else
-    unsetenv(Name);
-#endif
-}
+using tarnix::testing::SetEnv;
+using tarnix::testing::UnsetEnv;
 
 inline std::string ReadFile(const std::string& Path) {
     std::ifstream In(Path, std::ios::binary);
