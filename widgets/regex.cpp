@@ -1,0 +1,594 @@
+// widgets/regex.cpp — the regular-expression engine, its integer deque and integer list.
+#include "widgets/regex.h"
+
+#include <algorithm>
+
+#include "rtl/streams.h"
+#include "rtl/sysutils.h"
+
+using namespace rtl;
+
+namespace widgets {
+
+namespace {
+
+constexpr Integer ErrorState = -4;      // what a parse routine returns on failure
+constexpr Integer MustScan = -5;        // the position separator in the match deque
+constexpr const char* MetaChars = "$()*+-.?[]^|";
+
+// An internal fault of the engine: raised, never expected.
+[[noreturn]] void Assertion(const std::string& Msg) { throw Exception(Msg); }
+
+std::string Quoted(char Ch) { return std::string("\"") + Ch + "\""; }
+std::string Quoted(const std::string& S) { return "\"" + S + "\""; }
+
+// Right-aligned in a field of Width characters, as Pascal's Write(N:Width).
+std::string Pad(Integer N, Integer Width) {
+    std::string S = IntToStr(N);
+    if (Length(S) < Width) S.insert(0, static_cast<size_t>(Width - Length(S)), ' ');
+    return S;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TO32IntDeque
+// ---------------------------------------------------------------------------
+
+TO32IntDeque::TO32IntDeque(Integer Capacity) : FList(static_cast<size_t>(std::max(Capacity, 2))) {
+    FHead = this->Capacity() / 2;
+    FTail = FHead;
+}
+
+void TO32IntDeque::Enqueue(Integer Value) {
+    FList[static_cast<size_t>(FTail)] = Value;
+    ++FTail;
+    if (FTail == Capacity()) FTail = 0;
+    if (FTail == FHead) Grow();
+}
+
+void TO32IntDeque::Push(Integer Value) {
+    if (FHead == 0) FHead = Capacity();
+    --FHead;
+    FList[static_cast<size_t>(FHead)] = Value;
+    if (FTail == FHead) Grow();
+}
+
+Integer TO32IntDeque::Pop() {
+    if (IsEmpty()) throw Exception("Integer deque is empty: cannot pop");
+    Integer Result = FList[static_cast<size_t>(FHead)];
+    ++FHead;
+    if (FHead == Capacity()) FHead = 0;
+    return Result;
+}
+
+// Called when the ends have met, so the buffer is full: the part from the head to the old
+// end moves to the end of the larger buffer, which leaves the gap between tail and head.
+void TO32IntDeque::Grow() {
+    Integer OldCount = Capacity();
+    Integer NewCount = OldCount * 3 / 2;
+    FList.resize(static_cast<size_t>(NewCount));
+    if (FHead == 0) {
+        FTail = OldCount;
+    } else {
+        Integer Moved = OldCount - FHead;
+        std::move_backward(FList.begin() + FHead, FList.begin() + OldCount, FList.end());
+        FHead = NewCount - Moved;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TO32IntList
+// ---------------------------------------------------------------------------
+
+Integer TO32IntList::Add(Integer Value) {
+    if (!FSorted || FList.empty()) {
+        FList.push_back(Value);
+        return Count() - 1;
+    }
+    auto It = std::lower_bound(FList.begin(), FList.end(), Value);
+    if (It != FList.end() && *It == Value && !FDuplicates) return -1;
+    Integer Index = static_cast<Integer>(It - FList.begin());
+    FList.insert(It, Value);
+    return Index;
+}
+
+Integer TO32IntList::Items(Integer Index) const {
+    if (Index < 0 || Index >= Count()) Assertion("Index out of bounds");
+    return FList[static_cast<size_t>(Index)];
+}
+
+// ---------------------------------------------------------------------------
+// TO32RegexEngine: properties
+// ---------------------------------------------------------------------------
+
+TO32RegexEngine::TO32RegexEngine(const std::string& ARegexStr) : FRegexStr(ARegexStr) {
+    FTable.reserve(64);
+}
+
+TO32RegexEngine::~TO32RegexEngine() = default;
+
+void TO32RegexEngine::SetRegexString(const std::string& Value) {
+    if (Value == FRegexStr) return;
+    rcClearTable();
+    FRegexStr = Value;
+}
+
+void TO32RegexEngine::SetIgnoreCase(bool Value) {
+    if (Value == FIgnoreCase) return;
+    rcClearTable();
+    FIgnoreCase = Value;
+}
+
+void TO32RegexEngine::rcClearTable() {
+    FTable.clear();
+    FTable.reserve(64);
+}
+
+// ---------------------------------------------------------------------------
+// Parsing
+// ---------------------------------------------------------------------------
+
+char TO32RegexEngine::Cur() const {
+    return FPosn < Length(FRegexStr) ? FRegexStr[static_cast<size_t>(FPosn)] : '\0';
+}
+
+bool TO32RegexEngine::IsMetaChar(char Ch) const {
+    return Ch != '\0' && std::string_view(MetaChars).find(Ch) != std::string_view::npos;
+}
+
+// The class library's UpCase: ASCII letters only.
+char TO32RegexEngine::Fold(char Ch) const {
+    if (FIgnoreCase && Ch >= 'a' && Ch <= 'z') return static_cast<char>(Ch - 'a' + 'A');
+    return Ch;
+}
+
+Integer TO32RegexEngine::rcAddState(TO32NFAMatchType Kind, char Ch, std::unique_ptr<std::bitset<256>> Set,
+                                    Integer Next1, Integer Next2) {
+    auto State = std::make_unique<TNFAState>();
+    State->Kind = Kind;
+    State->Ch = Ch;
+    State->ClassSet = std::move(Set);
+    State->Next1 = Next1;
+    State->Next2 = Next2;
+    FTable.push_back(std::move(State));
+    return StateCount() - 1;
+}
+
+void TO32RegexEngine::rcSetState(Integer State, Integer Next1, Integer Next2) {
+    if (State < 0 || State >= StateCount()) Assertion("trying to change an invalid state");
+    FTable[static_cast<size_t>(State)]->Next1 = Next1;
+    FTable[static_cast<size_t>(State)]->Next2 = Next2;
+}
+
+Integer TO32RegexEngine::rcParseAnchorExpr() {
+    if (Cur() == '^') {
+        FAnchorStart = true;
+        Advance();
+        rcLog("parsed start anchor");
+    }
+    Integer Result = rcParseExpr();
+    if (Result != ErrorState && Cur() == '$') {
+        FAnchorEnd = true;
+        Advance();
+        rcLog("parsed end anchor");
+    }
+    return Result;
+}
+
+// Each fragment leaves by "the next state to be added": the left branch of '|' therefore
+// ends in E1, and E1 in whatever follows the right branch.
+Integer TO32RegexEngine::rcParseExpr() {
+    Integer StartState1 = rcParseTerm();
+    if (StartState1 == ErrorState) return ErrorState;
+    if (Cur() != '|') return StartState1;
+    rcLog("OR (alternation)");
+    Advance();
+    Integer EndState1 = rcAddState(mtNone, '\0', nullptr, -1, -1);
+    Integer Result = rcAddState(mtNone, '\0', nullptr, -1, -1);
+    Integer StartState2 = rcParseExpr();
+    if (StartState2 == ErrorState) return ErrorState;
+    rcSetState(Result, StartState1, StartState2);
+    rcSetState(EndState1, StateCount(), -1);
+    return Result;
+}
+
+Integer TO32RegexEngine::rcParseTerm() {
+    Integer Result = rcParseFactor();
+    if (Result == ErrorState) return ErrorState;
+    char Ch = Cur();
+    if (Ch == '(' || Ch == '[' || Ch == '.' || (Ch != '\0' && !IsMetaChar(Ch))) {
+        rcLog("concatenation");
+        Integer EndState1 = rcAddState(mtNone, '\0', nullptr, -1, -1);
+        Integer StartState2 = rcParseTerm();
+        if (StartState2 == ErrorState) return ErrorState;
+        rcSetState(EndState1, StartState2, -1);
+    }
+    return Result;
+}
+
+Integer TO32RegexEngine::rcParseFactor() {
+    Integer StartStateAtom = rcParseAtom();
+    if (StartStateAtom == ErrorState) return ErrorState;
+    switch (Cur()) {
+    case '*': {
+        rcLog("zero or more closure");
+        Advance();
+        Integer S = StateCount();
+        return rcAddState(mtNone, '\0', nullptr, S + 1, StartStateAtom);
+    }
+    case '+': {
+        rcLog("one or more closure");
+        Advance();
+        Integer S = StateCount();
+        rcAddState(mtNone, '\0', nullptr, S + 1, StartStateAtom);
+        return StartStateAtom;
+    }
+    case '?': {
+        rcLog("zero or one closure");
+        Advance();
+        Integer EndState = rcAddState(mtNone, '\0', nullptr, -1, -1);
+        Integer Result = rcAddState(mtNone, '\0', nullptr, StartStateAtom, EndState);
+        rcSetState(EndState, StateCount(), -1);
+        return Result;
+    }
+    default:
+        return StartStateAtom;
+    }
+}
+
+Integer TO32RegexEngine::rcParseAtom() {
+    switch (Cur()) {
+    case '(': {
+        Advance();
+        rcLog("parsed open paren");
+        Integer Result = rcParseExpr();
+        if (Result == ErrorState) return ErrorState;
+        if (Cur() != ')') {
+            FErrorCode = recNoCloseParen;
+            return ErrorState;
+        }
+        Advance();
+        rcLog("parsed close paren");
+        return Result;
+    }
+    case '[': {
+        Advance();
+        rcLog("parsed open square bracket (start of class)");
+        TO32NFAMatchType Kind = mtClass;
+        if (Cur() == '^') {
+            Advance();
+            rcLog("it is a negated class");
+            Kind = mtNegClass;
+        } else {
+            rcLog("it is a normal class");
+        }
+        auto Set = std::make_unique<std::bitset<256>>();
+        if (!rcParseCharClass(*Set)) return ErrorState;
+        if (Cur() != ']')
+            Assertion("the rcParseCharClass terminated without finding a closing square bracket");
+        Advance();
+        rcLog("parsed close square bracket (end of class)");
+        Integer S = StateCount();
+        return rcAddState(Kind, '\0', std::move(Set), S + 1, -1);
+    }
+    case '.': {
+        Advance();
+        rcLog("parsed anychar operator \".\"");
+        Integer S = StateCount();
+        return rcAddState(mtAnyChar, '\0', nullptr, S + 1, -1);
+    }
+    default:
+        return rcParseChar();
+    }
+}
+
+Integer TO32RegexEngine::rcParseChar() {
+    char Ch = Cur();
+    if (Ch == '\0') {
+        FErrorCode = recSuddenEnd;
+        return ErrorState;
+    }
+    if (IsMetaChar(Ch)) {
+        FErrorCode = recMetaChar;
+        return ErrorState;
+    }
+    if (Ch == '\\') {
+        // A '\' with nothing after it is an expression that ends too soon.
+        Advance();
+        Ch = Cur();
+        if (Ch == '\0') {
+            FErrorCode = recSuddenEnd;
+            return ErrorState;
+        }
+    }
+    rcLog("parsed char: " + Quoted(Ch));
+    Advance();
+    Integer S = StateCount();
+    return rcAddState(mtChar, Fold(Ch), nullptr, S + 1, -1);
+}
+
+bool TO32RegexEngine::rcParseCharClass(std::bitset<256>& Set) {
+    if (!rcParseCharRange(Set)) return false;
+    while (Cur() != ']') {
+        if (!rcParseCharRange(Set)) return false;
+    }
+    return true;
+}
+
+bool TO32RegexEngine::rcParseCharRange(std::bitset<256>& Set) {
+    char LoChar;
+    if (!rcParseCharClassChar(LoChar)) return false;
+    if (Cur() != '-') {
+        Set.set(static_cast<unsigned char>(Fold(LoChar)));
+        return true;
+    }
+    Advance();
+    rcLog("-range to-");
+    char HiChar;
+    if (!rcParseCharClassChar(HiChar)) return false;
+    unsigned Lo = static_cast<unsigned char>(LoChar);
+    unsigned Hi = static_cast<unsigned char>(HiChar);
+    if (Lo > Hi) std::swap(Lo, Hi);
+    for (unsigned C = Lo; C <= Hi; ++C) {
+        Set.set(C);
+        Set.set(static_cast<unsigned char>(Fold(static_cast<char>(C))));
+    }
+    return true;
+}
+
+bool TO32RegexEngine::rcParseCharClassChar(char& Ch) {
+    Ch = Cur();
+    if (Ch == '\0') {
+        FErrorCode = recSuddenEnd;
+        return false;
+    }
+    if (Ch == '-' || Ch == ']') {
+        FErrorCode = recMetaChar;
+        return false;
+    }
+    if (Ch == '\\') {
+        Advance();
+        Ch = Cur();
+        if (Ch == '\0') {
+            FErrorCode = recSuddenEnd;
+            return false;
+        }
+    }
+    rcLog("parsed charclass char: " + Quoted(Ch));
+    Advance();
+    return true;
+}
+
+bool TO32RegexEngine::Parse(Integer& ErrorPos, Byte& ErrorCode) {
+    FLogText.clear();
+    rcLog("Parsing regex: " + Quoted(FRegexStr));
+
+    rcClearTable();
+    FAnchorStart = false;
+    FAnchorEnd = false;
+    FErrorCode = recNone;
+    FPosn = 0;
+
+    bool Ok;
+    if (FRegexStr.empty()) {
+        ErrorPos = 1;
+        ErrorCode = recSuddenEnd;
+        rcLogError(ErrorPos, ErrorCode);
+        Ok = false;
+    } else {
+        FStartState = rcParseAnchorExpr();
+        if (FStartState == ErrorState || Cur() != '\0') {
+            if (FStartState != ErrorState) FErrorCode = recExtraChars;
+            rcClearTable();
+            ErrorPos = FPosn + 1;
+            ErrorCode = FErrorCode;
+            rcLogError(ErrorPos, ErrorCode);
+            Ok = false;
+        } else {
+            rcAddState(mtTerminal, '\0', nullptr, -1, -1);
+            rcLevel1Optimize();
+            rcBuildClosures();
+            ErrorPos = 0;
+            ErrorCode = recNone;
+            rcDumpTable();
+            Ok = true;
+        }
+    }
+
+    if (FLogging) {
+        TTextFile Log(FLogFile.empty() ? std::string("Parse.log") : FLogFile);
+        Log.Rewrite();
+        Log.Write(FLogText);
+        Log.CloseFile();
+    }
+    FLogText.clear();
+    return Ok;
+}
+
+// Skips the no-cost states that only lead on (no second link).
+void TO32RegexEngine::rcLevel1Optimize() {
+    auto Skip = [this](Integer Next) {
+        // Such states only ever lead to higher-numbered states, so the walk ends.
+        while (Next >= 0 && FTable[static_cast<size_t>(Next)]->Kind == mtNone &&
+               FTable[static_cast<size_t>(Next)]->Next2 == -1)
+            Next = FTable[static_cast<size_t>(Next)]->Next1;
+        return Next;
+    };
+    for (Integer I = 0; I < StateCount() - 1; ++I) {
+        TNFAState& State = *FTable[static_cast<size_t>(I)];
+        State.Next1 = Skip(State.Next1);
+        if (State.Next2 != -1) State.Next2 = Skip(State.Next2);
+    }
+}
+
+// The closure of a state is the state itself, or for a no-cost state the closures of its
+// links. Starred groups that can match the empty text make cycles of no-cost states: each
+// is walked once per closure.
+void TO32RegexEngine::rcAddClosure(TO32IntList& List, Integer State, std::vector<bool>& Visiting) const {
+    if (State < 0 || State >= StateCount()) return;
+    const TNFAState& S = *FTable[static_cast<size_t>(State)];
+    if (S.Kind != mtNone) {
+        List.Add(State);
+        return;
+    }
+    if (Visiting[static_cast<size_t>(State)]) return;
+    Visiting[static_cast<size_t>(State)] = true;
+    rcAddClosure(List, S.Next1, Visiting);
+    rcAddClosure(List, S.Next2, Visiting);
+}
+
+void TO32RegexEngine::rcBuildClosures() {
+    for (Integer I = 0; I < StateCount() - 1; ++I) {
+        TNFAState& State = *FTable[static_cast<size_t>(I)];
+        if (State.Kind == mtNone && I != FStartState) continue;
+        State.Closure = std::make_unique<TO32IntList>();
+        std::vector<bool> Visiting(static_cast<size_t>(StateCount()), false);
+        rcAddClosure(*State.Closure, State.Next1, Visiting);
+        if (State.Kind == mtNone) rcAddClosure(*State.Closure, State.Next2, Visiting);
+    }
+    for (Integer I = 0; I < StateCount(); ++I) {
+        TNFAState& State = *FTable[static_cast<size_t>(I)];
+        if (State.Kind == mtNone && I != FStartState) State.Kind = mtUnused;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Matching
+// ---------------------------------------------------------------------------
+
+bool TO32RegexEngine::rcMatchSubString(const std::string& S, Integer StartPos) {
+    const bool AnchorEnd = FAnchorEnd || FForceAnchorEnd;
+    const Integer Len = Length(S);
+    TO32IntDeque Deque(64);
+    Deque.Enqueue(MustScan);
+    Deque.Enqueue(FStartState);
+    // A state enters the deque once per position: two ways into one state must not double
+    // the work at every following character.
+    std::vector<Integer> QueuedFor(static_cast<size_t>(StateCount()), -1);
+
+    auto Enqueue = [&](const TNFAState& State, Integer Position) {
+        for (Integer K = 0; K < State.Closure->Count(); ++K) {
+            Integer Next = State.Closure->Items(K);
+            if (QueuedFor[static_cast<size_t>(Next)] == Position) continue;
+            QueuedFor[static_cast<size_t>(Next)] = Position;
+            Deque.Enqueue(Next);
+        }
+    };
+
+    char Ch = '\0';
+    Integer I = StartPos - 1;
+    while (I <= Len && !Deque.IsEmpty()) {
+        Integer StateNo = Deque.Pop();
+        if (StateNo == MustScan) {
+            if (Deque.IsEmpty()) break;
+            ++I;
+            if (I > Len) break;
+            Ch = Fold(S[static_cast<size_t>(I - 1)]);
+            Deque.Enqueue(MustScan);
+            continue;
+        }
+        const TNFAState& State = *FTable[static_cast<size_t>(StateNo)];
+        switch (State.Kind) {
+        case mtNone:
+            if (StateNo != FStartState) Assertion("no-cost states shouldn't be seen");
+            for (Integer K = 0; K < State.Closure->Count(); ++K) Deque.Push(State.Closure->Items(K));
+            break;
+        case mtAnyChar:
+            Enqueue(State, I + 1);
+            break;
+        case mtChar:
+            if (Ch == State.Ch) Enqueue(State, I + 1);
+            break;
+        case mtClass:
+            if (State.ClassSet->test(static_cast<unsigned char>(Ch))) Enqueue(State, I + 1);
+            break;
+        case mtNegClass:
+            if (!State.ClassSet->test(static_cast<unsigned char>(Ch))) Enqueue(State, I + 1);
+            break;
+        case mtTerminal:
+            if (!(AnchorEnd && I <= Len)) return true;
+            break;
+        case mtUnused:
+            Assertion("unused state " + IntToStr(StateNo) + " shouldn't be seen");
+        }
+    }
+    while (!Deque.IsEmpty()) {
+        Integer StateNo = Deque.Pop();
+        if (StateNo >= 0 && FTable[static_cast<size_t>(StateNo)]->Kind == mtTerminal && (!AnchorEnd || I > Len))
+            return true;
+    }
+    return false;
+}
+
+Integer TO32RegexEngine::MatchString(const std::string& S) {
+    if (FTable.empty()) {
+        Integer ErrorPos;
+        Byte ErrorCode;
+        if (!Parse(ErrorPos, ErrorCode)) throw Exception(Format("The regex was invalid at position %d", {ErrorPos}));
+    }
+    if (S.empty()) return 0;
+    if (FAnchorStart || FForceAnchorStart) return rcMatchSubString(S, 1) ? 1 : 0;
+    for (Integer Pos = 1; Pos <= Length(S); ++Pos)
+        if (rcMatchSubString(S, Pos)) return Pos;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Trace
+// ---------------------------------------------------------------------------
+
+void TO32RegexEngine::rcLog(const std::string& Line) {
+    if (!FLogging) return;
+    FLogText += Line;
+    FLogText += sLineBreak;
+}
+
+void TO32RegexEngine::rcLogError(Integer ErrorPos, Byte ErrorCode) {
+    if (!FLogging) return;
+    static const char* const Texts[] = {"-->no error", "-->unexpected end of regex",
+                                        "-->found metacharacter in wrong place", "-->missing close paren",
+                                        "-->extra chars after valid regex"};
+    rcLog("***parse error found at " + IntToStr(ErrorPos));
+    rcLog(ErrorCode < 5 ? Texts[ErrorCode] : "");
+    rcLog(Quoted(FRegexStr));
+    // Under the failing character, counting the opening quote.
+    rcLog(std::string(static_cast<size_t>(ErrorPos), ' ') + "^");
+}
+
+void TO32RegexEngine::rcDumpTable() {
+    if (!FLogging) return;
+    rcLog("");
+    if (FTable.empty()) {
+        rcLog("No transition table to dump!");
+        return;
+    }
+    rcLog("Transition table dump for " + Quoted(FRegexStr));
+    if (FAnchorStart) rcLog("anchored at start of string");
+    if (FAnchorEnd) rcLog("anchored at end of string");
+    rcLog("start state: " + Pad(FStartState, 3));
+    for (Integer I = 0; I < StateCount(); ++I) {
+        const TNFAState& S = *FTable[static_cast<size_t>(I)];
+        std::string Line = Pad(I, 3);
+        switch (S.Kind) {
+        case mtNone: Line += "  no match"; break;
+        case mtAnyChar: Line += "  any char"; break;
+        case mtChar: Line += std::string("    char:") + S.Ch; break;
+        case mtClass: Line += "     class"; break;
+        case mtNegClass: Line += " neg class"; break;
+        case mtTerminal: Line += "*******END"; break;
+        case mtUnused: Line += "        --"; break;
+        default: Line += " **error**"; break;
+        }
+        if (S.Closure) {
+            Line += " next:";
+            for (Integer K = 0; K < S.Closure->Count(); ++K) Line += " " + IntToStr(S.Closure->Items(K));
+        } else if (S.Kind != mtTerminal && S.Kind != mtUnused) {
+            Line += " next1: " + Pad(S.Next1, 3);
+            if (S.Next2 != -1) Line += " next2: " + Pad(S.Next2, 3);
+        }
+        rcLog(Line);
+    }
+}
+
+} // namespace widgets

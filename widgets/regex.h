@@ -1,0 +1,173 @@
+// widgets/regex.h — the regular-expression engine: an expression compiled by recursive
+// descent into a table of states (a nondeterministic automaton with no-cost links), matched
+// by a breadth-first walk over a deque of state numbers; optionally traced to a text file.
+//
+// The grammar (metacharacters $ ( ) * + - . ? [ ] ^ | ; '\' escapes the next character):
+//   anchor-expr := ['^'] expr ['$']       expr := term ['|' expr]      term := factor [term]
+//   factor := atom ['*' | '+' | '?']      atom := '(' expr ')' | '.' | '[' ['^'] item {item} ']' | char
+// '^' and '$' are flags of the whole expression, not of one branch: '^a|b$' is "a" or "b" as
+// the whole text.
+#pragma once
+#include <bitset>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rtl/types.h"
+
+namespace widgets {
+
+using rtl::Byte;
+using rtl::Integer;
+
+// A ring buffer of integers: Enqueue at the tail, Push and Pop at the head. It grows by half
+// when the two ends meet.
+class TO32IntDeque {
+public:
+    explicit TO32IntDeque(Integer Capacity);
+
+    void Enqueue(Integer Value);
+    void Push(Integer Value);
+    // Raises Exception "Integer deque is empty: cannot pop" when empty.
+    Integer Pop();
+    bool IsEmpty() const { return FHead == FTail; }
+    Integer Capacity() const { return static_cast<Integer>(FList.size()); }
+
+private:
+    void Grow();
+
+    std::vector<Integer> FList;
+    Integer FHead;
+    Integer FTail;
+};
+
+// A list of integers, kept sorted and free of duplicates unless told otherwise.
+class TO32IntList {
+public:
+    // The index of the value; -1 when sorted without duplicates and the value is already there.
+    Integer Add(Integer Value);
+    // Raises Exception "Index out of bounds" for a bad index.
+    Integer Items(Integer Index) const;
+    Integer Count() const { return static_cast<Integer>(FList.size()); }
+
+    bool Sorted() const { return FSorted; }
+    void SetSorted(bool Value) { FSorted = Value; }
+    bool Duplicates() const { return FDuplicates; }
+    void SetDuplicates(bool Value) { FDuplicates = Value; }
+
+private:
+    std::vector<Integer> FList;
+    bool FSorted = true;
+    bool FDuplicates = false;
+};
+
+// Kinds of states in the table.
+enum TO32NFAMatchType : Byte {
+    mtNone,           // no cost: links only
+    mtAnyChar,        // '.'
+    mtChar,           // one character
+    mtClass,          // '[...]'
+    mtNegClass,       // '[^...]'
+    mtTerminal,       // the end of a match
+    mtUnused          // a no-cost state after the closures were built
+};
+
+// Parse error codes.
+enum TO32RegexError : Byte {
+    recNone,                 // 0
+    recSuddenEnd,            // 1 unexpected end of the expression
+    recMetaChar,             // 2 a metacharacter where a normal character should be
+    recNoCloseParen,         // 3 missing ')'
+    recExtraChars            // 4 text left over after a valid expression
+};
+
+class TO32RegexEngine {
+public:
+    explicit TO32RegexEngine(const std::string& ARegexStr = std::string());
+    ~TO32RegexEngine();
+    TO32RegexEngine(const TO32RegexEngine&) = delete;
+    TO32RegexEngine& operator=(const TO32RegexEngine&) = delete;
+
+    // Compiles the expression; on failure ErrorPos is the 1-based position of the offending
+    // character and ErrorCode its TO32RegexError. Never raises for a bad expression.
+    bool Parse(Integer& ErrorPos, Byte& ErrorCode);
+    // The 1-based position where the first match starts, 0 when none. Compiles first when
+    // needed; an invalid expression raises Exception "The regex was invalid at position %d".
+    Integer MatchString(const std::string& S);
+
+    const std::string& RegexString() const { return FRegexStr; }
+    void SetRegexString(const std::string& Value);   // a change drops the compiled table
+    bool IgnoreCase() const { return FIgnoreCase; }
+    void SetIgnoreCase(bool Value);                  // a change drops the compiled table
+
+    // Forced anchors: a match must start at the text's start / reach its end, whatever the
+    // expression says. The validator uses these so that it never has to rewrite the text.
+    bool AnchorStart() const { return FForceAnchorStart; }
+    void SetAnchorStart(bool Value) { FForceAnchorStart = Value; }
+    bool AnchorEnd() const { return FForceAnchorEnd; }
+    void SetAnchorEnd(bool Value) { FForceAnchorEnd = Value; }
+
+    // The trace of parsing and the state table, rewritten at each compile while on.
+    bool Logging() const { return FLogging; }
+    void SetLogging(bool Value) { FLogging = Value; }
+    const std::string& LogFile() const { return FLogFile; }
+    void SetLogFile(const std::string& Value) { FLogFile = Value; }
+
+    // The compiled table's state count (0 when not compiled), for tests and the trace.
+    Integer StateCount() const { return static_cast<Integer>(FTable.size()); }
+
+private:
+    struct TNFAState {
+        Integer Next1 = -1;
+        Integer Next2 = -1;
+        std::unique_ptr<TO32IntList> Closure;
+        std::unique_ptr<std::bitset<256>> ClassSet;   // class states only
+        TO32NFAMatchType Kind = mtNone;
+        char Ch = 0;
+    };
+
+    // Parsing; each returns the start state of what it parsed, or ErrorState.
+    Integer rcParseAnchorExpr();
+    Integer rcParseExpr();
+    Integer rcParseTerm();
+    Integer rcParseFactor();
+    Integer rcParseAtom();
+    Integer rcParseChar();
+    bool rcParseCharClass(std::bitset<256>& Set);
+    bool rcParseCharRange(std::bitset<256>& Set);
+    bool rcParseCharClassChar(char& Ch);
+
+    char Cur() const;
+    void Advance() { ++FPosn; }
+    bool IsMetaChar(char Ch) const;
+    char Fold(char Ch) const;
+
+    Integer rcAddState(TO32NFAMatchType Kind, char Ch, std::unique_ptr<std::bitset<256>> Set, Integer Next1,
+                       Integer Next2);
+    void rcSetState(Integer State, Integer Next1, Integer Next2);
+    void rcClearTable();
+    void rcLevel1Optimize();
+    void rcBuildClosures();
+    void rcAddClosure(TO32IntList& List, Integer State, std::vector<bool>& Visiting) const;
+    bool rcMatchSubString(const std::string& S, Integer StartPos);
+
+    void rcLog(const std::string& Line);
+    void rcDumpTable();
+    void rcLogError(Integer ErrorPos, Byte ErrorCode);
+
+    std::string FRegexStr;
+    Integer FPosn = 0;               // 0-based cursor into FRegexStr while parsing
+    bool FAnchorEnd = false;
+    bool FAnchorStart = false;
+    bool FForceAnchorStart = false;
+    bool FForceAnchorEnd = false;
+    Byte FErrorCode = recNone;
+    bool FIgnoreCase = true;
+    Integer FStartState = 0;
+    std::vector<std::unique_ptr<TNFAState>> FTable;
+    bool FLogging = false;
+    std::string FLogText;            // the trace being written; saved whole at the end of Parse
+    std::string FLogFile;
+};
+
+} // namespace widgets
