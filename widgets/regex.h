@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rtl/types.h"
+#include "widgets/validators.h"
 
 namespace widgets {
 
@@ -168,6 +169,49 @@ private:
     bool FLogging = false;
     std::string FLogText;            // the trace being written; saved whole at the end of Parse
     std::string FLogFile;
+};
+
+// ---------------------------------------------------------------------------
+// TO32RegExValidator: the input is valid when the expression matches the whole text.
+// Error codes: 0 valid, 1 the expression does not compile, 2 empty input, 3 no match.
+// ---------------------------------------------------------------------------
+
+class TO32RegExValidator : public TO32BaseValidator {
+public:
+    explicit TO32RegExValidator(rtl::TComponent* AOwner);
+    ~TO32RegExValidator() override;
+
+    // The mask is the expression. Setting it compiles at once; an expression that does not
+    // compile is refused (the old one stays) and its parse error goes to OnValidationError.
+    const std::string& Expression() const { return FMask; }
+    void SetExpression(const std::string& Value) { SetMask(Value); }
+
+    void SetInput(const std::string& Value) override;
+    void SetMask(const std::string& Value) override;
+    rtl::TStringList* GetSampleMasks() override;
+    bool GetValid() override { return IsValid(); }
+    bool IsValid() override;
+
+    bool Logging() const { return FLogging; }
+    void SetLogging(bool Value);
+    const std::string& LogFile() const { return FLogFile; }
+    void SetLogFile(const std::string& Value);
+    bool IgnoreCase() const { return FIgnoreCase; }
+    void SetIgnoreCase(bool Value);
+
+    rtl::Integer ParseErrorPosition() const { return FParseErrorPos; }
+    rtl::Byte ParseErrorCode() const { return FParseErrorCode; }
+
+    // The text of a parse error code ("" for 0).
+    static std::string ParseErrorText(rtl::Byte Code);
+
+private:
+    bool FLogging = false;
+    std::string FLogFile = "parse.log";
+    std::unique_ptr<TO32RegexEngine> FRegexEngine;
+    rtl::Integer FParseErrorPos = 0;
+    rtl::Byte FParseErrorCode = 0;
+    bool FIgnoreCase = true;
 };
 
 } // namespace widgets
