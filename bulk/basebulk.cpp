@@ -231,6 +231,8 @@ void TCTLibBaseBulk::StartRun() {
     FRowNumber = 1;
     FLinesRead = 0;
     FRowFailed = false;
+    FStopRequested = false;
+    FCopyEnd = ceNone;
     FEnded.clear();
     FSourceCliMsg = CS_CLIENTMSG{};
     FTargetCliMsg = CS_CLIENTMSG{};
@@ -540,6 +542,7 @@ void TCTLibBaseBulk::RunCopy(const std::function<void()>& Body) {
 }
 
 void TCTLibBaseBulk::FinishCopy(bool Started, std::exception_ptr Failure) {
+    FCopyEnd = Failure ? ceFailed : FStopRequested ? ceStopped : ceCompleted;
     if (Started && AfterCopy) KeepFirstFailure(Failure, [this] { AfterCopy(this); });
     if (Failure) std::rethrow_exception(Failure);
 }
@@ -654,6 +657,7 @@ void TCTLibBaseBulk::CopyOut() {
 // ---- Stop -----------------------------------------------------------------------------
 
 void TCTLibBaseBulk::Stop() {
+    if (FRunning) FStopRequested = true;
     FCopying = false;
     if (FSourceDesc) {
         // What was sent so far stays.

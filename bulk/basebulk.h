@@ -25,6 +25,8 @@ enum TBulkDirection { bdIn, bdOut };
 enum TFormat { bcNative, bcCharacter, bcNone };
 enum TBulkOption { boProcessMessages };
 using TBulkOptions = rtl::TSet<TBulkOption, 1>;
+// How the last run ended: as the data ran out, by Stop, or by a failure.
+enum TCopyEnd { ceNone, ceCompleted, ceStopped, ceFailed };
 
 using TOnConvertErrorEvent = std::function<void(rtl::TObject* Sender, int Batch, int Column, int Row,
                                                 const std::string& Value, const std::string& ErrMsg)>;
@@ -111,6 +113,8 @@ public:
     bool Copying() const { return FCopying; }
     // True for the whole of Execute (a second Execute meanwhile raises).
     bool Running() const { return FRunning; }
+    // How the run ended; set before AfterCopy fires (ceNone before any run).
+    TCopyEnd CopyEnd() const { return FCopyEnd; }
     TBulkDirection Direction() const { return FDirection; }
     TFormat Format() const { return FFormat; }
     const std::string& LastErrorText() const { return FLastErrorText; }
@@ -227,6 +231,8 @@ protected:
     CS_SERVERMSG FLastServerMsg{};
     bool FEnhErr = false, FEnhMsg = false, FShowMsg = false, FShowErr = false;
     bool FRunning = false;
+    bool FStopRequested = false;   // Stop was called during this run
+    TCopyEnd FCopyEnd = ceNone;
     // The fetched row is left out: the library could not hand over one of
     // its values, or RowFetched could not convert one.
     bool FRowFailed = false;

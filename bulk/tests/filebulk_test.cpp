@@ -496,6 +496,24 @@ TEST_F(FileBulk, StopFromAPumpedMessage) {
     EXPECT_EQ(ReadFile(File("out.txt")), "1\tn1\r\n2\tn2\r\n");
 }
 
+TEST_F(FileBulk, AfterCopyKnowsHowTheRunEnded) {
+    // The application's log line tells a completed, a stopped and a failed run apart.
+    WriteFile(File("data.txt"), Lines(5));
+    std::vector<TCopyEnd> Ends;
+    Bulk->AfterCopy = [&](rtl::TObject*) { Ends.push_back(Bulk->CopyEnd()); };
+    ASSERT_EQ(Run(), "");
+    Sql("delete k");
+    Bulk->AfterRow = [&](rtl::TObject*) {
+        if (Bulk->RowsSent() == 2) Bulk->Stop();
+    };
+    ASSERT_EQ(Run(), "");
+    Bulk->AfterRow = nullptr;
+    // Every id again: the server refuses the batch and the run fails.
+    EXPECT_NE(Run(), "");
+    EXPECT_EQ(Ends, (std::vector<TCopyEnd>{ceCompleted, ceStopped, ceFailed}));
+    EXPECT_EQ(Bulk->CopyEnd(), ceFailed);
+}
+
 TEST_F(FileBulk, StopFromBeforeCopyEndsTheRunBeforeItsFirstRow) {
     // Before: the run set copying again after BeforeCopy; In then sent on an
     // ended copy and reported every line as a failed row.
