@@ -1,0 +1,251 @@
+// Regional settings, calendar arithmetic and the date and time texts under pictures.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "widgets/intl.h"
+
+using namespace widgets;
+
+namespace {
+
+// Settings read from a fixed [intl] section instead of the platform's.
+TOvcIntlSup IntlFrom(std::map<std::string, std::string> Values) {
+    TIntlSource S;
+    S.Profile = [Values](const std::string& Key, const std::string& Default) {
+        auto It = Values.find(Key);
+        return It == Values.end() ? Default : It->second;
+    };
+    S.RegistryShortDate = [](std::string&) { return false; };
+    TOvcIntlSup I(S);
+    I.CurrentYear = 2026;
+    I.CurrentMonth = 12;
+    return I;
+}
+
+TOvcIntlSup English() { return IntlFrom({}); }
+
+} // namespace
+
+TEST(IntlCalendar, DayNumbers) {
+    struct Case { Integer D, M, Y, Epoch, Number; };
+    static const Case kCases[] = {
+        {1, 1, 1600, 0, 0},
+        {29, 2, 1600, 0, 59},
+        {1, 3, 1600, 0, 60},
+        {31, 12, 1899, 0, 109572},
+        {1, 1, 2000, 0, 146097},
+        {31, 12, 3999, 0, 876581},      // the last valid day: the Date range's upper end
+        {31, 4, 2024, 0, BadDate},      // April has 30 days
+        {29, 2, 1900, 0, BadDate},      // 1900 is no leap year
+        {29, 2, 2000, 0, 146156},       // 2000 is
+        {1, 1, 1599, 0, BadDate},
+        {1, 1, 4000, 0, BadDate},
+        {1, 13, 2000, 0, BadDate},
+        {0, 1, 2000, 0, BadDate},
+        {5, 3, 49, 1950, DMYtoDayNumber(5, 3, 2049, 0)},
+        {5, 3, 50, 1950, DMYtoDayNumber(5, 3, 1950, 0)},
+    };
+    for (const auto& C : kCases) {
+        SCOPED_TRACE(testing::Message() << C.D << "." << C.M << "." << C.Y << " epoch " << C.Epoch);
+        EXPECT_EQ(DMYtoDayNumber(C.D, C.M, C.Y, C.Epoch), C.Number);
+        if (C.Number == BadDate) continue;
+        Integer D, M, Y;
+        DayNumberToDMY(C.Number, D, M, Y);
+        EXPECT_EQ(D, C.D);
+        EXPECT_EQ(M, C.M);
+        EXPECT_EQ(Y, ResolveEpoch(C.Y, C.Epoch));
+    }
+}
+
+TEST(IntlCalendar, EveryDayRoundTripsAndWeekdaysAdvance) {
+    Integer Last = DMYtoDayNumber(31, 12, 3999, 0);
+    for (Integer N = 0; N <= Last; N += 7) {
+        Integer D, M, Y;
+        DayNumberToDMY(N, D, M, Y);
+        ASSERT_EQ(DMYtoDayNumber(D, M, Y, 0), N) << D << "." << M << "." << Y;
+        ASSERT_EQ(DayOfWeek(N), 6);   // 1 January 1600 was a Saturday
+    }
+    EXPECT_EQ(DayOfWeekDMY(12, 12, 2026, 0), 6);
+    EXPECT_EQ(DayOfWeek(BadDate), 7);
+}
+
+TEST(IntlCalendar, LeapYearsMonthsAndTimes) {
+    EXPECT_TRUE(IsLeapYear(2000));
+    EXPECT_FALSE(IsLeapYear(1900));
+    EXPECT_FALSE(IsLeapYear(4000));
+    EXPECT_EQ(DaysInMonth(13, 2000, 0), 0);
+    EXPECT_EQ(DaysInMonth(2, 24, 2000), 29);
+    EXPECT_EQ(ResolveEpoch(49, 1950), 2049);
+    EXPECT_EQ(ResolveEpoch(50, 1950), 1950);
+    EXPECT_EQ(ResolveEpoch(100, 1950), 100);
+    EXPECT_EQ(HMStoTime(23, 59, 59), 86399u);
+    EXPECT_EQ(HMStoTime(24, 0, 1), 1u);
+    Integer H, M, S;
+    TimeToHMS(BadTime, H, M, S);
+    EXPECT_EQ(H + M + S, 0);
+    TimeToHMS(45296, H, M, S);
+    EXPECT_EQ(H, 12);
+    EXPECT_EQ(M, 34);
+    EXPECT_EQ(S, 56);
+    EXPECT_FALSE(ValidTime(24, 0, 0));
+    EXPECT_FALSE(ValidTime(0, 60, 0));
+}
+
+TEST(IntlSettings, DefaultsAndProfileValues) {
+    TOvcIntlSup I = English();
+    EXPECT_EQ(I.DecimalChar, '.');
+    EXPECT_EQ(I.CommaChar, ',');
+    EXPECT_EQ(I.ColonChar, ':');
+    EXPECT_EQ(I.ShortDate, "MM/dd/yy");
+    EXPECT_EQ(I.LongDate, "wwww, nnnn dd, yyyy");
+
+    // The time separator is Windows' "sTime".
+    TOvcIntlSup G = IntlFrom({{"sTime", "."}, {"sDate", "."}, {"sShortDate", "dd.MM.yyyy"},
+                              {"sDecimal", ","}, {"sThousand", "."}, {"sCurrency", "EUR"}, {"iCurrency", "3"},
+                              {"sLongDate", "dddd, d. MMMM yyyy 'um' 'x'"}});
+    EXPECT_EQ(G.ColonChar, '.');
+    EXPECT_EQ(G.SlashChar, '.');
+    EXPECT_EQ(G.ShortDate, "dd/MM/yyyy");
+    EXPECT_EQ(G.DecimalChar, ',');
+    EXPECT_EQ(G.CommaChar, '.');
+    EXPECT_EQ(G.CurrencyLtStr, "EUR");
+    EXPECT_EQ(G.CurrencyRtStr, " EUR");
+    EXPECT_EQ(G.LongDate, "wwww, d. nnnn yyyy ff g");
+    EXPECT_EQ(G.LongDateLiterals[0], "um");
+    EXPECT_EQ(G.LongDateLiterals[1], "x");
+
+    // A decimal character equal to the thousands character falls back to both defaults.
+    TOvcIntlSup Same = IntlFrom({{"sDecimal", ","}, {"sThousand", ","}});
+    EXPECT_EQ(Same.DecimalChar, '.');
+    EXPECT_EQ(Same.CommaChar, ',');
+}
+
+TEST(IntlPictures, ShortDateAndTime) {
+    TOvcIntlSup I = English();
+    struct Case { const char* Mask; bool Century; const char* Picture; };
+    static const Case kCases[] = {
+        {"M/d/yy", true, "MM/DD/yyyy"},
+        {"M/d/yy", false, "MM/DD/yy"},
+        {"dd/MM/yyyy", true, "dd/mm/yyyy"},
+        {"MM/dd/yy", true, "mm/dd/yyyy"},
+        {"yyyy/MM/dd", false, "yyyy/mm/dd"},
+    };
+    for (const auto& C : kCases) {
+        SCOPED_TRACE(C.Mask);
+        I.ShortDate = C.Mask;
+        EXPECT_EQ(I.ShortDatePicture(C.Century), C.Picture);
+    }
+    I.TLZero = false;
+    I.TwelveHour = true;
+    EXPECT_EQ(I.TimePicture(false), "Hh:mm tt");
+    I.TLZero = true;
+    I.TwelveHour = false;
+    EXPECT_EQ(I.TimePicture(true), "hh:mm:ss");
+}
+
+TEST(IntlConversions, DatesToText) {
+    TOvcIntlSup I = English();
+    struct Case { const char* Picture; Integer D, M, Y; bool Pack; Integer Epoch; const char* Text; };
+    static const Case kCases[] = {
+        {"MM/DD/yyyy", 5, 3, 2024, false, 0, " 3/ 5/2024"},
+        {"MM/DD/yyyy", 5, 3, 2024, true, 0, "3/5/2024"},
+        {"mm/dd/yy", 5, 3, 1999, false, 0, "03/05/99"},
+        {"nnn dd yyyy", 5, 3, 2024, false, 0, "Mar 05 2024"},
+        {"NNN dd yyyy", 5, 3, 2024, false, 0, "MAR 05 2024"},
+        {"wwwwwwwww, nnnnnnnnn dd", 12, 12, 2026, true, 0, "Saturday, December 12"},
+        {"mm/dd/yy", 5, 3, 24, false, 1950, "03/05/24"},
+    };
+    for (const auto& C : kCases) {
+        SCOPED_TRACE(C.Picture);
+        EXPECT_EQ(I.DMYtoDateText(C.Picture, C.D, C.M, C.Y, C.Pack, C.Epoch), C.Text);
+    }
+    EXPECT_EQ(I.DayNumberToDateText("MM/DD/yyyy", BadDate, true), "  /  /    ");
+    EXPECT_EQ(I.DayNumberToDateText("mm/dd/yyyy", DMYtoDayNumber(31, 12, 3999, 0), false), "12/31/3999");
+    EXPECT_EQ(I.DayNumberToDateText("mm/dd/yyyy", 0, false), "01/01/1600");
+    I.SlashChar = '-';
+    EXPECT_EQ(I.DayNumberToDateText("mm/dd/yyyy", 0, false), "01-01-1600");
+}
+
+TEST(IntlConversions, TextToDates) {
+    TOvcIntlSup I = English();
+    struct Case { const char* Picture; const char* Text; Integer Epoch; Integer D, M, Y; };
+    static const Case kCases[] = {
+        {"mm/dd/yy", "03/05/99", 1950, 5, 3, 1999},
+        {"mm/dd/yy", "03/05/99", 2000, 5, 3, 2099},
+        {"mm/dd/yyyy", "03-05-2024", 0, 5, 3, 2024},     // separators are not examined
+        {"mm/yyyy", "03/2024", 0, 1, 3, 2024},            // no day field: day 1
+        {"dd", "17", 0, 17, 12, 2026},                    // month and year: the current ones
+        {"nnn dd yyyy", "mar 05 2024", 0, 5, 3, 2024},
+        {"n dd yyyy", "J 05 2024", 0, 5, 1, 2024},        // January comes before June and July
+        {"mm/dd/yyyy", "12/31/3999", 0, 31, 12, 3999},
+        {"mm/dd/yyyy", "01/01/1600", 0, 1, 1, 1600},
+    };
+    for (const auto& C : kCases) {
+        SCOPED_TRACE(C.Text);
+        EXPECT_EQ(I.DateTextToDayNumber(C.Picture, C.Text, C.Epoch), DMYtoDayNumber(C.D, C.M, C.Y, 0));
+    }
+    static const char* kBad[][2] = {
+        {"mm/dd/yyyy", "03/05/202"},     // one character short
+        {"mm/dd/yyyy", "03/  /2024"},    // blank day
+        {"mm/dd/yyyy", "02/30/2024"},
+        {"mm/dd/yyyy", "ab/01/2024"},
+        {"mm/dd/yyyy", "01/01/1599"},
+        {"nnn dd yyyy", "xyz 05 2024"},
+    };
+    for (const auto& B : kBad) {
+        SCOPED_TRACE(B[1]);
+        EXPECT_EQ(I.DateTextToDayNumber(B[0], B[1], 0), BadDate);
+    }
+    Integer Y, M, D;
+    EXPECT_FALSE(I.DateTextToDMY("mm/dd/yyyy", "03/  /2024", 0, Y, M, D));
+    EXPECT_EQ(D, -1);
+    EXPECT_EQ(M, 3);
+}
+
+TEST(IntlConversions, TimesBothWays) {
+    TOvcIntlSup I = English();
+    struct Out { const char* Picture; Cardinal Seconds; bool Pack; const char* Text; };
+    static const Out kOut[] = {
+        {"hh:mm tt", 13 * 3600 + 5 * 60, false, "01:05 PM"},
+        {"hh:mm tt", 30 * 60, false, "12:30 AM"},
+        {"Hh:mm tt", 9 * 3600 + 5 * 60, false, " 9:05 AM"},
+        {"Hh:mm tt", 9 * 3600 + 5 * 60, true, "9:05 AM"},
+        {"hh:mm:ss", 86399, false, "23:59:59"},
+        {"hh:mm:ss", 0, false, "00:00:00"},
+        {"hh:mm tt", BadTime, false, "  :   AM"},
+    };
+    for (const auto& C : kOut) {
+        SCOPED_TRACE(C.Text);
+        EXPECT_EQ(I.SecondsToTimeText(C.Picture, C.Seconds, C.Pack), C.Text);
+    }
+    struct In { const char* Picture; const char* Text; Cardinal Seconds; };
+    static const In kIn[] = {
+        {"hh:mm tt", "12:30 AM", 30 * 60},
+        {"hh:mm tt", "12:30 PM", 12 * 3600 + 30 * 60},
+        {"hh:mm tt", "00:30 PM", 12 * 3600 + 30 * 60},
+        {"hh:mm tt", "01:05 pm", 13 * 3600 + 5 * 60},
+        {"hh:mm tt", "00:30 AM", BadTime},
+        {"hh:mm tt", "13:00 PM", BadTime},
+        {"hh:mm tt", "10:00 XM", BadTime},
+        {"hh:mm tt", "10:00   ", BadTime},
+        {"hh:mm:ss", "23:59:59", 86399},
+        {"hh:mm:ss", "24:00:00", BadTime},
+        {"hh:mm:ss", "23:59:5", BadTime},
+        {"hh:mm", "  :30", BadTime},
+    };
+    for (const auto& C : kIn) {
+        SCOPED_TRACE(C.Text);
+        EXPECT_EQ(I.TimeTextToSeconds(C.Picture, C.Text), C.Seconds);
+    }
+
+    // Without designators the hours are those of a 24-hour clock.
+    I.AMString.clear();
+    I.PMString.clear();
+    EXPECT_EQ(I.SecondsToTimeText("hh:mm tt", 10 * 3600 + 15 * 60, false), "10:15   ");
+    EXPECT_EQ(I.SecondsToTimeText("hh:mm tt", 10 * 3600 + 15 * 60, true), "10:15");
+    EXPECT_EQ(I.TimeTextToSeconds("hh:mm tt", "22:15   "), Cardinal(22 * 3600 + 15 * 60));
+
+    I.ColonChar = '.';
+    EXPECT_EQ(I.SecondsToTimeText("hh:mm:ss", 3661, false), "01.01.01");
+}
