@@ -1,0 +1,157 @@
+// Entry-field values: texts by data type and radix, ranges and starting values.
+#include <gtest/gtest.h>
+
+#include "widgets/efvalue.h"
+
+using namespace widgets;
+
+namespace {
+
+TEfFormat Fmt(Byte DataType, const std::string& Mask = "X", rtl::Word MaxLength = 15) {
+    TEfFormat F;
+    F.DataType = DataType;
+    F.Mask = Mask;
+    F.MaxLength = MaxLength;
+    F.Hex = Mask.find('K') != std::string::npos;
+    F.Octal = Mask.find('O') != std::string::npos;
+    F.Binary = Mask.find('b') != std::string::npos;
+    return F;
+}
+
+// Converts Text and shows the value again; "!" when the text does not convert.
+std::string RoundTrip(const TEfFormat& F, const std::string& Text) {
+    TEfValue V;
+    if (!TextToValue(F, Text, V)) return "!";
+    return ValueToText(F, V);
+}
+
+} // namespace
+
+TEST(EfValue, TextToInt32) {
+    struct Case { const char* Text; bool Ok; rtl::Integer Value; };
+    static const Case kCases[] = {
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},
+        {"2147483648", false, 0},
+        {"99999999999", false, 0},   // used to wrap into a value inside the range
+        {"-99999999999", false, 0},
+        {"$FF", true, 255},
+        {"0x7fffffff", true, 2147483647},
+        {"$FFFFFFFF", true, -1},
+        {"$1FFFFFFFF", false, 0},
+        {"12a", false, 0},
+        {"-", false, 0},
+    };
+    for (const auto& C : kCases) {
+        SCOPED_TRACE(C.Text);
+        rtl::Integer V = 0;
+        EXPECT_EQ(TextToInt32(C.Text, V), C.Ok);
+        if (C.Ok) {
+            EXPECT_EQ(V, C.Value);
+        }
+    }
+}
+
+TEST(EfValue, IntegersByTypeAndRadix) {
+    struct Case { Byte Type; const char* Mask; const char* Text; const char* Shown; };
+    static const Case kCases[] = {
+        {dtLongInt, "iiiiiiiiiii", "2147483647", "2147483647"},
+        {dtLongInt, "iiiiiiiiiii", "-2147483648", "-2147483648"},
+        {dtLongInt, "iiiiiiiiiii", "99999999999", "!"},
+        {dtWord, "99999", "65535", "65535"},
+        {dtWord, "99999", "65536", "!"},
+        {dtWord, "99999", "-1", "!"},
+        {dtSmallInt, "iiiiii", "-32768", "-32768"},
+        {dtSmallInt, "iiiiii", "32768", "!"},
+        {dtByte, "999", "256", "!"},
+        {dtShortInt, "iiii", "-128", "-128"},
+        {dtShortInt, "iiii", "128", "!"},
+        {dtLongInt, "iiii", "", "0"},
+        {dtLongInt, "KKKKKKKK", "FF", "000000FF"},
+        {dtByte, "bbbbbbbb", "255", "!"},          // binary text only
+        {dtByte, "bbbbbbbb", "11111111", "11111111"},
+        {dtByte, "OOOO", "377", "0377"},
+        {dtByte, "OOOO", "400", "!"},
+        // A signed value shown in a radix reads back as itself.
+        {dtSmallInt, "KKKK", "FFFF", "FFFF"},
+        {dtShortInt, "bbbbbbbb", "10000000", "10000000"},
+        {dtSmallInt, "OOOOOOOO", "00177777", "00177777"},
+        {dtSmallInt, "KKKKK", "1FFFF", "!"},
+        {dtWord, "KKKK", "FFFF", "FFFF"},
+    };
+    for (const auto& C : kCases) {
+        SCOPED_TRACE(std::string(C.Mask) + " " + C.Text);
+        EXPECT_EQ(RoundTrip(Fmt(C.Type, C.Mask), C.Text), C.Shown);
+    }
+    TEfValue V;
+    ASSERT_TRUE(TextToValue(Fmt(dtSmallInt, "KKKK"), "FFFF", V));
+    EXPECT_EQ(ValueAsInteger(dtSmallInt, V), -1);
+    SetValueInteger(dtLongInt, V, 255);
+    EXPECT_EQ(ValueToText(Fmt(dtLongInt, "KKKKKKKK"), V), "000000FF");
+}
+
+TEST(EfValue, CharsFloatsDatesTimes) {
+    struct Case { Byte Type; const char* Mask; const char* Text; const char* Shown; };
+    static const Case kCases[] = {
+        {dtChar, "X", "#65", "A"},
+        {dtChar, "X", "#ab", "#32"},       // not a number: a blank, still a success
+        {dtChar, "X", "", "#32"},
+        {dtChar, "X", "q", "q"},
+        {dtDouble, "##########", "2E308", "!"},
+        {dtExtended, "##########", "2E308", "2E+308"},
+        {dtSingle, "##########", "3.4E38", "3.4E+38"},
+        {dtSingle, "##########", "3.5E38", "!"},
+        {dtComp, "##########", "-9.2E18", "-9.2E+18"},
+        {dtReal, "######.##", "12.5", "12.5"},
+        {dtReal, "######.##", "12.345", "12.35"},
+        {dtReal, "######.##", "", "0"},
+        {dtReal, "######.##", "1x", "!"},
+        {dtExtended, "EEEEEEEEEE", "1234", "1.234E+3"},
+        {dtDate, "X", "03/05/2024", "03/05/2024"},
+        {dtDate, "X", "3/5/2024", "!"},
+        {dtDate, "X", "02/30/2024", "!"},
+        {dtTime, "X", " 9:05 PM", " 9:05 PM"},   // the regional picture "Hh:mm tt"
+        {dtTime, "X", "13:00 PM", "!"},
+        {dtTime, "X", "9:05 PM", "!"},
+        {dtString, "X", "anything", ""},
+    };
+    for (const auto& C : kCases) {
+        SCOPED_TRACE(std::string(C.Mask) + " " + C.Text);
+        EXPECT_EQ(RoundTrip(Fmt(C.Type, C.Mask), C.Text), C.Shown);
+    }
+}
+
+TEST(EfValue, DecimalCommaLocaleReadsWhatItShows) {
+    TOvcIntlSup Intl(TIntlSource{});
+    Intl.DecimalChar = ',';
+    Intl.CommaChar = '.';
+    TEfFormat F = Fmt(dtExtended, "######.##");
+    F.Intl = &Intl;
+    EXPECT_EQ(RoundTrip(F, "12,5"), "12,5");
+    EXPECT_EQ(RoundTrip(F, "-0,25"), "-0,25");
+}
+
+TEST(EfValue, DataSizesRangesAndStartingValues) {
+    EXPECT_EQ(EfDataSize(Fmt(dtString, "X", 15), false), 16);
+    TEfFormat Pic = Fmt(PictureStringType, "(999) 999-9999", 14);
+    EXPECT_EQ(EfDataSize(Pic, true), 11);
+    EXPECT_EQ(EfDataSize(Fmt(0x84), false), 4);   // a numeric field's LongInt
+    EXPECT_EQ(EfDataSize(Fmt(dtExtended), false), 10);
+
+    TEfValue Lo, Hi;
+    DefaultRange(0x86, Lo, Hi);
+    EXPECT_EQ(ValueAsInteger(0x86, Lo), -32768);
+    EXPECT_EQ(ValueAsInteger(0x86, Hi), 32767);
+    DefaultRange(dtDate, Lo, Hi);
+    EXPECT_EQ(ValueAsInteger(dtDate, Hi), 876581);
+    DefaultRange(dtSingle, Lo, Hi);
+    EXPECT_EQ(ValueAsFloat(dtSingle, Hi), 3.4E38L);
+
+    TEfValue L, H;
+    SetValueInteger(dtWord, L, 10);
+    SetValueInteger(dtWord, H, 20);
+    EXPECT_EQ(ValueAsInteger(dtWord, DefaultValue(dtWord, L, H)), 10);
+    SetValueInteger(dtWord, L, 0);
+    EXPECT_EQ(ValueAsInteger(dtWord, DefaultValue(dtWord, L, H)), 0);
+    EXPECT_EQ(ValueAsInteger(dtDate, DefaultValue(dtDate, L, H)), -1);
+}
