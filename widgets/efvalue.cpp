@@ -2,7 +2,9 @@
 #include "widgets/efvalue.h"
 
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 
 #include "rtl/sysutils.h"
 
@@ -248,7 +250,16 @@ bool TextToFloat(const TEfFormat& F, const std::string& Text, Extended& Value) {
         if (C == Dec) C = '.';
     TFormatSettings FS;
     FS.DecimalSeparator = '.';
-    return TryStrToFloat(T, Value, FS);
+    if (TryStrToFloat(T, Value, FS)) return true;
+    // Beyond a double's range the C library reads the extended value itself.
+    T = Trim(T);
+    if (T.empty() || T.find_first_not_of("+-.0123456789eE") != std::string::npos) return false;
+    char* End = nullptr;
+    errno = 0;
+    Extended V = std::strtold(T.c_str(), &End);
+    if (End != T.c_str() + T.size() || errno == ERANGE) return false;
+    Value = V;
+    return true;
 }
 
 int FloatDecimals(const TEfFormat& F) {

@@ -7,6 +7,12 @@ using namespace widgets;
 
 namespace {
 
+// The English defaults, whatever the machine's regional settings.
+const TOvcIntlSup& English() {
+    static TOvcIntlSup I{TIntlSource{}};
+    return I;
+}
+
 TEfFormat Fmt(Byte DataType, const std::string& Mask = "X", rtl::Word MaxLength = 15) {
     TEfFormat F;
     F.DataType = DataType;
@@ -15,6 +21,7 @@ TEfFormat Fmt(Byte DataType, const std::string& Mask = "X", rtl::Word MaxLength 
     F.Hex = Mask.find('K') != std::string::npos;
     F.Octal = Mask.find('O') != std::string::npos;
     F.Binary = Mask.find('b') != std::string::npos;
+    F.Intl = &English();
     return F;
 }
 
