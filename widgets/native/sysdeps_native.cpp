@@ -1,0 +1,51 @@
+// widgets/native/sysdeps_native.cpp — the widget library's operating-system calls on the
+// headless build: Windows-1252 letters, the services clock and its timers.
+#include "widgets/sysdeps.h"
+
+#include "rtl/sysutils.h"
+#include "ui/services.h"
+
+namespace widgets::sys {
+
+bool IsCharAlpha(unsigned char C) {
+    if ((C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z')) return true;
+    if (C < 128) return false;
+    const std::string S(1, static_cast<char>(C));
+    if (rtl::AnsiUpperCase(S) != S || rtl::AnsiLowerCase(S) != S) return true;
+    // Letters of Windows-1252 without a case partner: f-hook, the ordinal indicators,
+    // micro sign and sharp s.
+    return C == 0x83 || C == 0xAA || C == 0xB5 || C == 0xBA || C == 0xDF;
+}
+
+char CharUpper(char C) { return rtl::AnsiUpperCase(std::string(1, C))[0]; }
+char CharLower(char C) { return rtl::AnsiLowerCase(std::string(1, C))[0]; }
+
+rtl::Cardinal TickCount() { return static_cast<rtl::Cardinal>(ui::ClockNow()); }
+
+rtl::Byte KeyboardShiftByte() { return 0; }
+
+namespace {
+class TNativePlatformTimer : public TPlatformTimer {
+public:
+    TNativePlatformTimer() : FTimer(new ui::TTimer(nullptr)) {
+        FTimer->SetEnabled(false);
+        FTimer->OnTimer = [this](rtl::TObject*) {
+            if (OnTimer) OnTimer();
+        };
+    }
+    ~TNativePlatformTimer() override { FTimer->Free(); }
+    bool Start(rtl::Cardinal Interval) override {
+        FTimer->SetInterval(Interval);
+        FTimer->SetEnabled(true);
+        return true;
+    }
+    void Stop() override { FTimer->SetEnabled(false); }
+
+private:
+    ui::TTimer* FTimer;
+};
+} // namespace
+
+std::unique_ptr<TPlatformTimer> NewPlatformTimer() { return std::make_unique<TNativePlatformTimer>(); }
+
+} // namespace widgets::sys

@@ -1,0 +1,34 @@
+// widgets/sysdeps.h — what the widget library's non-visual parts ask of the operating
+// system, implemented by widgets/win/sysdeps_win.cpp and widgets/native/sysdeps_native.cpp.
+#pragma once
+#include <functional>
+#include <memory>
+
+#include "rtl/types.h"
+
+namespace widgets::sys {
+
+// The platform's idea of an alphabetic character in the current code page.
+bool IsCharAlpha(unsigned char C);
+char CharUpper(char C);
+char CharLower(char C);
+
+// Milliseconds since start, wrapping at 2^32 (GetTickCount on Win32, the services clock
+// of the headless build otherwise).
+rtl::Cardinal TickCount();
+
+// Shift 2, Ctrl 4, Alt 8, summed from the keyboard's current state (0 on the headless build).
+rtl::Byte KeyboardShiftByte();
+
+// One periodic platform timer delivering OnTimer from the message loop.
+class TPlatformTimer {
+public:
+    virtual ~TPlatformTimer() = default;
+    // (Re)starts with Interval milliseconds; false when the platform refuses a timer.
+    virtual bool Start(rtl::Cardinal Interval) = 0;
+    virtual void Stop() = 0;
+    std::function<void()> OnTimer;
+};
+std::unique_ptr<TPlatformTimer> NewPlatformTimer();
+
+} // namespace widgets::sys

@@ -1,0 +1,69 @@
+// widgets/win/sysdeps_win.cpp — the widget library's operating-system calls on Win32.
+#include "widgets/sysdeps.h"
+
+#include "ui/win/controls.h"
+
+namespace widgets::sys {
+
+bool IsCharAlpha(unsigned char C) { return IsCharAlphaA(static_cast<CHAR>(C)) != FALSE; }
+
+char CharUpper(char C) {
+    char Buf[2] = {C, 0};
+    CharUpperBuffA(Buf, 1);
+    return Buf[0];
+}
+
+char CharLower(char C) {
+    char Buf[2] = {C, 0};
+    CharLowerBuffA(Buf, 1);
+    return Buf[0];
+}
+
+rtl::Cardinal TickCount() { return GetTickCount(); }
+
+rtl::Byte KeyboardShiftByte() {
+    rtl::Byte B = 0;
+    if (GetKeyState(VK_SHIFT) < 0) B |= 2;
+    if (GetKeyState(VK_CONTROL) < 0) B |= 4;
+    if (GetKeyState(VK_MENU) < 0) B |= 8;
+    return B;
+}
+
+namespace {
+// Timer 1 on a hidden window of its own; WM_TIMER arrives through the message loop.
+class TWinPlatformTimer : public TPlatformTimer {
+public:
+    TWinPlatformTimer() {
+        FWnd = ui::AllocateHWnd([this](ui::TMessage& M) {
+            if (M.Msg == WM_TIMER && M.WParam == kTimerId) {
+                if (OnTimer) OnTimer();
+            } else {
+                M.Result = DefWindowProcA(FWnd, M.Msg, M.WParam, M.LParam);
+            }
+        });
+    }
+    ~TWinPlatformTimer() override {
+        Stop();
+        ui::DeallocateHWnd(FWnd);
+    }
+    bool Start(rtl::Cardinal Interval) override {
+        Stop();
+        if (!FWnd || SetTimer(FWnd, kTimerId, Interval, nullptr) == 0) return false;
+        FRunning = true;
+        return true;
+    }
+    void Stop() override {
+        if (FRunning && FWnd) KillTimer(FWnd, kTimerId);
+        FRunning = false;
+    }
+
+private:
+    static constexpr UINT_PTR kTimerId = 1;
+    HWND FWnd = nullptr;
+    bool FRunning = false;
+};
+} // namespace
+
+std::unique_ptr<TPlatformTimer> NewPlatformTimer() { return std::make_unique<TWinPlatformTimer>(); }
+
+} // namespace widgets::sys
