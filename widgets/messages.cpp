@@ -486,7 +486,7 @@ const TCharSet& AlphaCharSet() {
         for (int C = 'A'; C <= 'Z'; ++C) S.set(static_cast<std::size_t>(C));
         for (int C = 'a'; C <= 'z'; ++C) S.set(static_cast<std::size_t>(C));
         for (int C = 128; C <= 255; ++C)
-            if (sys::IsCharAlpha(static_cast<unsigned char>(C))) S.set(static_cast<std::size_t>(C));
+            if (sys::IsAlphaChar(static_cast<unsigned char>(C))) S.set(static_cast<std::size_t>(C));
         return S;
     }();
     return Set;

@@ -9,9 +9,9 @@
 namespace widgets::sys {
 
 // The platform's idea of an alphabetic character in the current code page.
-bool IsCharAlpha(unsigned char C);
-char CharUpper(char C);
-char CharLower(char C);
+bool IsAlphaChar(unsigned char C);
+char UpperCaseChar(char C);
+char LowerCaseChar(char C);
 
 // Milliseconds since start, wrapping at 2^32 (GetTickCount on Win32, the services clock
 // of the headless build otherwise).

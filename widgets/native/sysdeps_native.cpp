@@ -7,7 +7,7 @@
 
 namespace widgets::sys {
 
-bool IsCharAlpha(unsigned char C) {
+bool IsAlphaChar(unsigned char C) {
     if ((C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z')) return true;
     if (C < 128) return false;
     const std::string S(1, static_cast<char>(C));
@@ -17,8 +17,8 @@ bool IsCharAlpha(unsigned char C) {
     return C == 0x83 || C == 0xAA || C == 0xB5 || C == 0xBA || C == 0xDF;
 }
 
-char CharUpper(char C) { return rtl::AnsiUpperCase(std::string(1, C))[0]; }
-char CharLower(char C) { return rtl::AnsiLowerCase(std::string(1, C))[0]; }
+char UpperCaseChar(char C) { return rtl::AnsiUpperCase(std::string(1, C))[0]; }
+char LowerCaseChar(char C) { return rtl::AnsiLowerCase(std::string(1, C))[0]; }
 
 rtl::Cardinal TickCount() { return static_cast<rtl::Cardinal>(ui::ClockNow()); }
 

@@ -5,15 +5,15 @@
 
 namespace widgets::sys {
 
-bool IsCharAlpha(unsigned char C) { return IsCharAlphaA(static_cast<CHAR>(C)) != FALSE; }
+bool IsAlphaChar(unsigned char C) { return IsCharAlphaA(static_cast<CHAR>(C)) != FALSE; }
 
-char CharUpper(char C) {
+char UpperCaseChar(char C) {
     char Buf[2] = {C, 0};
     CharUpperBuffA(Buf, 1);
     return Buf[0];
 }
 
-char CharLower(char C) {
+char LowerCaseChar(char C) {
     char Buf[2] = {C, 0};
     CharLowerBuffA(Buf, 1);
     return Buf[0];
