@@ -15,11 +15,11 @@ namespace widgets {
 // ---------------------------------------------------------------------------
 
 TO32BaseValidator::TO32BaseValidator(TComponent* AOwner)
-    : TComponent(AOwner), FSampleMasks(std::make_unique<TStringList>()) {}
+    : TO32Component(AOwner), FSampleMasks(std::make_unique<TStringList>()) {}
 
 TO32BaseValidator::~TO32BaseValidator() { FSampleMasks->Clear(); }
 
-static const auto PublishedBase = TPublished<TO32BaseValidator, TComponent>("TO32BaseValidator")
+static const auto PublishedBase = TPublished<TO32BaseValidator, TO32Component>("TO32BaseValidator")
     .Str("About", &TO32BaseValidator::About, &TO32BaseValidator::SetAbout)
     .Event("BeforeValidation")
     .Event("AfterValidation")

@@ -10,6 +10,7 @@
 
 #include "rtl/classes.h"
 #include "rtl/typinfo.h"
+#include "widgets/component.h"
 
 namespace widgets {
 
@@ -17,13 +18,10 @@ using TValidatorErrorEvent = std::function<void(rtl::TObject* Sender, const std:
 
 // A validator is given Input and Mask and answers Valid with an ErrorCode (0 when valid).
 // Invalid input is reported through Valid, ErrorCode and OnValidationError; nothing raises.
-class TO32BaseValidator : public rtl::TComponent {
+class TO32BaseValidator : public TO32Component {
 public:
     explicit TO32BaseValidator(rtl::TComponent* AOwner);
     ~TO32BaseValidator() override;
-
-    std::string About() const { return "v4.01"; }
-    void SetAbout(const std::string&) {}
 
     const std::string& Input() const { return FInput; }
     virtual void SetInput(const std::string& Value) = 0;   // stores a changed value
