@@ -263,8 +263,9 @@ void CreateCatalog(sqlite3* Db, const std::string& Schema, bool Master) {
         std::string cols;
         for (size_t i = 0; i < v.Cols.size(); ++i) cols += (i ? ", " : "") + QuoteName(v.Cols[i].Name);
         ExecSql(Db, "CREATE VIEW " + q + v.Name + " (" + cols + ") AS " + v.Select);
+        // catalogs, not the user's views: listed among the system tables
         int64_t id;
-        RegisterObject(Db, Schema, v.Name, "V", id);
+        RegisterObject(Db, Schema, v.Name, "S", id);
         Stmt ins(Db, "INSERT INTO " + q +
                          "syscolumns (id, number, colid, status, type, length, usertype, name, prec, scale, xtype) "
                          "VALUES (?, 0, ?, ?, ?, ?, ?, ?, 0, 0, ?)");

@@ -37,8 +37,10 @@ TEST_F(Catalogs, ListingsOfTheObjectDialog) {
         {"SELECT name FROM master.dbo.sysdatabases ORDER BY name", "fmt name:varchar(255)\nrow master\nrow shop\nrow tempdb\ndone 3\n"},
         {"select name = db_name()", "fmt name:varchar(30)\nrow shop\ndone 1\n"},
         {"SELECT name FROM shop.dbo.sysobjects WHERE type = 'U' ORDER BY name", "fmt name:varchar(255)\nrow customer\ndone 1\n"},
-        {"SELECT name FROM shop.dbo.sysobjects WHERE type = 'V' ORDER BY name",
-         "fmt name:varchar(255)\nrow SYSCOLUMN\nrow SYSINDEX\nrow SYSIXCOL\nrow SYSPROCEDURE\nrow SYSPROCPARM\nrow SYSTABLE\nrow big_customer\ndone 7\n"},
+        // the catalog views of the other server kind are system objects, not the user's views
+        {"SELECT name FROM shop.dbo.sysobjects WHERE type = 'V' ORDER BY name", "fmt name:varchar(255)\nrow big_customer\ndone 1\n"},
+        {"SELECT name FROM shop.dbo.sysobjects WHERE type = 'S' AND name LIKE 'SYS%' ORDER BY name",
+         "fmt name:varchar(255)\nrow SYSCOLUMN\nrow SYSINDEX\nrow SYSIXCOL\nrow SYSPROCEDURE\nrow SYSPROCPARM\nrow SYSTABLE\ndone 6\n"},
         {"SELECT name FROM shop.dbo.sysobjects WHERE type = 'P' ORDER BY name", "fmt name:varchar(255)\nrow add_customer\ndone 1\n"},
         {"SELECT su.name + '.' + so.name FROM shop.dbo.sysobjects so, shop.dbo.sysusers su WHERE so.uid *= su.uid AND so.type = 'U' ORDER BY so.name",
          "fmt :varchar(511)\nrow dbo.customer\ndone 1\n"},
