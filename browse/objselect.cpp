@@ -58,7 +58,7 @@ std::vector<std::string> DlgObjectTypeCaptions(TDlgObjectTypes Types) {
 rtl::TStringList* RunDlgObjectListing(TCTLibObjInfo& Info, const std::string& Caption) {
     for (const auto& T : TypeListings())
         if (Caption == T.Entry.Caption) return T.Run(Info);
-    return Info.Results();
+    return nullptr;
 }
 
 TCTObjSelectDialog::TCTObjSelectDialog(rtl::TComponent* AOwner) : TCTLibBase(AOwner) {}

@@ -34,8 +34,8 @@ struct TDlgObjectTypeEntry {
 const std::vector<TDlgObjectTypeEntry>& DlgObjectTypeEntries();
 // The captions of the kinds in Types, in the entries' order.
 std::vector<std::string> DlgObjectTypeCaptions(TDlgObjectTypes Types);
-// Runs the listing of the entry whose caption is Caption; an unknown caption
-// lists nothing (and leaves the lister's list as it was).
+// Runs the listing of the entry whose caption is Caption; nullptr for an
+// unknown caption (no type chosen), which lists nothing.
 rtl::TStringList* RunDlgObjectListing(TCTLibObjInfo& Info, const std::string& Caption);
 
 class TCTObjSelectDialog : public TCTLibBase {

@@ -35,6 +35,7 @@ public:
             "use hrdb",
             "create table staff (name varchar(30) not null, hired datetime null)",
             "create unique index ix_staff_name on staff (name)",
+            "create table depts (id int not null, title varchar(20) null, constraint depts_pk primary key (id))",
             "create view staff_names as select name from staff",
             "create procedure add_staff @name varchar(30) as insert staff (name) values (@name)",
             "create trigger staff_del on staff for delete as print 'deleted'",

@@ -108,8 +108,8 @@ TEST_F(Lister, EveryListingOnBothServerKinds) {
         {"Databases", Any, false, "hrdb", {"salesdb"}},
         {"U", Syb, false, "", {"orders"}},
         {"U", Syb, true, "", {"dbo.orders"}},
-        {"U", Any, false, "hrdb", {"staff"}},
-        {"U", Any, true, "hrdb", {"dbo.staff"}},
+        {"U", Any, false, "hrdb", {"depts", "staff"}},
+        {"U", Any, true, "hrdb", {"dbo.depts", "dbo.staff"}},
         {"V", Syb, false, "", {"big_orders"}},   // the catalog views are system objects
         {"V", Syb, true, "hrdb", {"dbo.staff_names"}},
         {"V", Any, false, "", {"big_orders"}},
@@ -128,7 +128,7 @@ TEST_F(Lister, EveryListingOnBothServerKinds) {
         {"UserTypes", Syb, false, "", {"amount_t"}},   // usertype 100: the first user type
         {"UserTypes", Any, false, "hrdb", {"name_t"}},
         {"Indexes", Syb, false, "", {"orders.ix_orders_amount"}},
-        {"Indexes", Syb, false, "hrdb", {"staff.ix_staff_name"}},
+        {"Indexes", Syb, false, "hrdb", {"depts.depts_pk", "staff.ix_staff_name"}},
         {"Indexes", Any, false, "", {"orders.ix_orders_amount"}},
     };
     for (const auto& C : Cases) {
@@ -230,7 +230,7 @@ TEST_F(Lister, EmptySelectDbTakesTheConnectionsDatabaseAndKeepsIt) {
     Db->SetDbName("hrdb");
     EXPECT_EQ(ToVector(L->GetObjects("U")), Strings{"orders"});
     L->SetSelectDb("  ");
-    EXPECT_EQ(ToVector(L->GetObjects("U")), Strings{"staff"});
+    EXPECT_EQ(ToVector(L->GetObjects("U")), (Strings{"depts", "staff"}));
     EXPECT_EQ(L->SelectDb(), "hrdb");
 }
 
@@ -349,6 +349,7 @@ TEST_F(Lister, TypeEntriesRunTheirListings) {
     EXPECT_TRUE(Has(ToVector(RunDlgObjectListing(*L, "System Tables")), "sysobjects"));
     EXPECT_TRUE(Has(ToVector(RunDlgObjectListing(*L, "System Datatypes")), "int"));
     EXPECT_EQ(DlgObjectTypeCaptions(AllDlgObjectTypes).size(), 13u);
+    EXPECT_EQ(RunDlgObjectListing(*L, ""), nullptr);   // no type chosen
 }
 
 } // namespace

@@ -188,7 +188,7 @@ void TCTLibF_Open::TypeChange() {
     lv_objects->Items()->BeginUpdate();
     lv_objects->Items()->Clear();
     lv_objects->Items()->EndUpdate();
-    FNames->Assign(RunDlgObjectListing(*info, cb_types->Text()));
+    if (rtl::TStringList* Listed = RunDlgObjectListing(*info, cb_types->Text())) FNames->Assign(Listed);
     lv_objects->Items()->BeginUpdate();
     for (int I = 0; I < FNames->Count(); ++I) lv_objects->Items()->Add()->SetCaption(FNames->Strings(I));
     lv_objects->Items()->EndUpdate();

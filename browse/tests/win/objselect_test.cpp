@@ -194,14 +194,14 @@ TEST_F(ObjSelect, ChoosingADatabaseReloadsAndADoubleClickReturnsTheObject) {
         F.cb_databases->SetFocus();
         Key(F.cb_databases->Handle(), VK_HOME);
         EXPECT_EQ(F.cb_databases->Text(), "hrdb");
-        EXPECT_EQ(Items(F.lv_objects), Strings{"staff"});
+        EXPECT_EQ(Items(F.lv_objects), (Strings{"depts", "staff"}));
         // Another kind lists the same database.
         F.cb_types->SetFocus();
         Key(F.cb_types->Handle(), VK_HOME);
         EXPECT_EQ(F.cb_types->Text(), "System Tables");
         Key(F.cb_types->Handle(), VK_END);
-        EXPECT_EQ(Items(F.lv_objects), Strings{"staff"});
-        DoubleClickItem(F.lv_objects, 0);
+        EXPECT_EQ(Items(F.lv_objects), (Strings{"depts", "staff"}));
+        DoubleClickItem(F.lv_objects, 1);
     });
     EXPECT_TRUE(SelectDialog->Execute());
     EXPECT_EQ(SelectDialog->ObjectName(), "staff");
@@ -238,7 +238,7 @@ TEST_F(ObjSelect, AMessageBoxOverTheDialogKeepsTheUsersChoice) {
         F.cb_databases->SetFocus();
         Key(F.cb_databases->Handle(), VK_HOME);
         ASSERT_EQ(F.cb_databases->Text(), "hrdb");
-        ClickItem(F.lv_objects, 0);
+        ClickItem(F.lv_objects, 1);
         ASSERT_EQ(F.e_object_name->Text(), "staff");
         auto Previous = F.OnActivate;
         F.OnActivate = [&, Previous](rtl::TObject* Sender) {
@@ -250,7 +250,7 @@ TEST_F(ObjSelect, AMessageBoxOverTheDialogKeepsTheUsersChoice) {
         Pump(200);
         EXPECT_GE(Activations, 1);   // the dialog was activated again
         EXPECT_EQ(F.cb_databases->Text(), "hrdb");
-        EXPECT_EQ(Items(F.lv_objects), Strings{"staff"});
+        EXPECT_EQ(Items(F.lv_objects), (Strings{"depts", "staff"}));
         ASSERT_NE(F.lv_objects->Selected(), nullptr);
         EXPECT_EQ(F.lv_objects->Selected()->Caption(), "staff");
         Click(F.btn_ok);
@@ -292,11 +292,14 @@ TEST_F(ObjSelect, CancelAndTheCloseBoxReturnFalseWithEmptyResults) {
 }
 
 TEST_F(ObjSelect, ListAndDetailsButtonsSwitchTheViewStyle) {
+    SelectDialog->SetObjectTypeIndex(0);   // enough names to fill columns
     WhileOpen Drive([](TCTLibF_Open& F) {
         EXPECT_TRUE(F.btn_details->Down());
         EXPECT_FALSE(F.btn_list->Down());
         ClickToolButton(F.ToolBar1, F.btn_list);
         EXPECT_EQ(F.lv_objects->ViewStyle(), ui::vsList);
+        std::filesystem::create_directories("screenshots");
+        EXPECT_TRUE(ui::testing::SaveWindowPng(F.Handle(), "screenshots/open_object_list_style.png"));
         EXPECT_TRUE(F.btn_list->Down());
         EXPECT_FALSE(F.btn_details->Down());
         ClickToolButton(F.ToolBar1, F.btn_details);
@@ -324,6 +327,19 @@ TEST_F(ObjSelect, EveryKindAndTheOwnerPrefix) {
     });
     EXPECT_TRUE(SelectDialog->Execute());
     EXPECT_EQ(SelectDialog->ObjectName(), "dbo.big_orders");
+}
+
+TEST_F(ObjSelect, NoKindsOfferedListsNothing) {
+    SelectDialog->SetObjTypes(TDlgObjectTypes{});
+    WhileOpen Drive([](TCTLibF_Open& F) {
+        EXPECT_EQ(F.cb_types->Items()->Count(), 0);
+        EXPECT_EQ(F.cb_databases->Text(), "salesdb");
+        EXPECT_EQ(F.lv_objects->Items()->Count(), 0);   // not the database names of the first listing
+        Click(F.btn_ok);
+        EXPECT_EQ(F.ModalResult(), ui::mrNone);
+        Click(F.btn_cancel);
+    });
+    EXPECT_FALSE(SelectDialog->Execute());
 }
 
 TEST_F(ObjSelect, AConnectionThatIsNotThereIsReported) {
