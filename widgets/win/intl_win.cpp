@@ -2,6 +2,7 @@
 // section through the profile functions, and the short date mask of the registry.
 #include "ui/win/winapi.h"
 #include "widgets/intl.h"
+#include "widgets/messages.h"
 
 namespace widgets {
 
@@ -27,6 +28,7 @@ TIntlSource PlatformIntlSource() {
         Value = Buf;
         return true;
     };
+    S.Message = [](int Number) { return GetMessageText(static_cast<rtl::Cardinal>(Number)); };
     return S;
 }
 
