@@ -1,0 +1,499 @@
+// Entry fields under Wine: a text field, a masked field and numeric fields on a form,
+// driven by real key, mouse and clipboard messages.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "rtl/sysutils.h"
+#include "screenshot.h"
+#include "ui/services.h"
+#include "ui/win/forms.h"
+#include "ui/win/stdctrls.h"
+#include "widgets/messages.h"
+#include "widgets/win/controller.h"
+#include "widgets/win/numfield.h"
+
+using namespace widgets;
+using namespace ui;
+using ui::testing::PumpFor;
+
+namespace {
+
+// A form with a text field, a masked field, a numeric field and a plain button, with a
+// controller of its own that records the errors it is told about.
+class TFieldForm : public TForm {
+public:
+    explicit TFieldForm(rtl::TComponent* AOwner) : TForm(AOwner) {
+        SetCaption("Entry fields");
+        SetPosition(poScreenCenter);
+        SetClientWidth(330);
+        SetClientHeight(150);
+        Controller = new TOvcController(this);
+        Controller->OnError = [this](rtl::TObject* Sender, rtl::Word Code, const std::string& Msg) {
+            Errors.push_back({Sender, Code, Msg});
+        };
+        Label(8, 12, "&Text:");
+        Text = new TOvcPictureBase(this);
+        Place(Text, 8);
+        Text->SetMaxLength(20);
+        Label(8, 42, "&Phone:");
+        Masked = new TOvcPictureBase(this);
+        Place(Masked, 38);
+        Masked->SetFieldType(PictureStringType);
+        Masked->SetPictureMask("(999) 999-9999");
+        Label(8, 72, "&Rows:");
+        Number = new TOvcNumericField(this);
+        Place(Number, 68);
+        Button = new TButton(this);
+        Button->SetParent(this);
+        Button->SetBounds(90, 110, 75, 25);
+        Button->SetCaption("OK");
+    }
+    void Label(int X, int Y, const char* Caption) {
+        auto* L = new TLabel(this);
+        L->SetParent(this);
+        L->SetBounds(X, Y, 70, 17);
+        L->SetCaption(Caption);
+    }
+    void Place(TOvcBaseEntryField* F, int Y) {
+        F->SetParent(this);
+        F->SetBounds(90, Y, 220, 24);
+    }
+    struct TError { rtl::TObject* Sender; rtl::Word Code; std::string Msg; };
+    TOvcController* Controller;
+    TOvcPictureBase* Text;
+    TOvcPictureBase* Masked;
+    TOvcNumericField* Number;
+    TButton* Button;
+    std::vector<TError> Errors;
+};
+
+std::string TrimmedText(TOvcBaseEntryField* F) { return rtl::Trim(F->EditText()); }
+
+class EntryField : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MessageBoxLog().clear();
+        Form = new TFieldForm(nullptr);
+        Form->Show();
+        PumpFor(50);
+    }
+    void TearDown() override { delete Form; }
+
+    void Focus(TWinControl* C) {
+        C->SetFocus();
+        Settle();
+    }
+    // Lets posted messages (focus returns, error reports) run.
+    static void Settle() {
+        for (int I = 0; I < 5; ++I) Application->ProcessMessages();
+    }
+    // A key as the keyboard delivers it: key-down, the character, key-up.
+    static void Key(WORD VK, char Ch = 0) {
+        HWND W = GetFocus();
+        PostMessageA(W, WM_KEYDOWN, VK, 1);
+        if (Ch) PostMessageA(W, WM_CHAR, static_cast<unsigned char>(Ch), 1);
+        PostMessageA(W, WM_KEYUP, VK, 0xC0000001);
+        Settle();
+    }
+    static void Type(const std::string& Text) {
+        for (char Ch : Text) {
+            SHORT VK = VkKeyScanA(Ch);
+            Key(static_cast<WORD>(VK & 0xFF), Ch);
+        }
+    }
+    // Keys with modifiers through the system's input, so that the keyboard state holds them.
+    static void Chord(std::initializer_list<WORD> Mods, WORD VK) {
+        std::vector<INPUT> In;
+        auto Add = [&](WORD K, DWORD Flags) {
+            INPUT I{};
+            I.type = INPUT_KEYBOARD;
+            I.ki.wVk = K;
+            I.ki.dwFlags = Flags;
+            In.push_back(I);
+        };
+        for (WORD M : Mods) Add(M, 0);
+        Add(VK, 0);
+        Add(VK, KEYEVENTF_KEYUP);
+        for (WORD M : Mods) Add(M, KEYEVENTF_KEYUP);
+        SendInput(static_cast<UINT>(In.size()), In.data(), sizeof(INPUT));
+        PumpFor(60);
+    }
+    static void SetClipboard(const std::string& S) {
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        HGLOBAL M = GlobalAlloc(GMEM_MOVEABLE, S.size() + 1);
+        std::memcpy(GlobalLock(M), S.c_str(), S.size() + 1);
+        GlobalUnlock(M);
+        SetClipboardData(CF_TEXT, M);
+        CloseClipboard();
+    }
+    static std::string Clipboard() {
+        std::string S;
+        if (!OpenClipboard(nullptr)) return S;
+        if (HANDLE H = GetClipboardData(CF_TEXT)) {
+            S = static_cast<const char*>(GlobalLock(H));
+            GlobalUnlock(H);
+        }
+        CloseClipboard();
+        return S;
+    }
+    TFieldForm* Form = nullptr;
+};
+
+} // namespace
+
+TEST_F(EntryField, TypingAndEditingCommands) {
+    int Changes = 0;
+    Form->Text->OnChange = [&](rtl::TObject*) { ++Changes; };
+    Focus(Form->Text);
+    EXPECT_TRUE(Form->Text->Focused());
+    Type("hello");
+    EXPECT_EQ(TrimmedText(Form->Text), "hello");
+    EXPECT_EQ(Form->Text->CaretPos(), 5);
+    EXPECT_EQ(Changes, 5);
+    EXPECT_TRUE(Form->Text->Modified());
+    Key(VK_LEFT);
+    Key(VK_LEFT);
+    Key(VK_BACK);
+    EXPECT_EQ(TrimmedText(Form->Text), "helo");
+    Key(VK_HOME);
+    Key(VK_DELETE);
+    EXPECT_EQ(TrimmedText(Form->Text), "elo");
+    Type("H");
+    EXPECT_EQ(TrimmedText(Form->Text), "Helo");
+    Key(VK_INSERT);   // overwrite
+    EXPECT_FALSE(Form->Text->InsertMode());
+    Type("J");
+    EXPECT_EQ(TrimmedText(Form->Text), "HJlo");
+    Key(VK_END);
+    EXPECT_EQ(Form->Text->CaretPos(), 4);
+    EXPECT_EQ(Form->Text->AsString().substr(0, 4), "HJlo");
+}
+
+TEST_F(EntryField, SelectionMessagesAndKeys) {
+    Focus(Form->Text);
+    Type("abcdefgh");
+    Form->Text->Perform(EM_SETSEL, 0, static_cast<std::intptr_t>(0xFFFF0000u));   // 0..$FFFF: all
+    EXPECT_EQ(Form->Text->SelectionStart(), 0);
+    EXPECT_EQ(Form->Text->SelectionEnd(), 20);   // clamped to the text
+    Form->Text->Perform(EM_SETSEL, 0, MAKELPARAM(5, 2));   // start after end: unchanged
+    EXPECT_EQ(Form->Text->SelectionEnd(), 20);
+    Form->Text->Perform(EM_SETSEL, 0, MAKELPARAM(2, 4));
+    DWORD S = 0, E = 0;
+    Form->Text->Perform(EM_GETSEL, reinterpret_cast<WPARAM>(&S), reinterpret_cast<LPARAM>(&E));
+    EXPECT_EQ(S, 2u);
+    EXPECT_EQ(E, 4u);
+    Type("X");   // replaces the selection
+    EXPECT_EQ(TrimmedText(Form->Text), "abXefgh");
+    Key(VK_HOME);
+    Chord({VK_SHIFT}, VK_END);
+    EXPECT_EQ(Form->Text->SelectionStart(), 0);
+    EXPECT_EQ(Form->Text->SelectionEnd(), 7);
+    Key(VK_DELETE);
+    EXPECT_EQ(TrimmedText(Form->Text), "");
+}
+
+TEST_F(EntryField, UndoRestoresTheTextOfFocusEntry) {
+    Focus(Form->Button);
+    Form->Text->SetAsString("before");
+    Focus(Form->Text);
+    Type("XY");
+    EXPECT_NE(TrimmedText(Form->Text), "before");
+    Chord({VK_CONTROL}, 'Z');   // Ctrl+Z: undo is restore
+    EXPECT_EQ(TrimmedText(Form->Text), "before");
+    EXPECT_FALSE(Form->Text->Modified());
+}
+
+TEST_F(EntryField, ClipboardCopyAndPasteWithALineBreak) {
+    Form->Text->SetAsString("copy me");
+    Focus(Form->Text);
+    Form->Text->Perform(EM_SETSEL, 0, MAKELPARAM(0, 4));
+    Form->Text->Perform(WM_COPY);
+    EXPECT_EQ(Clipboard(), "copy");
+    Form->Text->Perform(WM_CUT);
+    EXPECT_EQ(TrimmedText(Form->Text), "me");
+
+    SetClipboard("ab\r\ncd");
+    Key(VK_END);
+    Form->Text->Perform(WM_PASTE);
+    EXPECT_EQ(TrimmedText(Form->Text), "meabcd");   // one line: the break does not enter
+    Chord({VK_CONTROL}, 'V');
+    EXPECT_EQ(TrimmedText(Form->Text), "meabcdabcd");
+
+    // A numeric field takes the digits of a pasted number.
+    SetClipboard("-12\r\n");
+    Focus(Form->Number);
+    Form->Number->Perform(WM_PASTE);
+    EXPECT_EQ(Form->Number->AsInteger(), -12);
+}
+
+TEST_F(EntryField, MaskedFieldRefusesWhatItsMaskForbids) {
+    Focus(Form->Masked);
+    EXPECT_EQ(Form->Masked->CaretPos(), 1);   // the first editable position
+    Type("55a5x12");
+    EXPECT_EQ(Form->Masked->EditText(), "(555) 12 -    ");
+    EXPECT_EQ(Form->Masked->GetStrippedText(), "55512     ");
+    Type("34567");
+    EXPECT_EQ(Form->Masked->EditText(), "(555) 123-4567");
+    Key(VK_LEFT);
+    Key(VK_LEFT);
+    Key(VK_LEFT);
+    Key(VK_LEFT);
+    Key(VK_LEFT);
+    EXPECT_EQ(Form->Masked->CaretPos(), 8);   // over the '-' literal
+}
+
+TEST_F(EntryField, ValidationOnExitKeepsTheFocusAndReportsThroughTheController) {
+    Form->Number->SetRangeLo("0");
+    Form->Number->SetRangeHi("100");
+    Focus(Form->Number);
+    Type("500");
+    Focus(Form->Button);   // try to leave
+    Settle();
+    EXPECT_TRUE(Form->Number->Focused());
+    ASSERT_EQ(Form->Errors.size(), 1u);
+    EXPECT_EQ(Form->Errors[0].Sender, Form->Number);
+    EXPECT_EQ(Form->Errors[0].Code, oeRangeError);
+    EXPECT_EQ(Form->Errors[0].Msg, "Value is not within required range");
+    EXPECT_EQ(Form->Number->LastError(), oeRangeError);
+    EXPECT_EQ(Form->Number->AsInteger(), 0);
+
+    // Mended, the field lets the focus go.
+    Key(VK_BACK);
+    Focus(Form->Button);
+    Settle();
+    EXPECT_TRUE(Form->Button->Focused());
+    EXPECT_EQ(Form->Number->AsInteger(), 50);
+    EXPECT_EQ(Form->Errors.size(), 1u);
+}
+
+TEST_F(EntryField, RequiredFieldAndSoftValidation) {
+    Form->Text->SetOptions(Form->Text->Options() + efoInputRequired);
+    Focus(Form->Text);
+    Focus(Form->Button);
+    Settle();
+    EXPECT_TRUE(Form->Text->Focused());
+    ASSERT_EQ(Form->Errors.size(), 1u);
+    EXPECT_EQ(Form->Errors[0].Msg, "A value is required in this field");
+
+    Form->Errors.clear();
+    Form->Text->SetOptions(Form->Text->Options() + efoSoftValidation);
+    Focus(Form->Button);
+    Settle();
+    EXPECT_TRUE(Form->Button->Focused());   // may be left
+    EXPECT_TRUE(Form->Errors.empty());
+    EXPECT_FALSE(Form->Text->IsValid());
+}
+
+TEST_F(EntryField, AfterEnterAndAfterExitFollowTheFocus) {
+    std::vector<std::string> Events;
+    Focus(Form->Button);
+    Form->Text->AfterEnter = [&](rtl::TObject*) { Events.push_back("enter"); };
+    Form->Text->AfterExit = [&](rtl::TObject*) { Events.push_back("exit"); };
+    Focus(Form->Text);
+    Focus(Form->Button);
+    EXPECT_EQ(Events, (std::vector<std::string>{"enter", "exit"}));
+}
+
+TEST_F(EntryField, AsIntegerComparesTheDataTypeCode) {
+    Form->Number->SetAsInteger(42);   // a numeric field's LongInt is $84
+    EXPECT_EQ(Form->Number->TOvcBaseEntryField::DataType(), 0x84);
+    EXPECT_EQ(Form->Number->AsInteger(), 42);
+    Form->Masked->SetFieldType(0x80);   // the numeric mark on a String
+    EXPECT_THROW(Form->Masked->AsInteger(), EInvalidDataType);
+    EXPECT_THROW(Form->Text->AsInteger(), EInvalidDataType);
+}
+
+TEST_F(EntryField, LongIntFieldTakesBothEndsAndRefusesElevenNines) {
+    struct Case { const char* Keys; rtl::Word Error; rtl::Integer Value; };
+    static const Case kCases[] = {
+        {"2147483647", 0, 2147483647},
+        {"-2147483648", 0, -2147483647 - 1},
+        {"99999999999", oeInvalidNumber, 0},   // used to wrap into the range
+        {"2147483648", oeInvalidNumber, 0},
+    };
+    Focus(Form->Number);
+    for (const auto& C : kCases) {
+        SCOPED_TRACE(C.Keys);
+        Form->Number->SetAsInteger(0);   // selected: the next digit starts afresh
+        Type(std::string(C.Keys).substr(C.Keys[0] == '-' ? 1 : 0));
+        if (C.Keys[0] == '-') Type("-");
+        EXPECT_EQ(Form->Number->ValidateField(), C.Error);
+        EXPECT_EQ(Form->Number->AsInteger(), C.Value);
+    }
+}
+
+TEST_F(EntryField, NumericFieldOfEachTypeAtItsRangeEnds) {
+    struct Case { TNumericDataType Type; const char* Mask; long double Lo, Hi; const char* LoText; const char* HiText; };
+    static const Case kCases[] = {
+        {nftLongInt, "iiiiiiiiiii", -2147483648.0L, 2147483647.0L, "-2147483648", "2147483647"},
+        {nftWord, "99999", 0, 65535, "0", "65535"},
+        {nftInteger, "iiiiii", -32768, 32767, "-32768", "32767"},
+        {nftByte, "999", 0, 255, "0", "255"},
+        {nftShortInt, "iiii", -128, 127, "-128", "127"},
+        {nftReal, "##########", -1.7E38L, 1.7E38L, "", ""},
+        {nftExtended, "##########", -1.1E4932L, 1.1E4932L, "", ""},
+        {nftDouble, "##########", -1.7E308L, 1.7E308L, "", ""},
+        {nftSingle, "##########", -3.4E38L, 3.4E38L, "", ""},
+        {nftComp, "iiiiiiiiii", -9.2E18L, 9.2E18L, "", ""},
+    };
+    for (const auto& C : kCases) {
+        SCOPED_TRACE(C.Mask);
+        TOvcNumericField* F = Form->Number;
+        F->SetDataType(C.Type);
+        EXPECT_EQ(F->PictureMask(), C.Mask);
+        EXPECT_EQ(F->DataType(), C.Type);
+        EXPECT_EQ(DataTypeCode(F->TOvcBaseEntryField::DataType()), dtLongInt + static_cast<int>(C.Type));
+        TEfValue Lo = F->RangeLoValue(), Hi = F->RangeHiValue();
+        // Real keeps its range as a double, the others as extended.
+        long double Want = C.Type == nftReal ? static_cast<double>(C.Lo) : C.Lo;
+        EXPECT_TRUE(ValueAsFloat(F->TOvcBaseEntryField::DataType(), Lo) == Want);
+        Want = C.Type == nftReal ? static_cast<double>(C.Hi) : C.Hi;
+        EXPECT_TRUE(ValueAsFloat(F->TOvcBaseEntryField::DataType(), Hi) == Want);
+        if (*C.LoText) {
+            // The integer types take both ends as values, and nothing beyond.
+            F->SetAsInteger(static_cast<rtl::Integer>(C.Lo));
+            EXPECT_EQ(rtl::Trim(F->EditText()), C.LoText);
+            EXPECT_EQ(F->AsInteger(), static_cast<rtl::Integer>(C.Lo));
+            F->SetAsInteger(static_cast<rtl::Integer>(C.Hi));
+            EXPECT_EQ(rtl::Trim(F->EditText()), C.HiText);
+            EXPECT_EQ(F->AsInteger(), static_cast<rtl::Integer>(C.Hi));
+            if (C.Type != nftLongInt) {
+                F->SetRangeHi(rtl::IntToStr(static_cast<rtl::Int64>(C.Hi) - 1));
+                EXPECT_EQ(F->ValidateField(), oeRangeError);
+                F->SetRangeHi(C.HiText);
+            }
+        } else {
+            // Decimals come from the mask; Comp holds whole numbers.
+            if (C.Type != nftComp) F->SetPictureMask("######.##");
+            F->SetAsFloat(12.75);
+            EXPECT_DOUBLE_EQ(static_cast<double>(F->AsFloat()), C.Type == nftComp ? 13.0 : 12.75);
+        }
+    }
+    // Byte: the fourth digit is refused.
+    Form->Number->SetDataType(nftByte);
+    Focus(Form->Number);
+    Type("1234");
+    EXPECT_EQ(rtl::Trim(Form->Number->EditText()), "123");
+}
+
+TEST_F(EntryField, ScreenshotsOfNormalFocusedAndErrorColours) {
+    std::filesystem::create_directories("screenshots");
+    Form->Text->SetAsString("Plain text");
+    Form->Masked->SetAsString("5551234567");
+    Form->Number->SetAsInteger(1000);
+    Focus(Form->Button);
+    PumpFor(100);
+    EXPECT_TRUE(ui::testing::SaveWindowPng(Form->Handle(), "screenshots/efield_normal.png"));
+
+    Focus(Form->Text);
+    Form->Text->Perform(EM_SETSEL, 0, MAKELPARAM(0, 5));
+    Form->Text->Invalidate();
+    PumpFor(100);
+    EXPECT_TRUE(ui::testing::SaveWindowPng(Form->Handle(), "screenshots/efield_focused.png"));
+
+    // A field in error under soft validation shows the error colours.
+    Form->Number->SetOptions(Form->Number->Options() + efoSoftValidation);
+    Form->Number->SetRangeHi("100");
+    Focus(Form->Number);
+    Focus(Form->Button);
+    PumpFor(100);
+    EXPECT_FALSE(Form->Number->IsValid());
+    EXPECT_TRUE(ui::testing::SaveWindowPng(Form->Handle(), "screenshots/efield_error.png"));
+}
+
+namespace {
+// Picks "Select &All" in the menu that the field tracks: its accelerator, typed while the
+// menu's own loop runs.
+void CALLBACK PickSelectAll(HWND Wnd, UINT, UINT_PTR Id, DWORD) {
+    KillTimer(Wnd, Id);
+    INPUT In[2]{};
+    In[0].type = In[1].type = INPUT_KEYBOARD;
+    In[0].ki.wVk = In[1].ki.wVk = 'A';
+    In[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, In, sizeof(INPUT));
+}
+} // namespace
+
+TEST_F(EntryField, ContextMenuRunsTheChosenCommand) {
+    Form->Text->SetAsString("menu text");
+    Focus(Form->Text);
+    SetForegroundWindow(Form->Handle());
+    Form->Text->Perform(EM_SETSEL, 0, MAKELPARAM(2, 4));
+    PumpFor(50);
+    SetTimer(Form->Handle(), 77, 150, PickSelectAll);
+    Form->Text->Perform(WM_RBUTTONUP, 0, MAKELPARAM(10, 10));   // returns when the menu closed
+    Settle();
+    EXPECT_EQ(Form->Text->SelectionStart(), 0);
+    EXPECT_EQ(Form->Text->SelectionEnd(), 20);
+}
+
+namespace {
+// The first client column (from the left) in which a pixel of Color shows, or -1.
+int FirstColumnOf(TWinControl* C, COLORREF Color) {
+    C->Repaint();
+    RECT R;
+    GetClientRect(C->Handle(), &R);
+    HDC DC = GetDC(C->Handle());
+    HDC Mem = CreateCompatibleDC(DC);
+    HBITMAP Bmp = CreateCompatibleBitmap(DC, R.right, R.bottom);
+    HGDIOBJ Old = SelectObject(Mem, Bmp);
+    BitBlt(Mem, 0, 0, R.right, R.bottom, DC, 0, 0, SRCCOPY);
+    int Found = -1;
+    for (int X = 0; X < R.right && Found < 0; ++X)
+        for (int Y = 0; Y < R.bottom; ++Y)
+            if (GetPixel(Mem, X, Y) == Color) {
+                Found = X;
+                break;
+            }
+    SelectObject(Mem, Old);
+    DeleteObject(Bmp);
+    DeleteDC(Mem);
+    ReleaseDC(C->Handle(), DC);
+    return Found;
+}
+} // namespace
+
+TEST_F(EntryField, RightAlignedTextAndItsOverflowStartAtTheMargins) {
+    TOvcPictureBase* F = Form->Text;
+    F->Font()->SetColor(clBlack);
+    F->Borders()->LeftBorder()->SetPenColor(clRed);
+    F->Borders()->LeftBorder()->SetPenWidth(6);
+    F->Borders()->LeftBorder()->SetEnabled(true);
+    EXPECT_EQ(F->BorderStyle(), bsNone);   // drawn borders replace the 3-D frame
+    F->SetOptions(F->Options() + efoRightAlign);
+    Focus(Form->Button);
+    F->SetAsString("ab");
+    PumpFor(50);
+    EXPECT_GT(FirstColumnOf(F, RGB(0, 0, 0)), F->ClientWidth() / 2);   // flush right
+    F->SetAsString("WWWWWWWWWWWWWWWWWWWW");
+    PumpFor(50);
+    // Too wide: drawn from the left margin (text margin and left border), as the caret is placed.
+    int First = FirstColumnOf(F, RGB(0, 0, 0));
+    EXPECT_GE(First, F->TextMargin() + 6 - 1);
+    EXPECT_LT(First, F->TextMargin() + 6 + 4);
+
+    F->Borders()->LeftBorder()->SetEnabled(false);
+    EXPECT_EQ(F->BorderStyle(), bsSingle);
+    EXPECT_TRUE(F->Ctl3D());
+    F->SetTextMargin(1);
+    EXPECT_EQ(F->TextMargin(), 2);
+}
+
+TEST_F(EntryField, ZeroHiddenUntilModifiedAndTheSignToggles) {
+    TOvcNumericField* F = Form->Number;
+    F->SetDataType(nftShortInt);
+    F->SetZeroDisplay(zdHideUntilModified);
+    F->SetAsInteger(0);
+    Focus(Form->Button);
+    EXPECT_EQ(rtl::Trim(F->GetDisplayString()), "");
+    Focus(F);
+    EXPECT_EQ(rtl::Trim(F->GetDisplayString()), "0");
+    Type("-5");
+    EXPECT_EQ(rtl::Trim(F->GetDisplayString()), "-5");
+    Type("-");
+    EXPECT_EQ(rtl::Trim(F->GetDisplayString()), "5");
+    Focus(Form->Button);
+    EXPECT_EQ(F->AsInteger(), 5);
+}

@@ -1,0 +1,449 @@
+// widgets/win/numfield.cpp — the numeric field's entry engine, value transfer and validation.
+#include "widgets/win/numfield.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "widgets/messages.h"
+
+using namespace rtl;
+using namespace ui;
+
+namespace widgets {
+
+namespace {
+
+// The entry-field data type byte of a numeric type: the numeric mark $80 and codes 4..13.
+Byte NumericTypeByte(TNumericDataType T) { return static_cast<Byte>(0x80 | (dtLongInt + static_cast<int>(T))); }
+
+} // namespace
+
+std::string DefaultNumericMask(TNumericDataType Type) {
+    switch (Type) {
+    case nftLongInt: return "iiiiiiiiiii";
+    case nftWord: return "99999";
+    case nftInteger: return "iiiiii";
+    case nftByte: return "999";
+    case nftShortInt: return "iiii";
+    case nftComp: return "iiiiiiiiii";
+    default: return "##########";
+    }
+}
+
+TOvcCustomNumericField::TOvcCustomNumericField(TComponent* AOwner) : TOvcPictureBase(AOwner) {
+    FFieldKind = 2;
+    SetJustification(2);
+    TOvcBaseEntryField::SetDataType(NumericTypeByte(nftLongInt));
+    FMask = FPictureMask;
+    FMaxLength = static_cast<rtl::Word>(FMask.size());
+    TEfValue Lo, Hi;
+    SetValueInteger(dtLongInt, Lo, static_cast<Int64>(static_cast<Integer>(0x80000000u)));
+    SetValueInteger(dtLongInt, Hi, 0x7FFFFFFF);
+    SetRangeValues(Lo, Hi);
+    FMap = Picture().PositionMap();
+    SetupEntry();
+    FEditText = MergeValue(FEntry.ValueText());
+}
+
+void TOvcCustomNumericField::SetDataType(TNumericDataType Value) {
+    if (static_cast<int>(Value) < 0 || static_cast<int>(Value) > 9) throw EOvcException(GetMessageText(30188));
+    if (Value == FNumericType) return;
+    FNumericType = Value;
+    TOvcBaseEntryField::SetDataType(NumericTypeByte(Value));
+    SetDefaultRange(FDataType);
+    FPictureMask = DefaultNumericMask(Value);
+    FMask = FPictureMask;
+    FMaxLength = static_cast<rtl::Word>(FMask.size());
+    FMap = Picture().PositionMap();
+    SetupEntry();
+    FEditText = MergeValue(FEntry.ValueText());
+    if (HandleAllocated()) {
+        FCreatedOnce = false;
+        RecreateWnd();
+    }
+}
+
+void TOvcCustomNumericField::SetPictureMask(const std::string& Value) {
+    if (Value.empty() || Value == FPictureMask) return;
+    if (ComponentState().Contains(csDesigning) && IsFloatCode(DataTypeCode(FDataType)) &&
+        DataTypeCode(FDataType) != dtComp && Value.find('.') != std::string::npos &&
+        Value.find_first_of("9i") != std::string::npos)
+        throw EInvalidPictureMask(Value);
+    FPictureMask = Value.substr(0, 255);
+    FMask = FPictureMask;
+    int Width = static_cast<int>(FMask.size()) - (FMask.find('p') != std::string::npos) -
+                (FMask.find('g') != std::string::npos);
+    FMaxLength = static_cast<rtl::Word>(std::max(Width, 1));
+    FMap = Picture().PositionMap();
+    SetupEntry();
+    FEditText = MergeValue(FEntry.ValueText());
+    if (HandleAllocated()) RecreateWnd();
+    Invalidate();
+}
+
+void TOvcCustomNumericField::Assign(TPersistent* Source) {
+    auto* S = dynamic_cast<TOvcCustomNumericField*>(Source);
+    if (!S) {
+        TOvcPictureBase::Assign(Source);
+        return;
+    }
+    SetDataType(S->DataType());
+    SetAutoSize(S->AutoSize());
+    SetBorderStyle(S->BorderStyle());
+    SetColor(S->Color());
+    SetOptions(S->Options());
+    SetPadChar(S->PadChar());
+    SetPictureMask(S->PictureMask());
+    SetRangeHi(S->RangeHi());
+    SetRangeLo(S->RangeLo());
+    SetTextMargin(S->TextMargin());
+    SetUninitialized(S->Uninitialized());
+    SetZeroDisplay(S->ZeroDisplay());
+    SetZeroDisplayValue(S->ZeroDisplayValue());
+}
+
+void TOvcCustomNumericField::SetupEntry() {
+    // Whole-number types have no decimals, whatever the field's setting says.
+    FEntry.Setup(Picture(), IsFloatCode(DataTypeCode(FDataType)) ? FDecimalPlaces : 0);
+}
+
+void TOvcCustomNumericField::CreateParams(TCreateParams& Params) {
+    TOvcPictureBase::CreateParams(Params);
+    FMask = FPictureMask;
+    int Width = static_cast<int>(FMask.size()) - (FMask.find('p') != std::string::npos) -
+                (FMask.find('g') != std::string::npos);
+    FMaxLength = static_cast<rtl::Word>(std::max(Width, 1));
+}
+
+void TOvcCustomNumericField::CreateWnd() {
+    TEfValue Saved;
+    bool Keep = FCreatedOnce;
+    if (Keep) {
+        std::string Digits = FEntry.ValueText();
+        TOvcPictureBase::CreateWnd();
+        FMap = Picture().PositionMap();
+        if (FRangeLo == FRangeHi) SetDefaultRange(FDataType);
+        SetupEntry();
+        FEntry.Load(Digits);
+        Rebuild();
+    } else {
+        TOvcPictureBase::CreateWnd();
+        FMap = Picture().PositionMap();
+        if (FRangeLo == FRangeHi) SetDefaultRange(FDataType);
+        SetupEntry();
+        SetDefaultValue();
+    }
+    FCreatedOnce = true;
+}
+
+void TOvcCustomNumericField::Rebuild() {
+    std::string S = FEntry.ValueText();
+    FEditText = MergeValue(S);
+    if (FEditText.size() < FMap.size()) FEditText.resize(FMap.size(), ' ');
+    FCaretPos = static_cast<int>(FEditText.size());
+}
+
+void TOvcCustomNumericField::MoveCaretToEnd() {
+    int Last = PrevEditable(static_cast<int>(FMap.size()) - 1);
+    FCaretPos = Last + 1;
+}
+
+void TOvcCustomNumericField::MoveCaretToStart() { MoveCaretToEnd(); }
+
+std::string TOvcCustomNumericField::GetDisplayString() {
+    std::string S = TOvcPictureBase::GetDisplayString();
+    if (Uninitialized() && !Has(sfFocused)) return S;
+    std::size_t P = FMask.find('p');
+    if (P != std::string::npos && P < S.size()) {
+        std::size_t Minus = S.find('-');
+        if (Minus != std::string::npos) {
+            S[Minus] = '(';
+            S[P] = ')';
+        } else {
+            S[P] = ' ';
+        }
+    }
+    std::size_t G = FMask.find('g');
+    if (G != std::string::npos && G < S.size()) {
+        std::size_t Minus = S.find('-');
+        if (Minus != std::string::npos) {
+            S[G] = '-';
+            int First = NextEditable(0);
+            if (static_cast<int>(Minus) == First) {
+                S[Minus] = ' ';
+            } else {
+                S.erase(Minus, 1);
+                S.insert(static_cast<std::size_t>(First), 1, ' ');
+            }
+        } else {
+            S[G] = ' ';
+        }
+    }
+    return S;
+}
+
+// ---------------------------------------------------------------------------
+// Values
+// ---------------------------------------------------------------------------
+
+bool TOvcCustomNumericField::ConvertText(TEfValue& Value, rtl::Word& Code) {
+    std::string Text = Trim(GetStrippedText());
+    Byte C = DataTypeCode(FDataType);
+    Value = TEfValue{};
+    Code = 0;
+    if (IsIntegerCode(C)) {
+        Int64 V;
+        if (!TextToInteger(Format(), Text, V)) {
+            // Out of the type's own range is still a number: the range check reports it.
+            Integer I;
+            if (TextToInt32(Text, I)) Code = oeRangeError;
+            else Code = oeInvalidNumber;
+            return false;
+        }
+        if (V < ValueAsInteger(FDataType, FRangeLo) || V > ValueAsInteger(FDataType, FRangeHi)) {
+            Code = oeRangeError;
+            return false;
+        }
+        SetValueInteger(FDataType, Value, V);
+        return true;
+    }
+    if (!widgets::TextToValue(Format(), Text, Value)) {
+        Code = oeInvalidNumber;
+        return false;
+    }
+    Extended X = ValueAsFloat(FDataType, Value);
+    if (X < ValueAsFloat(FDataType, FRangeLo) || X > ValueAsFloat(FDataType, FRangeHi)) {
+        Code = oeRangeError;
+        return false;
+    }
+    return true;
+}
+
+rtl::Word TOvcCustomNumericField::ValidateField() {
+    TEfValue V;
+    rtl::Word Code;
+    if (ConvertText(V, Code) && Has(sfFocused) && !Has(sfInTransfer)) {
+        FEntry.Load(NumberText(V));
+        Rebuild();
+        Invalidate();
+    }
+    if (Code == 0) DoOnUserValidation(Code);
+    return Code;
+}
+
+std::string TOvcCustomNumericField::NumberText(const TEfValue& Value) {
+    Byte C = DataTypeCode(FDataType);
+    if (IsIntegerCode(C)) return IntToStr(ValueAsInteger(FDataType, Value));
+    Extended X = ValueAsFloat(FDataType, Value);
+    int Dec = FEntry.DecimalPlaces();
+    char Buf[64];
+    std::snprintf(Buf, sizeof Buf, "%.*f", Dec, static_cast<double>(X));
+    return Buf;
+}
+
+rtl::Word TOvcCustomNumericField::TransferData(void* Data, int Direction) {
+    Byte C = DataTypeCode(FDataType);
+    rtl::Word Size = TOvcBaseEntryField::TransferData(nullptr, 0);
+    if (Direction == 1 && Data) {
+        TEfValue V;
+        rtl::Word Code;
+        ConvertText(V, Code);
+        if (C == dtDouble) { double D = static_cast<double>(ValueAsFloat(FDataType, V)); std::memcpy(Data, &D, 8); }
+        else if (C == dtSingle) { float F = static_cast<float>(ValueAsFloat(FDataType, V)); std::memcpy(Data, &F, 4); }
+        else if (C == dtComp) { Int64 I = Round(ValueAsFloat(FDataType, V)); std::memcpy(Data, &I, 8); }
+        else std::memcpy(Data, V.Bytes, std::min<std::size_t>(Size, 10));
+        return Size;
+    }
+    if (Direction == 2 && Data) {
+        TEfValue V;
+        if (C == dtDouble) { double D; std::memcpy(&D, Data, 8); SetValueFloat(FDataType, V, D); }
+        else if (C == dtSingle) { float F; std::memcpy(&F, Data, 4); SetValueFloat(FDataType, V, F); }
+        else if (C == dtComp) { Int64 I; std::memcpy(&I, Data, 8); SetValueFloat(FDataType, V, static_cast<Extended>(I)); }
+        else std::memcpy(V.Bytes, Data, std::min<std::size_t>(Size, 10));
+        FEntry.Load(NumberText(V));
+        Rebuild();
+    }
+    return TOvcBaseEntryField::TransferData(Data, Direction);
+}
+
+Extended TOvcCustomNumericField::AsFloat() {
+    TEfValue V;
+    rtl::Word Code;
+    if (!ConvertText(V, Code)) {
+        FLastError = Code;
+        return 0;
+    }
+    FLastError = 0;
+    return IsIntegerCode(DataTypeCode(FDataType)) ? static_cast<Extended>(ValueAsInteger(FDataType, V))
+                                                  : ValueAsFloat(FDataType, V);
+}
+
+void TOvcCustomNumericField::SetAsFloat(Extended Value) {
+    Byte C = DataTypeCode(FDataType);
+    TEfValue V;
+    if (IsIntegerCode(C)) {
+        SetValueInteger(FDataType, V, static_cast<Int64>(std::trunc(Value)));
+    } else if (C == dtDouble) {
+        double D = static_cast<double>(Value);
+        std::memcpy(V.Bytes, &D, 8);
+    } else if (C == dtSingle) {
+        float F = static_cast<float>(Value);
+        std::memcpy(V.Bytes, &F, 4);
+    } else if (C == dtComp) {
+        Int64 I = Round(Value);
+        std::memcpy(V.Bytes, &I, 8);
+    } else {
+        SetValueFloat(FDataType, V, Value);
+    }
+    SetValue(V.Bytes);
+}
+
+void TOvcCustomNumericField::IncreaseValueBy(bool Wrap, double Delta) {
+    Byte C = DataTypeCode(FDataType);
+    TEfValue V;
+    rtl::Word Code;
+    ConvertText(V, Code);
+    if (IsIntegerCode(C)) {
+        Int64 Lo = ValueAsInteger(FDataType, FRangeLo), Hi = ValueAsInteger(FDataType, FRangeHi);
+        Int64 X = ValueAsInteger(FDataType, V);
+        if (Delta < 0 && X <= Lo) X = Wrap ? Hi : X;
+        else if (Delta > 0 && X >= Hi) X = Wrap ? Lo : X;
+        else X = std::clamp<Int64>(X + static_cast<Int64>(Delta), Lo, Hi);
+        SetValueInteger(FDataType, V, X);
+    } else {
+        Extended Lo = ValueAsFloat(FDataType, FRangeLo), Hi = ValueAsFloat(FDataType, FRangeHi);
+        Extended X = ValueAsFloat(FDataType, V);
+        if (Delta < 0 && X <= Lo) X = Wrap ? Hi : X;
+        else if (Delta > 0 && X >= Hi) X = Wrap ? Lo : X;
+        else X = std::clamp<Extended>(X + Delta, Lo, Hi);
+        SetValueFloat(FDataType, V, X);
+    }
+    FEntry.Load(NumberText(V));
+    Rebuild();
+    Changed();
+}
+
+// ---------------------------------------------------------------------------
+// Editing
+// ---------------------------------------------------------------------------
+
+bool TOvcCustomNumericField::EnterChar(char Ch) {
+    if (Ch == '(' && FMask.find('p') != std::string::npos) Ch = '-';
+    if (Ch == FIntl->DecimalChar) Ch = '.';
+    if (Ch == ' ') return false;
+    char Check = Ch;
+    if (!CharIsOK('#', Check, false, ' ')) return false;
+    return FEntry.Enter(Ch);
+}
+
+void TOvcCustomNumericField::PerformEdit(rtl::Word Cmd, char Ch, std::intptr_t LParam) {
+    Set(sfCharsAllowed, false);
+    bool HadSel = SelectionLength() > 0;
+    std::string Before = FEditText;
+    TEntryOptions CO = Controller()->EntryOptions();
+    bool Rebuilt = false;
+    auto Refused = [this] { Beep(); };
+    switch (Cmd) {
+    case ccChar: {
+        if (IsReadOnly()) break;
+        if (HadSel && static_cast<unsigned char>(Ch) >= ' ') FEntry.Clear();
+        bool Digit = Ch >= '0' && Ch <= '9';
+        if (FEntry.Full() && Digit && FEntry.MaxDigits() != 1) {
+            if (CO.Contains(efoAutoAdvanceChar)) DoNextControl();
+            else Refused();
+            break;
+        }
+        if (Ch == '.' && Ch != FIntl->DecimalChar) break;   // a point that is not the decimal character
+        if (!EnterChar(Ch)) {
+            Refused();
+            break;
+        }
+        Rebuilt = true;
+        if (FEntry.Full() && CO.Contains(efoAutoAdvanceChar)) DoNextControl();
+        break;
+    }
+    case ccBack:
+    case ccDel:
+        if (HadSel) FEntry.Clear();
+        else FEntry.Backspace();
+        Rebuilt = true;
+        break;
+    case ccCut:
+    case ccDelWord:
+        if (HadSel) {
+            FEntry.Clear();
+            Rebuilt = true;
+        }
+        break;
+    case ccDelLine:
+        FEntry.Clear();
+        Rebuilt = true;
+        break;
+    case ccCopy:
+        CopySelection();
+        break;
+    case ccPaste:
+        if (!ComponentState().Contains(csDesigning) && LParam) {
+            if (HadSel) FEntry.Clear();
+            for (const char* P = reinterpret_cast<const char*>(LParam); *P; ++P) {
+                if (*P == '\r' || *P == '\n') continue;
+                if (!EnterChar(*P)) Refused();
+            }
+            Rebuilt = true;
+        }
+        break;
+    case ccRestore:
+        Restore();
+        FEntry.Load(Trim(GetStrippedText()));
+        break;
+    case ccIns:
+        Set(sfInsertMode, !Has(sfInsertMode));
+        break;
+    case ccInc:
+        IncreaseValue(true, 1.0);
+        break;
+    case ccDec:
+        DecreaseValue(true, 1.0);
+        break;
+    case ccUp:
+    case ccDown:
+        if (CO.Contains(efoAutoAdvanceUpDown)) {
+            if (Cmd == ccUp) DoPrevControl();
+            else DoNextControl();
+        } else if (Options().Contains(efoArrowIncDec) && !Options().Contains(efoReadOnly)) {
+            if (Cmd == ccUp) IncreaseValue(false, 1.0);
+            else DecreaseValue(false, 1.0);
+        }
+        break;
+    case ccLeft:
+    case ccWordLeft:
+        if (CO.Contains(efoAutoAdvanceLeftRight)) DoPrevControl();
+        break;
+    case ccRight:
+    case ccWordRight:
+        if (CO.Contains(efoAutoAdvanceLeftRight)) DoNextControl();
+        break;
+    case ccExtendLeft: case ccExtendRight: case ccExtendHome: case ccExtendEnd: case ccExtWordLeft:
+    case ccExtWordRight: case ccDblClk:
+        SelectAll();
+        break;
+    case ccMouse:
+        SetSelection(0, 0);
+        break;
+    case ccNoCmd:
+        Set(sfCharsAllowed);
+        break;
+    default:
+        break;
+    }
+    if (Rebuilt) {
+        SetSelection(0, 0);
+        Rebuild();
+    }
+    MoveCaretToEnd();
+    if (Cmd != ccRestore) ChangedIf(FEditText != Before);
+    PositionCaret(true);
+    Invalidate();
+}
+
+} // namespace widgets

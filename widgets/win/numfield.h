@@ -1,0 +1,66 @@
+// widgets/win/numfield.h — the numeric entry field: one number of a chosen type edited
+// calculator style through a numeric picture (digits come in at the right, the sign
+// toggles), converted to and from the typed value and checked against its range.
+#pragma once
+#include "widgets/numentry.h"
+#include "widgets/win/picture.h"
+
+namespace widgets {
+
+enum TNumericDataType {
+    nftLongInt, nftWord, nftInteger, nftByte, nftShortInt, nftReal, nftExtended, nftDouble, nftSingle, nftComp
+};
+
+class TOvcCustomNumericField : public TOvcPictureBase {
+public:
+    explicit TOvcCustomNumericField(rtl::TComponent* AOwner);
+
+    TNumericDataType DataType() const { return FNumericType; }
+    void SetDataType(TNumericDataType Value);
+    const std::string& PictureMask() const { return FPictureMask; }
+    void SetPictureMask(const std::string& Value);
+    void Assign(rtl::TPersistent* Source) override;
+
+    // The value as a floating-point number (any numeric type); 0 on an error.
+    rtl::Extended AsFloat();
+    void SetAsFloat(rtl::Extended Value);
+
+    void MoveCaretToEnd() override;
+    void MoveCaretToStart() override;
+    void MoveCaret(int Pos) override { (void)Pos; }
+    std::string GetDisplayString() override;
+    rtl::Word TransferData(void* Data, int Direction) override;
+    rtl::Word ValidateField() override;
+
+    // The digit string of the entry (for tests and the caret).
+    const TNumericEntry& Entry() const { return FEntry; }
+
+protected:
+    void CreateParams(ui::TCreateParams& Params) override;
+    void CreateWnd() override;
+    void PerformEdit(rtl::Word Cmd, char Ch, std::intptr_t LParam) override;
+    void IncreaseValueBy(bool Wrap, double Delta) override;
+
+private:
+    void SetupEntry();
+    void Rebuild();                 // digit string into the mask
+    bool EnterChar(char Ch);
+    bool ConvertText(TEfValue& Value, rtl::Word& Code);
+    std::string NumberText(const TEfValue& Value);   // the value as digits
+    TNumericDataType FNumericType = nftLongInt;
+    std::string FPictureMask = "iiiiiiiiiii";
+    bool FCreatedOnce = false;
+    TNumericEntry FEntry;
+    bool FEntering = false;
+};
+
+// The published numeric field.
+class TOvcNumericField : public TOvcCustomNumericField {
+public:
+    using TOvcCustomNumericField::TOvcCustomNumericField;
+};
+
+// The default picture of a numeric type.
+std::string DefaultNumericMask(TNumericDataType Type);
+
+} // namespace widgets
