@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "screenshot.h"
 #include "ui/services.h"
@@ -50,32 +51,48 @@ protected:
         C->SetFocus();
         ui::Application->ProcessMessages();
     }
-    // A key as the keyboard delivers it to the focused window (the character too, if any).
-    static void Key(WORD VK, char Ch = 0, bool Ctrl = false) {
-        HWND W = GetFocus();
-        BYTE State[256]{};
-        if (Ctrl) {
-            GetKeyboardState(State);
-            State[VK_CONTROL] = 0x80;
-            SetKeyboardState(State);
-        }
-        PostMessageA(W, WM_KEYDOWN, VK, 1);
-        if (Ch) PostMessageA(W, WM_CHAR, static_cast<unsigned char>(Ch), 1);
-        PostMessageA(W, WM_KEYUP, VK, 0xC0000001);
-        ui::Application->ProcessMessages();
-        if (Ctrl) {
-            State[VK_CONTROL] = 0;
-            SetKeyboardState(State);
-        }
+    // A key pressed on the keyboard (with Ctrl held when asked), into the focused window.
+    void Key(WORD VK, bool Ctrl = false) {
+        SetForegroundWindow(Form->Handle());
+        std::vector<INPUT> In;
+        auto Add = [&](WORD K, DWORD Flags) {
+            INPUT I{};
+            I.type = INPUT_KEYBOARD;
+            I.ki.wVk = K;
+            I.ki.dwFlags = Flags;
+            In.push_back(I);
+        };
+        if (Ctrl) Add(VK_CONTROL, 0);
+        Add(VK, 0);
+        Add(VK, KEYEVENTF_KEYUP);
+        if (Ctrl) Add(VK_CONTROL, KEYEVENTF_KEYUP);
+        SendInput(static_cast<UINT>(In.size()), In.data(), sizeof(INPUT));
+        PumpFor(30);
     }
-    static void Type(const std::string& Text) {
+    // Characters typed on the keyboard (the system's own key input, Shift included), into
+    // the focused window of the form, which is brought to the front for it.
+    void Type(const std::string& Text) {
+        SetForegroundWindow(Form->Handle());
         for (char Ch : Text) {
-            HWND W = GetFocus();
-            PostMessageA(W, WM_KEYDOWN, static_cast<WPARAM>(VkKeyScanA(Ch) & 0xFF), 1);
-            PostMessageA(W, WM_CHAR, static_cast<unsigned char>(Ch), 1);
-            PostMessageA(W, WM_KEYUP, static_cast<WPARAM>(VkKeyScanA(Ch) & 0xFF), 0xC0000001);
-            ui::Application->ProcessMessages();
+            SHORT Scan = VkKeyScanA(Ch);
+            WORD VK = LOBYTE(Scan);
+            bool Shift = HIBYTE(Scan) & 1;
+            std::vector<INPUT> In;
+            auto Add = [&](WORD K, DWORD Flags) {
+                INPUT I{};
+                I.type = INPUT_KEYBOARD;
+                I.ki.wVk = K;
+                I.ki.dwFlags = Flags;
+                In.push_back(I);
+            };
+            if (Shift) Add(VK_SHIFT, 0);
+            Add(VK, 0);
+            Add(VK, KEYEVENTF_KEYUP);
+            if (Shift) Add(VK_SHIFT, KEYEVENTF_KEYUP);
+            SendInput(static_cast<UINT>(In.size()), In.data(), sizeof(INPUT));
+            PumpFor(10);
         }
+        PumpFor(20);
     }
     void Screenshot(const std::string& Name) {
         Form->Show();
