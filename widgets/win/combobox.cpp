@@ -4,25 +4,14 @@
 #include <algorithm>
 
 #include "rtl/typinfo.h"
+#include "widgets/win/controller.h"
 
 using namespace rtl;
 using namespace ui;
 
 namespace widgets {
 
-namespace {
-
-// Private messages a control posts to itself when it gains and loses the focus.
-constexpr unsigned OM_AFTERENTER = 0x7F08;
-constexpr unsigned OM_AFTEREXIT = 0x7F09;
-
-} // namespace
-
-TOvcTimerPool* ProgramTimerPool() {
-    // Lives to the end of the program: controls hold handles into it until they go.
-    static TOvcTimerPool* Pool = new TOvcTimerPool(nullptr);
-    return Pool;
-}
+TOvcTimerPool* ProgramTimerPool() { return DefaultController()->TimerPool(); }
 
 // ---------------------------------------------------------------------------
 // TOvcMRUList, TOvcHTColors
@@ -62,7 +51,7 @@ void TOvcHTColors::Assign(TPersistent* Source) {
 // TOvcBaseComboBox
 // ---------------------------------------------------------------------------
 
-TOvcBaseComboBox::TOvcBaseComboBox(TComponent* AOwner) : TCustomComboBox(AOwner) {
+TOvcBaseComboBox::TOvcBaseComboBox(TComponent* AOwner) : TCustomComboBox(AOwner), FLabel(this) {
     FStyle = csDropDown;
     FItemHeight = FontItemHeight();
 }
@@ -70,6 +59,17 @@ TOvcBaseComboBox::TOvcBaseComboBox(TComponent* AOwner) : TCustomComboBox(AOwner)
 TOvcBaseComboBox::~TOvcBaseComboBox() {
     if (FTimer != -1) ProgramTimerPool()->Remove(FTimer);
     FTimer = -1;
+    DrainPrivateMessages(this);
+}
+
+void TOvcBaseComboBox::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    TCustomComboBox::SetBounds(ALeft, ATop, AWidth, AHeight);
+    if (HandleAllocated()) PostMessageA(FHandle, OM_POSITIONLABEL, 0, 0);
+}
+
+void TOvcBaseComboBox::Notification(TComponent* AComponent, TOperation Operation) {
+    TCustomComboBox::Notification(AComponent, Operation);
+    FLabel.Notification(AComponent, Operation);
 }
 
 // The font's height - 1, as the text metrics give it.
@@ -103,6 +103,7 @@ void TOvcBaseComboBox::DestroyWnd() {
     // A trigger must not search a window that is going.
     if (FTimer != -1) ProgramTimerPool()->Remove(FTimer);
     FTimer = -1;
+    DrainPrivateMessages(this);
     TCustomComboBox::DestroyWnd();
 }
 
@@ -377,7 +378,12 @@ void TOvcBaseComboBox::WndProc(TMessage& M) {
         FItemHeight = FontItemHeight();
         RecreateWnd();
         return;
+    case CM_VISIBLECHANGED:
+        TCustomComboBox::WndProc(M);
+        FLabel.HandleMessage(M);
+        return;
     default:
+        if (FLabel.HandleMessage(M)) return;
         break;
     }
     TCustomComboBox::WndProc(M);
@@ -393,6 +399,7 @@ static const auto PublishedComboBox = TPublished<TOvcComboBox, TWinControl>("TOv
     .Int("KeyDelay", &TOvcComboBox::KeyDelay, &TOvcComboBox::SetKeyDelay)
     .Int("MRUListColor", &TOvcComboBox::MRUListColor, &TOvcComboBox::SetMRUListColor)
     .Int("MRUListCount", &TOvcComboBox::MRUListCount, &TOvcComboBox::SetMRUListCount)
+    .Obj("LabelInfo", &TOvcComboBox::LabelInfo, nullptr)
     .Enum("Style", &TOvcComboBox::Style, &TOvcComboBox::SetStyle, {"ocsDropDown", "ocsDropDownList"})
     .Event("AfterEnter")
     .Event("AfterExit")

@@ -9,10 +9,11 @@
 #include "rtl/classes.h"
 #include "ui/win/stdctrls.h"
 #include "widgets/timerpool.h"
+#include "widgets/win/base.h"
 
 namespace widgets {
 
-// The timer pool the whole program shares (made on first use, freed at the end).
+// The timer pool the whole program shares: the default controller's.
 TOvcTimerPool* ProgramTimerPool();
 
 // The recently chosen entries, newest first, at most MaxItems.
@@ -47,8 +48,6 @@ private:
 
 enum TOvcComboStyle { ocsDropDown, ocsDropDownList };
 
-using TMouseWheelEvent = std::function<void(rtl::TObject* Sender, ui::TShiftState Shift, int Delta, int XPos, int YPos)>;
-
 class TOvcBaseComboBox : public ui::TCustomComboBox {
 public:
     explicit TOvcBaseComboBox(rtl::TComponent* AOwner);
@@ -82,6 +81,10 @@ public:
     TOvcMRUList* MRUList() { return &FMRUList; }
     TOvcComboStyle Style() const { return FOvcStyle; }
     void SetStyle(TOvcComboStyle Value);
+    // The attached label above the box.
+    TOvcLabelInfo* LabelInfo() { return FLabel.LabelInfo(); }
+    TOvcAttachedLabel* AttachedLabel() const { return FLabel.AttachedLabel(); }
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
     // The entries of the MRU section now at the top of Items.
     int MRUSectionCount() const { return FMRUSection; }
@@ -108,6 +111,7 @@ protected:
     void CreateWnd() override;
     void DestroyWnd() override;
     void Loaded() override;
+    void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
     void DrawItem(int Index, const ui::TRect& Rect, ui::TOwnerDrawState State) override;
     void MeasureItem(int Index, int& Height) override;
     // The drop-down closed: a valid selection goes to the front of the MRU list.
@@ -136,6 +140,7 @@ private:
     bool FBackspacePressed = false;
     int FDropDownIndex = -1;
     int FTimer = -1;
+    TOvcLabelHost FLabel;
 };
 
 class TOvcComboBox : public TOvcBaseComboBox {

@@ -5,6 +5,7 @@
 
 #include "rtl/typinfo.h"
 #include "widgets/messages.h"
+#include "widgets/win/controller.h"
 
 using namespace rtl;
 using namespace ui;
@@ -39,9 +40,30 @@ private:
 } // namespace
 
 TOvcCustomListBox::TOvcCustomListBox(TComponent* AOwner)
-    : TCustomListBox(AOwner), FTabStops(std::make_unique<TStringList>()) {}
+    : TCustomListBox(AOwner), FTabStops(std::make_unique<TStringList>()), FLabel(this) {}
 
-TOvcCustomListBox::~TOvcCustomListBox() = default;
+TOvcCustomListBox::~TOvcCustomListBox() { DrainPrivateMessages(this); }
+
+TOvcController* TOvcCustomListBox::Controller() const { return FController ? FController : DefaultController(); }
+
+void TOvcCustomListBox::SetController(TOvcController* Value) {
+    if (Value == FController) return;
+    FController = Value;
+    if (Value) Value->FreeNotification(this);
+}
+
+void TOvcCustomListBox::Notification(TComponent* AComponent, TOperation Operation) {
+    TCustomListBox::Notification(AComponent, Operation);
+    FLabel.Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FController) FController = nullptr;
+    if (Operation == opInsert && !FController)
+        if (auto* C = dynamic_cast<TOvcController*>(AComponent)) SetController(C);
+}
+
+void TOvcCustomListBox::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    TCustomListBox::SetBounds(ALeft, ATop, AWidth, AHeight);
+    if (HandleAllocated()) PostMessageA(FHandle, OM_POSITIONLABEL, 0, 0);
+}
 
 void TOvcCustomListBox::CreateParams(TCreateParams& P) {
     TCustomListBox::CreateParams(P);
@@ -50,6 +72,9 @@ void TOvcCustomListBox::CreateParams(TCreateParams& P) {
 }
 
 void TOvcCustomListBox::CreateWnd() {
+    // The form's first controller, when the list has none (else the default one serves).
+    if (!FController && !ComponentState().Contains(csLoading))
+        if (TOvcController* C = FindController(FindParentForm(this))) SetController(C);
     TCustomListBox::CreateWnd();
     SetTabStopsInternal();
 }
@@ -121,7 +146,12 @@ void TOvcCustomListBox::WndProc(TMessage& M) {
         TCustomListBox::WndProc(M);
         SetTabStopsInternal();
         return;
+    case CM_VISIBLECHANGED:
+        TCustomListBox::WndProc(M);
+        FLabel.HandleMessage(M);
+        return;
     default:
+        if (FLabel.HandleMessage(M)) return;
         TCustomListBox::WndProc(M);
     }
 }
@@ -129,6 +159,7 @@ void TOvcCustomListBox::WndProc(TMessage& M) {
 static const auto PublishedListBox = TPublished<TOvcListBox, TWinControl>("TOvcListBox")
     .Str("About", &TOvcListBox::About, &TOvcListBox::SetAbout)
     .Bool("HorizontalScroll", &TOvcListBox::HorizontalScroll, &TOvcListBox::SetHorizontalScroll)
+    .Obj("LabelInfo", &TOvcListBox::LabelInfo, nullptr)
     .Obj("TabStops", &TOvcListBox::TabStops, &TOvcListBox::SetTabStops)
     .Event("OnTabStopsChange");
 

@@ -7,6 +7,7 @@
 
 #include "rtl/classes.h"
 #include "ui/win/stdctrls.h"
+#include "widgets/win/base.h"
 
 namespace widgets {
 
@@ -36,11 +37,20 @@ public:
     int TabStopPixels(int Index) const { return FTabStopPixels.at(static_cast<size_t>(Index)); }
     int TabStopDialogUnits(int Index) const { return FTabStopDlgUnits.at(static_cast<size_t>(Index)); }
 
+    // The attached label above the list.
+    TOvcLabelInfo* LabelInfo() { return FLabel.LabelInfo(); }
+    TOvcAttachedLabel* AttachedLabel() const { return FLabel.AttachedLabel(); }
+    // The list's own controller, or the program-wide default one.
+    TOvcController* Controller() const;
+    void SetController(TOvcController* Value);
+
     rtl::TNotifyEvent OnTabStopsChange;
 
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void WndProc(ui::TMessage& Message) override;
 
 protected:
+    void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
     void CreateParams(ui::TCreateParams& Params) override;
     void CreateWnd() override;
     void SetTabStopsInternal();
@@ -51,6 +61,8 @@ private:
     bool FHorizontalScroll = false;
     std::array<int, MaxListTabStops> FTabStopPixels{};
     std::array<int, MaxListTabStops> FTabStopDlgUnits{};
+    TOvcController* FController = nullptr;
+    TOvcLabelHost FLabel;
 };
 
 class TOvcListBox : public TOvcCustomListBox {

@@ -182,6 +182,20 @@ TEST_F(ComboBoxTest, PropertiesAndFocusEvents) {
     EXPECT_EQ(Seen, (std::vector<std::string>{"enter", "exit"}));
 }
 
+TEST_F(ComboBoxTest, AttachedLabelStandsAboveAndFollows) {
+    auto* C = MakeCombo(60, ocsDropDownList, {"In", "Out"});
+    C->SetName("cmb_direction");
+    Form->Show();
+    C->LabelInfo()->SetVisible(true);
+    TOvcAttachedLabel* L = C->AttachedLabel();
+    EXPECT_EQ(L->Caption(), L->Name());
+    EXPECT_EQ(L->Top() + L->Height(), C->Top());
+    C->SetBounds(100, 120, 180, 21);
+    PumpFor(50);
+    EXPECT_EQ(L->Left(), 100);
+    EXPECT_EQ(L->Top() + L->Height(), 120);
+}
+
 TEST_F(ComboBoxTest, Screenshot) {
     Form->SetCaption("Combo box");
     auto* C = MakeCombo(10, ocsDropDown, {"DSQUERY", "PRODUCTION", "REPORTS", "TEST_SERVER"});

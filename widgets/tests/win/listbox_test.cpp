@@ -4,6 +4,7 @@
 
 #include "formtest.h"
 #include "widgets/messages.h"
+#include "widgets/win/controller.h"
 
 using namespace widgets;
 using namespace widgets::testing;
@@ -126,6 +127,38 @@ TEST_F(ListBoxTest, Screenshot) {
     List->Items()->Add("17:20:05\tcopy in\tCopy completed. 1250 rows copied");
     List->Items()->Add("17:21:44\tcopy out\tCopy completed. 1250 rows copied into c:\\data\\authors.txt, with a long tail to scroll");
     Screenshot("listbox");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ListBoxTest, AttachedLabelStandsAboveAndFollows) {
+    EXPECT_THROW(List->AttachedLabel(), rtl::Exception);   // "Label not attached"
+    Form->Show();
+    List->LabelInfo()->SetVisible(true);
+    TOvcAttachedLabel* L = List->AttachedLabel();
+    EXPECT_EQ(L->Caption(), L->Name());
+    EXPECT_EQ(L->Left(), List->Left());
+    EXPECT_EQ(L->Top() + L->Height(), List->Top());
+    List->SetBounds(40, 60, 200, 120);
+    PumpFor(50);
+    EXPECT_EQ(L->Left(), 40);
+    EXPECT_EQ(L->Top() + L->Height(), 60);
+    List->Hide();
+    EXPECT_FALSE(L->Visible());
+    List->LabelInfo()->SetVisible(false);
+    EXPECT_THROW(List->AttachedLabel(), rtl::Exception);
+}
+
+TEST_F(ListBoxTest, TheFormsControllerIsTakenElseTheDefault) {
+    EXPECT_EQ(List->Controller(), DefaultController());
+    auto* C = new TOvcController(Form);
+    auto* Second = Form->Make<TOvcListBox>(220, 10, 100, 100);
+    Second->Handle();   // the window's creation finds the form's controller
+    EXPECT_EQ(Second->Controller(), C);
+    delete C;
+    EXPECT_EQ(Second->Controller(), DefaultController());
 }
 
 } // namespace
