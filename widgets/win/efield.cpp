@@ -2,6 +2,7 @@
 // and error reports, key translation and command dispatch, and the context menu.
 #include "widgets/win/efield.h"
 
+#include "rtl/typinfo.h"
 #include "widgets/messages.h"
 #include "widgets/strutils.h"
 
@@ -376,5 +377,10 @@ void TOvcBaseEntryField::AdjustOptions() {
     }
     FOptions -= Remove;
 }
+
+namespace {
+// The base publishes nothing of its own: its descendants publish its properties.
+const auto EntryFieldPublished = TPublished<TOvcBaseEntryField, TOvcCustomControlEx>("TOvcBaseEntryField");
+} // namespace
 
 } // namespace widgets

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rtl/typinfo.h"
 #include "widgets/messages.h"
 
 using namespace rtl;
@@ -445,5 +446,39 @@ void TOvcCustomNumericField::PerformEdit(rtl::Word Cmd, char Ch, std::intptr_t L
     PositionCaret(true);
     Invalidate();
 }
+
+namespace {
+using N = TOvcNumericField;
+const auto CustomNumericPublished = TPublished<TOvcCustomNumericField, TOvcPictureBase>("TOvcCustomNumericField");
+const auto NumericPublished = TPublished<N, TOvcCustomNumericField>("TOvcNumericField")
+    .Enum("DataType", &N::DataType, &N::SetDataType,
+          {"nftLongInt", "nftWord", "nftInteger", "nftByte", "nftShortInt", "nftReal", "nftExtended", "nftDouble",
+           "nftSingle", "nftComp"},
+          0, "TNumericDataType")
+    .Bool("AutoSize", &N::AutoSize, &N::SetAutoSize)
+    .Enum("BorderStyle", &N::BorderStyle, &N::SetBorderStyle, {"bsNone", "bsSingle"}, 0, "TBorderStyle")
+    .Obj("Borders", &N::Borders, nullptr)
+    .Obj("CaretIns", &N::CaretIns, &N::SetCaretIns)
+    .Obj("CaretOvr", &N::CaretOvr, &N::SetCaretOvr)
+    .Obj("EFColors", &N::EFColors, nullptr)
+    .Set("Options", &N::Options, &N::SetOptions,
+         {"efoArrowIncDec", "efoCaretToEnd", "efoForceInsert", "efoForceOvertype", "efoInputRequired",
+          "efoPasswordMode", "efoReadOnly", "efoRightAlign", "efoRightJustify", "efoSoftValidation",
+          "efoStripLiterals", "efoTrimBlanks"},
+         "TOvcEntryFieldOptions")
+    .Char("PadChar", &N::PadChar, &N::SetPadChar)
+    .Str("PictureMask", &N::PictureMask, &N::SetPictureMask)
+    .Str("RangeHi", &N::RangeHi, &N::SetRangeHi)
+    .Str("RangeLo", &N::RangeLo, &N::SetRangeLo)
+    .Int("TextMargin", &N::TextMargin, &N::SetTextMargin)
+    .Bool("Uninitialized", &N::Uninitialized, &N::SetUninitialized)
+    .Enum("ZeroDisplay", &N::ZeroDisplay, &N::SetZeroDisplay, {"zdShow", "zdHide", "zdHideUntilModified"}, 0,
+          "TZeroDisplay")
+    .Float("ZeroDisplayValue", &N::ZeroDisplayValue, &N::SetZeroDisplayValue)
+    .Event("OnChange")
+    .Event("OnError", "TErrorEvent")
+    .Event("OnUserCommand", "TUserCommandEvent")
+    .Event("OnUserValidation", "TUserValidationEvent");
+} // namespace
 
 } // namespace widgets

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "rtl/typinfo.h"
 #include "widgets/messages.h"
 #include "widgets/misc.h"
 #include "widgets/strutils.h"
@@ -412,5 +413,9 @@ void TOvcPictureBase::WndProc(TMessage& M) {
     if (M.Msg == WM_LBUTTONUP && GetCapture() == Handle()) ReleaseCapture();
     TOvcBaseEntryField::WndProc(M);
 }
+
+namespace {
+const auto PictureBasePublished = TPublished<TOvcPictureBase, TOvcBaseEntryField>("TOvcPictureBase");
+} // namespace
 
 } // namespace widgets

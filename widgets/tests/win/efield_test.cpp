@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
 #include "screenshot.h"
 #include "ui/services.h"
 #include "ui/win/forms.h"
@@ -496,4 +497,19 @@ TEST_F(EntryField, ZeroHiddenUntilModifiedAndTheSignToggles) {
     EXPECT_EQ(rtl::Trim(F->GetDisplayString()), "5");
     Focus(Form->Button);
     EXPECT_EQ(F->AsInteger(), 5);
+}
+
+TEST(NumericFieldProperties, PublishedAsTheFormsExpectThem) {
+    TOvcNumericField F(nullptr);
+    EXPECT_EQ(F.Options().ToInt(), 2050u);   // efoCaretToEnd, efoTrimBlanks
+    EXPECT_EQ(rtl::GetPropValue(&F, "DataType").AsString(), "nftLongInt");
+    EXPECT_EQ(rtl::GetPropValue(&F, "PictureMask").AsString(), "iiiiiiiiiii");
+    EXPECT_EQ(rtl::GetPropValue(&F, "RangeHi").AsString(), "2147483647");
+    EXPECT_EQ(rtl::GetPropValue(&F, "RangeLo").AsString(), "-2147483648");
+    EXPECT_EQ(rtl::GetPropValue(&F, "About").AsString(), "v4.01");
+    rtl::SetPropValue(&F, "DataType", "nftWord");
+    EXPECT_EQ(F.PictureMask(), "99999");
+    EXPECT_EQ(F.RangeHi(), "65535");
+    EXPECT_THROW(F.SetDataType(static_cast<TNumericDataType>(10)), EOvcException);
+    EXPECT_THROW(F.SetRangeHi("65536"), EInvalidRangeValue);
 }
