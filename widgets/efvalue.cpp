@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "rtl/sysutils.h"
+#include "widgets/strutils.h"
 
 using namespace rtl;
 
@@ -101,40 +102,6 @@ Word EfDataSize(const TEfFormat& F, bool StripLiterals) {
 // Integers
 // ---------------------------------------------------------------------------
 
-bool TextToInt32(const std::string& Text, Integer& Value) {
-    if (Text.size() > 255) return false;
-    std::string T = Text;
-    bool Negative = false;
-    std::size_t I = 0;
-    if (I < T.size() && (T[I] == '-' || T[I] == '+')) Negative = T[I++] == '-';
-    bool HexText = false;
-    if (I < T.size() && T[I] == '$') { HexText = true; ++I; }
-    else if (I + 1 < T.size() && T[I] == '0' && (T[I + 1] == 'x' || T[I + 1] == 'X')) { HexText = true; I += 2; }
-    if (I >= T.size()) return false;
-    Int64 V = 0;
-    if (HexText) {
-        if (T.size() - I > 8) return false;
-        for (; I < T.size(); ++I) {
-            char C = T[I];
-            int D = C >= '0' && C <= '9' ? C - '0' : C >= 'A' && C <= 'F' ? C - 'A' + 10 : C >= 'a' && C <= 'f' ? C - 'a' + 10 : -1;
-            if (D < 0) return false;
-            V = V * 16 + D;
-        }
-        Integer Pattern = static_cast<Integer>(static_cast<Cardinal>(V));
-        Value = Negative ? static_cast<Integer>(0u - static_cast<Cardinal>(Pattern)) : Pattern;
-        return true;
-    }
-    for (; I < T.size(); ++I) {
-        if (T[I] < '0' || T[I] > '9') return false;
-        V = V * 10 + (T[I] - '0');
-        if (V > 2147483648LL) return false;
-    }
-    if (Negative) V = -V;
-    if (V < -2147483648LL || V > 2147483647LL) return false;
-    Value = static_cast<Integer>(V);
-    return true;
-}
-
 namespace {
 
 struct TIntRange { Int64 Lo, Hi; };
@@ -208,8 +175,9 @@ bool TextToInteger(const TEfFormat& F, const std::string& Text, Int64& Value) {
         std::string S = T;
         if (F.Hex && S[0] != '$') S = "$" + S;
         Integer I;
+        int ErrorPos;
         if (S == "-2147483648") I = static_cast<Integer>(0x80000000u);
-        else if (!TextToInt32(S, I)) return false;
+        else if (!TextToLong(S, I, ErrorPos)) return false;
         V = I;
         if (F.Hex) V = static_cast<Cardinal>(I);
     }

@@ -59,11 +59,6 @@ struct TEfFormat {
 // picture string.
 Word EfDataSize(const TEfFormat& F, bool StripLiterals);
 
-// The 32-bit text-to-integer routine: decimal with an optional sign, or hexadecimal
-// after "$" or "0x" (up to 8 digits, a 32-bit pattern). A bad character or a value
-// outside -2147483648..2147483647 is a failure.
-bool TextToInt32(const std::string& Text, Integer& Value);
-
 // Integer text by the field's radix, and back (then checked against the type's range).
 std::string IntegerToText(const TEfFormat& F, Int64 Value);
 bool TextToInteger(const TEfFormat& F, const std::string& Text, Int64& Value);

@@ -34,31 +34,6 @@ std::string RoundTrip(const TEfFormat& F, const std::string& Text) {
 
 } // namespace
 
-TEST(EfValue, TextToInt32) {
-    struct Case { const char* Text; bool Ok; rtl::Integer Value; };
-    static const Case kCases[] = {
-        {"2147483647", true, 2147483647},
-        {"-2147483648", true, -2147483647 - 1},
-        {"2147483648", false, 0},
-        {"99999999999", false, 0},   // used to wrap into a value inside the range
-        {"-99999999999", false, 0},
-        {"$FF", true, 255},
-        {"0x7fffffff", true, 2147483647},
-        {"$FFFFFFFF", true, -1},
-        {"$1FFFFFFFF", false, 0},
-        {"12a", false, 0},
-        {"-", false, 0},
-    };
-    for (const auto& C : kCases) {
-        SCOPED_TRACE(C.Text);
-        rtl::Integer V = 0;
-        EXPECT_EQ(TextToInt32(C.Text, V), C.Ok);
-        if (C.Ok) {
-            EXPECT_EQ(V, C.Value);
-        }
-    }
-}
-
 TEST(EfValue, IntegersByTypeAndRadix) {
     struct Case { Byte Type; const char* Mask; const char* Text; const char* Shown; };
     static const Case kCases[] = {

@@ -6,6 +6,7 @@
 
 #include "rtl/typinfo.h"
 #include "widgets/messages.h"
+#include "widgets/strutils.h"
 
 using namespace rtl;
 using namespace ui;
@@ -197,7 +198,8 @@ bool TOvcCustomNumericField::ConvertText(TEfValue& Value, rtl::Word& Code) {
         if (!TextToInteger(Format(), Text, V)) {
             // Out of the type's own range is still a number: the range check reports it.
             Integer I;
-            if (TextToInt32(Text, I)) Code = oeRangeError;
+            int ErrorPos;
+            if (TextToLong(Text, I, ErrorPos)) Code = oeRangeError;
             else Code = oeInvalidNumber;
             return false;
         }

@@ -287,6 +287,21 @@ TEST_F(EntryField, RequiredFieldAndSoftValidation) {
     EXPECT_FALSE(Form->Text->IsValid());
 }
 
+TEST_F(EntryField, AFieldPassedThroughWhileAnotherIsInErrorStartsNoEdit) {
+    std::vector<std::pair<std::string, rtl::TObject*>> Notes;
+    Form->Controller->OnPreEdit = [&](rtl::TObject* Sender, TWinControl*) { Notes.push_back({"pre", Sender}); };
+    Form->Controller->OnPostEdit = [&](rtl::TObject* Sender, TWinControl*) { Notes.push_back({"post", Sender}); };
+    Form->Text->SetOptions(Form->Text->Options() + efoInputRequired);
+    Focus(Form->Text);
+    Notes.clear();
+    Focus(Form->Masked);   // the required field is empty: the focus comes back
+    Settle();
+    EXPECT_TRUE(Form->Text->Focused());
+    ASSERT_EQ(Form->Errors.size(), 1u);
+    for (const auto& N : Notes) EXPECT_NE(N.second, Form->Masked) << N.first;
+    EXPECT_FALSE(Form->Masked->Modified());
+}
+
 TEST_F(EntryField, AfterEnterAndAfterExitFollowTheFocus) {
     std::vector<std::string> Events;
     Focus(Form->Button);
