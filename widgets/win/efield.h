@@ -233,7 +233,6 @@ protected:
     TOvcEntryFieldOptions FOptions{efoCaretToEnd, efoTrimBlanks};
 
 private:
-    friend class TEntryFieldTest;
     std::string RangeText(const TEfValue& V);
     void SetRangeText(TEfValue& V, const std::string& Text);
     void ReportError(rtl::Word Code);
@@ -261,7 +260,6 @@ private:
     double FZeroDisplayValue = 0;
     ui::TColor FControlCharColor = 255;
     rtl::Integer FEpoch = 0;
-    bool FSuppressChars = false;
 };
 
 } // namespace widgets

@@ -384,7 +384,7 @@ void TOvcBaseEntryField::WndProc(TMessage& M) {
     }
     case WM_CHAR:
         TOvcCustomControlEx::WndProc(M);
-        if (Has(sfCharsAllowed) && !FSuppressChars) DispatchCommand(ccChar, static_cast<char>(M.WParam));
+        if (Has(sfCharsAllowed)) DispatchCommand(ccChar, static_cast<char>(M.WParam));
         return;
     case WM_LBUTTONDOWN:
         if (!Has(sfFocused)) {
