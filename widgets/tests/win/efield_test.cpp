@@ -302,6 +302,28 @@ TEST_F(EntryField, AFieldPassedThroughWhileAnotherIsInErrorStartsNoEdit) {
     EXPECT_FALSE(Form->Masked->Modified());
 }
 
+TEST_F(EntryField, SwitchingToAnotherWindowNeitherValidatesNorForgetsTheEdit) {
+    Form->Number->SetRangeHi("100");
+    Focus(Form->Number);
+    Type("500");   // invalid, but the user only looks at another window
+    Form->Number->Perform(EM_SETSEL, 0, static_cast<std::intptr_t>(0xFFFF0000u));
+    TForm Other(nullptr);
+    Other.SetBounds(10, 10, 200, 100);
+    auto* Button = new TButton(&Other);
+    Button->SetParent(&Other);
+    Other.Show();
+    Button->SetFocus();
+    Settle();
+    EXPECT_TRUE(Button->Focused());
+    EXPECT_TRUE(Form->Errors.empty());
+    Other.Hide();
+    Form->Show();
+    Focus(Form->Number);
+    EXPECT_TRUE(Form->Number->Modified());
+    EXPECT_EQ(rtl::Trim(Form->Number->EditText()), "500");
+    EXPECT_EQ(Form->Number->SelectionLength(), 11);
+}
+
 TEST_F(EntryField, AfterEnterAndAfterExitFollowTheFocus) {
     std::vector<std::string> Events;
     Focus(Form->Button);
