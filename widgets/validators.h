@@ -71,7 +71,8 @@ template <typename C, typename Base>
 void RegisterValidator(const std::string& ClassName) {
     if constexpr (std::is_base_of_v<TO32BaseValidator, C>) {
         if (validator_detail::IsListed(ClassName)) return;
-        rtl::RegisterClass<C, Base>(ClassName);
+        // (RegisterClass by another name: Win32 headers turn that name into a macro.)
+        rtl::TPublished<C, Base>(ClassName).Creatable();
         validator_detail::AddName(ClassName);
     }
 }
