@@ -61,6 +61,15 @@ TEST(Shell, OpeningAMissingDocumentFailsWithoutARunningCommand) {
     EXPECT_FALSE(ShellOpen("C:\\no such folder\\x.bcp & echo injected"));
 }
 
+TEST(Shell, AHookAnswersForTheShellAndStartsNothing) {
+    std::string Opened;
+    SetShellOpenHook([&](const std::string& Target) { Opened = Target; return Target == "https://example.org/"; });
+    EXPECT_TRUE(ShellOpen("https://example.org/"));
+    EXPECT_EQ(Opened, "https://example.org/");
+    EXPECT_FALSE(ShellOpen("C:\\no such folder\\x.bcp"));
+    SetShellOpenHook(nullptr);
+}
+
 TEST(ScreenCursor, MapsTheClassLibraryNumbersToRealCursors) {
     struct CursorCase { TCursor Cursor; LPCSTR Id; };
     const CursorCase Cases[] = {{crSQLWait, IDC_WAIT}, {crHourGlass, IDC_WAIT}, {crHandPoint, IDC_HAND},

@@ -66,7 +66,17 @@ bool TOpenDialog::DoExecute(bool Save) {
     return true;
 }
 
+namespace {
+TShellOpenHook& ShellHook() {
+    static TShellOpenHook Hook;
+    return Hook;
+}
+} // namespace
+
+void SetShellOpenHook(TShellOpenHook Hook) { ShellHook() = std::move(Hook); }
+
 bool ShellOpen(const std::string& Target, HWND Owner) {
+    if (ShellHook()) return ShellHook()(Target);
     auto R = reinterpret_cast<INT_PTR>(ShellExecuteA(Owner, "open", Target.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     return R > 32;
 }

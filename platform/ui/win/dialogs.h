@@ -1,6 +1,7 @@
 // ui/win/dialogs.h — the common file dialogs, the clipboard, the shell's "open"
 // and WM_COPYDATA to another program's window.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "rtl/classes.h"
@@ -63,6 +64,10 @@ public:
 // "open"). The target is passed to the shell as the file to open, never built
 // into a command line. Returns false when the shell could not open it.
 bool ShellOpen(const std::string& Target, HWND Owner = nullptr);
+// When set, ShellOpen hands the target to the hook (which answers for the shell)
+// and starts nothing: tests open links without a browser.
+using TShellOpenHook = std::function<bool(const std::string& Target)>;
+void SetShellOpenHook(TShellOpenHook Hook);
 
 // The clipboard's text.
 class TClipboard : public rtl::TObject {
