@@ -6,6 +6,7 @@
 #include "rtl/typinfo.h"
 #include "ui/win/actnlist.h"
 #include "ui/win/imglist.h"
+#include "widgets/win/drawing.h"
 
 namespace widgets {
 
@@ -22,33 +23,6 @@ std::unique_ptr<TBitmap> CopyCell(TBitmap* Strip, int Index, int W, int H) {
     C->Brush()->SetStyle(bsSolid);
     C->FillRect(Rect(0, 0, W, H));
     BitBlt(C->Handle(), 0, 0, W, H, Strip->Canvas()->Handle(), Index * W, 0, SRCCOPY);
-    return B;
-}
-
-// The one-image disabled look: the glyph's shape embossed, first in the highlight
-// colour one pixel right and down, then in the shadow colour in place.
-std::unique_ptr<TBitmap> Embossed(TBitmap* Cell, COLORREF Transparent) {
-    int W = Cell->Width(), H = Cell->Height();
-    auto B = std::make_unique<TBitmap>();
-    B->SetSize(W, H);
-    TCanvas* C = B->Canvas();
-    C->Brush()->SetColor(clBtnFace);
-    C->FillRect(Rect(0, 0, W, H));
-    HDC Src = Cell->Canvas()->Handle();
-    COLORREF Face = ColorToRGB(clBtnFace);
-    auto Shape = [&](int X, int Y) {
-        COLORREF P = GetPixel(Src, X, Y);
-        // White counts as background too: an embossed glyph shows the dark parts.
-        return P != Transparent && P != Face && P != 0xFFFFFF;
-    };
-    COLORREF Hi = ColorToRGB(clBtnHighlight), Sh = ColorToRGB(clBtnShadow);
-    HDC D = C->Handle();
-    for (int Y = 0; Y < H; ++Y)
-        for (int X = 0; X < W; ++X)
-            if (Shape(X, Y) && X + 1 < W && Y + 1 < H) SetPixel(D, X + 1, Y + 1, Hi);
-    for (int Y = 0; Y < H; ++Y)
-        for (int X = 0; X < W; ++X)
-            if (Shape(X, Y)) SetPixel(D, X, Y, Sh);
     return B;
 }
 
@@ -114,8 +88,13 @@ TBitmap* TOvcButtonGlyph::StateImage(int State) {
         if (FNumGlyphs >= 2) {
             Slot = CopyCell(&FOriginal, Index, Cell.X, Cell.Y);
         } else {
+            // One image: its shape embossed on the face colour.
             auto Up = CopyCell(&FOriginal, 0, Cell.X, Cell.Y);
-            Slot = Embossed(Up.get(), ColorToRGB(FTransparentColor));
+            Slot = std::make_unique<TBitmap>();
+            Slot->SetSize(Cell.X, Cell.Y);
+            Slot->Canvas()->Brush()->SetColor(clBtnFace);
+            Slot->Canvas()->FillRect(Rect(0, 0, Cell.X, Cell.Y));
+            DrawDisabledBitmap(Slot->Canvas(), 0, 0, Up.get(), FTransparentColor);
         }
         break;
     case gsGreyed:
@@ -460,7 +439,8 @@ void TOvcCustomSpeedButton::DrawFace(TCanvas* C, TRect& R, bool Down) {
         InflateRect(&RR, -1, -1);
         DrawEdge(DC, &RR, Down ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
     } else {
-        DrawEdge(DC, &RR, Down ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_ADJUST);
+        DrawButtonFrame(C, R, Down);
+        return;
     }
     R = Rect(RR.left, RR.top, RR.right, RR.bottom);
 }
