@@ -21,6 +21,14 @@ inline POINT ScreenPoint(ui::TControl* C, int X, int Y) {
     return POINT{P.X, P.Y};
 }
 
+// Pumps at least Settle ms and then until the input sent has been handled (at most a second):
+// on a busy machine input reaches the queue late.
+inline void SettleInput(unsigned Settle) {
+    PumpFor(Settle);
+    for (int I = 0; I < 100 && (GetQueueStatus(QS_INPUT) >> 16) != 0; ++I) PumpFor(10);
+    PumpFor(10);
+}
+
 inline void MouseTo(ui::TControl* C, int X, int Y, unsigned Settle = 30) {
     POINT P = ScreenPoint(C, X, Y);
     INPUT I{};
@@ -29,7 +37,13 @@ inline void MouseTo(ui::TControl* C, int X, int Y, unsigned Settle = 30) {
     I.mi.dy = static_cast<LONG>(P.y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1));
     I.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     SendInput(1, &I, sizeof I);
-    PumpFor(Settle);
+    for (int K = 0; K < 100; ++K) {
+        POINT Now;
+        GetCursorPos(&Now);
+        if (Now.x == P.x && Now.y == P.y) break;
+        PumpFor(10);
+    }
+    SettleInput(Settle);
 }
 
 inline void MouseButton(bool Down, bool Right = false) {
@@ -38,7 +52,7 @@ inline void MouseButton(bool Down, bool Right = false) {
     I.mi.dwFlags = Right ? (Down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP)
                          : (Down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
     SendInput(1, &I, sizeof I);
-    PumpFor(30);
+    SettleInput(30);
 }
 
 inline void ClickAt(ui::TControl* C, int X, int Y) {
@@ -62,7 +76,7 @@ inline void PressKey(WORD VK, std::vector<WORD> Modifiers = {}) {
     Add(VK, true);
     for (auto It = Modifiers.rbegin(); It != Modifiers.rend(); ++It) Add(*It, true);
     SendInput(static_cast<UINT>(In.size()), In.data(), sizeof(INPUT));
-    PumpFor(60);
+    SettleInput(60);
 }
 
 inline void TypeText(const std::string& Text) {
