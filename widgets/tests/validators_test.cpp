@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "widgets/regex.h"
@@ -209,6 +211,19 @@ TEST(RegExValidator, LogFileDefaultsAndLogging) {
     TO32RegExValidator V(nullptr);
     EXPECT_EQ(V.LogFile(), "parse.log");
     EXPECT_FALSE(V.Logging());
+    auto Path = std::filesystem::temp_directory_path() / "tarnix_regex_validator.log";
+    std::filesystem::remove(Path);
+    V.SetLogFile(Path.string());
+    V.SetLogging(true);
+    V.SetExpression("[0-9]+");   // compiles at once, writing the trace
+    ASSERT_TRUE(std::filesystem::exists(Path));
+    std::ifstream In(Path);
+    std::string First;
+    std::getline(In, First);
+    if (!First.empty() && First.back() == '\r') First.pop_back();
+    EXPECT_EQ(First, "Parsing regex: \"[0-9]+\"");
+    In.close();
+    std::filesystem::remove(Path);
 }
 
 TEST(Validators, SampleMasks) {

@@ -54,6 +54,49 @@ void TOvcHTColors::Assign(TPersistent* Source) {
 TOvcBaseComboBox::TOvcBaseComboBox(TComponent* AOwner) : TCustomComboBox(AOwner), FLabel(this) {
     FStyle = csDropDown;
     FItemHeight = FontItemHeight();
+    FBorders.OnChange = [this](TObject*) { BordersChanged(); };
+}
+
+void TOvcBaseComboBox::BordersChanged() {
+    if (FSettingBorders) return;
+    bool Any = FBorders.LeftBorder()->Enabled() || FBorders.RightBorder()->Enabled() ||
+               FBorders.TopBorder()->Enabled() || FBorders.BottomBorder()->Enabled();
+    if (!Any) {
+        SetCtl3D(true);
+        FHotTrack = false;
+        FHotTrackBorder = false;
+    } else {
+        FHotTrackBorder = false;
+        FHotTrack = true;
+        SetCtl3D(false);
+    }
+    RecreateWnd();
+}
+
+void TOvcBaseComboBox::PaintBorders() {
+    HDC DC = GetWindowDC(FHandle);
+    RECT R;
+    GetWindowRect(FHandle, &R);
+    int W = R.right - R.left, H = R.bottom - R.top;
+    auto Side = [&](TOvcBorder* B, int X1, int Y1, int X2, int Y2) {
+        if (!B->Enabled()) return;
+        static const int Styles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
+        int Style = static_cast<int>(B->PenStyle());
+        HPEN Pen = CreatePen(Style >= 0 && Style < 7 ? Styles[Style] : PS_SOLID, B->PenWidth(), ColorToRGB(B->PenColor()));
+        HGDIOBJ Old = SelectObject(DC, Pen);
+        MoveToEx(DC, X1, Y1, nullptr);
+        LineTo(DC, X2, Y2);
+        SelectObject(DC, Old);
+        DeleteObject(Pen);
+    };
+    // Each line runs inside its edge: a pen of width w is centred w/2 inward.
+    Side(FBorders.LeftBorder(), FBorders.LeftBorder()->PenWidth() / 2, 0, FBorders.LeftBorder()->PenWidth() / 2, H);
+    Side(FBorders.TopBorder(), 0, FBorders.TopBorder()->PenWidth() / 2, W, FBorders.TopBorder()->PenWidth() / 2);
+    Side(FBorders.RightBorder(), W - 1 - FBorders.RightBorder()->PenWidth() / 2, 0,
+         W - 1 - FBorders.RightBorder()->PenWidth() / 2, H);
+    Side(FBorders.BottomBorder(), 0, H - 1 - FBorders.BottomBorder()->PenWidth() / 2, W,
+         H - 1 - FBorders.BottomBorder()->PenWidth() / 2);
+    ReleaseDC(FHandle, DC);
 }
 
 TOvcBaseComboBox::~TOvcBaseComboBox() {
@@ -130,6 +173,13 @@ void TOvcBaseComboBox::SetHotTrack(bool Value) {
 void TOvcBaseComboBox::SetHotTrackBorder(bool Value) {
     if (FHotTrackBorder == Value) return;
     FHotTrackBorder = Value;
+    if (Value) {
+        // The lit frame replaces the border lines.
+        FSettingBorders = true;
+        for (TOvcBorder* B : {FBorders.LeftBorder(), FBorders.RightBorder(), FBorders.TopBorder(), FBorders.BottomBorder()})
+            B->SetEnabled(false);
+        FSettingBorders = false;
+    }
     Invalidate();
 }
 
@@ -372,6 +422,7 @@ void TOvcBaseComboBox::WndProc(TMessage& M) {
     case WM_NCPAINT:
         TCustomComboBox::WndProc(M);
         if (FHotTrack && !ComponentState().Contains(csDesigning)) PaintHotTrack();
+        PaintBorders();
         return;
     case CM_FONTCHANGED:
         TCustomComboBox::WndProc(M);
@@ -391,6 +442,7 @@ void TOvcBaseComboBox::WndProc(TMessage& M) {
 
 static const auto PublishedComboBox = TPublished<TOvcComboBox, TWinControl>("TOvcComboBox")
     .Str("About", &TOvcComboBox::About, &TOvcComboBox::SetAbout)
+    .Obj("Borders", &TOvcComboBox::Borders, nullptr)
     .Bool("AutoSearch", &TOvcComboBox::AutoSearch, &TOvcComboBox::SetAutoSearch)
     .Int("DroppedWidth", &TOvcComboBox::DroppedWidth, &TOvcComboBox::SetDroppedWidth)
     .Bool("HotTrack", &TOvcComboBox::HotTrack, &TOvcComboBox::SetHotTrack)

@@ -10,6 +10,7 @@
 #include "ui/win/stdctrls.h"
 #include "widgets/timerpool.h"
 #include "widgets/win/base.h"
+#include "widgets/win/colors.h"
 
 namespace widgets {
 
@@ -56,6 +57,9 @@ public:
     std::string About() const { return "v4.01"; }
     void SetAbout(const std::string&) {}
 
+    // Lines along the window's edges. Any enabled side turns hot tracking on and Ctl3D off;
+    // none enabled puts Ctl3D back and hot tracking off.
+    TOvcBorders* Borders() { return &FBorders; }
     bool AutoSearch() const { return FAutoSearch; }
     void SetAutoSearch(bool Value) { FAutoSearch = Value; }
     // -1: the system's width (sent as 0).
@@ -117,6 +121,8 @@ protected:
     // The drop-down closed: a valid selection goes to the front of the MRU list.
     void CloseUp() override;
     void PaintHotTrack();
+    void PaintBorders();
+    void BordersChanged();
 
 private:
     void RestartKeyDelay();
@@ -141,6 +147,8 @@ private:
     int FDropDownIndex = -1;
     int FTimer = -1;
     TOvcLabelHost FLabel;
+    TOvcBorders FBorders;
+    bool FSettingBorders = false;
 };
 
 class TOvcComboBox : public TOvcBaseComboBox {

@@ -55,8 +55,8 @@ TO32CustomStatusBar* TO32StatusPanel::StatusBar() const {
 
 TO32SBContainer* TO32StatusPanel::Container() const {
     TO32CustomStatusBar* Bar = StatusBar();
-    if (!Bar || FContainerIndex < 0 || FContainerIndex >= static_cast<int>(Bar->Containers().size())) return nullptr;
-    return Bar->Containers()[static_cast<size_t>(FContainerIndex)];
+    if (!Bar || !Bar->Containers()) return nullptr;
+    return static_cast<TO32SBContainer*>(Bar->Containers()->Container(FContainerIndex));
 }
 
 void TO32StatusPanel::SetText(const std::string& Value) {
@@ -164,17 +164,14 @@ TO32CustomStatusBar::TO32CustomStatusBar(TComponent* AOwner) : TWinControl(AOwne
     FAlign = alBottom;
     FPanels = new TO32StatusPanels(this);
     FCanvas = new TControlCanvas();
+    FContainerList = std::make_unique<TO32ContainerList>(this);
     SyncToSystemFont();
 }
 
 TO32CustomStatusBar::~TO32CustomStatusBar() {
     DestroyHandle();
     // The containers go first, while the panels that name them still exist.
-    for (size_t I = 0; I < FContainerList.size(); ++I)
-        if (TO32SBContainer* C = FContainerList[I]) {
-            FContainerList[I] = nullptr;
-            C->Free();
-        }
+    FContainerList.reset();
     delete FPanels;
     FPanels = nullptr;
     delete FCanvas;
@@ -361,24 +358,20 @@ void TO32CustomStatusBar::FlipChildren(bool) {
 }
 
 int TO32CustomStatusBar::AddContainer(TO32SBContainer* Container) {
-    FContainerList.push_back(Container);
-    return static_cast<int>(FContainerList.size()) - 1;
+    return FContainerList ? FContainerList->AddContainer(Container) : -1;
 }
 
 void TO32CustomStatusBar::RemoveContainer(TO32SBContainer* Container) {
-    for (auto& Slot : FContainerList)
-        if (Slot == Container) Slot = nullptr;   // the slot stays: other panels keep their index
+    // The slot stays, empty: other panels keep their index.
+    if (!FContainerList) return;
+    Integer Slot = FContainerList->SlotOf(Container);
+    if (Slot >= 0) FContainerList->SetItems(Slot, nullptr);
 }
 
 TO32SBContainer* TO32CustomStatusBar::MakeContainer() {
     auto* Container = new TO32SBContainer(this);
     // A name no other component of the bar has, whatever containers came and went before.
-    std::string Name;
-    for (int N = Container->ContainerIndex();; ++N) {
-        Name = "Container" + IntToStr(N);
-        if (!FindComponent(Name)) break;
-    }
-    Container->SetName(Name);
+    Container->SetName(TO32ContainerList::NewContainerName(this));
     Container->SetCaption("");
     Container->SetColor(FColor);
     Container->SetParent(this);
@@ -386,17 +379,12 @@ TO32SBContainer* TO32CustomStatusBar::MakeContainer() {
 }
 
 void TO32CustomStatusBar::FreeContainer(int Index) {
-    if (Index < 0 || Index >= static_cast<int>(FContainerList.size())) return;
-    if (TO32SBContainer* C = FContainerList[static_cast<size_t>(Index)]) {
-        FContainerList[static_cast<size_t>(Index)] = nullptr;
-        C->Free();
-    }
+    if (FContainerList) FContainerList->RemoveContainer(Index);
 }
 
 void TO32CustomStatusBar::Notification(TComponent* AComponent, TOperation Operation) {
-    if (Operation == opRemove)
-        for (auto& Slot : FContainerList)
-            if (Slot == AComponent) Slot = nullptr;
+    if (Operation == opRemove && FContainerList)
+        if (Integer Slot = FContainerList->SlotOf(AComponent); Slot >= 0) FContainerList->SetItems(Slot, nullptr);
     TWinControl::Notification(AComponent, Operation);
 }
 

@@ -7,12 +7,14 @@
 // no panel past the 128th is ever addressed.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "rtl/classes.h"
 #include "ui/win/controls.h"
 #include "ui/win/stdctrls.h"
+#include "widgets/win/containerlist.h"
 
 namespace widgets {
 
@@ -145,8 +147,8 @@ public:
     void UpdatePanels(bool Rects, bool Texts);
     void UpdatePanel(int Index, bool Repaint);
 
-    // The containers, by slot; a freed container leaves its slot empty (nullptr).
-    const std::vector<TO32SBContainer*>& Containers() const { return FContainerList; }
+    // The containers, by slot; a freed container leaves its slot empty (nil).
+    TO32ContainerList* Containers() const { return FContainerList.get(); }
 
     void WndProc(ui::TMessage& Message) override;
 
@@ -174,7 +176,7 @@ private:
 
     TO32StatusPanels* FPanels;          // owned
     ui::TControlCanvas* FCanvas;        // owned; bound to an owner-draw item's DC
-    std::vector<TO32SBContainer*> FContainerList;   // slots; the containers are owned by the bar
+    std::unique_ptr<TO32ContainerList> FContainerList;   // owns the containers (which the bar also owns as components)
     bool FAutoHint = false;
     bool FSimplePanel = false;
     std::string FSimpleText;

@@ -196,6 +196,32 @@ TEST_F(ComboBoxTest, AttachedLabelStandsAboveAndFollows) {
     EXPECT_EQ(L->Top() + L->Height(), 120);
 }
 
+TEST_F(ComboBoxTest, BordersTurnHotTrackingOnAndDrawTheirLines) {
+    auto* C = MakeCombo(60, ocsDropDownList, {"In", "Out"});
+    EXPECT_FALSE(C->HotTrack());
+    EXPECT_TRUE(C->HotTrackBorder());
+    Form->Show();
+    TOvcBorder* Left = C->Borders()->LeftBorder();
+    Left->SetPenColor(ui::clRed);
+    Left->SetEnabled(true);
+    EXPECT_TRUE(C->HotTrack());
+    EXPECT_FALSE(C->HotTrackBorder());
+    EXPECT_FALSE(C->Ctl3D());
+    PumpFor(100);
+    HDC DC = GetWindowDC(C->Handle());
+    COLORREF Px = GetPixel(DC, 0, C->Height() / 2);
+    ReleaseDC(C->Handle(), DC);
+    EXPECT_EQ(Px, RGB(255, 0, 0));
+    Left->SetEnabled(false);
+    EXPECT_FALSE(C->HotTrack());
+    EXPECT_TRUE(C->Ctl3D());
+    // A lit frame instead: the lines go.
+    Left->SetEnabled(true);
+    C->SetHotTrackBorder(true);
+    EXPECT_FALSE(Left->Enabled());
+    EXPECT_TRUE(C->HotTrack());
+}
+
 TEST_F(ComboBoxTest, Screenshot) {
     Form->SetCaption("Combo box");
     auto* C = MakeCombo(10, ocsDropDown, {"DSQUERY", "PRODUCTION", "REPORTS", "TEST_SERVER"});

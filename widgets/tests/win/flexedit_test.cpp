@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "formtest.h"
+#include "widgets/messages.h"
 #include "widgets/win/combobox.h"
 #include "widgets/win/listbox.h"
 #include "widgets/win/statusbar.h"
@@ -404,10 +405,49 @@ TEST_F(FlexEditTest, WithoutAnEventTheUnknownValidatorShowsOneBox) {
 TEST_F(FlexEditTest, ASecondOptionsObjectCannotAttach) {
     Form->Show();
     TFlexEditValidatorOptions Other(Next);
-    // The edit answers that nothing is attached to it; a control that names its options
-    // refuses a second one.
+    // The flexible edit answers that nothing is attached to it.
     EXPECT_NO_THROW(Other.AttachTo(Edit));
     Other.Detach();
+    // A control that names the object attached to it refuses a second one.
+    auto* Plain = Form->Make<ui::TEdit>(10, 200, 100, 21);
+    ui::TWndMethod Old = Plain->WindowProc;
+    Plain->WindowProc = [&](ui::TMessage& M) {
+        if (M.Msg == 0x7F11) {
+            M.Result = reinterpret_cast<std::intptr_t>(static_cast<rtl::TObject*>(Next));
+            return;
+        }
+        Old(M);
+    };
+    try {
+        Other.AttachTo(Plain);
+        FAIL() << "no exception";
+    } catch (const EOvcException& E) {
+        EXPECT_EQ(E.Message(), "This control is already attached to e_next");
+    }
+    Plain->WindowProc = Old;
+}
+
+TEST_F(FlexEditTest, TheLineListReadsAndWritesTheWindowsLines) {
+    Edit->SetWantReturns(true);
+    Form->Show();
+    rtl::TStrings* L = Edit->Strings();
+    EXPECT_EQ(L->Count(), 0);
+    L->Add("one");
+    L->Add("two");
+    EXPECT_EQ(Edit->Text(), "one\r\ntwo");
+    L->Insert(0, "zero");
+    EXPECT_EQ(L->Count(), 3);
+    L->Add("three");   // past the capacity (MaxLines 3): nothing
+    EXPECT_EQ(L->Count(), 3);
+    EXPECT_EQ(L->Strings(1), "one");
+    L->SetStrings(1, "uno");
+    EXPECT_EQ(Edit->Text(), "zero\r\nuno\r\ntwo");
+    L->Delete(2);
+    EXPECT_EQ(Edit->Text(), "zero\r\nuno");
+    L->Delete(0);
+    EXPECT_EQ(Edit->Text(), "uno");
+    L->Clear();
+    EXPECT_EQ(Edit->Text(), "");
 }
 
 TEST_F(FlexEditTest, AttachedLabelAndAbout) {

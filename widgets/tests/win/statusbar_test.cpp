@@ -168,7 +168,7 @@ TEST_F(StatusBarTest, ContainerPanelHoldsAControlOnItsPart) {
     ASSERT_NE(Box, nullptr);
     EXPECT_EQ(P1->ContainerIndex(), Box->ContainerIndex());
     EXPECT_EQ(Box->Owner(), Bar);
-    EXPECT_EQ(Box->Name(), "Container0");
+    EXPECT_EQ(Box->Name().rfind("Container", 0), 0u);
     auto* Edit = Form->Make<ui::TEdit>(4, 5, 80, 21, Box);
     Edit->SetText("in the bar");
     Form->Show();
@@ -192,7 +192,8 @@ TEST_F(StatusBarTest, ContainerPanelHoldsAControlOnItsPart) {
     P1->SetStyle(spsText);
     EXPECT_EQ(P1->ContainerIndex(), -1);
     EXPECT_EQ(P2->Container(), Second);
-    EXPECT_EQ(Bar->Containers()[0], nullptr);
+    EXPECT_EQ(Bar->Containers()->Container(0), nullptr);
+    EXPECT_EQ(Bar->Containers()->ContainerCount(), 1);
     // A new container never repeats a name.
     P0->SetStyle(spsContainer);
     EXPECT_NE(P0->Container()->Name(), Second->Name());
