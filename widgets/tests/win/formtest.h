@@ -1,24 +1,19 @@
-// widgets/tests/win/formtest.h — a shown form to put widgets on, with real input: keys
-// and characters posted to the focused window, mouse moves sent to a window, and the
-// messages handled before the check.
+// widgets/tests/win/formtest.h — a fixture for the tests of the list box, combo box, status
+// bar and flexible edit: a form to put controls on, and real keys (input.h) for its focused
+// window.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
-#include <vector>
 
-#include "screenshot.h"
-#include "ui/services.h"
-#include "ui/win/forms.h"
+#include "input.h"
 
 namespace widgets::testing {
 
-using ui::testing::PumpFor;
-
-class TTestForm : public ui::TForm {
+class TWidgetForm : public ui::TForm {
 public:
-    explicit TTestForm(rtl::TComponent* AOwner) : ui::TForm(AOwner) {
+    explicit TWidgetForm(rtl::TComponent* AOwner) : ui::TForm(AOwner) {
         SetCaption("Widgets");
         SetPosition(ui::poScreenCenter);
         SetClientWidth(420);
@@ -37,7 +32,7 @@ protected:
     void SetUp() override {
         ui::MessageBoxLog().clear();
         ui::SetMessageBoxHook([](const ui::TMessageBoxRecord&) { return ui::IDOK_; });
-        Form = new TTestForm(nullptr);
+        Form = new TWidgetForm(nullptr);
     }
     void TearDown() override {
         delete Form;
@@ -54,45 +49,13 @@ protected:
     // A key pressed on the keyboard (with Ctrl held when asked), into the focused window.
     void Key(WORD VK, bool Ctrl = false) {
         SetForegroundWindow(Form->Handle());
-        std::vector<INPUT> In;
-        auto Add = [&](WORD K, DWORD Flags) {
-            INPUT I{};
-            I.type = INPUT_KEYBOARD;
-            I.ki.wVk = K;
-            I.ki.dwFlags = Flags;
-            In.push_back(I);
-        };
-        if (Ctrl) Add(VK_CONTROL, 0);
-        Add(VK, 0);
-        Add(VK, KEYEVENTF_KEYUP);
-        if (Ctrl) Add(VK_CONTROL, KEYEVENTF_KEYUP);
-        SendInput(static_cast<UINT>(In.size()), In.data(), sizeof(INPUT));
-        PumpFor(30);
+        if (Ctrl) PressKey(VK, {VK_CONTROL});
+        else PressKey(VK);
     }
-    // Characters typed on the keyboard (the system's own key input, Shift included), into
-    // the focused window of the form, which is brought to the front for it.
+    // Characters typed on the keyboard, Shift included.
     void Type(const std::string& Text) {
         SetForegroundWindow(Form->Handle());
-        for (char Ch : Text) {
-            SHORT Scan = VkKeyScanA(Ch);
-            WORD VK = LOBYTE(Scan);
-            bool Shift = HIBYTE(Scan) & 1;
-            std::vector<INPUT> In;
-            auto Add = [&](WORD K, DWORD Flags) {
-                INPUT I{};
-                I.type = INPUT_KEYBOARD;
-                I.ki.wVk = K;
-                I.ki.dwFlags = Flags;
-                In.push_back(I);
-            };
-            if (Shift) Add(VK_SHIFT, 0);
-            Add(VK, 0);
-            Add(VK, KEYEVENTF_KEYUP);
-            if (Shift) Add(VK_SHIFT, KEYEVENTF_KEYUP);
-            SendInput(static_cast<UINT>(In.size()), In.data(), sizeof(INPUT));
-            PumpFor(10);
-        }
-        PumpFor(20);
+        TypeText(Text);
     }
     void Screenshot(const std::string& Name) {
         Form->Show();
@@ -102,7 +65,7 @@ protected:
         ASSERT_TRUE(ui::testing::SaveWindowPng(Form->Handle(), File));
         EXPECT_GT(std::filesystem::file_size(File), 1000u);
     }
-    TTestForm* Form = nullptr;
+    TWidgetForm* Form = nullptr;
 };
 
 } // namespace widgets::testing
