@@ -3,8 +3,13 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "rtl/types.h"
+
+namespace rtl {
+class TComponent;
+}
 
 namespace widgets::sys {
 
@@ -30,5 +35,17 @@ public:
     std::function<void()> OnTimer;
 };
 std::unique_ptr<TPlatformTimer> NewPlatformTimer();
+
+// ---- The class library's forms, as far as the component state needs them.
+// The headless build has no forms: there a form is a component whose registered
+// class is, or descends from, one named "TCustomForm" (or "TCustomFrame").
+bool IsForm(const rtl::TComponent* C);
+bool IsFrame(const rtl::TComponent* C);
+// For a control: "%s.%s" of its parent form's Name (the form's class name when that is
+// empty) and its Name, or of its Parent's Name and its Name; "" when it has neither.
+// Sets IsControl to whether C is a control at all.
+std::string ControlNamePath(const rtl::TComponent* C, bool& IsControl);
+// Where the profile functions put a file given without a directory ("" for the current one).
+std::string ProfileDirectory();
 
 } // namespace widgets::sys

@@ -49,3 +49,26 @@ private:
 std::unique_ptr<TPlatformTimer> NewPlatformTimer() { return std::make_unique<TNativePlatformTimer>(); }
 
 } // namespace widgets::sys
+
+#include "rtl/typinfo.h"
+
+namespace widgets::sys {
+
+bool IsForm(const rtl::TComponent* C) {
+    const rtl::TClassInfo* Info = C ? rtl::ClassInfoOf(C) : nullptr;
+    return Info && Info->InheritsFrom("TCustomForm");
+}
+
+bool IsFrame(const rtl::TComponent* C) {
+    const rtl::TClassInfo* Info = C ? rtl::ClassInfoOf(C) : nullptr;
+    return Info && Info->InheritsFrom("TCustomFrame");
+}
+
+std::string ControlNamePath(const rtl::TComponent*, bool& IsControl) {
+    IsControl = false;   // no controls without windows
+    return std::string();
+}
+
+std::string ProfileDirectory() { return std::string(); }
+
+} // namespace widgets::sys

@@ -67,3 +67,31 @@ private:
 std::unique_ptr<TPlatformTimer> NewPlatformTimer() { return std::make_unique<TWinPlatformTimer>(); }
 
 } // namespace widgets::sys
+
+#include "ui/win/forms.h"
+#include "ui/win/stdctrls.h"
+
+namespace widgets::sys {
+
+bool IsForm(const rtl::TComponent* C) { return dynamic_cast<const ui::TCustomForm*>(C) != nullptr; }
+bool IsFrame(const rtl::TComponent* C) { return dynamic_cast<const ui::TCustomFrame*>(C) != nullptr; }
+
+std::string ControlNamePath(const rtl::TComponent* C, bool& IsControl) {
+    auto* Control = dynamic_cast<const ui::TControl*>(C);
+    IsControl = Control != nullptr;
+    if (!Control) return std::string();
+    if (ui::TCustomForm* Form = Control->ParentForm()) {
+        const std::string FormName = Form->Name().empty() ? Form->ClassName() : Form->Name();
+        return rtl::Format("%s.%s", {FormName, Control->Name()});
+    }
+    if (ui::TWinControl* Parent = Control->Parent()) return rtl::Format("%s.%s", {Parent->Name(), Control->Name()});
+    return std::string();
+}
+
+std::string ProfileDirectory() {
+    char Buf[MAX_PATH + 1] = {};
+    const UINT N = GetWindowsDirectoryA(Buf, MAX_PATH);
+    return N > 0 && N <= MAX_PATH ? rtl::IncludeTrailingPathDelimiter(std::string(Buf, N)) : std::string();
+}
+
+} // namespace widgets::sys
