@@ -225,6 +225,15 @@ int CmdDropLogin(const AdminArgs& A, std::ostream& Out, std::ostream& Err) {
     return Report(server->DropLogin(A.Operands[0], error), "Login '" + A.Operands[0] + "' dropped.", error, Out, Err);
 }
 
+int CmdPassword(const AdminArgs& A, std::ostream& Out, std::ostream& Err) {
+    if (!NeedOperands(A, 2, 2, Err)) return 2;
+    auto server = OpenServer(A, Err);
+    if (!server) return 1;
+    std::string error;
+    return Report(server->SetPassword(A.Operands[0], A.Operands[1], error),
+                  "Password of login '" + A.Operands[0] + "' changed.", error, Out, Err);
+}
+
 } // namespace
 
 const char* AdminUsage() {
@@ -239,7 +248,8 @@ const char* AdminUsage() {
            "  dropdb <database>                  drop a database\n"
            "  listdb                             list the databases\n"
            "  addlogin <login> <password> [db]   add a login (default database: master)\n"
-           "  droplogin <login>                  drop a login\n"
+           "  droplogin <login>                  drop a login (never sa)\n"
+           "  password <login> <password>        change a login's password\n"
            "The server is -d <directory>, or the entry -S (default: DSQUERY) of the file -I\n"
            "(default: %SYBASE%/INI/SQL.INI).\n";
 }
@@ -259,6 +269,7 @@ int RunAdmin(const std::vector<std::string>& Args, std::ostream& Out, std::ostre
         {"create", CmdCreate},     {"register", CmdRegister}, {"unregister", CmdUnregister},
         {"servers", CmdServers},   {"createdb", CmdCreateDb}, {"dropdb", CmdDropDb},
         {"listdb", CmdListDb},     {"addlogin", CmdAddLogin}, {"droplogin", CmdDropLogin},
+        {"password", CmdPassword},
     };
     for (const auto& c : kCommands)
         if (a.Command == c.Name) return c.Run(a, Out, Err);

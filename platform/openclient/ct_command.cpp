@@ -1,6 +1,7 @@
 // openclient/ct_command.cpp — commands: allocation, properties, and what a
 // command is told to do before ct_send (language text, procedure calls,
 // cursors, prepared statements, parameters), and ct_send itself.
+#include <cctype>
 #include <cstring>
 #include "openclient/handles.h"
 #include "openclient/messages.h"
@@ -108,6 +109,17 @@ void DrainCursorStream(CS_COMMAND* Cmd, bool& Failed, CS_INT& Count, bool& RowFo
 } // namespace oc
 
 namespace {
+
+// A language command's text as the debug trace writes it: the arguments of
+// the procedures that carry passwords never reach the trace file.
+std::string TracedLanguage(const std::string& Text)
+{
+    std::string lower(Text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.find("sp_addlogin") != std::string::npos || lower.find("sp_password") != std::string::npos)
+        return "(text withheld: it carries a password)";
+    return Text;
+}
 
 bool LiveCommand(CS_COMMAND* Cmd)
 {
@@ -583,7 +595,7 @@ CS_RETCODE ct_send(CS_COMMAND* Command)
     Command->RowsFetched = 0;
     switch (Command->Kind) {
     case CommandKind::Language:
-        DebugTrace(Con->Context, Con, CS_DBG_API_STATES, "ct_send language: " + Command->Text);
+        DebugTrace(Con->Context, Con, CS_DBG_API_STATES, "ct_send language: " + TracedLanguage(Command->Text));
         S.ExecuteLanguage(Command->Text, Command->Params);
         Command->Streaming = true;
         break;

@@ -235,6 +235,7 @@ std::unique_ptr<BulkCopy> Session::BulkInit(const std::string& Table, bool In, M
         const TableInfo* t = s.FindTable(schema, name);
         if (!t || t->Type == "V")
             RaiseObjectNotFound(Table);
+        if (In && t->Type == "S") s.CheckNotSystemTable(t->Name, 1);
         auto copy = Guarded([&] { return std::make_unique<BulkCopyImpl>(s, *t, In); });
         copy->Prepare();
         s.BulkOpen = true;

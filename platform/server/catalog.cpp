@@ -207,6 +207,15 @@ const std::vector<CatView>& CatalogViews() {
 
 } // namespace
 
+bool IsSystemTable(std::string_view Name) {
+    if (EqualNoCase(Name, "tx_server")) return true;
+    for (const auto& t : CatalogTables())
+        if (EqualNoCase(Name, t.Name)) return true;
+    for (const auto& v : CatalogViews())
+        if (EqualNoCase(Name, v.Name)) return true;
+    return false;
+}
+
 void CreateCatalog(sqlite3* Db, const std::string& Schema, bool Master) {
     std::string q = QuoteName(Schema) + ".";
     // the tables first, so the registration below can fill them

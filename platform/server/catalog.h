@@ -41,6 +41,10 @@ int64_t ObjectId(sqlite3* Db, const std::string& Schema, const std::string& Name
 std::string ObjectName(sqlite3* Db, const std::string& Schema, int64_t Id);
 std::string IndexCol(sqlite3* Db, const std::string& Schema, const std::string& Table, int32_t IndId, int32_t Key);
 
+// True for the system tables and catalog views every database carries, and
+// the server's own tables of master.
+bool IsSystemTable(std::string_view Name);
+
 std::string QuoteName(const std::string& Name);     // "name" for SQLite
 std::string QuoteString(const std::string& Text);   // 'text' for SQLite
 

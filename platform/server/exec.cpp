@@ -25,6 +25,10 @@ int Opt(Option O) { return static_cast<int>(O); }
             Raise(std::atoi(e.substr(1, a - 1).c_str()), std::atoi(e.substr(a + 1, b - a - 1).c_str()), e.substr(b + 1), Line);
     }
     int ext = sqlite3_extended_errcode(Db);
+    if (Rc == SQLITE_AUTH || ext == SQLITE_AUTH) {
+        std::string t = S.DeniedTable.empty() ? std::string("system table") : S.DeniedTable;
+        Raise(270, 16, "Table '" + t + "' can't be modified.", Line);
+    }
     if (Rc == SQLITE_BUSY || Rc == SQLITE_LOCKED || ext == SQLITE_BUSY_SNAPSHOT)
         Raise(12205, 17,
               "Could not acquire a lock within the specified wait period. SERVER level wait period=" +
@@ -78,7 +82,48 @@ int Opt(Option O) { return static_cast<int>(O); }
     Raise(7200, 16, e, Line);
 }
 
+int Authorize(void* P, int Action, const char* A1, const char* A2, const char*, const char*) {
+    SessionImpl& s = *static_cast<SessionImpl*>(P);
+    switch (Action) {
+    case SQLITE_READ:
+        // the password hashes are sa's alone: others read NULL
+        if (!s.IsSa() && A1 && A2 && EqualNoCase(A1, "syslogins") && EqualNoCase(A2, "password")) return SQLITE_IGNORE;
+        return SQLITE_OK;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        if (s.CatalogWrites > 0 || !A1 || !IsSystemTable(A1)) return SQLITE_OK;
+        s.DeniedTable = A1;
+        return SQLITE_DENY;
+    default: break;
+    }
+    // nothing, not even the server's own code, drops, alters or indexes a system table
+    const char* table = nullptr;
+    switch (Action) {
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_DROP_TEMP_VIEW: table = A1; break;
+    case SQLITE_ALTER_TABLE:          // A1 is the database
+    case SQLITE_CREATE_INDEX:         // A1 is the index or trigger
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_TEMP_TRIGGER: table = A2; break;
+    default: return SQLITE_OK;
+    }
+    if (!table || !IsSystemTable(table)) return SQLITE_OK;
+    s.DeniedTable = table;
+    return SQLITE_DENY;
+}
 } // namespace
+
+void InstallAuthorizer(SessionImpl& S) { sqlite3_set_authorizer(S.Db, Authorize, &S); }
+
+void SessionImpl::CheckNotSystemTable(const std::string& Name, int Line) const {
+    if (IsSystemTable(Name)) Raise(270, 16, "Table '" + Name + "' can't be modified.", Line);
+}
 
 // ---- construction --------------------------------------------------------------
 
@@ -113,6 +158,7 @@ bool SessionImpl::Start(const std::string& DbName, Messages& Msgs) {
         Attached["master"] = true;
         ExecSql(Db, "PRAGMA master.journal_mode=WAL");
         CreateCatalog(Db, "temp", false);
+        InstallAuthorizer(*this);
         CurDb = "master";
         Frames.clear();
         Queue.clear();
@@ -157,7 +203,12 @@ std::string SessionImpl::SchemaFor(const std::string& DbName) {
                            "' by name failed - no entry found under that name. Make sure that the name is entered properly.");
     if (!sqlite3_get_autocommit(Db))
         Raise(226, 16, "Database '" + db + "' cannot be opened inside a multi-statement transaction.");
-    ExecSql(Db, "ATTACH DATABASE " + QuoteString(Srv.DbPath(db)) + " AS " + QuoteName(db));
+    std::string path = Srv.DbPath(db);
+    std::error_code ec;
+    // ATTACH would create an empty file in place of a lost one
+    if (!std::filesystem::is_regular_file(path, ec))
+        Raise(926, 14, "Database '" + db + "' cannot be opened: its file " + path + " is missing.");
+    ExecSql(Db, "ATTACH DATABASE " + QuoteString(path) + " AS " + QuoteName(db));
     ExecSql(Db, "PRAGMA " + QuoteName(db) + ".journal_mode=WAL");
     Attached[db] = true;
     return db;
@@ -923,7 +974,10 @@ void SessionImpl::SelectInto(const TStmt& T, Stmt& S) {
         ti.Cols.push_back(c);
         ti.Types.push_back(st);
     }
-    RegisterTable(Db, schema, ti);
+    {
+        CatalogScope scope(*this);
+        RegisterTable(Db, schema, ti);
+    }
     InvalidateTables();
     std::string sql = "INSERT INTO " + QuoteName(schema) + "." + QuoteName(T.Into) + " " + T.Sql;
     sqlite3_stmt* st = nullptr;

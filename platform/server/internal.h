@@ -150,6 +150,14 @@ public:
     bool LoginCheck(const LoginInfo& Info, std::string& DefaultDb, int32_t& Suid, Messages& Msgs);
 };
 
+// A database name: an identifier of at most 30 characters (letters, digits,
+// "_"), so that its file always lies inside the server directory.
+bool ValidDbName(const std::string& Name);
+
+// Refuses (15006, 10315) a login name or password the client could not send:
+// empty or longer than 30 characters, or holding a NUL.
+void CheckLoginText(const std::string& Name, const std::string& Password);
+
 // Opens a database file with the server's settings (busy time-out, WAL).
 sqlite3* OpenDb(const std::string& Path, int32_t LockTimeout, bool Create);
 void ExecSql(sqlite3* Db, const std::string& Sql);   // throws SqlError on failure

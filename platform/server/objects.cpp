@@ -320,6 +320,12 @@ void SessionImpl::RunRpc(const std::string& Name, const Params& Parameters) {
 // System procedures: true when Name is one (and it ran).
 bool SessionImpl::SystemProc(const std::string& Name, const std::vector<Value>& A, int Line) {
     auto arg = [&](size_t k) { return k < A.size() && !A[k].IsNull ? ValueToText(A[k]) : std::string(); };
+    // logins, users and groups are sa's to change
+    static const char* const kSaOnly[] = {"sp_addlogin", "sp_droplogin", "sp_adduser", "sp_dropuser", "sp_addgroup",
+                                          "sp_dropgroup"};
+    for (const char* p : kSaOnly)
+        if (Name == p && !IsSa()) Raise(15247, 16, "Only the System Administrator (SA) may execute this procedure.", Line);
+    CatalogScope scope(*this);
     std::string q = QuoteName(SchemaFor(CurDb)) + ".";
     if (Name == "sp_addtype") {
         std::string name = arg(0), base = arg(1), nulls = Lower(arg(2));
@@ -414,9 +420,8 @@ bool SessionImpl::SystemProc(const std::string& Name, const std::vector<Value>& 
         ExecSql(Db, "DELETE FROM " + q + "sysusers WHERE name = " + QuoteString(arg(0)));
         return true;
     }
-    if ((Name == "sp_addlogin" || Name == "sp_droplogin") && LoginName != "sa")
-        Raise(15247, 16, "Only the System Administrator (SA) may execute this procedure.", Line);
     if (Name == "sp_addlogin") {
+        CheckLoginText(arg(0), arg(1));
         std::string err;
         if (!Owner.AddLogin(arg(0), arg(1), arg(2), err)) Raise(15025, 16, err, Line);
         Message m;
@@ -426,11 +431,28 @@ bool SessionImpl::SystemProc(const std::string& Name, const std::vector<Value>& 
         return true;
     }
     if (Name == "sp_droplogin") {
+        if (arg(0) == "sa") Raise(15247, 16, "The login 'sa' cannot be dropped.", Line);
         std::string err;
         if (!Owner.DropLogin(arg(0), err)) Raise(15007, 16, err, Line);
         return true;
     }
-    if (Name == "sp_password") return true;
+    if (Name == "sp_password") {
+        // sp_password caller_passwd, new_passwd [, loginame]: the caller proves
+        // who it is with its own password; only sa names another login
+        std::string login = A.size() > 2 && !A[2].IsNull ? arg(2) : LoginName;
+        if (login != LoginName && !IsSa())
+            Raise(15247, 16, "Only the System Administrator (SA) may execute this procedure.", Line);
+        CheckLoginText(login, arg(1));
+        if (!Owner.VerifyLogin(LoginName, arg(0)))
+            Raise(10316, 16, "Invalid caller's password specified, password left unchanged.", Line);
+        std::string err;
+        if (!Owner.SetPassword(login, arg(1), err)) Raise(15007, 16, err, Line);
+        Message m;
+        m.Severity = 10;
+        m.Text = "Password correctly set.";
+        EmitMessage(m);
+        return true;
+    }
     return false;
 }
 
@@ -456,13 +478,15 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
     };
     Message fault;
     if (Srv.Fire(FaultPoint::Statement, fault)) throw SqlError{fault};
-    if ((S.Kind == SK::CreateDatabase || S.Kind == SK::DropDatabase) && LoginName != "sa")
+    CatalogScope scope(*this);
+    if ((S.Kind == SK::CreateDatabase || S.Kind == SK::DropDatabase) && !IsSa())
         Raise(262, 14, std::string(S.Kind == SK::CreateDatabase ? "CREATE" : "DROP") +
                            " DATABASE permission denied, database master, owner dbo", S.Line);
     switch (S.Kind) {
     case SK::CreateDatabase: {
         std::string err;
         std::string name = At(T, S.B + 2).Text;
+        if (!ValidDbName(name)) Raise(102, 15, "Incorrect syntax near '" + name.substr(0, 30) + "'.", S.Line);
         if (!Owner.CreateDatabase(name, err)) {
             if (err.find("already exists") != std::string::npos) Raise(1801, 16, err, S.Line);
             Raise(1802, 16, err, S.Line);
@@ -526,6 +550,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
                 std::string schema, name;
                 objName(i, schema, name);
                 const TableInfo* t = FindTable(schema, name);
+                if (t && t->Type != "U") CheckNotSystemTable(t->Name, S.Line);
                 bool view = S.Kind == SK::DropView;
                 if (!t || (view ? t->Type != "V" : t->Type != "U"))
                     Raise(3701, 11, std::string("Cannot drop the ") + (view ? "view" : "table") + " '" + name +
@@ -558,6 +583,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
             objName(i, schema, name);
             const TableInfo* t = FindTable(schema, name);
             if (!t) RaiseObjectNotFound(name, S.Line);
+            if (t->Type == "S") CheckNotSystemTable(t->Name, S.Line);
             std::vector<std::string> cols;
             std::string list;
             if (!At(T, i).IsOp("(")) Raise(102, 15, "Incorrect syntax near '" + At(T, i).Text + "'.", S.Line);
@@ -741,6 +767,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
             std::string schema, name;
             objName(i, schema, name);
             const TableInfo* found = FindTable(schema, name);
+            if (found && found->Type == "S") CheckNotSystemTable(found->Name, S.Line);
             if (!found || found->Type != "U")
                 RaiseObjectNotFound(name, S.Line);
             TableInfo t = *found;
@@ -885,6 +912,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
             std::string schema, name;
             objName(i, schema, name);
             const TableInfo* t = FindTable(schema, name);
+            if (t && t->Type == "S") CheckNotSystemTable(t->Name, S.Line);
             if (!t || t->Type != "U") RaiseObjectNotFound(name, S.Line);
             ExecSql(Db, "DELETE FROM " + QuoteName(schema) + "." + QuoteName(t->Name));
             break;

@@ -123,6 +123,19 @@ void WithMaster(const std::string& Dir, int32_t Timeout, const std::function<voi
     F(c.Db);
 }
 
+} // namespace
+
+// Login names and passwords: at most 30 bytes, no NUL (the client's login
+// record could not carry them, so they would be accepted and never usable).
+void CheckLoginText(const std::string& Name, const std::string& Password) {
+    if (Name.empty() || Name.size() > 30 || Name.find('\0') != std::string::npos)
+        Raise(15006, 16, "'" + Name.substr(0, 30) + "' is not a valid name: a login name has 1 to 30 characters.");
+    if (Password.size() > 30)
+        Raise(10315, 16, "The password is too long: a password has at most 30 characters.");
+    if (Password.find('\0') != std::string::npos)
+        Raise(10315, 16, "A password may not contain a NUL character.");
+}
+
 bool ValidDbName(const std::string& Name) {
     if (Name.empty() || Name.size() > 30) return false;
     for (char ch : Name)
@@ -130,11 +143,15 @@ bool ValidDbName(const std::string& Name) {
     return !std::isdigit(static_cast<unsigned char>(Name[0]));
 }
 
-} // namespace
-
 // ---- ServerImpl -------------------------------------------------------------
 
-std::string ServerImpl::DbPath(const std::string& Db) const { return (fs::path(Directory) / (Db + ".db")).string(); }
+std::string ServerImpl::DbPath(const std::string& Db) const {
+    // a database name is an identifier, so its file lies in the server directory
+    if (!ValidDbName(Db))
+        Raise(911, 11, "Attempt to locate entry in sysdatabases for database '" + Db.substr(0, 30) +
+                           "' by name failed - no entry found under that name. Make sure that the name is entered properly.");
+    return (fs::path(Directory) / (Db + ".db")).string();
+}
 
 bool ServerImpl::Fire(FaultPoint Point, Message& Msg) {
     std::lock_guard<std::mutex> lock(Mutex);
@@ -313,6 +330,9 @@ std::unique_ptr<Session> Server::Login(const LoginInfo& Info, Messages& Msgs) {
 bool Server::AddLogin(const std::string& Name, const std::string& Password, const std::string& DefaultDb,
                       std::string& Error) {
     try {
+        CheckLoginText(Name, Password);
+        if (!DefaultDb.empty() && !ValidDbName(DefaultDb))
+            Raise(15010, 16, "The database '" + DefaultDb.substr(0, 30) + "' does not exist.");
         WithMaster(FImpl->Directory, FImpl->LockTimeout, [&](sqlite3* db) {
             sqlite3_stmt* st = nullptr;
             sqlite3_prepare_v2(db, "SELECT 1 FROM master.syslogins WHERE name = ?", -1, &st, nullptr);
@@ -342,8 +362,53 @@ bool Server::AddLogin(const std::string& Name, const std::string& Password, cons
     }
 }
 
+bool Server::VerifyLogin(const std::string& Name, const std::string& Password) {
+    bool ok = false;
+    try {
+        WithMaster(FImpl->Directory, FImpl->LockTimeout, [&](sqlite3* db) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, "SELECT password FROM master.syslogins WHERE name = ?", -1, &st, nullptr);
+            sqlite3_bind_text(st, 1, Name.data(), static_cast<int>(Name.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW) {
+                std::string stored(static_cast<const char*>(sqlite3_column_blob(st, 0)),
+                                   static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+                ok = CheckPassword(stored, Password);
+            }
+            sqlite3_finalize(st);
+        });
+    } catch (const SqlError&) {
+        return false;
+    }
+    return ok;
+}
+
+bool Server::SetPassword(const std::string& Name, const std::string& Password, std::string& Error) {
+    try {
+        CheckLoginText(Name, Password);
+        bool found = false;
+        WithMaster(FImpl->Directory, FImpl->LockTimeout, [&](sqlite3* db) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, "UPDATE master.syslogins SET password = ?, pwdate = ? WHERE name = ?", -1, &st, nullptr);
+            std::string hash = HashPassword(Password);
+            sqlite3_bind_blob(st, 1, hash.data(), static_cast<int>(hash.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(st, 2, DateTimeToTicks(Now()));
+            sqlite3_bind_text(st, 3, Name.data(), static_cast<int>(Name.size()), SQLITE_TRANSIENT);
+            int rc = sqlite3_step(st);
+            sqlite3_finalize(st);
+            if (rc != SQLITE_DONE) Raise(3621, 16, sqlite3_errmsg(db));
+            found = sqlite3_changes(db) > 0;
+        });
+        if (!found) Raise(15007, 16, "No login with the specified name exists.");
+        return true;
+    } catch (const SqlError& e) {
+        Error = e.Msg.Text;
+        return false;
+    }
+}
+
 bool Server::DropLogin(const std::string& Name, std::string& Error) {
     try {
+        if (Name == "sa") Raise(15247, 16, "The login 'sa' cannot be dropped.");
         bool found = false;
         WithMaster(FImpl->Directory, FImpl->LockTimeout, [&](sqlite3* db) {
             ExecSql(db, "DELETE FROM master.syslogins WHERE name = " + QuoteString(Name));
@@ -401,6 +466,8 @@ bool Server::CreateDatabase(const std::string& Name, std::string& Error) {
 bool Server::DropDatabase(const std::string& Name, std::string& Error) {
     try {
         if (Name == "master" || Name == "tempdb") Raise(3708, 16, "Cannot drop the database '" + Name + "'.");
+        if (!ValidDbName(Name))
+            Raise(3701, 11, "Cannot drop the database '" + Name.substr(0, 30) + "', because it doesn't exist in the system catalogs.");
         bool found = false;
         WithMaster(FImpl->Directory, FImpl->LockTimeout, [&](sqlite3* db) {
             ExecSql(db, "DELETE FROM master.sysdatabases WHERE name = " + QuoteString(Name));

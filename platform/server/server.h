@@ -93,8 +93,13 @@ public:
     void ClearFaults();
 
     // Administration without a session (tools and tests).
+    // Login names and passwords have at most 30 characters and no NUL.
     bool AddLogin(const std::string& Name, const std::string& Password, const std::string& DefaultDb, std::string& Error);
-    bool DropLogin(const std::string& Name, std::string& Error);
+    bool DropLogin(const std::string& Name, std::string& Error);   // never "sa"
+    // Sets a login's password (at most 30 characters, no NUL).
+    bool SetPassword(const std::string& Name, const std::string& Password, std::string& Error);
+    // True when Password is the login's password.
+    bool VerifyLogin(const std::string& Name, const std::string& Password);
     bool CreateDatabase(const std::string& Name, std::string& Error);
     bool DropDatabase(const std::string& Name, std::string& Error);
     std::vector<std::string> Databases() const;

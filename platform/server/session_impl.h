@@ -260,6 +260,10 @@ public:
     int64_t Changes();
     [[noreturn]] void RaiseStep(int Rc, int Line);
     void CheckNoBulk() const;   // commands wait until the open bulk copy is done   // a failed sqlite3_step as a server message
+    bool IsSa() const { return Suid == 1; }
+    // Refuses a change to a system table (270): they change only through the
+    // system procedures and the server's own catalog code.
+    void CheckNotSystemTable(const std::string& Name, int Line) const;
 
     std::shared_ptr<Server> Keep;   // the server outlives its sessions
     Server& Owner;
@@ -319,7 +323,23 @@ public:
     std::atomic<bool> Interrupted{false};   // set by Session::Interrupt from any thread
     sqlite3_stmt* BulkSt = nullptr;       // the open bulk copy's statement, finalized with the session
     std::shared_ptr<bool> Alive = std::make_shared<bool>(true);   // bulk copies check it: the session may go first
+    int32_t CatalogWrites = 0;            // >0 while the server's own code writes the catalogs
+    std::string DeniedTable;              // the system table the authorizer last refused
 };
+
+// The server's own catalog code runs inside one of these: SQL of a statement
+// never writes a system table (the authorizer refuses it).
+struct CatalogScope {
+    explicit CatalogScope(SessionImpl& S) : S(S) { ++S.CatalogWrites; }
+    ~CatalogScope() { --S.CatalogWrites; }
+    CatalogScope(const CatalogScope&) = delete;
+    CatalogScope& operator=(const CatalogScope&) = delete;
+    SessionImpl& S;
+};
+
+// Installs the session's authorizer: no SQL of a statement writes a system
+// table, and only sa reads the password hashes of syslogins.
+void InstallAuthorizer(SessionImpl& S);
 
 void RegisterFunctions(SessionImpl& S);
 

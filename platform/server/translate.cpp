@@ -177,6 +177,12 @@ public:
         return *t;
     }
     static std::string SqlName(const TableInfo& t) { return QuoteName(t.Db) + "." + QuoteName(t.Name); }
+    // the target of INSERT, UPDATE or DELETE
+    const TableInfo& TargetTable(const ObjName& n) {
+        const TableInfo& t = Table(n);
+        if (t.Type == "S") S.CheckNotSystemTable(t.Name, Line());
+        return t;
+    }
 
     // ---- binds ----
     std::string BindVar(const std::string& name, const SType& type) {
@@ -1568,7 +1574,7 @@ public:
         ExpectKw("INSERT");
         AcceptKw("INTO");
         ObjName n = ParseObjName();
-        const TableInfo& t = Table(n);
+        const TableInfo& t = TargetTable(n);
         std::vector<int> cols;
         if (Op("(") && !Peek(1).Is("SELECT")) {
             ++I;
@@ -1675,7 +1681,7 @@ public:
     void Update() {
         ExpectKw("UPDATE");
         ObjName n = ParseObjName();
-        const TableInfo& t = Table(n);
+        const TableInfo& t = TargetTable(n);
         Scopes.emplace_back();
         Source src;
         src.Alias = t.Name;
@@ -1750,7 +1756,7 @@ public:
         ExpectKw("DELETE");
         AcceptKw("FROM");
         ObjName n = ParseObjName();
-        const TableInfo& t = Table(n);
+        const TableInfo& t = TargetTable(n);
         Scopes.emplace_back();
         Source src;
         src.Alias = t.Name;
