@@ -65,15 +65,14 @@ namespace {
 struct Stmt {
     sqlite3_stmt* P = nullptr;
     Stmt(sqlite3* Db, const std::string& Sql) {
-        if (sqlite3_prepare_v2(Db, Sql.c_str(), -1, &P, nullptr) != SQLITE_OK)
-            Raise(208, 16, sqlite3_errmsg(Db));
+        if (int rc = sqlite3_prepare_v2(Db, Sql.c_str(), -1, &P, nullptr); rc != SQLITE_OK) RaiseStorage(Db, rc);
     }
     ~Stmt() { sqlite3_finalize(P); }
     bool Step() {
         int rc = sqlite3_step(P);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        Raise(rc == SQLITE_BUSY ? 12205 : 3621, 16, sqlite3_errmsg(sqlite3_db_handle(P)));
+        RaiseStorage(sqlite3_db_handle(P), rc);
     }
     Stmt& Text(int i, const std::string& s) {
         sqlite3_bind_text(P, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);

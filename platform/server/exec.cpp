@@ -78,8 +78,9 @@ int Opt(Option O) { return static_cast<int>(O); }
     if (e.find("no such column") != std::string::npos)
         Raise(207, 16, "Invalid column name '" + e.substr(e.find(':') + 2) + "'.", Line);
     if (e.find("integer overflow") != std::string::npos) Raise(3606, 16, "Arithmetic overflow occurred.", Line);
-    if (e.find("interrupted") != std::string::npos) Raise(3618, 10, "Transaction has been aborted.", Line);
-    Raise(7200, 16, e, Line);
+    Message m;
+    if (StorageMessage(Rc != SQLITE_ERROR ? Rc : ext, e, S.CurDb, m)) Raise(m.Number, m.Severity, m.Text, Line);
+    Raise(7200, 16, "Internal error: " + e, Line);
 }
 
 int Authorize(void* P, int Action, const char* A1, const char* A2, const char*, const char*) {
@@ -323,8 +324,32 @@ void SessionImpl::EmitDone(uint32_t St, int64_t Count, bool CountValid) {
     Queue.push_back(std::move(p));
 }
 
+void SessionImpl::ApplyDiskLimit() {
+    int32_t free, gen;
+    {
+        std::lock_guard<std::mutex> lock(Srv.Mutex);
+        free = Srv.DiskFreePages;
+        gen = Srv.DiskFullGeneration;
+    }
+    if (gen == DiskFullSeen) return;
+    DiskFullSeen = gen;
+    for (auto& [n, a] : Attached) {
+        int64_t limit = 1073741823;   // SQLite's own maximum
+        if (free >= 0) {
+            sqlite3_stmt* st = nullptr;
+            std::string sql = "PRAGMA " + QuoteName(n) + ".page_count";
+            if (sqlite3_prepare_v2(Db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                limit = sqlite3_column_int64(st, 0) + free;
+            sqlite3_finalize(st);
+        }
+        sqlite3_exec(Db, ("PRAGMA " + QuoteName(n) + ".max_page_count = " + std::to_string(limit)).c_str(), nullptr,
+                     nullptr, nullptr);
+    }
+}
+
 void SessionImpl::Begin() {
     Cancel();
+    ApplyDiskLimit();
     Interrupted = false;   // an attention meant for an earlier command
     Running = true;
     StatementNo = 0;
@@ -454,11 +479,7 @@ bool SessionImpl::StepProgram() {
         }
         EmitError(err);
         EmitDone(DoneError, 0, false);
-        if (err.Msg.Severity >= 17 && TranCount > 0) {
-            // a lock time-out or a resource error aborts the transaction
-            sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
-            TranCount = 0;
-        }
+        if (AbortTransaction(err.Msg)) return false;
         if (err.Msg.Number == 208 || err.Msg.Number == 207 || err.Msg.Number == 137 || err.Msg.Number == 102 ||
             err.Msg.Number == 156) {
             // a statement that cannot be compiled ends the batch, as the server does
@@ -535,9 +556,13 @@ void SessionImpl::Commit() {
     }
     int rc = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        int ext = rc;
-        sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
-        RaiseSqlite(Db, ext, *this, 1);
+        // the failure's own message first: the rollback would replace it
+        try {
+            RaiseSqlite(Db, rc, *this, 1);
+        } catch (const SqlError&) {
+            if (!sqlite3_get_autocommit(Db)) sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
     }
 }
 
@@ -788,8 +813,23 @@ bool SessionImpl::StepQuery() {
     } catch (const SqlError& e) {
         EmitError(e);
         EmitDone(DoneError, 0, false);
+        AbortTransaction(e.Msg);
     }
     return false;
+}
+
+bool SessionImpl::AbortTransaction(const Message& M) {
+    if (TranCount == 0) return false;
+    // a lock time-out or a resource error aborts the transaction; SQLite may
+    // have rolled it back by itself (a full disk, an I/O error)
+    if (M.Severity < 17 && !sqlite3_get_autocommit(Db)) return false;
+    if (!sqlite3_get_autocommit(Db)) sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+    TranCount = 0;
+    Savepoints.clear();
+    // and with it the batch: nothing after it may run, and commit, outside the transaction
+    if (Q) EndQuery(true, true);
+    for (Frame& f : Frames) f.Stack.clear();
+    return true;
 }
 
 void SessionImpl::EndQuery(bool Error, bool Silent) {

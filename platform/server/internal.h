@@ -38,6 +38,16 @@ struct SqlError {
           Line);
 }
 
+// How deep expressions, subqueries and blocks may nest: a bound on the
+// translator's and the parser's recursion, and on the nesting of the SQL that
+// SQLite's parser is given.
+constexpr int kMaxNesting = 32;
+
+[[noreturn]] inline void RaiseNestedTooDeeply(int Line = 1) {
+    Raise(191, 15, "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries.",
+          Line);
+}
+
 // A statement given fewer parameters than it has "?" markers.
 [[noreturn]] inline void RaiseMarkerCount() {
     Raise(7332, 16, "The number of parameters does not match the number of \"?\" markers.");
@@ -143,6 +153,8 @@ public:
     std::vector<FaultState> Faults;
     int32_t NextSpid = 1;
     int64_t IdentityCounter = 0;
+    int32_t DiskFreePages = -1;           // InjectDiskFull: -1 none
+    int32_t DiskFullGeneration = 0;       // sessions apply each injection once
 
     std::string DbPath(const std::string& Db) const;
     // True (with the message) when the fault for this point fires now.
@@ -160,7 +172,14 @@ void CheckLoginText(const std::string& Name, const std::string& Password);
 
 // Opens a database file with the server's settings (busy time-out, WAL).
 sqlite3* OpenDb(const std::string& Path, int32_t LockTimeout, bool Create);
-void ExecSql(sqlite3* Db, const std::string& Sql);   // throws SqlError on failure
+void ExecSql(sqlite3* Db, const std::string& Sql, const std::string& DbName = {});   // throws SqlError on failure
+// A failed SQLite call as the server's message that names its cause (1105
+// disk full, 3906 read-only, 605 damaged, 823 I/O, 12205 lock, 191 nested too
+// deeply, ...); false when SQLite's code has no message of its own here.
+bool StorageMessage(int Rc, const std::string& Text, const std::string& DbName, Message& M);
+// Raises the message of the connection's last failure (Rc: the call's
+// result); reads it at once, before a rollback could replace it.
+[[noreturn]] void RaiseStorage(sqlite3* Db, int Rc, const std::string& DbName = {}, int Line = 1);
 void CreateCatalog(sqlite3* Db, const std::string& Schema, bool Master);
 
 } // namespace srv

@@ -111,7 +111,16 @@ private:
         return s;
     }
 
+    // IF, WHILE and BEGIN ... END nest by recursion: bounded like expressions
+    int Depth = 0;
+
     std::unique_ptr<Stmt> Statement() {
+        if (Depth >= kMaxNesting) RaiseNestedTooDeeply(T[I].Line);
+        ++Depth;
+        struct Leave {
+            int& D;
+            ~Leave() { --D; }
+        } leave{Depth};
         const SqlToken& t = T[I];
         size_t b = I;
         if (t.Kind != Tk::Ident || t.Quoted) Syntax(I);

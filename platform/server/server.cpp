@@ -17,22 +17,67 @@ namespace fs = std::filesystem;
 sqlite3* OpenDb(const std::string& Path, int32_t LockTimeout, bool Create) {
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | (Create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(Path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        std::string e = db ? sqlite3_errmsg(db) : "out of memory";
+    if (int rc = sqlite3_open_v2(Path.c_str(), &db, flags, nullptr); rc != SQLITE_OK) {
         sqlite3_close(db);
-        Raise(3703, 16, "Cannot open database file '" + Path + "': " + e);
+        if (rc == SQLITE_NOMEM) Raise(701, 17, "There is not enough memory to run this statement.");
+        Raise(926, 14, "The database file '" + Path + "' cannot be opened.");
     }
     sqlite3_busy_timeout(db, LockTimeout);
     return db;
 }
 
-void ExecSql(sqlite3* Db, const std::string& Sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(Db, Sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        std::string e = err ? err : "error";
-        sqlite3_free(err);
-        Raise(sqlite3_errcode(Db) == SQLITE_BUSY ? 12205 : 3621, 16, e);
+void ExecSql(sqlite3* Db, const std::string& Sql, const std::string& DbName) {
+    int rc = sqlite3_exec(Db, Sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) RaiseStorage(Db, rc, DbName);
+}
+
+bool StorageMessage(int Rc, const std::string& Text, const std::string& DbName, Message& M) {
+    const std::string db = DbName.empty() ? std::string("master") : DbName;
+    auto set = [&](int32_t Number, int32_t Severity, std::string T) {
+        M.Number = Number;
+        M.Severity = Severity;
+        M.Text = std::move(T);
+        return true;
+    };
+    switch (Rc & 0xFF) {
+    case SQLITE_FULL:
+        return set(1105, 17, "Can't allocate space in database '" + db +
+                                 "' because the disk of the server directory is full. Free space on the disk, then "
+                                 "run the statement again.");
+    case SQLITE_READONLY:
+        return set(3906, 16, "Attempt to change database '" + db + "' failed because the database is read-only.");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return set(605, 17, "Database '" + db + "' is damaged: its file is corrupt or is not a database file.");
+    case SQLITE_IOERR: return set(823, 17, "An I/O error occurred on a file of database '" + db + "'.");
+    case SQLITE_NOMEM: return set(701, 17, "There is not enough memory to run this statement.");
+    case SQLITE_CANTOPEN: return set(926, 14, "Database '" + db + "' cannot be opened: its file cannot be opened.");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return set(12205, 17, "Could not acquire a lock within the specified wait period. Aborting the statement.");
+    case SQLITE_TOOBIG:
+        return set(511, 16, "Attempt to update or insert row failed because the resultant row is too large.");
+    case SQLITE_INTERRUPT: return set(3618, 10, "Transaction has been aborted.");
+    default: break;
     }
+    // limits of SQLite's parser reached by a statement that nests too deeply
+    if (Text.find("parser stack overflow") != std::string::npos ||
+        Text.find("Expression tree is too large") != std::string::npos ||
+        Text.find("too many terms in compound SELECT") != std::string::npos)
+        return set(191, 15, "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up "
+                            "into smaller queries.");
+    return false;
+}
+
+void RaiseStorage(sqlite3* Db, int Rc, const std::string& DbName, int Line) {
+    // read before anything else runs on the connection: a ROLLBACK would replace it
+    std::string text = Db ? sqlite3_errmsg(Db) : "out of memory";
+    int ext = Db ? sqlite3_extended_errcode(Db) : SQLITE_NOMEM;
+    Message m;
+    if (StorageMessage(Rc != SQLITE_ERROR ? Rc : ext, text, DbName, m)) Raise(m.Number, m.Severity, m.Text, Line);
+    const std::string nt = "no such table: ";
+    if (text.rfind(nt, 0) == 0) RaiseObjectNotFound(text.substr(nt.size()), Line);
+    Raise(7200, 16, "Internal error: " + text, Line);
 }
 
 // ---- password hashing (SHA-256 with a salt) ----------------------------------
@@ -273,6 +318,12 @@ void Server::InjectFault(const Fault& F) {
     FImpl->Faults.push_back(FaultState{F, 0, 0});
 }
 
+void Server::InjectDiskFull(int32_t FreePages) {
+    std::lock_guard<std::mutex> lock(FImpl->Mutex);
+    FImpl->DiskFreePages = FreePages;
+    ++FImpl->DiskFullGeneration;
+}
+
 void Server::ClearFaults() {
     std::lock_guard<std::mutex> lock(FImpl->Mutex);
     FImpl->Faults.clear();
@@ -353,7 +404,7 @@ bool Server::AddLogin(const std::string& Name, const std::string& Password, cons
             sqlite3_bind_int64(st, 5, now);
             int rc = sqlite3_step(st);
             sqlite3_finalize(st);
-            if (rc != SQLITE_DONE) Raise(3621, 16, sqlite3_errmsg(db));
+            if (rc != SQLITE_DONE) RaiseStorage(db, rc);
         });
         return true;
     } catch (const SqlError& e) {
@@ -395,7 +446,7 @@ bool Server::SetPassword(const std::string& Name, const std::string& Password, s
             sqlite3_bind_text(st, 3, Name.data(), static_cast<int>(Name.size()), SQLITE_TRANSIENT);
             int rc = sqlite3_step(st);
             sqlite3_finalize(st);
-            if (rc != SQLITE_DONE) Raise(3621, 16, sqlite3_errmsg(db));
+            if (rc != SQLITE_DONE) RaiseStorage(db, rc);
             found = sqlite3_changes(db) > 0;
         });
         if (!found) Raise(15007, 16, "No login with the specified name exists.");

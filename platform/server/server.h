@@ -91,6 +91,10 @@ public:
     // Fault injection.
     void InjectFault(const Fault& F);
     void ClearFaults();
+    // From each session's next command on, its databases may grow by at most
+    // FreePages pages, as on a full disk (SQLite's own "full" error follows);
+    // a negative count lifts the limit.
+    void InjectDiskFull(int32_t FreePages);
 
     // Administration without a session (tools and tests).
     // Login names and passwords have at most 30 characters and no NUL.

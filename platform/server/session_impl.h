@@ -230,6 +230,9 @@ public:
     void EmitMessage(Message M);
     void EmitError(const SqlError& E);
     void EmitDone(uint32_t Status, int64_t Count, bool CountValid);
+    // After an error: when it ended the open transaction, ends the batch too
+    // (true).
+    bool AbortTransaction(const Message& M);
     void Commit();
     void AutoCommitBegin();
     void AutoCommitEnd(bool Ok);
@@ -323,6 +326,8 @@ public:
     std::atomic<bool> Interrupted{false};   // set by Session::Interrupt from any thread
     sqlite3_stmt* BulkSt = nullptr;       // the open bulk copy's statement, finalized with the session
     std::shared_ptr<bool> Alive = std::make_shared<bool>(true);   // bulk copies check it: the session may go first
+    int32_t DiskFullSeen = 0;             // the server's DiskFullGeneration applied
+    void ApplyDiskLimit();
     int32_t CatalogWrites = 0;            // >0 while the server's own code writes the catalogs
     std::string DeniedTable;              // the system table the authorizer last refused
 };

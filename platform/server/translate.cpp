@@ -309,7 +309,27 @@ public:
         return e;
     }
 
-    Expr Expression() { return OrExpr(); }
+    // Every construct that nests (parentheses, function arguments, CASE,
+    // subqueries, unary operators) goes one level down here; past the limit
+    // the statement gets 191, before the stack or SQLite's parser runs out.
+    int Depth = 0;
+    struct Nest {
+        Tr& t;
+        explicit Nest(Tr& Owner) : t(Owner) {
+            if (++t.Depth > kMaxNesting) {
+                --t.Depth;
+                RaiseNestedTooDeeply(t.Line());
+            }
+        }
+        ~Nest() { --t.Depth; }
+        Nest(const Nest&) = delete;
+        Nest& operator=(const Nest&) = delete;
+    };
+
+    Expr Expression() {
+        Nest n(*this);
+        return OrExpr();
+    }
 
     Expr OrExpr() {
         Expr l = AndExpr();
@@ -330,6 +350,7 @@ public:
     }
     Expr NotExpr() {
         if (AcceptKw("NOT")) {
+            Nest n(*this);
             OuterInvalid = true;
             Expr e = NotExpr();
             return Boolean("(NOT " + e.Sql + ")", e.Agg);
@@ -577,6 +598,11 @@ public:
     }
 
     Expr Unary() {
+        if (Op("-") || Op("+") || Op("~")) return UnaryOp();
+        return Primary();
+    }
+    Expr UnaryOp() {
+        Nest n(*this);
         if (AcceptOp("-")) {
             Expr e = Unary();
             if (e.Lit && !e.LitVal.IsNull) {
@@ -704,6 +730,7 @@ public:
     }
 
     Expr Case() {
+        Nest n(*this);   // SQLite's parser spends more on CASE: it counts twice with its branches
         ++I;
         Expr subject;
         bool simple = !Kw("WHEN");
@@ -1110,6 +1137,7 @@ public:
 
     // ---- SELECT ----
     std::string SubSelect(SType* FirstType = nullptr) {
+        Nest n(*this);
         Scopes.emplace_back();
         auto saved = Out;
         SelectParts sp;
