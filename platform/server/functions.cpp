@@ -137,14 +137,69 @@ Int128 Pow10(int n) {
     return r;
 }
 
+void Overflow(sqlite3_context* C) { Fail(C, 3606, 16, "Arithmetic overflow occurred."); }
+
+// An integer result that SQLite had to take to floating point overflowed 64 bits.
+bool Overflowed(sqlite3_value* V) { return sqlite3_value_type(V) == SQLITE_FLOAT; }
+
+// v / 10^digits rounded half away from zero; digits beyond 18 leave nothing
+int64_t DivRound(int64_t v, int digits) {
+    if (digits <= 0) return v;
+    if (digits > 18) return 0;
+    int64_t d = static_cast<int64_t>(Pow10(digits));
+    int64_t q = v / d, r = v % d;
+    if ((r < 0 ? -r : r) >= d - (r < 0 ? -r : r)) q += v < 0 ? -1 : 1;
+    return q;
+}
+
 // tx_rescale(scaled, digits): divides by 10^digits, rounding half away from zero
 void FnRescale(sqlite3_context* C, int, sqlite3_value** A) {
     if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    if (Overflowed(A[0])) return Overflow(C);
+    sqlite3_result_int64(C, DivRound(sqlite3_value_int64(A[0]), sqlite3_value_int(A[1])));
+}
+
+// tx_ichk(value, bits): an integer result that must fit 32 or 64 bits (3606)
+void FnIntCheck(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    if (Overflowed(A[0])) return Overflow(C);
     int64_t v = sqlite3_value_int64(A[0]);
-    int64_t d = static_cast<int64_t>(Pow10(sqlite3_value_int(A[1])));
-    int64_t q = v / d, r = v % d;
-    if ((r < 0 ? -r : r) * 2 >= d) q += v < 0 ? -1 : 1;
-    sqlite3_result_int64(C, q);
+    if (sqlite3_value_int(A[1]) == 32 && (v < INT32_MIN || v > INT32_MAX)) return Overflow(C);
+    sqlite3_result_int64(C, v);
+}
+
+// tx_fchk(value): a float result that must be finite (3606)
+void FnFloatCheck(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    double v = sqlite3_value_double(A[0]);
+    if (!std::isfinite(v)) return Overflow(C);
+    sqlite3_result_double(C, v);
+}
+
+// datetime runs from 1 January 1753 to 31 December 9999
+int64_t MinTicks() { return DateTimeToTicks(MakeDateTime(1753, 1, 1)); }
+int64_t MaxTicks() { return DateTimeToTicks(MakeDateTime(9999, 12, 31)) + TicksPerDay - 1; }
+
+void DateOverflow(sqlite3_context* C, bool Small = false) {
+    Fail(C, 517, 16, std::string("Adding a value to a '") + (Small ? "smalldatetime" : "datetime") + "' field caused overflow.");
+}
+
+// smalldatetime runs from 1 January 1900 to 6 June 2079, 23:59
+int64_t MaxSmallTicks() { return DateTimeToTicks(MakeDateTime(2079, 6, 6)) + TicksPerDay - 1; }
+
+// tx_dtchk(ticks): a date computed by arithmetic that must stay a datetime (517)
+void FnDateCheck(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    if (Overflowed(A[0])) return DateOverflow(C);
+    int64_t t = sqlite3_value_int64(A[0]);
+    if (t < MinTicks() || t > MaxTicks()) return DateOverflow(C);
+    sqlite3_result_int64(C, t);
+}
+
+// tx_xor(a, b): one function call, so that a chain of "^" grows linearly
+void FnXor(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL || sqlite3_value_type(A[1]) == SQLITE_NULL) return sqlite3_result_null(C);
+    sqlite3_result_int64(C, sqlite3_value_int64(A[0]) ^ sqlite3_value_int64(A[1]));
 }
 
 // Division by zero is an error unless arithignore is on (then NULL).
@@ -165,7 +220,11 @@ void FnIntDiv(sqlite3_context* C, int, sqlite3_value** A) {
         ZeroDivisor(C);
         return;
     }
-    if (b == -1) return sqlite3_result_int64(C, sqlite3_value_int(A[2]) ? 0 : -a);
+    if (b == -1) {
+        if (sqlite3_value_int(A[2])) return sqlite3_result_int64(C, 0);
+        if (a == INT64_MIN) return Overflow(C);
+        return sqlite3_result_int64(C, -a);
+    }
     sqlite3_result_int64(C, sqlite3_value_int(A[2]) ? a % b : a / b);
 }
 
@@ -176,19 +235,24 @@ void FnFloatDiv(sqlite3_context* C, int, sqlite3_value** A) {
         ZeroDivisor(C);
         return;
     }
-    sqlite3_result_double(C, sqlite3_value_double(A[0]) / b);
+    double r = sqlite3_value_double(A[0]) / b;
+    if (!std::isfinite(r)) return Overflow(C);
+    sqlite3_result_double(C, r);
 }
 
 void FnDiv(sqlite3_context* C, int, sqlite3_value** A) {
     if (sqlite3_value_type(A[0]) == SQLITE_NULL || sqlite3_value_type(A[1]) == SQLITE_NULL) return sqlite3_result_null(C);
+    if (Overflowed(A[0]) || Overflowed(A[1])) return Overflow(C);
     int64_t a = sqlite3_value_int64(A[0]), b = sqlite3_value_int64(A[1]);
     if (b == 0) {
         ZeroDivisor(C);
         return;
     }
-    int64_t q = a / b, r = a % b;
-    if ((r < 0 ? -r : r) * 2 >= (b < 0 ? -b : b)) q += (a < 0) != (b < 0) ? -1 : 1;
-    sqlite3_result_int64(C, q);
+    if (a == INT64_MIN && b == -1) return Overflow(C);
+    Int128 q = static_cast<Int128>(a) / b, r = static_cast<Int128>(a) % b;
+    Int128 ar = r < 0 ? -r : r, ab = b < 0 ? -static_cast<Int128>(b) : static_cast<Int128>(b);
+    if (ar * 2 >= ab) q += (a < 0) != (b < 0) ? -1 : 1;
+    sqlite3_result_int64(C, static_cast<int64_t>(q));
 }
 
 void FnRoundInt(sqlite3_context* C, int, sqlite3_value** A) {
@@ -199,13 +263,30 @@ void FnRoundInt(sqlite3_context* C, int, sqlite3_value** A) {
 // tx_round_scaled(scaled, scale, digits)
 void FnRoundScaled(sqlite3_context* C, int, sqlite3_value** A) {
     if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    if (Overflowed(A[0])) return Overflow(C);
     int64_t v = sqlite3_value_int64(A[0]);
-    int scale = sqlite3_value_int(A[1]), digits = sqlite3_value_int(A[2]);
+    int64_t scale = sqlite3_value_int(A[1]), digits = sqlite3_value_int64(A[2]);
     if (digits >= scale) return sqlite3_result_int64(C, v);
-    int64_t d = static_cast<int64_t>(Pow10(scale - digits));
-    int64_t q = v / d, r = v % d;
-    if ((r < 0 ? -r : r) * 2 >= d) q += v < 0 ? -1 : 1;
-    sqlite3_result_int64(C, q * d);
+    // a precision far to the left rounds everything away
+    if (scale - digits > 18) return sqlite3_result_int64(C, 0);
+    int64_t d = static_cast<int64_t>(Pow10(static_cast<int>(scale - digits)));
+    int64_t q = DivRound(v, static_cast<int>(scale - digits)), out = 0;
+    if (__builtin_mul_overflow(q, d, &out)) return Overflow(C);
+    sqlite3_result_int64(C, out);
+}
+
+// tx_round_real(x, digits): round half away from zero at a power of ten, which
+// may lie left of the point (a negative count)
+void FnRoundReal(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    double x = sqlite3_value_double(A[0]);
+    int64_t n = sqlite3_value_type(A[1]) == SQLITE_NULL ? 0 : sqlite3_value_int64(A[1]);
+    if (n > 308 || !std::isfinite(x)) return sqlite3_result_double(C, x);
+    if (n < -308) return sqlite3_result_double(C, 0.0);
+    double p = std::pow(10.0, static_cast<double>(n > 0 ? n : -n));
+    double r = n >= 0 ? std::round(x * p) / p : std::round(x / p) * p;
+    if (!std::isfinite(r)) r = x;   // x * p overflowed: x has no digits there to round
+    sqlite3_result_double(C, r);
 }
 
 // tx_range(value, type): an integer that must fit the column's type
@@ -214,6 +295,7 @@ void FnRange(sqlite3_context* C, int, sqlite3_value** A) {
     int64_t v = sqlite3_value_int64(A[0]);
     DataType t = static_cast<DataType>(sqlite3_value_int(A[1]));
     int64_t lo = INT32_MIN, hi = INT32_MAX;
+    if (t == DataType::BigInt) lo = INT64_MIN, hi = INT64_MAX;
     if (t == DataType::TinyInt) lo = 0, hi = 255;
     else if (t == DataType::SmallInt) lo = -32768, hi = 32767;
     else if (t == DataType::Bit) {
@@ -221,8 +303,12 @@ void FnRange(sqlite3_context* C, int, sqlite3_value** A) {
         return;
     }
     if (sqlite3_value_type(A[0]) == SQLITE_FLOAT) {
+        // 2^63 as a double: the first value past a bigint
         double d = sqlite3_value_double(A[0]);
-        if (d < static_cast<double>(lo) || d > static_cast<double>(hi)) v = d < 0 ? lo - 1 : hi + 1;
+        if (!(d > static_cast<double>(lo) - 1 && d < static_cast<double>(hi) + 1 && d < 9223372036854775808.0 &&
+              d >= -9223372036854775808.0))
+            return Fail(C, 220, 16, std::string("Arithmetic overflow error for type ") + TypeName(t) + ", value = " +
+                                        ValueToText([&] { Value x; x.Type = DataType::Float; x.IsNull = false; x.Float = d; return x; }()) + ".");
     }
     if (v < lo || v > hi)
         return Fail(C, 220, 16, std::string("Arithmetic overflow error for type ") + TypeName(t) + ", value = " +
@@ -235,8 +321,9 @@ void FnNumRange(sqlite3_context* C, int, sqlite3_value** A) {
     if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
     int64_t v = sqlite3_value_int64(A[0]);
     int prec = sqlite3_value_int(A[1]), scale = sqlite3_value_int(A[2]);
-    int64_t lim = static_cast<int64_t>(Pow10(prec));
-    if (v >= lim || v <= -lim) {
+    if (Overflowed(A[0])) return Overflow(C);
+    int64_t lim = prec < 19 ? static_cast<int64_t>(Pow10(prec)) : INT64_MAX;
+    if (prec < 19 && (v >= lim || v <= -lim)) {
         Numeric n;
         n.Unscaled = v;
         n.Scale = static_cast<uint8_t>(scale);
@@ -246,12 +333,16 @@ void FnNumRange(sqlite3_context* C, int, sqlite3_value** A) {
     sqlite3_result_int64(C, v);
 }
 
-void FnConcat(sqlite3_context* C, int, sqlite3_value** A) {
-    bool n0 = sqlite3_value_type(A[0]) == SQLITE_NULL, n1 = sqlite3_value_type(A[1]) == SQLITE_NULL;
-    if (n0 && n1) return sqlite3_result_null(C);
-    bool blob = sqlite3_value_type(A[0]) == SQLITE_BLOB || sqlite3_value_type(A[1]) == SQLITE_BLOB;
+// tx_concat(a, b, ...): NULL only when every part is NULL
+void FnConcat(sqlite3_context* C, int N, sqlite3_value** A) {
+    bool allNull = true, blob = false;
+    for (int i = 0; i < N; ++i) {
+        allNull = allNull && sqlite3_value_type(A[i]) == SQLITE_NULL;
+        blob = blob || sqlite3_value_type(A[i]) == SQLITE_BLOB;
+    }
+    if (allNull) return sqlite3_result_null(C);
     std::string r;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < N; ++i) {
         if (sqlite3_value_type(A[i]) == SQLITE_NULL) continue;
         const void* p = blob ? sqlite3_value_blob(A[i]) : static_cast<const void*>(sqlite3_value_text(A[i]));
         r.append(static_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(A[i])));
@@ -341,11 +432,11 @@ void FnPatIndex(sqlite3_context* C, int, sqlite3_value** A) {
     std::string s = reinterpret_cast<const char*>(sqlite3_value_text(A[1]));
     std::string inner = p;
     if (!inner.empty() && inner.front() == '%') inner.erase(0, 1);
+    // the pattern matches at i when it matches what follows i (with or without a final "%")
+    const std::string open = !inner.empty() && inner.back() != '%' ? inner + "%" : inner;
     for (size_t i = 0; i <= s.size(); ++i) {
-        std::string probe = inner;
-        if (LikeMatch(s.data() + i, s.data() + s.size(), probe.data(), probe.data() + probe.size(), -1) ||
-            (probe.size() && probe.back() != '%' &&
-             LikeMatch(s.data() + i, s.data() + s.size(), (probe + "%").data(), (probe + "%").data() + probe.size() + 1, -1))) {
+        if (LikeMatch(s.data() + i, s.data() + s.size(), inner.data(), inner.data() + inner.size(), -1) ||
+            LikeMatch(s.data() + i, s.data() + s.size(), open.data(), open.data() + open.size(), -1)) {
             sqlite3_result_int(C, static_cast<int>(i) + 1);
             return;
         }
@@ -436,6 +527,7 @@ void FnMath(sqlite3_context* C, int N, sqlite3_value** A) {
     else if (f == "tan") r = std::tan(x);
     else if (f == "pi") r = 3.14159265358979323846;
     else if (f == "rand") r = static_cast<double>(std::rand()) / RAND_MAX;
+    if (std::isinf(r) && std::isfinite(x) && std::isfinite(y)) return Overflow(C);
     if (!std::isfinite(r)) return Fail(C, 3622, 10, "Domain error occurred.");
     sqlite3_result_double(C, r);
 }
@@ -575,17 +667,22 @@ void FnDateName(sqlite3_context* C, int, sqlite3_value** A) {
     sqlite3_result_text(C, r.data(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
 }
 
-void FnDateAdd(sqlite3_context* C, int, sqlite3_value** A) {
+void FnDateAdd(sqlite3_context* C, int N, sqlite3_value** A) {
     if (sqlite3_value_type(A[1]) == SQLITE_NULL || sqlite3_value_type(A[2]) == SQLITE_NULL) return sqlite3_result_null(C);
     std::string part = Arg(A[0]);
     int64_t n = sqlite3_value_int64(A[1]);
     int64_t t = sqlite3_value_int64(A[2]);
+    const bool small = N > 3 && sqlite3_value_int(A[3]) != 0;
+    const int64_t lo = small ? 0 : MinTicks(), hi = small ? MaxSmallTicks() : MaxTicks();
+    if (t < lo || t > hi) return DateOverflow(C, small);
     if (part == "yy" || part == "qq" || part == "mm") {
         DateTime d = TicksToDateTime(t);
         int y, m, dd, h, mi, s, ms;
         SplitDateTime(d, y, m, dd, h, mi, s, ms);
-        int64_t months = n * (part == "yy" ? 12 : part == "qq" ? 3 : 1);
-        int64_t total = y * 12LL + (m - 1) + months;
+        int64_t months = 0, total = 0;
+        if (__builtin_mul_overflow(n, part == "yy" ? 12 : part == "qq" ? 3 : 1, &months) ||
+            __builtin_add_overflow(y * 12LL + (m - 1), months, &total) || total < 1753 * 12LL || total > 9999 * 12LL + 11)
+            return DateOverflow(C, small);
         y = static_cast<int>(total / 12);
         m = static_cast<int>(total % 12) + 1;
         static const int dim[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -593,7 +690,9 @@ void FnDateAdd(sqlite3_context* C, int, sqlite3_value** A) {
         if (dd > maxd) dd = maxd;
         DateTime r = MakeDateTime(y, m, dd);
         r.Ticks = d.Ticks;
-        return sqlite3_result_int64(C, DateTimeToTicks(r));
+        int64_t out = DateTimeToTicks(r);
+        if (out < lo || out > hi) return DateOverflow(C, small);
+        return sqlite3_result_int64(C, out);
     }
     int64_t unit = part == "dd" || part == "dy" || part == "dw" ? TicksPerDay
                    : part == "wk"                               ? 7LL * TicksPerDay
@@ -601,9 +700,17 @@ void FnDateAdd(sqlite3_context* C, int, sqlite3_value** A) {
                    : part == "mi"                               ? 60LL * 300
                    : part == "ss"                               ? 300
                                                                 : 0;
-    if (part == "ms") return sqlite3_result_int64(C, t + (n * 3 + (n >= 0 ? 5 : -5)) / 10);
-    if (unit == 0) return Fail(C, 155, 15, "'" + part + "' is not a recognized dateadd option.");
-    sqlite3_result_int64(C, t + n * unit);
+    int64_t delta = 0, out = 0;
+    if (part == "ms") {
+        // milliseconds to 1/300 s ticks, rounded; n * 3 cannot overflow past the range check
+        if (n > 1000LL * 86400 * 366 * 10000 || n < -1000LL * 86400 * 366 * 10000) return DateOverflow(C, small);
+        delta = (n * 3 + (n >= 0 ? 5 : -5)) / 10;
+    } else {
+        if (unit == 0) return Fail(C, 155, 15, "'" + part + "' is not a recognized dateadd option.");
+        if (__builtin_mul_overflow(n, unit, &delta)) return DateOverflow(C, small);
+    }
+    if (__builtin_add_overflow(t, delta, &out) || out < lo || out > hi) return DateOverflow(C, small);
+    sqlite3_result_int64(C, out);
 }
 
 void FnDateDiff(sqlite3_context* C, int, sqlite3_value** A) {
@@ -641,7 +748,9 @@ void RegisterFunctions(SessionImpl& S) {
         {"tx_div", 2, FnDiv, false},        {"tx_idiv", 3, FnIntDiv, false},
         {"tx_fdiv", 2, FnFloatDiv, false},   {"tx_range", 2, FnRange, true},
         {"tx_nrange", 3, FnNumRange, true},
-        {"tx_concat", 2, FnConcat, true},           {"tx_round_int", 1, FnRoundInt, true},
+        {"tx_concat", -1, FnConcat, true},         {"tx_ichk", 2, FnIntCheck, true},
+        {"tx_fchk", 1, FnFloatCheck, true},         {"tx_dtchk", 1, FnDateCheck, true},
+        {"tx_xor", 2, FnXor, true},                 {"tx_round_real", 2, FnRoundReal, true},           {"tx_round_int", 1, FnRoundInt, true},
         {"tx_round_scaled", 3, FnRoundScaled, true}, {"tx_getdate", 0, FnGetDate, false},
         {"tx_datalength", 1, FnDataLength, true},    {"tx_like", 2, FnLike, true},
         {"tx_like", 3, FnLike, true},         {"tx_patindex", 2, FnPatIndex, true},
@@ -654,6 +763,7 @@ void RegisterFunctions(SessionImpl& S) {
         {"tx_col_name", 3, FnColName, false}, {"tx_db_name", 1, FnDbName, false},
         {"tx_db_id", 1, FnDbId, false},       {"tx_datepart", 2, FnDatePart, true},
         {"tx_datename", 2, FnDateName, true}, {"tx_dateadd", 3, FnDateAdd, true},
+        {"tx_dateadd", 4, FnDateAdd, true},
         {"tx_datediff", 3, FnDateDiff, true},
     };
     for (const F& f : fns)

@@ -43,6 +43,10 @@ struct SqlError {
 // SQLite's parser is given.
 constexpr int kMaxNesting = 32;
 
+// The longest batch text the server takes (7211 beyond): it bounds the memory
+// of its tokens and translation.
+constexpr size_t kMaxBatchBytes = 1 << 20;
+
 [[noreturn]] inline void RaiseNestedTooDeeply(int Line = 1) {
     Raise(191, 15, "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries.",
           Line);

@@ -273,6 +273,9 @@ private:
 } // namespace
 
 std::shared_ptr<Program> ParseBatch(const std::string& Text, bool QuotedIdentifier, int FirstLine) {
+    if (Text.size() > kMaxBatchBytes)
+        Raise(7211, 16, "The batch is " + std::to_string(Text.size()) + " bytes long; the server takes batches of at most " +
+                            std::to_string(kMaxBatchBytes) + " bytes. Send it in smaller batches.");
     auto p = std::make_shared<Program>();
     p->Text = Text;
     int errLine = 1;

@@ -21,6 +21,12 @@ struct Expr {
     std::string Name;        // result column name of a plain column reference
     const Column* Base = nullptr;
     std::string Alias;       // the source of a plain column reference
+    // An operator chain left open ("a + b - c", no brackets yet), so that the
+    // next operator of its level appends instead of copying and bracketing the
+    // whole text again; Close() brackets it once and checks its range.
+    int Open = 0;            // 0 closed; 1 additive; 2 multiplicative
+    char Check = 0;          // on closing: 'i' int, 'b' bigint, 'f' float, 0 brackets only
+    int Parts = 0;           // a tx_concat(...) call of this many parts, which "+" may extend
 };
 
 // "a *= b" in a WHERE: b's table joins a's as LEFT JOIN on the condition.
@@ -331,22 +337,34 @@ public:
         return OrExpr();
     }
 
+    // "a OR b OR c" as one flat list in one pair of brackets: SQLite's
+    // parser takes any length of it, and the text grows linearly
     Expr OrExpr() {
         Expr l = AndExpr();
+        if (!Kw("OR")) return l;
+        std::string sql = "(" + std::move(l.Sql);
+        bool agg = l.Agg;
         while (AcceptKw("OR")) {
             OuterInvalid = true;   // "*=" under OR cannot become a join
             Expr r = AndExpr();
-            l = Boolean("(" + l.Sql + " OR " + r.Sql + ")", l.Agg || r.Agg);
+            sql += " OR ";
+            sql += r.Sql;
+            agg = agg || r.Agg;
         }
-        return l;
+        return Boolean(std::move(sql) + ")", agg);
     }
     Expr AndExpr() {
         Expr l = NotExpr();
+        if (!Kw("AND")) return l;
+        std::string sql = "(" + std::move(l.Sql);
+        bool agg = l.Agg;
         while (AcceptKw("AND")) {
             Expr r = NotExpr();
-            l = Boolean("(" + l.Sql + " AND " + r.Sql + ")", l.Agg || r.Agg);
+            sql += " AND ";
+            sql += r.Sql;
+            agg = agg || r.Agg;
         }
-        return l;
+        return Boolean(std::move(sql) + ")", agg);
     }
     Expr NotExpr() {
         if (AcceptKw("NOT")) {
@@ -509,8 +527,9 @@ public:
         while (Op("+") || Op("-") || Op("&") || Op("|") || Op("^") || Op("||")) {
             std::string op = T[I++].Text;
             Expr r = Multiplicative();
-            l = Arith(l, op, r);
+            l = Arith(std::move(l), op, r);
         }
+        Close(l);
         return l;
     }
     Expr Multiplicative() {
@@ -518,25 +537,81 @@ public:
         while (Op("*") || Op("/") || Op("%")) {
             std::string op = T[I++].Text;
             Expr r = Unary();
-            l = Arith(l, op, r);
+            l = Arith(std::move(l), op, r);
         }
+        Close(l);
         return l;
     }
 
-    Expr Arith(const Expr& l, const std::string& op, const Expr& r) {
+    // Brackets an open chain once, with the range check of its type.
+    static void Close(Expr& e) {
+        if (!e.Open) return;
+        switch (e.Check) {
+        case 'i': e.Sql = "tx_ichk(" + std::move(e.Sql) + ", 32)"; break;
+        case 'b': e.Sql = "tx_ichk(" + std::move(e.Sql) + ", 64)"; break;
+        case 'f': e.Sql = "tx_fchk(" + std::move(e.Sql) + ")"; break;
+        default: e.Sql = "(" + std::move(e.Sql) + ")"; break;
+        }
+        e.Open = 0;
+        e.Check = 0;
+    }
+
+    // l op r as a chain of plain SQLite operators checked once at the end
+    // (integer and float + - *): appends to l when l is such a chain already.
+    Expr Chain(Expr l, const std::string& op, const Expr& r, char Check) {
+        int level = op == "*" ? 2 : 1;
+        if (l.Open && (l.Open != level || l.Check != Check)) Close(l);
         Expr e;
         e.Agg = l.Agg || r.Agg;
+        e.Sql = std::move(l.Sql);
+        e.Sql += " ";
+        e.Sql += op;
+        e.Sql += " ";
+        e.Sql += r.Sql;
+        e.Open = level;
+        e.Check = Check;
+        return e;
+    }
+
+    Expr Arith(Expr l, const std::string& op, const Expr& r) {
         Store a = l.T.S(), b = r.T.S();
+        bool chainable = (op == "+" || op == "-" || op == "*") &&
+                         ((a == Store::Int && b == Store::Int) || (a == Store::Real && (b == Store::Int || b == Store::Real)) ||
+                          (b == Store::Real && a == Store::Int && !l.Open));
+        if (chainable && !(l.Lit && r.Lit)) {
+            if (a == Store::Int && b == Store::Int) {
+                bool big = l.T.T == DataType::BigInt || r.T.T == DataType::BigInt;
+                Expr e = Chain(std::move(l), op, r, big ? 'b' : 'i');
+                e.T = TypeOf(big ? DataType::BigInt : DataType::Int);
+                return e;
+            }
+            Expr e = Chain(std::move(l), op, r, 'f');
+            e.T = TypeOf(DataType::Float);
+            return e;
+        }
+        Close(l);
+        Expr e;
+        e.Agg = l.Agg || r.Agg;
         bool textual = a == Store::Text || b == Store::Text || a == Store::Blob || b == Store::Blob;
         if (op == "||" || (op == "+" && textual && a != Store::Ticks && b != Store::Ticks)) {
             // "+" of character values: a NULL side counts as empty unless both are NULL
-            e.Sql = op == "||" ? "(" + l.Sql + " || " + r.Sql + ")" : "tx_concat(" + l.Sql + ", " + r.Sql + ")";
             e.T = TypeOf(a == Store::Blob ? DataType::VarBinary : DataType::VarChar, std::min(16384, l.T.Len + r.T.Len));
+            if (op == "+" && l.Parts > 0 && l.Parts < 100) {
+                // one call takes the whole chain (up to SQLite's argument limit)
+                e.Sql = std::move(l.Sql);
+                e.Sql.pop_back();
+                e.Sql += ", ";
+                e.Sql += r.Sql;
+                e.Sql += ")";
+                e.Parts = l.Parts + 1;
+                return e;
+            }
+            e.Sql = op == "||" ? "(" + l.Sql + " || " + r.Sql + ")" : "tx_concat(" + l.Sql + ", " + r.Sql + ")";
+            e.Parts = op == "||" ? 0 : 2;
             return e;
         }
         if (op == "&" || op == "|" || op == "^") {
-            e.Sql = op == "^" ? "((" + l.Sql + " | " + r.Sql + ") - (" + l.Sql + " & " + r.Sql + "))"
-                              : "(" + l.Sql + " " + op + " " + r.Sql + ")";
+            e.Sql = op == "^" ? "tx_xor(" + l.Sql + ", " + r.Sql + ")" : "(" + l.Sql + " " + op + " " + r.Sql + ")";
             e.T = TypeOf(DataType::Int);
             return e;
         }
@@ -546,21 +621,23 @@ public:
             return e;
         }
         if (a == Store::Ticks && (b == Store::Int || b == Store::Real) && (op == "+" || op == "-")) {
-            e.Sql = "(" + l.Sql + " " + op + " CAST(" + r.Sql + " * " + std::to_string(TicksPerDay) + " AS INTEGER))";
+            e.Sql = "tx_dtchk(" + l.Sql + " " + op + " " + r.Sql + " * " + std::to_string(TicksPerDay) + ")";
             e.T = l.T;
             return e;
         }
         if (a == Store::Real || b == Store::Real ||
             (op == "/" && (a == Store::Scaled || b == Store::Scaled) && !(a == Store::Scaled && b == Store::Int))) {
-            e.Sql = "(" + ToReal(l) + " " + op + " " + ToReal(r) + ")";
+            e.Sql = "tx_fchk(" + ToReal(l) + " " + op + " " + ToReal(r) + ")";
             if (op == "/") e.Sql = "tx_fdiv(" + ToReal(l) + ", " + ToReal(r) + ")";
             e.T = TypeOf(DataType::Float);
             return e;
         }
         if (a == Store::Int && b == Store::Int) {
-            e.Sql = "(" + l.Sql + " " + op + " " + r.Sql + ")";
-            if (op == "/" || op == "%") e.Sql = "tx_idiv(" + l.Sql + ", " + r.Sql + ", " + (op == "%" ? "1" : "0") + ")";
             bool big = l.T.T == DataType::BigInt || r.T.T == DataType::BigInt;
+            e.Sql = "tx_ichk(" + l.Sql + " " + op + " " + r.Sql + ", " + (big ? "64" : "32") + ")";
+            if (op == "/" || op == "%")
+                e.Sql = "tx_ichk(tx_idiv(" + l.Sql + ", " + r.Sql + ", " + (op == "%" ? "1" : "0") + "), " +
+                        (big ? "64" : "32") + ")";
             e.T = TypeOf(big ? DataType::BigInt : DataType::Int);
             return e;
         }
@@ -570,13 +647,13 @@ public:
                          r.T.T == DataType::Money4;
             if (op == "+" || op == "-" || op == "%") {
                 int s = std::max(sa, sb);
-                e.Sql = "(" + ToScale(l, s) + " " + op + " " + ToScale(r, s) + ")";
+                e.Sql = "tx_ichk(" + ToScale(l, s) + " " + op + " " + ToScale(r, s) + ", 64)";
                 e.T = money ? TypeOf(DataType::Money) : TypeOf(DataType::Numeric, 35, 38, s);
                 return e;
             }
             if (op == "*") {
                 int s = sa + sb;
-                e.Sql = "(" + l.Sql + " * " + r.Sql + ")";
+                e.Sql = "tx_ichk(" + l.Sql + " * " + r.Sql + ", 64)";
                 if (money && s != 4) {
                     e.Sql = "tx_rescale(" + e.Sql + ", " + std::to_string(s - 4) + ")";
                     s = 4;
@@ -612,7 +689,8 @@ public:
                 else v.Int = -v.Int;
                 return Lit(v, e.T);
             }
-            e.Sql = "(-" + e.Sql + ")";
+            e.Sql = e.T.S() == Store::Int ? "tx_ichk(-" + e.Sql + ", " + (e.T.T == DataType::BigInt ? "64" : "32") + ")"
+                                          : "(-" + e.Sql + ")";
             e.Lit = false;
             return e;
         }
@@ -633,7 +711,8 @@ public:
             ++I;
             Value v;
             if (t.Text.find_first_of("eE") != std::string::npos) {
-                TextToValue(t.Text, TypeSpec{DataType::Float}, v);
+                if (TextToValue(t.Text, TypeSpec{DataType::Float}, v) != ConvError::None || v.IsNull)
+                    Raise(3606, 16, "Arithmetic overflow occurred.", t.Line);
                 return Lit(v, TypeOf(DataType::Float));
             }
             size_t dot = t.Text.find('.');
@@ -942,7 +1021,10 @@ public:
             Expr e;
             e.Agg = v.Agg;
             e.T = to;
-            if (v.T.S() == to.S() && to.S() != Store::Text && to.S() != Store::Ticks) e.Sql = Coerce(v, to);
+            // a narrower integer or a real goes through the checked conversion
+            bool narrowing = (to.S() == Store::Int && v.T.S() == Store::Int && FixedLength(v.T.T) > FixedLength(to.T)) ||
+                             (to.T == DataType::Real && v.T.T != DataType::Real);
+            if (v.T.S() == to.S() && to.S() != Store::Text && to.S() != Store::Ticks && !narrowing) e.Sql = Coerce(v, to);
             else if (to.S() == Store::Text && v.T.S() == Store::Text) e.Sql = "substr(" + v.Sql + ", 1, " + std::to_string(to.Len) + ")";
             else if (to.S() == Store::Text && v.T.S() == Store::Int) e.Sql = "CAST(" + v.Sql + " AS TEXT)";
             else if (to.S() == Store::Text && v.T.S() == Store::Blob) e.Sql = "CAST(" + v.Sql + " AS TEXT)";
@@ -991,7 +1073,8 @@ public:
             if (fn == "datepart") return Fn("tx_datepart('" + part + "', " + dt(a) + ")", TypeOf(DataType::Int));
             if (fn == "datename") return Fn("tx_datename('" + part + "', " + dt(a) + ")", TypeOf(DataType::VarChar, 30));
             if (fn == "dateadd")
-                return Fn("tx_dateadd('" + part + "', " + a.Sql + ", " + dt(b) + ")",
+                return Fn("tx_dateadd('" + part + "', " + a.Sql + ", " + dt(b) + ", " +
+                              (b.T.T == DataType::DateTime4 ? "1" : "0") + ")",
                           b.T.S() == Store::Ticks ? b.T : TypeOf(DataType::DateTime));
             return Fn("tx_datediff('" + part + "', " + dt(a) + ", " + dt(b) + ")", TypeOf(DataType::Int));
         }
@@ -1088,8 +1171,11 @@ public:
             std::string n = a.size() > 1 ? a[1].Sql : "0";
             if (a[0].T.S() == Store::Scaled)
                 return Fn("tx_round_scaled(" + a[0].Sql + ", " + std::to_string(a[0].T.ScaleOf()) + ", " + n + ")", a[0].T, agg);
-            if (a[0].T.S() == Store::Int) return Fn(a[0].Sql, a[0].T, agg);
-            return Fn("round(" + a[0].Sql + ", " + n + ")", TypeOf(DataType::Float), agg);
+            if (a[0].T.S() == Store::Int)
+                return Fn("tx_ichk(tx_round_scaled(" + a[0].Sql + ", 0, " + n + "), " +
+                              (a[0].T.T == DataType::BigInt ? "64" : "32") + ")",
+                          a[0].T, agg);
+            return Fn("tx_round_real(" + a[0].Sql + ", " + n + ")", TypeOf(DataType::Float), agg);
         }
         if (fn == "floor" || fn == "ceiling" || fn == "ceil") {
             need(1, 1);
@@ -1695,9 +1781,10 @@ public:
             return LiteralSql(out, target);
         }
         std::string sql = Coerce(e, to);
-        if (to.S() == Store::Int && to.T != DataType::BigInt && e.T.S() != Store::Null &&
+        // overflow is an error; a float goes in as it is, before a CAST could clamp it
+        if (to.S() == Store::Int && e.T.S() != Store::Null &&
             (e.T.S() != Store::Int || FixedLength(e.T.T) > FixedLength(to.T)))
-            sql = "tx_range(" + sql + ", " + std::to_string(static_cast<int>(to.T)) + ")";   // overflow is an error
+            sql = "tx_range(" + (e.T.S() == Store::Real ? e.Sql : sql) + ", " + std::to_string(static_cast<int>(to.T)) + ")";
         if (IsNumericType(to.T) && to.Prec < 19 && e.T.S() != Store::Null &&
             !(IsNumericType(e.T.T) && e.T.Prec - e.T.Scale <= to.Prec - to.Scale))
             sql = "tx_nrange(" + sql + ", " + std::to_string(to.Prec) + ", " + std::to_string(to.Scale) + ")";
