@@ -1,7 +1,10 @@
 // server/exec.cpp — the session: its connection, the statement interpreter
 // and the token stream the client pulls.
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 #include <filesystem>
 
 #include "server/catalog.h"
@@ -1229,6 +1232,7 @@ void SessionImpl::ExecStmt(size_t FI, Stmt& S, bool& Advance) {
         EmitDone(0, 0, false);
         return;
     }
+    case SK::WaitFor: DoWaitFor(*f, S); return;
     case SK::Ignored: EmitDone(0, 0, false); return;
     default: DoDdl(*f, S); return;
     }
@@ -1284,6 +1288,39 @@ std::string SessionImpl::FormatArgs(const Program& P, Stmt& S, const std::string
 
 void SessionImpl::AcceptAs(const std::vector<SqlToken>& T, size_t& I) {
     if (At(T, I).Is("AS")) ++I;
+}
+
+// WAITFOR DELAY 'hh:mm:ss[.mmm]' | TIME 'hh:mm:ss[.mmm]': the session sleeps
+// in short steps, so an attention from another thread ends the wait at once.
+void SessionImpl::DoWaitFor(Frame& F, Stmt& S) {
+    const std::vector<SqlToken>& T = F.Prog->Tokens;
+    size_t i = S.B + 1;
+    bool delay = At(T, i).Is("DELAY");
+    if (!delay && !At(T, i).Is("TIME")) Raise(102, 15, "Incorrect syntax near '" + At(T, i).Text + "'.", S.Line);
+    Value v = Eval(*F.Prog, S, i + 1, S.E);
+    std::string text = v.IsNull ? "" : ValueToText(v);
+    int h = 0, m = 0, sec = 0, ms = 0, used = 0;
+    char frac[8] = {};
+    int got = std::sscanf(text.c_str(), "%d:%d:%d%n", &h, &m, &sec, &used);
+    if (got == 3 && text[static_cast<size_t>(used)] == '.' &&
+        std::sscanf(text.c_str() + used + 1, "%3[0-9]", frac) == 1) {
+        ms = std::atoi(frac);
+        for (size_t k = std::strlen(frac); k < 3; ++k) ms *= 10;
+    }
+    if (got != 3 || h < 0 || h > 23 || m < 0 || m > 59 || sec < 0 || sec > 59)
+        Raise(148, 15, "Incorrect time syntax in time string '" + text + "' used with WAITFOR.", S.Line);
+    int64_t wait = ((h * 60LL + m) * 60 + sec) * 1000 + ms;
+    if (!delay) {
+        int y, mo, d, nh, nm, ns, nms;
+        SplitDateTime(Now(), y, mo, d, nh, nm, ns, nms);
+        int64_t now = ((nh * 60LL + nm) * 60 + ns) * 1000 + nms;
+        wait = wait >= now ? wait - now : wait + 86400000 - now;   // that time tomorrow
+    }
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
+    while (!Interrupted && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            std::chrono::milliseconds(20), until - std::chrono::steady_clock::now()));
+    EmitDone(0, 0, false);
 }
 
 void SessionImpl::DoSet(Frame& F, Stmt& S) {

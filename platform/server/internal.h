@@ -47,6 +47,9 @@ constexpr int kMaxNesting = 32;
 // of its tokens and translation.
 constexpr size_t kMaxBatchBytes = 1 << 20;
 
+// The longest name of a table, column, variable or other object (103 beyond).
+constexpr size_t kMaxIdentifier = 255;
+
 [[noreturn]] inline void RaiseNestedTooDeeply(int Line = 1) {
     Raise(191, 15, "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries.",
           Line);

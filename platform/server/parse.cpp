@@ -235,7 +235,8 @@ private:
         if (t.Is("EXEC") || t.Is("EXECUTE")) return Plain(SK::Exec);
         if (t.Is("TRUNCATE")) return Plain(SK::Truncate);
         if (t.Is("ALTER")) return Plain(T[I + 1].Is("TABLE") ? SK::AlterTable : SK::Ignored);
-        if (t.Is("GRANT") || t.Is("REVOKE") || t.Is("CHECKPOINT") || t.Is("WAITFOR") || t.Is("SETUSER") ||
+        if (t.Is("WAITFOR")) return Plain(SK::WaitFor);
+        if (t.Is("GRANT") || t.Is("REVOKE") || t.Is("CHECKPOINT") || t.Is("SETUSER") ||
             t.Is("DBCC") || t.Is("DUMP") || t.Is("LOAD"))
             return Plain(SK::Ignored);
         // a bare procedure name as the first statement of a batch runs it
@@ -281,6 +282,12 @@ std::shared_ptr<Program> ParseBatch(const std::string& Text, bool QuotedIdentifi
     int errLine = 1;
     if (!Tokenize(p->Text, QuotedIdentifier, p->Tokens, errLine))
         Raise(105, 15, "Unclosed quote before the character string.", errLine + FirstLine - 1);
+    // names longer than the catalogs hold are refused where they stand
+    for (const SqlToken& t : p->Tokens)
+        if ((t.Kind == Tk::Ident || t.Kind == Tk::Variable) && t.Text.size() > kMaxIdentifier)
+            Raise(103, 15, "The identifier that starts with '" + t.Text.substr(0, 30) + "' is too long. Maximum length is " +
+                               std::to_string(kMaxIdentifier) + ".",
+                  t.Line + FirstLine - 1);
     // a procedure's body counts its lines from the CREATE PROCEDURE
     if (FirstLine != 1)
         for (SqlToken& t : p->Tokens) t.Line += FirstLine - 1;

@@ -20,7 +20,7 @@ enum class SK {
     Block,        // BEGIN ... END
     If, While, Break, Continue, Return,
     Declare, SetVar, SetOption, Print, RaisError, Exec,
-    Use, BeginTran, CommitTran, RollbackTran, SaveTran,
+    Use, BeginTran, CommitTran, RollbackTran, SaveTran, WaitFor,
     CreateTable, DropTable, CreateIndex, DropIndex, CreateView, DropView,
     CreateProc, DropProc, CreateDatabase, DropDatabase, Truncate, AlterTable, CreateOther, DropOther,
     Ignored,      // accepted and ignored (GRANT, CHECKPOINT, ...)
@@ -256,6 +256,7 @@ public:
     bool SystemProc(const std::string& Name, const std::vector<Value>& Args, int Line);
     void DoDdl(Frame& F, Stmt& S);
     void DoSet(Frame& F, Stmt& S);
+    void DoWaitFor(Frame& F, Stmt& S);
     size_t PrintEnd(const Program& P, Stmt& S);
     std::string FormatArgs(const Program& P, Stmt& S, const std::string& Fmt, size_t From);
     static void AcceptAs(const std::vector<SqlToken>& T, size_t& I);

@@ -2,6 +2,10 @@
 // that an error aborts, and a full disk.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "temp_server.h"
 
 using namespace srv;
@@ -112,4 +116,43 @@ TEST(Limits, AFullDiskReports1105AndKeepsCommittedData) {
     ts.Srv->InjectDiskFull(-1);
     EXPECT_EQ(Batch(*s, "insert t values ('later')\nselect count(*) from t where v = 'later'"),
               "done 1\nfmt :int\nrow 1\ndone 1\n");
+}
+
+TEST(Limits, WaitForWaitsAndAnAttentionEndsTheWait) {
+    TempServer ts;
+    auto s = ts.Login();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Batch(*s, "waitfor delay '00:00:00.300'\nselect 1"), "done\nfmt :int\nrow 1\ndone 1\n");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));   // did nothing before
+    EXPECT_EQ(Batch(*s, "declare @d varchar(12) select @d = '00:00:00.05' waitfor delay @d"), "done\ndone 1\ndone\n");
+    for (const char* bad : {"waitfor delay 'soon'", "waitfor delay '25:00:00'", "waitfor time '12:61:00'"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(Batch(*s, bad).substr(0, 8), "msg 148/");
+    }
+    // an hour's wait, stopped from another thread
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        s->Interrupt();
+    });
+    s->ExecuteLanguage("waitfor delay '01:00:00'\nselect 1");
+    std::string t = Trace(*s, true);
+    stopper.join();
+    EXPECT_EQ(t, "done attn\n");
+    EXPECT_EQ(Batch(*s, "select 1"), "fmt :int\nrow 1\ndone 1\n");
+}
+
+TEST(Limits, IdentifiersOver255CharactersGet103) {
+    TempServer ts;
+    auto s = ts.Login();
+    const std::string ok(255, 'a'), tooLong(256, 'b'), huge(10000, 'c');
+    EXPECT_EQ(Batch(*s, "create table " + ok + " (" + ok + " int null)\nselect count(*) from " + ok),
+              "done\nfmt :int\nrow 0\ndone 1\n");
+    const std::string msg = "msg 103/15 The identifier that starts with '" + std::string(30, 'b') +
+                            "' is too long. Maximum length is 255.\ndone\n";
+    EXPECT_EQ(Batch(*s, "create table " + tooLong + " (a int)"), msg);
+    EXPECT_EQ(Batch(*s, "select [" + tooLong + "] from " + ok), msg);
+    EXPECT_EQ(Batch(*s, "declare @" + tooLong.substr(1) + " int"), "msg 103/15 The identifier that starts with '@" +
+                                                                    std::string(29, 'b') +
+                                                                    "' is too long. Maximum length is 255.\ndone\n");
+    EXPECT_EQ(Batch(*s, "select " + huge).substr(0, 8), "msg 103/");
 }
