@@ -315,12 +315,6 @@ void TO32CustomFlexEdit::SetReadOnly(bool Value) {
     FButton->SetEnabled(ButtonEnabled());
 }
 
-void TO32CustomFlexEdit::SetEditColor(TColor Value) {
-    if (FColor == Value) return;
-    SetColor(Value);
-    if (FBorders->Active()) FBorders->Repaint();
-}
-
 void TO32CustomFlexEdit::MaxLinesChanged(int Value) {
     FMaxLines = Value;
     if (!FStrings) return;   // still being made
@@ -656,6 +650,11 @@ void TO32CustomFlexEdit::WndProc(TMessage& M) {
     case CM_FONTCHANGED:
         TO32CustomEdit::WndProc(M);
         AdjustHeight();
+        return;
+    case CM_COLORCHANGED:
+        // The border's erase colour is the control's.
+        TO32CustomEdit::WndProc(M);
+        if (FBorders->Active()) FBorders->Repaint();
         return;
     default:
         break;

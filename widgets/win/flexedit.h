@@ -170,7 +170,6 @@ public:
     void SetWordWrap(bool Value);
     void SetPasswordChar(char Value);
     void SetReadOnly(bool Value);
-    void SetEditColor(ui::TColor Value);
 
     // The window's lines (a view of its text).
     rtl::TStrings* Strings() { return FStrings.get(); }

@@ -95,26 +95,26 @@ TEST_F(ComboBoxTest, ADropDownListWithoutMRUGivesEachEntryItsOwnPosition) {
 
 TEST_F(ComboBoxTest, TypingSearchesAfterThePause) {
     auto* C = MakeCombo(10, ocsDropDown, {"Austin", "Boston", "Bozeman", "Chicago"});
-    C->SetKeyDelay(100);
+    C->SetKeyDelay(400);   // well above the time between two keys, even on a busy machine
     ShowAndFocus(C);
     Type("Bo");
     EXPECT_NE(C->KeyDelayTrigger(), -1);
     EXPECT_EQ(C->Text(), "Bo");   // nothing yet: the pause has not passed
-    PumpFor(300);
+    PumpFor(800);
     EXPECT_EQ(C->KeyDelayTrigger(), -1);   // the one-shot fired and left the pool
     EXPECT_EQ(C->Text(), "Boston");
     EXPECT_EQ(C->ItemIndex(), 1);
     EXPECT_EQ(C->SelStart(), 2);     // the completed part is selected: typing replaces it
     EXPECT_EQ(C->SelLength(), 4);
     Type("z");
-    PumpFor(300);
+    PumpFor(800);
     EXPECT_EQ(C->Text(), "Bozeman");
 
     // Backspace: the next pause searches nothing.
     C->SetText("");
     Type("Chi");
     Key(VK_BACK);
-    PumpFor(300);
+    PumpFor(800);
     EXPECT_EQ(C->Text(), "Ch");
 
     // Return searches at once.
@@ -130,12 +130,12 @@ TEST_F(ComboBoxTest, TypingSearchesAfterThePause) {
 TEST_F(ComboBoxTest, TwoBoxesTypedIntoAlternatelyShareOneTimerPool) {
     auto* A = MakeCombo(10, ocsDropDown, {"Apple", "Apricot", "Banana"});
     auto* B = MakeCombo(40, ocsDropDown, {"Cherry", "Date", "Damson"});
-    A->SetKeyDelay(100);
-    B->SetKeyDelay(400);
+    A->SetKeyDelay(400);
+    B->SetKeyDelay(1500);
     int PoolBefore = ProgramTimerPool()->Count();
     ShowAndFocus(A);
     Type("Apr");
-    PumpFor(250);
+    PumpFor(800);
     EXPECT_EQ(A->Text(), "Apricot");
     EXPECT_EQ(A->KeyDelayTrigger(), -1);
     B->SetFocus();
@@ -145,7 +145,7 @@ TEST_F(ComboBoxTest, TwoBoxesTypedIntoAlternatelyShareOneTimerPool) {
     A->SetFocus();
     Type("x");   // A's next key must not touch B's trigger
     EXPECT_TRUE(ProgramTimerPool()->HasTrigger(Pending));
-    PumpFor(600);
+    PumpFor(2000);
     EXPECT_EQ(B->Text(), "Damson");
     EXPECT_EQ(A->KeyDelayTrigger(), -1);
     EXPECT_EQ(B->KeyDelayTrigger(), -1);

@@ -171,13 +171,9 @@ TEST_F(FlexEditTest, AMultiLineEditGrowsWithFocusAndHover) {
     EXPECT_EQ(Edit->Height(), One);
     // The mouse over it.
     SetForegroundWindow(Form->Handle());
-    ui::TPoint In = Edit->ClientToScreen(ui::TPoint{5, 5});
-    SetCursorPos(In.X, In.Y);
-    PumpFor(150);
+    MouseTo(Edit, 5, 5, 150);
     EXPECT_EQ(Edit->CurrentLines(), 3);
-    ui::TPoint Out = Form->ClientToScreen(ui::TPoint{300, 200});
-    SetCursorPos(Out.X, Out.Y);
-    PumpFor(150);
+    MouseTo(Form, 300, 200, 150);
     EXPECT_EQ(Edit->CurrentLines(), 1);
 }
 
@@ -220,14 +216,8 @@ TEST_F(FlexEditTest, TheButtonSitsAtTheRightEdgeAndReportsAPopupPoint) {
     EXPECT_EQ(B->Height(), Edit->ClientHeight());
     // A click of the mouse itself.
     SetForegroundWindow(Form->Handle());
-    ui::TPoint P = B->ClientToScreen(ui::TPoint{B->Width() / 2, B->Height() / 2});
-    SetCursorPos(P.X, P.Y);
-    INPUT In[2]{};
-    In[0].type = In[1].type = INPUT_MOUSE;
-    In[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    In[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, In, sizeof(INPUT));
-    PumpFor(150);
+    ClickAt(B, B->Width() / 2, B->Height() / 2);
+    PumpFor(50);
     ASSERT_EQ(Points.size(), 1u);
     EXPECT_EQ(Points[0].X, Edit->Left());
     EXPECT_EQ(Points[0].Y, Edit->Top() + Edit->Height());

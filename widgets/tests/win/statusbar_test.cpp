@@ -231,14 +231,10 @@ TEST_F(StatusBarTest, TheHintOfTheControlUnderTheMouseGoesToPanelZero) {
     PumpFor(50);
     // The mouse itself goes over the edit and away again.
     SetForegroundWindow(Form->Handle());
-    ui::TPoint In = Edit->ClientToScreen(ui::TPoint{5, 5});
-    SetCursorPos(In.X, In.Y);
-    PumpFor(150);
+    MouseTo(Edit, 5, 5, 150);
     Paint();
     EXPECT_EQ(PartText(0), "The login name");
-    ui::TPoint Out = Form->ClientToScreen(ui::TPoint{300, 120});
-    SetCursorPos(Out.X, Out.Y);
-    PumpFor(150);
+    MouseTo(Form, 300, 120, 150);
     Paint();
     EXPECT_EQ(PartText(0), "");
 }
