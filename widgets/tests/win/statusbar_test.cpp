@@ -254,6 +254,25 @@ TEST_F(StatusBarTest, AutoHintPutsTheHintIntoPanelZeroOrTheSimpleText) {
     EXPECT_EQ(Bar->Panels()->GetItem(0)->Text(), "first panel");
 }
 
+TEST_F(StatusBarTest, FlippingReversesThePanelsForRightToLeft) {
+    const char* Texts[] = {"a", "b", "c"};
+    const int Widths[] = {50, 60, 70};
+    for (int I = 0; I < 3; ++I) {
+        auto* P = Bar->Panels()->Add();
+        P->SetText(Texts[I]);
+        P->SetWidth(Widths[I]);
+    }
+    Form->Show();
+    PumpFor(50);
+    Bar->FlipChildren(true);
+    EXPECT_EQ(Bar->Panels()->GetItem(0)->Text(), "c");
+    EXPECT_EQ(Bar->Panels()->GetItem(2)->Text(), "a");
+    EXPECT_EQ(Bar->Panels()->GetItem(2)->Width(), 50);                      // the old first width
+    EXPECT_EQ(Bar->Panels()->GetItem(0)->Width(), Bar->ClientWidth() - 110);   // what the others leave
+    Paint();
+    EXPECT_EQ(PartText(0), "c");
+}
+
 TEST_F(StatusBarTest, AssignCopiesThePanelsProperties) {
     auto* A = Bar->Panels()->Add();
     A->SetText("a");
