@@ -1,0 +1,883 @@
+// browse/gridengine.cpp — the result grid's run: properties, commands,
+// cancelling, the batch loop (in the caller's thread or on a Threadgrid)
+// and the results loop with its Client-Library calls.
+#include "browse/gridengine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "browse/batches.h"
+#include "browse/texts.h"
+#include "core/database.h"
+#include "core/exceptions.h"
+#include "core/execquery.h"
+#include "core/monitor.h"
+#include "core/query.h"
+#include "core/sqlutils.h"
+#include "core/texts.h"
+#include "rtl/sysutils.h"
+#include "ui/services.h"
+
+namespace tarnix {
+
+namespace {
+
+bool IsTextOrImage(CS_INT Type) { return Type == CS_TEXT_TYPE || Type == CS_IMAGE_TYPE; }
+
+std::string NameOf(const CS_DATAFMT& Fmt) { return std::string(Fmt.name, strnlen(Fmt.name, sizeof(Fmt.name))); }
+
+// Binds one column as text: its display width, a text or image column its described length.
+void BindText(CS_COMMAND* Cmd, int Item, const CS_DATAFMT& Described, TCSRecordData& Holder) {
+    const CS_INT Length = IsTextOrImage(Described.datatype) ? Described.maxlength : DisplayWidth(Described);
+    BindAsText(Cmd, Item, Described, Holder, Length);
+}
+
+[[noreturn]] void IndexError(int I) { throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {I})); }
+
+const char* FetchCodeName(CS_RETCODE R) {
+    switch (R) {
+    case CS_ROW_FAIL: return "CS_ROW_FAIL";
+    case CS_FAIL: return "CS_FAIL";
+    case CS_CANCELED: return "CS_CANCELED";
+    case CS_PENDING: return "CS_PENDING";
+    case CS_BUSY: return "CS_BUSY";
+    default: return "";
+    }
+}
+
+// Trace kinds of the grid beyond the core's: output parameters.
+constexpr int mkParams = 10;
+
+} // namespace
+
+std::string ComputeOperatorText(CS_INT Operator) {
+    switch (Operator) {
+    case CS_OP_SUM: return "sum";
+    case CS_OP_AVG: return "avg";
+    case CS_OP_COUNT: return "count";
+    case CS_OP_MIN: return "min";
+    case CS_OP_MAX: return "max";
+    default: return "";
+    }
+}
+
+// ---- Threadgrid ------------------------------------------------------------------------
+
+Threadgrid::Threadgrid(TCTLibGridEngine& Grid) : rtl::TThread(true), FGrid(Grid) {}
+
+void Threadgrid::Execute() {
+    bool Completed = false;
+    std::string Failure;
+    try {
+        Completed = FGrid.RunBatches();
+    } catch (const rtl::EAbort&) {
+    } catch (const std::exception& E) {
+        Failure = E.what();
+    } catch (...) {
+        Failure = "Unknown error";
+    }
+    // What the run left on the command goes before the main thread is told.
+    try {
+        if (FGrid.FDatabase && FGrid.FDatabase->Connected()) FGrid.Cancel(CS_CANCEL_ALL);
+    } catch (...) {
+    }
+    try {
+        FGrid.OnMain([&] {
+            if (!Failure.empty() && FGrid.FMessages.LastErrorText.empty()) FGrid.FMessages.LastErrorText = Failure;
+            if (Completed) FGrid.FinishRun(true);
+        });
+    } catch (...) {
+        // An event handler's failure ends the run as well.
+    }
+}
+
+// ---- Creation ------------------------------------------------------------------------------
+
+TCTLibGridEngine::TCTLibGridEngine()
+    : FCodeTerminator(SGridCodeTerminator),
+      FNULLString(SGridNullString),
+      FCompleteMsg(SGridCompleteMsg),
+      FAutoDbParams(std::make_unique<rtl::TStringList>()),
+      FRecords(std::make_unique<TCSRecordDataManager>(0)),
+      FParamRecords(std::make_unique<TCSRecordDataManager>(0)),
+      FComputeRecords(std::make_unique<TCSRecordDataManager>(0)),
+      FColumns(std::make_unique<TCSColumnDataManager>(0)),
+      FParamColumns(std::make_unique<TCSColumnDataManager>(0)),
+      FComputeColumns(std::make_unique<TCSComputeColumnDataManager>(0)) {
+    SetShowDbMessages(TShowDbMessages{smDbMsg, smDbErr});
+}
+
+TCTLibGridEngine::~TCTLibGridEngine() = default;
+
+void TCTLibGridEngine::Shutdown() {
+    // Nothing of a run reaches the grid from here on; the worker stops at its
+    // next row and is joined.
+    FStopping = true;
+    if (FWorker) {
+        FWorker->Terminate();
+        try {
+            if (!FWorker->Suspended()) FWorker->WaitFor();
+        } catch (...) {
+        }
+        FWorker.reset();
+    }
+    EndBusy();
+    RestoreCursor();
+    ForgetDroppedCommand();
+    if (FDatabase && FDatabase->Connected()) {
+        try {
+            Cancel(CS_CANCEL_ALL);
+        } catch (...) {
+        }
+    }
+    DropCommand();
+    SetDatabase(nullptr);
+    if (FAutoDatabase) {
+        TCTLibDatabase* Auto = FAutoDatabase;
+        FAutoDatabase = nullptr;
+        Auto->Free();
+    }
+}
+
+// ---- Properties ------------------------------------------------------------------------------
+
+void TCTLibGridEngine::SetMsgDialogs(TMsgDialogs Value) {
+    FMsgDialogs = Value;
+    FMessages.ApplyMsgDialogs(Value);
+}
+
+void TCTLibGridEngine::SetShowDbMessages(TShowDbMessages Value) {
+    FShowDbMessages = Value;
+    FMessages.ApplyShowDbMessages(Value);
+}
+
+void TCTLibGridEngine::SetDatabase(TCTLibDatabase* Value) {
+    if (FDatabase == Value) return;
+    if (FDatabase) FDatabase->RemoveFreeNotification(&GridComponent());
+    FDatabase = Value;
+    if (FDatabase) FDatabase->FreeNotification(&GridComponent());
+}
+
+void TCTLibGridEngine::SetDbName(const std::string& Value) {
+    FDbName = Value;
+    if (GridComponent().ComponentState().Contains(rtl::csLoading) || Running()) return;
+    // The command belongs to the connection the grid worked on; Execute takes
+    // a new one on the connection that the name finds.
+    ForgetDroppedCommand();
+    if (FCommand && FDatabase && FDatabase->Connected()) Cancel(CS_CANCEL_ALL);
+    DropCommand();
+}
+
+void TCTLibGridEngine::SetCodeTerminator(const std::string& Value) { FCodeTerminator = rtl::Copy(Value, 1, 255); }
+
+void TCTLibGridEngine::SetShowHeader(bool Value) {
+    FShowHeader = Value;
+    if (!Value) FKeepHeader = false;
+}
+
+void TCTLibGridEngine::SetAutoDb(bool Value) {
+    FAutoDb = Value;
+    if (Value) FUseDbParams = true;
+}
+
+void TCTLibGridEngine::SetAutoDbParams(rtl::TStrings* Value) {
+    if (Value) FAutoDbParams->Assign(Value);
+    else FAutoDbParams->Clear();
+}
+
+void TCTLibGridEngine::SetActive(bool Value) {
+    if (GridComponent().ComponentState().Contains(rtl::csLoading)) {
+        FActive = Value;
+        return;
+    }
+    if (Value) {
+        if (!FActive) Execute();
+        return;
+    }
+    if (Running()) StopBackground();
+    ForgetDroppedCommand();
+    if (FDatabase && FDatabase->Connected()) Cancel(CS_CANCEL_ALL);
+    DropCommand();
+    FActive = false;
+}
+
+void TCTLibGridEngine::GridLoaded() { FActive = false; }
+
+void TCTLibGridEngine::GridNotification(rtl::TComponent* AComponent, rtl::TOperation Operation) {
+    if (Operation != rtl::opRemove) return;
+    if (AComponent == FAutoDatabase) FAutoDatabase = nullptr;
+    if (AComponent != FDatabase) return;
+    // The connection goes: a worker on it stops first, without another word to the grid.
+    if (FWorker) {
+        const bool Was = FStopping;
+        FStopping = true;
+        FWorker->Terminate();
+        try {
+            if (!FWorker->Suspended()) FWorker->WaitFor();
+        } catch (...) {
+        }
+        FWorker.reset();
+        FStopping = Was;
+        RestoreCursor();
+        FActive = false;
+    }
+    FBusyDatabase = nullptr;   // that database is being destroyed
+    FDatabase = nullptr;
+    FCommand = nullptr;        // went with its connection
+    FConnection = nullptr;
+    FContext = nullptr;
+}
+
+bool TCTLibGridEngine::Running() const { return FWorker && !FWorker->Finished(); }
+
+void TCTLibGridEngine::StopBackground() {
+    if (!FWorker) return;
+    FWorker->Terminate();
+    if (!FWorker->Suspended()) FWorker->WaitFor();
+    FWorker.reset();
+}
+
+// ---- Helpers ---------------------------------------------------------------------------------
+
+void TCTLibGridEngine::OnMain(const std::function<void()>& Body) {
+    rtl::TThread::Synchronize([&] {
+        if (!FStopping) Body();
+    });
+}
+
+bool TCTLibGridEngine::TerminatedRun() const { return FRun.Background && FWorker && FWorker->Terminated(); }
+
+void TCTLibGridEngine::Check(bool Raise) {
+    OnMain([&] { HandleCTLibMessages(FConnection, *this, &GridComponent(), Raise); });
+}
+
+void TCTLibGridEngine::Trace(int Kind, const std::string& Text) {
+    if (!FMonitor) return;
+    OnMain([&] { SendMonitorText(FMonitor, GridComponent().Owner(), Kind, Text); });
+}
+
+void TCTLibGridEngine::BeginBusy() {
+    EndBusy();
+    FBusyDatabase = FDatabase;
+    if (FBusyDatabase) FBusyDatabase->BeginBusy();
+}
+
+void TCTLibGridEngine::EndBusy() {
+    if (FBusyDatabase) FBusyDatabase->EndBusy();
+    FBusyDatabase = nullptr;
+}
+
+void TCTLibGridEngine::RestoreCursor() {
+    if (!FCursorSaved) return;
+    FCursorSaved = false;
+    if (ui::Screen) ui::Screen->SetCursor(FSavedCursor);
+}
+
+// ---- Database and command --------------------------------------------------------------------
+
+void TCTLibGridEngine::CheckDatabase() {
+    const auto State = GridComponent().ComponentState();
+    if (State.Contains(rtl::csLoading) || State.Contains(rtl::csDesigning)) return;
+    if (FDatabase) return;
+    if (rtl::Trim(FDbName).empty()) RaiseCTMissingException(SDatabaseOrDbName, &GridComponent());
+    TCTLibDatabase* Found = FindDatabase(FDbName);
+    if (!Found) RaiseCTMissingException(rtl::Format(SNoDatabaseNamed, {FDbName}));
+    SetDatabase(Found);
+}
+
+void TCTLibGridEngine::ApplyAutoDb() {
+    if (!FAutoDb) return;
+    if (!FAutoDatabase) {
+        FAutoDatabase = new TCTLibDatabase(&GridComponent());
+        FAutoDatabase->SetName(GenerateDatabaseName());
+        FDbName = FAutoDatabase->Name();
+        if (FUseDbParams) ApplyDbParams(FAutoDatabase, FAutoDbParams.get());
+    } else if (FUseDbParams) {
+        ApplyDbParams(FAutoDatabase, FAutoDbParams.get());
+    }
+    SetDatabase(FAutoDatabase);
+}
+
+void TCTLibGridEngine::SetCancelMode() {
+    if (!FDatabase) return;
+    if (FDatabase->Rdbms() == RdbmsSybase) FCancelMode = 0;
+    else if (FDatabase->Rdbms() == RdbmsAnywhere) FCancelMode = 1;
+}
+
+void TCTLibGridEngine::ForgetDroppedCommand() {
+    if (!FCommand) return;
+    if (FDatabase && FDatabase == FCommandDatabase && FDatabase->ConnectionSerial() == FCommandSerial) return;
+    FCommand = nullptr;
+    FConnection = nullptr;
+    FContext = nullptr;
+}
+
+void TCTLibGridEngine::CloseCursor() {
+    if (!FReadOnly || !FCommand) return;
+    CS_INT Status = 0;
+    if (ct_cmd_props(FCommand, CS_GET, CS_CUR_STATUS, &Status, CS_UNUSED, nullptr) != CS_SUCCEED) return;
+    CS_INT ResultType = 0;
+    if (Status & CS_CURSTAT_OPEN) {
+        ct_cursor(FCommand, CS_CURSOR_CLOSE, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_DEALLOC);
+    } else if (Status & CS_CURSTAT_DECLARED) {
+        ct_cursor(FCommand, CS_CURSOR_DEALLOC, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED);
+    } else {
+        return;
+    }
+    if (ct_send(FCommand) != CS_SUCCEED) return;
+    while (ct_results(FCommand, &ResultType) == CS_SUCCEED) {
+    }
+}
+
+void TCTLibGridEngine::Cancel(CS_INT CancelType) {
+    if (!FDatabase || !FCommand) return;
+    auto CancelCommand = [&] {
+        if (FCancelMode == 1 && !FDatabase->EmulateASE()) {
+            CS_INT ResultType = 0;
+            while (ct_results(FCommand, &ResultType) == CS_SUCCEED) {
+            }
+            ct_cancel(nullptr, FCommand, CS_CANCEL_CURRENT);
+        } else {
+            ct_cancel(nullptr, FCommand, CancelType);
+        }
+    };
+    CloseCursor();
+    CancelCommand();
+    // A cursor whose rows were pending could not be closed before; now it can.
+    CS_INT Status = 0;
+    if (FReadOnly && ct_cmd_props(FCommand, CS_GET, CS_CUR_STATUS, &Status, CS_UNUSED, nullptr) == CS_SUCCEED &&
+        (Status & (CS_CURSTAT_OPEN | CS_CURSTAT_DECLARED))) {
+        CloseCursor();
+        CancelCommand();
+    }
+}
+
+void TCTLibGridEngine::DropCommand() {
+    if (!FCommand) return;
+    ct_cancel(nullptr, FCommand, CS_CANCEL_ALL);
+    ct_cmd_drop(FCommand);
+    FCommand = nullptr;
+}
+
+void TCTLibGridEngine::NewCommand() {
+    ForgetDroppedCommand();
+    Cancel(CS_CANCEL_ALL);
+    DropCommand();
+    FConnection = FDatabase->ConnectionHandle();
+    FContext = FDatabase->ContextHandle();
+    if (!FConnection || ct_cmd_alloc(FConnection, &FCommand) != CS_SUCCEED) {
+        FCommand = nullptr;
+        Check(true);
+        rtl::DatabaseError(SDatabaseClosed, &GridComponent());
+    }
+    FCommandDatabase = FDatabase;
+    FCommandSerial = FDatabase->ConnectionSerial();
+}
+
+// ---- Execute ---------------------------------------------------------------------------------
+
+int TCTLibGridEngine::Execute() {
+    if (FWorker) StopBackground();
+    ApplyAutoDb();
+    CheckDatabase();
+    ForgetDroppedCommand();
+    TCTLibDatabase* Db = FDatabase;
+    SetCancelMode();
+    Db->ResetIdleTimer();
+    if (FAutoConnect && !Db->Connected()) {
+        Db->Connect();
+        if (!Db->Connected()) {
+            const std::string Text = rtl::Format(SCannotLogin, {Db->ServerName()});
+            if (!FRaiseOnError) {
+                ui::MessageBox(Text, SCTLibErrorCaption, ui::MB_OK_ | ui::MB_ICONERROR_);
+                return 0;
+            }
+            rtl::DatabaseError(Text);
+        }
+    }
+    FMessages.LastErrorText.clear();
+    FMessages.LastMessageText.clear();
+    FComputeColumns->Clear();
+    FComputeRecords->FreeBuffers();
+    FMessages.ClearServerMsg();
+    FCursorName = MakeCursorName("_cur");
+
+    FActive = true;
+    bool Started = false;
+    try {
+        Trace(mkExecute, "Flow : ** Start of EXECUTE **");
+        FMessages.ApplyShowDbMessages(FShowDbMessages);
+        FReadOnly = FSelectOnly;
+        FRun = TRun{};
+        FRun.Raise = FRaiseOnError;
+        FRun.Cursor = FSelectOnly;
+        FRun.MaxRows = FMaxRows;
+        FRun.CurFetchRows = FCurFetchRows;
+        FRun.DisConnectAtEnd = FDisConnectAtEnd;
+        FColumnCount = 0;
+        FComputeCount = 0;
+        FRowsLastCommand = 0;
+        FRowsResultSet = 0;
+        FRowsFetched = 0;
+        FReturnStatus = 0;
+        FAfterStatus = false;
+        FCountWritten = false;
+        if (IsBlankStr(FSQL)) rtl::DatabaseError(SNoSQL, &GridComponent());
+        NewCommand();
+        if (Db->Connected()) {
+            if (BeforeExec) BeforeExec(&GridComponent());
+            PrepareGrid();
+            FBatches = SplitBatches(FSQL, FCodeTerminator);
+            Trace(mkExecute, "SQL : " + FSQL);
+            if (ui::Screen) {
+                FSavedCursor = ui::Screen->Cursor();
+                FCursorSaved = true;
+                if (FUseExecCursor) ui::Screen->SetCursor(FExecCursor);
+            }
+            BeginBusy();
+            if (FBackground) {
+                // A background run shows its errors and never raises them: there
+                // is nobody to catch them on its thread.
+                FRun.Raise = false;
+                FRun.Background = true;
+                FWorker = std::make_unique<Threadgrid>(*this);
+                FWorker->OnTerminate = [this](rtl::TObject* Sender) { WorkerEnded(Sender); };
+                FWorker->Start();
+                Started = true;
+                return 0;
+            }
+            if (RunBatches()) FinishRun(false);
+        }
+    } catch (...) {
+        if (!Started) {
+            try {
+                if (FDatabase && FDatabase->Connected()) Cancel(CS_CANCEL_ALL);
+            } catch (...) {
+            }
+            EndBusy();
+            RestoreCursor();
+            FActive = false;
+        }
+        throw;
+    }
+    EndBusy();
+    RestoreCursor();
+    FActive = false;
+    return 0;
+}
+
+void TCTLibGridEngine::FinishRun(bool InBackground) {
+    RestoreCursor();
+    FActive = false;
+    if (InBackground && FRun.DisConnectAtEnd && FDatabase) {
+        EndBusy();
+        FDatabase->Disconnect();
+    }
+    if (AfterExec) AfterExec(&GridComponent());
+    Trace(mkExecute, "Flow : ** End of EXECUTE **");
+}
+
+void TCTLibGridEngine::WorkerEnded(rtl::TObject* Sender) {
+    if (FStopping) return;
+    EndBusy();
+    RestoreCursor();
+    FActive = false;
+    if (OnThreadTerminate) OnThreadTerminate(Sender, FMessages.LastErrorText, FMessages.LastMessageText);
+}
+
+bool TCTLibGridEngine::RunBatches() {
+    for (const std::string& Batch : FBatches) {
+        if (TerminatedRun()) return false;
+        OnMain([&] { FSQL = Batch; });
+        Trace(mkExecute, "SQL Execute: " + Batch);
+        SendBatch(Batch);
+        const bool Go = ResultsLoop();
+        // The batch is over: its cursor, buffers and anything left unread go.
+        CloseCursor();
+        FRecords->FreeBuffers();
+        if (FDatabase && FDatabase->Connected()) Cancel(CS_CANCEL_ALL);
+        FColumnCount = 0;
+        if (!Go) return false;
+    }
+    OnMain([this] { WriteCompletion(); });
+    return true;
+}
+
+void TCTLibGridEngine::SendBatch(const std::string& Batch) {
+    if (FRun.Cursor) {
+        Trace(mkCursor, "Open-Client: ct_cursor(CS_CURSOR_DECLARE)");
+        ct_cursor(FCommand, CS_CURSOR_DECLARE, FCursorName.c_str(), CS_NULLTERM, Batch.c_str(), CS_NULLTERM,
+                  CS_READ_ONLY);
+        Trace(mkCursor, "Open-Client: ct_cursor(CS_CURSOR_ROWS)");
+        ct_cursor(FCommand, CS_CURSOR_ROWS, nullptr, CS_UNUSED, nullptr, CS_UNUSED, FRun.CurFetchRows);
+        ct_cursor(FCommand, CS_CURSOR_OPEN, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED);
+        ct_send(FCommand);
+        Check(FRun.Raise);
+        if (FCancelMode == 0) {
+            // The declare's, the row count's and the open's own results.
+            CS_INT ResultType = 0;
+            for (int I = 0; I < 4; ++I) ct_results(FCommand, &ResultType);
+        }
+        return;
+    }
+    ct_command(FCommand, CS_LANG_CMD, Batch.c_str(), CS_NULLTERM, CS_UNUSED);
+    Check(FRun.Raise);
+    ct_send(FCommand);
+    Check(FRun.Raise);
+}
+
+// ---- Results ---------------------------------------------------------------------------------
+
+bool TCTLibGridEngine::ResultsLoop() {
+    OnMain([this] {
+        if (BeforeCommand) BeforeCommand(&GridComponent());
+    });
+    CS_INT ResultType = 0;
+    CS_RETCODE R = ct_results(FCommand, &ResultType);
+    Check(FRun.Raise);
+    while (R == CS_SUCCEED) {
+        switch (ResultType) {
+        case CS_ROW_RESULT:
+        case CS_CURSOR_RESULT: {
+            CS_INT Count = 0;
+            ct_res_info(FCommand, CS_NUMDATA, &Count, CS_UNUSED, nullptr);
+            FColumnCount = Count;
+            Trace(mkFetch, "Open-Client: ct_res_info(CS_NUMDATA) - Number of columns : " + rtl::IntToStr(Count));
+            BindColumns(Count);
+            OnMain([this] { WriteHeader(); });
+            TFetch F;
+            do {
+                if (TerminatedRun()) return false;
+                F = FetchRow();
+            } while (F == fRow);
+            // The rows MaxRows left unread go, or the next ct_results is refused.
+            if (F == fStop) ct_cancel(nullptr, FCommand, CS_CANCEL_CURRENT);
+            break;
+        }
+        case CS_COMPUTE_RESULT:
+            ReadComputeRow();
+            break;
+        case CS_STATUS_RESULT:
+            ReadReturnStatus();
+            FAfterStatus = true;
+            break;
+        case CS_PARAM_RESULT:
+            if (FAfterStatus) ReadReturnParams();
+            else Drain();
+            break;
+        case CS_MSG_RESULT:
+        case CS_COMPUTEFMT_RESULT:
+        case CS_DESCRIBE_RESULT:
+            Drain();
+            break;
+        case CS_ROWFMT_RESULT:
+            break;
+        case CS_CMD_SUCCEED: {
+            CS_INT Count = 0;
+            ct_res_info(FCommand, CS_ROW_COUNT, &Count, CS_UNUSED, nullptr);
+            if (Count == -1) {
+                // No count: its CS_CMD_DONE is passed over.
+                CS_INT Done = 0;
+                ct_results(FCommand, &Done);
+            }
+            if (!FAfterStatus && Count >= 0) FRowsLastCommand = Count;
+            FColumnCount = 0;
+            OnMain([this] {
+                if (AfterCommand) AfterCommand(&GridComponent());
+            });
+            break;
+        }
+        case CS_CMD_DONE: {
+            if (FAfterStatus) {
+                // The end of a procedure: its return status closes it.
+                FAfterStatus = false;
+                break;
+            }
+            CS_INT Count = FRowsLastCommand;
+            if (!FRun.Cursor) {
+                Count = -1;
+                ct_res_info(FCommand, CS_ROW_COUNT, &Count, CS_UNUSED, nullptr);
+                if (Count >= 0) FRowsLastCommand = Count;
+            }
+            Trace(mkFetch, "Open-Client: ct_res_info(CS_ROW_COUNT) - Number of rows : " + rtl::IntToStr(Count));
+            OnMain([&] {
+                if (Count >= 0 && !FCountWritten) WriteRowsAffected();
+                AddRow();
+                if (Count == 0)
+                    for (int I = 0; I < FRecords->Count(); ++I) FRecords->Items(I)->ValueText.clear();
+                if (AfterCommand) AfterCommand(&GridComponent());
+            });
+            FCountWritten = false;
+            if (FRun.Cursor) FRowsLastCommand = 0;
+            break;
+        }
+        case CS_CMD_FAIL:
+            if (FRun.Raise) {
+                Cancel(CS_CANCEL_ALL);
+                rtl::DatabaseError(SCommandFailed, &GridComponent());
+            }
+            // Otherwise the message handler has reported it; the batch goes on.
+            break;
+        default:
+            Trace(mkFetch, "Open-Client: ct_results - result type : " + rtl::IntToStr(ResultType));
+            break;
+        }
+        R = ct_results(FCommand, &ResultType);
+        Check(FRun.Raise);
+    }
+    return true;
+}
+
+void TCTLibGridEngine::BindColumns(int Count) {
+    FRecords->FreeBuffers();
+    FRecords->Grow(Count);
+    FColumns->Clear();
+    FColumns->Grow(Count);
+    FHighColumns = std::max(FHighColumns, Count);
+    for (int I = 1; I <= Count; ++I) {
+        CS_DATAFMT Fmt{};
+        if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
+        BindText(FCommand, I, Fmt, *FRecords->Items(I - 1));
+        Trace(mkBind, "Open-Client: ct_bind - Column Name : " + NameOf(Fmt));
+        FColumns->FillColumn(I - 1, Fmt);
+    }
+    OnMain([this] {
+        if (OnHeader) OnHeader(&GridComponent());
+    });
+}
+
+TCTLibGridEngine::TFetch TCTLibGridEngine::FetchRow() {
+    Trace(mkFetch, "Open-Client: ct_fetch");
+    CS_INT Rows = 0;
+    const CS_RETCODE R = ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
+    FRecords->ReadBindTexts();
+    switch (R) {
+    case CS_SUCCEED: {
+        CS_INT Number = 0;
+        ct_res_info(FCommand, CS_CMD_NUMBER, &Number, CS_UNUSED, nullptr);
+        if (FPellamDtFmt) ReformatDateTimes();
+        if (FRun.Cursor) ++FRowsLastCommand;
+        ++FRowsFetched;
+        ++FRowsResultSet;
+        bool Stop = false;
+        OnMain([&] {
+            if (FMonitor) TraceRow();
+            WriteRow();
+            if (FRun.Background) SheetRefresh();
+            if (OnResultRow) OnResultRow(&GridComponent());
+            if (FRun.MaxRows >= 1 && FRowsFetched >= FRun.MaxRows) {
+                if (OnMaxRows) OnMaxRows(&GridComponent());
+                FRowsLastCommand = FRowsResultSet;
+                WriteRowsAffected();
+                FCountWritten = true;
+                Stop = true;
+            }
+        });
+        return Stop ? fStop : fRow;
+    }
+    case CS_END_DATA:
+        return fEnd;
+    case CS_ROW_FAIL:
+        Trace(mkBind, FetchCodeName(R));
+        return fRow;
+    default:
+        Trace(mkBind, FetchCodeName(R));
+        return fEnd;
+    }
+}
+
+void TCTLibGridEngine::ReadComputeRow() {
+    CS_INT Computes = 0;
+    ct_res_info(FCommand, CS_NUM_COMPUTES, &Computes, CS_UNUSED, nullptr);
+    Trace(mkFetch, "Open-Client: ct_res_info(CS_NUM_COMPUTES) - Number of Computes : " + rtl::IntToStr(Computes));
+    CS_INT Count = 0;
+    ct_res_info(FCommand, CS_NUMDATA, &Count, CS_UNUSED, nullptr);
+    Trace(mkFetch, "Open-Client: ct_res_info(CS_NUMDATA) - Number of columns in Compute : " + rtl::IntToStr(Count));
+    FComputeCount = Count;
+    FComputeRecords->FreeBuffers();
+    FComputeRecords->Grow(Count);
+    FComputeColumns->Clear();
+    FComputeColumns->Grow(Count);
+    for (int I = 1; I <= Count; ++I) {
+        CS_DATAFMT Fmt{};
+        if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
+        BindText(FCommand, I, Fmt, *FComputeRecords->Items(I - 1));
+        Trace(mkBind, "Open-Client: ct_bind (Compute) - Column Name : " + NameOf(Fmt));
+    }
+    for (int J = 1; J <= Count; ++J) {
+        TCSComputeColumnData* C = FComputeColumns->Items(J - 1);
+        ct_compute_info(FCommand, CS_COMP_OP, J, &C->Operator, CS_UNUSED, nullptr);
+        ct_compute_info(FCommand, CS_COMP_COLID, J, &C->ColumnId, CS_UNUSED, nullptr);
+    }
+    CS_INT Rows = 0;
+    ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
+    for (int J = 0; J < Count; ++J) {
+        TCSRecordData* Holder = FComputeRecords->Items(J);
+        Holder->ValueText = Holder->BindText();
+        Holder->FreeBindBuffer();
+    }
+    OnMain([&] {
+        WriteCompute();
+        if (FMonitor)
+            for (int J = 1; J <= Count; ++J)
+                Trace(mkData, "SQL Compute Data Out: Column = " + rtl::IntToStr(J) + ", Agg Function = " +
+                                  ComputeOperatorName(J) + ", Data = " + ComputeAsString(J));
+        if (OnComputeRow) OnComputeRow(&GridComponent());
+    });
+    Drain();
+}
+
+void TCTLibGridEngine::ReadReturnStatus() {
+    CS_DATAFMT Fmt{};
+    ct_describe(FCommand, 1, &Fmt);
+    Fmt.datatype = CS_INT_TYPE;
+    Fmt.maxlength = sizeof(CS_INT);
+    Fmt.format = CS_FMT_UNUSED;
+    Fmt.count = 1;
+    CS_INT Status = 0;
+    ct_bind(FCommand, 1, &Fmt, &Status, nullptr, nullptr);
+    CS_INT Rows = 0;
+    ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
+    FReturnStatus = Status;
+    Trace(mkStatus, "Open-Client: Return Status = " + rtl::IntToStr(FReturnStatus));
+    OnMain([this] {
+        if (FShowReturnStatus) WriteReturnStatus();
+        if (OnReturnStatus) OnReturnStatus(&GridComponent());
+    });
+    if (FAbortOnNegStatus && FReturnStatus < 0 && FRun.Raise) {
+        Cancel(CS_CANCEL_ALL);
+        rtl::Abort();
+    }
+    Drain();
+}
+
+void TCTLibGridEngine::ReadReturnParams() {
+    CS_INT Count = 0;
+    ct_res_info(FCommand, CS_NUMDATA, &Count, CS_UNUSED, nullptr);
+    Trace(mkParams, "Open-Client: ct_res_info(CS_NUMDATA) - Number of parameters : " + rtl::IntToStr(Count));
+    FParamRecords->FreeBuffers();
+    FParamRecords->Grow(Count);
+    FParamColumns->Clear();
+    FParamColumns->Grow(Count);
+    for (int I = 1; I <= Count; ++I) {
+        CS_DATAFMT Fmt{};
+        if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
+        BindText(FCommand, I, Fmt, *FParamRecords->Items(I - 1));
+        FParamColumns->FillColumn(I - 1, Fmt);
+    }
+    CS_INT Rows = 0;
+    while (ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) FParamRecords->ReadBindTexts();
+    for (int I = 0; I < FParamRecords->Count(); ++I) {
+        const TCSColumnData* C = FParamColumns->Items(I);
+        Trace(mkParams, "SQL Parameter Data Out: Column = " + rtl::IntToStr(I + 1) + ", Parameter Name= " + C->Name +
+                            ", Type = " + SybTypeName(C->DataType) + ", Data = " + FParamRecords->Items(I)->ValueText);
+        FParamRecords->Items(I)->FreeBindBuffer();
+    }
+    OnMain([this] {
+        if (OnReturnParams) OnReturnParams(&GridComponent());
+    });
+}
+
+void TCTLibGridEngine::Drain() {
+    CS_INT Rows = 0;
+    CS_RETCODE R;
+    do {
+        R = ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
+    } while (R == CS_SUCCEED || R == CS_ROW_FAIL);
+}
+
+void TCTLibGridEngine::ReformatDateTimes() {
+    for (int I = 0; I < FRecords->Count() && I < FColumns->Count(); ++I) {
+        const std::string Type = SybTypeName(FColumns->Items(I)->DataType);
+        if (Type != "datetime" && Type != "smalldatetime") continue;
+        TCSRecordData* Holder = FRecords->Items(I);
+        const std::string Text = rtl::Trim(Holder->ValueText);
+        if (Text.empty()) continue;
+        CS_DATAFMT Src{};
+        Src.datatype = CS_CHAR_TYPE;
+        Src.maxlength = static_cast<CS_INT>(Text.size());
+        CS_DATAFMT Dest{};
+        Dest.datatype = CS_DATETIME_TYPE;
+        Dest.maxlength = sizeof(CS_DATETIME);
+        CS_DATETIME Value{};
+        CS_INT Length = 0;
+        if (cs_convert(FContext, &Src, const_cast<char*>(Text.c_str()), &Dest, &Value, &Length) != CS_SUCCEED)
+            continue;
+        Value.dttime = Value.dttime / 300 * 300;   // whole seconds
+        Holder->ValueText = rtl::DateTimeToStr(CSDateTimeToDateTime(Value));
+    }
+}
+
+void TCTLibGridEngine::TraceRow() {
+    for (int I = 0; I < FRecords->Count() && I < FColumns->Count(); ++I) {
+        const TCSColumnData* C = FColumns->Items(I);
+        std::string Text = "Column = " + rtl::IntToStr(I + 1) + ", Name = " + C->Name + ", Type = " +
+                           SybTypeName(C->DataType) + ", Precision = " + rtl::IntToStr(C->Precision) +
+                           ", Scale = " + rtl::IntToStr(C->Scale);
+        if (IsTextOrImage(C->DataType)) Text += ", Data = <" + SybTypeName(C->DataType) + ">";
+        else Text += ", Data = " + FRecords->Items(I)->ValueText;
+        Trace(mkData, Text);
+    }
+}
+
+// ---- Values ----------------------------------------------------------------------------------
+
+std::string TCTLibGridEngine::FieldAsString(int I) const {
+    if (I < 1 || I > FRecords->Count()) IndexError(I);
+    const std::string& Text = FRecords->Items(I - 1)->ValueText;
+    return FTrimResults ? rtl::Trim(Text) : Text;
+}
+
+bool TCTLibGridEngine::FieldIsNull(int I) const {
+    if (I < 1 || I > FRecords->Count()) IndexError(I);
+    return FRecords->Items(I - 1)->DataLength < 2;
+}
+
+std::string TCTLibGridEngine::ColumnName(int I) const {
+    if (I < 1 || I > FColumns->Count()) IndexError(I);
+    return FColumns->Items(I - 1)->Name;
+}
+
+std::string TCTLibGridEngine::ColumnTypeName(int I) const {
+    if (I < 1 || I > FColumns->Count()) IndexError(I);
+    return SybTypeName(FColumns->Items(I - 1)->DataType);
+}
+
+CS_INT TCTLibGridEngine::ColumnNameLen(int I) const {
+    if (I < 1 || I > FColumns->Count()) IndexError(I);
+    return FColumns->Items(I - 1)->NameLen;
+}
+
+CS_INT TCTLibGridEngine::ColumnPrecision(int I) const {
+    if (I < 1 || I > FColumns->Count()) IndexError(I);
+    return FColumns->Items(I - 1)->Precision;
+}
+
+CS_INT TCTLibGridEngine::ColumnScale(int I) const {
+    if (I < 1 || I > FColumns->Count()) IndexError(I);
+    return FColumns->Items(I - 1)->Scale;
+}
+
+std::string TCTLibGridEngine::ComputeAsString(int I) const {
+    if (I < 1 || I > FComputeRecords->Count()) IndexError(I);
+    const std::string& Text = FComputeRecords->Items(I - 1)->ValueText;
+    return FTrimResults ? rtl::Trim(Text) : Text;
+}
+
+CS_INT TCTLibGridEngine::ComputeColumnId(int I) const {
+    if (I < 1 || I > FComputeColumns->Count()) IndexError(I);
+    return FComputeColumns->Items(I - 1)->ColumnId;
+}
+
+std::string TCTLibGridEngine::ComputeOperatorName(int I) const {
+    if (I < 1 || I > FComputeColumns->Count()) IndexError(I);
+    return ComputeOperatorText(FComputeColumns->Items(I - 1)->Operator);
+}
+
+std::string TCTLibGridEngine::ReturnParamAsString(int I) const {
+    if (I < 1 || I > FParamRecords->Count()) IndexError(I);
+    return FParamRecords->Items(I - 1)->ValueText;
+}
+
+} // namespace tarnix
