@@ -97,6 +97,27 @@ TEST_F(GridTest, HoldsTenThousandRowsAndScrollsToTheLast) {
     EXPECT_EQ(Grid->TopRow() + Grid->VisibleRowCount() - 1, 10000);
 }
 
+TEST_F(GridTest, UpdatesHoldBackTheScrollBarsUntilTheLastEnd) {
+    Form->Show();
+    auto VertMax = [&] {
+        SCROLLINFO SI{sizeof SI, SIF_RANGE};
+        GetScrollInfo(Grid->Handle(), SB_VERT, &SI);
+        return SI.nMax;
+    };
+    Grid->BeginUpdate();
+    Grid->BeginUpdate();
+    for (int R = 0; R < 200; ++R) Grid->SetRowCount(Grid->RowCount() + 1);
+    EXPECT_EQ(VertMax(), 4);   // still the five rows the grid began with
+    Grid->EndUpdate();
+    EXPECT_TRUE(Grid->Updating());
+    EXPECT_EQ(VertMax(), 4);
+    Grid->EndUpdate();
+    EXPECT_FALSE(Grid->Updating());
+    EXPECT_EQ(VertMax(), 204);
+    Grid->EndUpdate();   // one too many does nothing
+    EXPECT_FALSE(Grid->Updating());
+}
+
 TEST_F(GridTest, KeyboardMovesTheCurrentCell) {
     Form->Show();
     Fill(50, 5);

@@ -50,6 +50,18 @@ void TStringGrid::ModelChanged() {
     FTopRow = std::max(FTopRow, FFixedRows);
     FLeftCol = std::max(FLeftCol, FFixedCols);
     ClampTopLeft();
+    if (FUpdateCount > 0) {
+        FUpdatePending = true;
+        return;
+    }
+    UpdateScrollBars();
+    Invalidate();
+}
+
+void TStringGrid::EndUpdate() {
+    if (FUpdateCount == 0) return;
+    if (--FUpdateCount > 0 || !FUpdatePending) return;
+    FUpdatePending = false;
     UpdateScrollBars();
     Invalidate();
 }

@@ -67,6 +67,12 @@ public:
     void SetObjects(int ACol, int ARow, rtl::TObject* Value);
     // Fills a whole row at once (faster than cell by cell for large fills).
     void SetRowCells(int ARow, const std::vector<std::string>& Values);
+    // Between these the scroll bars and the whole-grid repaint wait for the
+    // last EndUpdate (a grid grown row by row would otherwise redraw its
+    // scroll bars at every row).
+    void BeginUpdate() { ++FUpdateCount; }
+    void EndUpdate();
+    bool Updating() const { return FUpdateCount > 0; }
 
     int Col() const { return FCol; }
     void SetCol(int Value);
@@ -133,6 +139,8 @@ private:
     int FTopRow = 1, FLeftCol = 1;
     int FSizingCol = -1, FSizingStart = 0, FSizingWidth = 0;
     bool FSelecting = false;
+    int FUpdateCount = 0;
+    bool FUpdatePending = false;   // a change waits for EndUpdate
     HBITMAP FBuffer = nullptr;
     int FBufferW = 0, FBufferH = 0;
 };
