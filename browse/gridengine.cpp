@@ -66,6 +66,13 @@ std::string ComputeOperatorText(CS_INT Operator) {
 
 Threadgrid::Threadgrid(TCTLibGridEngine& Grid) : rtl::TThread(true), FGrid(Grid) {}
 
+void Threadgrid::Breathe() {
+    const auto Now = std::chrono::steady_clock::now();
+    if (Now - FLastBreath < std::chrono::milliseconds(100)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    FLastBreath = std::chrono::steady_clock::now();
+}
+
 void Threadgrid::Execute() {
     bool Completed = false;
     std::string Failure;
@@ -123,6 +130,7 @@ void TCTLibGridEngine::Shutdown() {
         FWorker.reset();
     }
     EndBusy();
+    EndSheetUpdate();
     RestoreCursor();
     ForgetDroppedCommand();
     if (FDatabase && FDatabase->Connected()) {
@@ -219,6 +227,7 @@ void TCTLibGridEngine::GridNotification(rtl::TComponent* AComponent, rtl::TOpera
         }
         FWorker.reset();
         FStopping = Was;
+        EndSheetUpdate();
         RestoreCursor();
         FActive = false;
     }
@@ -266,6 +275,18 @@ void TCTLibGridEngine::BeginBusy() {
 void TCTLibGridEngine::EndBusy() {
     if (FBusyDatabase) FBusyDatabase->EndBusy();
     FBusyDatabase = nullptr;
+}
+
+void TCTLibGridEngine::BeginSheetUpdate() {
+    if (FSheetUpdating) return;
+    FSheetUpdating = true;
+    SheetBeginUpdate();
+}
+
+void TCTLibGridEngine::EndSheetUpdate() {
+    if (!FSheetUpdating) return;
+    FSheetUpdating = false;
+    SheetEndUpdate();
 }
 
 void TCTLibGridEngine::RestoreCursor() {
@@ -427,6 +448,7 @@ int TCTLibGridEngine::Execute() {
         NewCommand();
         if (Db->Connected()) {
             if (BeforeExec) BeforeExec(&GridComponent());
+            BeginSheetUpdate();
             PrepareGrid();
             FBatches = SplitBatches(FSQL, FCodeTerminator);
             Trace(mkExecute, "SQL : " + FSQL);
@@ -447,7 +469,10 @@ int TCTLibGridEngine::Execute() {
                 Started = true;
                 return 0;
             }
-            if (RunBatches()) FinishRun(false);
+            if (RunBatches()) {
+                EndSheetUpdate();
+                FinishRun(false);
+            }
         }
     } catch (...) {
         if (!Started) {
@@ -456,18 +481,21 @@ int TCTLibGridEngine::Execute() {
             } catch (...) {
             }
             EndBusy();
+            EndSheetUpdate();
             RestoreCursor();
             FActive = false;
         }
         throw;
     }
     EndBusy();
+    EndSheetUpdate();
     RestoreCursor();
     FActive = false;
     return 0;
 }
 
 void TCTLibGridEngine::FinishRun(bool InBackground) {
+    EndSheetUpdate();
     RestoreCursor();
     FActive = false;
     if (InBackground && FRun.DisConnectAtEnd && FDatabase) {
@@ -481,6 +509,7 @@ void TCTLibGridEngine::FinishRun(bool InBackground) {
 void TCTLibGridEngine::WorkerEnded(rtl::TObject* Sender) {
     if (FStopping) return;
     EndBusy();
+    EndSheetUpdate();
     RestoreCursor();
     FActive = false;
     if (OnThreadTerminate) OnThreadTerminate(Sender, FMessages.LastErrorText, FMessages.LastMessageText);
@@ -674,6 +703,7 @@ TCTLibGridEngine::TFetch TCTLibGridEngine::FetchRow() {
                 Stop = true;
             }
         });
+        if (FRun.Background && FWorker) FWorker->Breathe();
         return Stop ? fStop : fRow;
     }
     case CS_END_DATA:

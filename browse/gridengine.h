@@ -8,6 +8,7 @@
 // only Client-Library; every change of cells, sizes, cursor, texts and every
 // event is handed to the main thread (OnMain) while the worker waits.
 #pragma once
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,11 +35,17 @@ class Threadgrid : public rtl::TThread {
 public:
     explicit Threadgrid(TCTLibGridEngine& Grid);
 
+    // After a row: now and then the worker pauses for a moment. Its hand-overs
+    // keep the main thread's queue busy, and the window's paint and timers
+    // come only when that queue is empty.
+    void Breathe();
+
 protected:
     void Execute() override;
 
 private:
     TCTLibGridEngine& FGrid;
+    std::chrono::steady_clock::time_point FLastBreath = std::chrono::steady_clock::now();
 };
 
 class TCTLibGridEngine : public ICTMessageSink {
@@ -200,7 +207,12 @@ protected:
     virtual void SetSheetCell(int C, int R, const std::string& Value) = 0;
     virtual int SheetColWidth(int C) const = 0;
     virtual void SetSheetColWidth(int C, int Value) = 0;
-    // A background run shows each row as it comes.
+    // A run writes between these two: a sheet may hold back its repaint and
+    // scroll bars until the end.
+    virtual void SheetBeginUpdate() {}
+    virtual void SheetEndUpdate() {}
+    // After each row of a background run: a sheet holding back its repaint
+    // shows what has come so far now and then.
     virtual void SheetRefresh() {}
 
     // For the component: after loading (a stored Active never runs), and
@@ -237,6 +249,8 @@ private:
     void CloseCursor();
     void Cancel(CS_INT CancelType);
     void RestoreCursor();
+    void BeginSheetUpdate();
+    void EndSheetUpdate();
     void BeginBusy();
     void EndBusy();
     // A background run that has been told to stop.
@@ -348,6 +362,7 @@ private:
     std::unique_ptr<Threadgrid> FWorker;
     TCTLibDatabase* FBusyDatabase = nullptr;   // idle expiry waits while a run is on it
     bool FStopping = false;   // the grid is going: nothing more reaches it
+    bool FSheetUpdating = false;
 
     std::unique_ptr<TCSRecordDataManager> FRecords;
     std::unique_ptr<TCSRecordDataManager> FParamRecords;

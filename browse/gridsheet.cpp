@@ -80,7 +80,7 @@ void TCTLibGridEngine::WriteRow() {
     } else {
         CellAt(0, Row, " ");
     }
-    SetSheetColWidth(0, FLineNumLength * CharWidth + 5);
+    if (SheetColWidth(0) != FLineNumLength * CharWidth + 5) SetSheetColWidth(0, FLineNumLength * CharWidth + 5);
     for (int I = 1; I <= FRecords->Count(); ++I) {
         const TCSRecordData* Holder = FRecords->Items(I - 1);
         // A returned length below 2 (the terminator alone, or nothing) is a null or an empty value.
@@ -101,21 +101,20 @@ void TCTLibGridEngine::WriteRow() {
 
 void TCTLibGridEngine::WriteCompute() {
     if (!FShowComputes) return;
-    // The operator names on one line, the values under them on the next,
-    // each in the column the aggregate is over.
-    const int Top = FWriteRow;
-    AddRow();
+    // Each aggregate takes two lines in the column it is over: its operator's
+    // name, then its value. Two aggregates of one column stay apart.
     for (int J = 1; J <= FComputeColumns->Count(); ++J) {
         const CS_INT Column = FComputeColumns->Items(J - 1)->ColumnId;
         if (Column < 1) continue;
         const std::string Name = ComputeOperatorName(J);
         std::string Value = ComputeAsString(J);
         if (Value.empty()) Value = " ";
-        CellAt(Column, Top, Name);
-        CellAt(Column, Top + 1, Value);
+        CellAt(Column, FWriteRow, Name);
+        AddRow();
+        CellAt(Column, FWriteRow, Value);
+        AddRow();
         Widen(Column, static_cast<int>(std::max(Name.size(), Value.size())) * CharWidth);
     }
-    AddRow();
 }
 
 void TCTLibGridEngine::WriteRowsAffected() {

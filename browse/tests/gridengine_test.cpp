@@ -112,6 +112,27 @@ TEST_F(Grid, ScriptFillsHeaderRowsComputesStatusAndCounts) {
     EXPECT_EQ(G->RememberedWidth(1), G->Width(1));
 }
 
+TEST_F(Grid, TwoAggregatesOfOneColumnStayApart) {
+    G->SetSQL("select grp, amt from t where grp = 1 order by grp compute sum(amt), max(amt) by grp");
+    G->Execute();
+    EXPECT_EQ(G->Lines(), (Lines{
+        "||",
+        " |grp|amt",
+        "1|1|10.0000",
+        "2|1|20.0000",
+        "||sum",
+        "||30.0000",
+        "||max",
+        "||20.0000",
+        "|(2 rows affected)|",
+        "||",
+        "|Execution Completed|",
+    }));
+    EXPECT_EQ(G->ComputeColumnCount(), 2);
+    EXPECT_EQ(G->ComputeColumnId(2), 2);
+    EXPECT_EQ(G->ComputeOperatorName(2), "max");
+}
+
 TEST_F(Grid, NullStringShowsNullAndEmptyValuesAlike) {
     G->SetUseNULLString(true);
     G->SetSQL("select id, name from t where grp = 2 order by id");
