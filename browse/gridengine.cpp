@@ -250,6 +250,11 @@ void TCTLibGridEngine::StopBackground() {
 // ---- Helpers ---------------------------------------------------------------------------------
 
 void TCTLibGridEngine::OnMain(const std::function<void()>& Body) {
+    // A foreground run stays in its caller's thread, whichever that is.
+    if (!FRun.Background) {
+        if (!FStopping) Body();
+        return;
+    }
     rtl::TThread::Synchronize([&] {
         if (!FStopping) Body();
     });

@@ -256,6 +256,7 @@ TEST_F(Grid, BackgroundRunFillsTheGridFromAWorker) {
         EndError = Error;
     };
     G->SetBackground(true);
+    G->SetDisConnectAtEnd(true);
     G->SetSQL("select id from t order by id\ngo\nselect * from nosuch\ngo\nselect 'last'");
     EXPECT_EQ(G->Execute(), 0);
     EXPECT_TRUE(G->Active());
@@ -271,6 +272,11 @@ TEST_F(Grid, BackgroundRunFillsTheGridFromAWorker) {
     for (const auto& Id : RowThreads) EXPECT_EQ(Id, std::this_thread::get_id());   // events on the main thread
     // The run's own switch: the grid still raises in the foreground.
     EXPECT_TRUE(G->RaiseOnError());
+    EXPECT_FALSE(Db->Connected());
+    // DisConnectAtEnd is the worker's alone.
+    G->SetBackground(false);
+    G->Execute();
+    EXPECT_TRUE(Db->Connected());
 }
 
 TEST_F(Grid, FreeingTheGridDuringABackgroundRunStopsAndJoinsTheWorker) {
