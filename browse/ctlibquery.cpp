@@ -375,7 +375,6 @@ void TCTLibQuery::ResultStep() {
         }
         if (FResType == CS_ROW_RESULT) ReadOrderBy();
         FRowsPending = true;
-        FFirstFetch = true;
         break;
     }
     case CS_COMPUTE_RESULT:

@@ -184,9 +184,6 @@ private:
 
     bool FRowsPending = false;
     bool FFetchRows = false;
-    bool FMoreResults = false;
-    bool FFirstFetch = false;
-    bool FDescribePending = false;
     bool FEndOfCommand = false;
     bool FRaise = true;
     int FRowsLastCommand = 0;

@@ -354,7 +354,6 @@ private:
     CS_INT FReturnStatus = 0;
     bool FAfterStatus = false;      // the results of a procedure's end follow
     bool FCountWritten = false;     // MaxRows wrote the result set's rows-affected line
-    bool FMaxRowsReached = false;
 
     // Screen cursor and worker.
     ui::TCursor FSavedCursor = ui::crDefault;

@@ -38,6 +38,10 @@ public:
 
 protected:
     rtl::TComponent& GridComponent() override { return *this; }
+    void Loaded() override {
+        rtl::TComponent::Loaded();
+        GridLoaded();
+    }
     void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override {
         rtl::TComponent::Notification(AComponent, Operation);
         GridNotification(AComponent, Operation);

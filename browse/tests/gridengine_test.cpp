@@ -319,6 +319,20 @@ TEST_F(Grid, ActiveFalseStopsABackgroundRun) {
     EXPECT_NE(G->Cell(1, G->Rows() - 1), "Execution Completed");
 }
 
+TEST_F(Grid, AStoredActiveNeverRunsItsScript) {
+    auto Loading = std::make_unique<rtl::TComponent>(nullptr);
+    Loading->BeginLoading();
+    auto* Stored = new TSheetGrid(Loading.get());
+    Stored->SetDbName("dbGrid");
+    Stored->SetSQL("select 1");
+    Stored->SetActive(true);
+    EXPECT_TRUE(Stored->Active());   // only stored while loading
+    Loading->EndLoading();
+    EXPECT_FALSE(Stored->Active());
+    EXPECT_FALSE(Db->Connected());
+    EXPECT_EQ(Stored->Cell(1, 1), "");
+}
+
 TEST_F(Grid, DatabaseOrDbNameRequired) {
     auto* Lone = new TSheetGrid(Form.get());
     Lone->SetSQL("select 1");
