@@ -45,8 +45,8 @@ public:
             for (size_t k = 0; k < T.Cols.size(); ++k) sql += (k ? ", " : "") + QuoteName(T.Cols[k].Name);
             sql += " FROM " + name;
         }
-        if (sqlite3_prepare_v3(S.Db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &St, nullptr) != SQLITE_OK)
-            Raise(7200, 16, sqlite3_errmsg(S.Db));
+        if (int rc = sqlite3_prepare_v3(S.Db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &St, nullptr); rc != SQLITE_OK)
+            S.RaiseStep(rc, 1);
         S.BulkSt = St;
     }
 
@@ -173,12 +173,13 @@ public:
         }
         AtEnd = true;
         if (rc != SQLITE_DONE) {
-            Message m;
-            m.Number = 7200;
-            m.Severity = 16;
-            m.ServerName = S.Srv.Name;
-            m.Text = sqlite3_errmsg(S.Db);
-            Msgs.push_back(m);
+            try {
+                S.RaiseStep(rc, 1);
+            } catch (const SqlError& e) {
+                Message m = e.Msg;
+                m.ServerName = S.Srv.Name;
+                Msgs.push_back(m);
+            }
         }
         sqlite3_reset(St);
         return false;

@@ -212,8 +212,13 @@ std::string SessionImpl::SchemaFor(const std::string& DbName) {
     // ATTACH would create an empty file in place of a lost one
     if (!std::filesystem::is_regular_file(path, ec))
         Raise(926, 14, "Database '" + db + "' cannot be opened: its file " + path + " is missing.");
-    ExecSql(Db, "ATTACH DATABASE " + QuoteString(path) + " AS " + QuoteName(db));
-    ExecSql(Db, "PRAGMA " + QuoteName(db) + ".journal_mode=WAL");
+    ExecSql(Db, "ATTACH DATABASE " + QuoteString(path) + " AS " + QuoteName(db), db);
+    try {
+        ExecSql(Db, "PRAGMA " + QuoteName(db) + ".journal_mode=WAL", db);
+    } catch (const SqlError&) {
+        sqlite3_exec(Db, ("DETACH DATABASE " + QuoteName(db)).c_str(), nullptr, nullptr, nullptr);
+        throw;
+    }
     Attached[db] = true;
     return db;
 }

@@ -363,7 +363,7 @@ bool SessionImpl::SystemProc(const std::string& Name, const std::vector<Value>& 
         sqlite3_bind_int(st, 8, static_cast<int>(t.T));
         int rc = sqlite3_step(st);
         sqlite3_finalize(st);
-        if (rc != SQLITE_DONE) Raise(7200, 16, sqlite3_errmsg(Db), Line);
+        if (rc != SQLITE_DONE) RaiseStep(rc, Line);
         Message m;
         m.Number = 0;
         m.Severity = 10;
@@ -621,7 +621,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
             if (rc != SQLITE_OK) {
                 if (sqlite3_extended_errcode(Db) == SQLITE_CONSTRAINT_UNIQUE)
                     Raise(1505, 14, "Create unique index aborted on duplicate key.", S.Line);
-                Raise(7200, 16, sqlite3_errmsg(Db), S.Line);
+                RaiseStep(rc, S.Line);
             }
             RegisterIndex(Db, schema, tid, idx, (unique ? 2 : 0) | (clustered ? 16 : 0), cols);
             break;
@@ -817,7 +817,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
                     sqlite3_bind_int(ins, 10, static_cast<int>(c.Type));
                     int rc = sqlite3_step(ins);
                     sqlite3_finalize(ins);
-                    if (rc != SQLITE_DONE) Raise(7200, 16, sqlite3_errmsg(Db), S.Line);
+                    if (rc != SQLITE_DONE) RaiseStep(rc, S.Line);
                 }
                 InvalidateTables();
                 auto makeIndex = [&](const std::string& idxName, const std::vector<std::string>& cols, int status) {
@@ -828,7 +828,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
                     if (rc != SQLITE_OK) {
                         if (sqlite3_extended_errcode(Db) == SQLITE_CONSTRAINT_UNIQUE)
                             Raise(1505, 14, "Create unique index aborted on duplicate key.", S.Line);
-                        Raise(7200, 16, sqlite3_errmsg(Db), S.Line);
+                        RaiseStep(rc, S.Line);
                     }
                     RegisterIndex(Db, schema, t.Id, idxName, status, cols);
                 };

@@ -7,18 +7,6 @@
 
 namespace srv {
 
-namespace {
-
-Message ErrorMessage(int32_t Number, int32_t Severity, const std::string& Text) {
-    Message m;
-    m.Number = Number;
-    m.Severity = Severity;
-    m.Text = Text;
-    return m;
-}
-
-} // namespace
-
 // ---- SessionImpl: commands ------------------------------------------------------------
 
 void SessionImpl::RunProgram(std::shared_ptr<Program> P, const Params& Parameters) {
@@ -68,7 +56,11 @@ bool SessionImpl::StepCursor() {
     FetchCursor = nullptr;
     LastRowCount = FetchCount;
     if (rc != SQLITE_DONE) {
-        EmitMessage(ErrorMessage(7200, 16, sqlite3_errmsg(Db)));
+        try {
+            RaiseStep(rc, 1);
+        } catch (const SqlError& e) {
+            EmitMessage(e.Msg);
+        }
         EmitDone(DoneError, 0, false);
         return false;
     }
@@ -243,7 +235,7 @@ void Session::DynamicExecute(const std::string& Id, const Params& Parameters) {
         s.CommandParams = Parameters;
         if (!d.St) {
             int rc = sqlite3_prepare_v3(s.Db, d.T->Sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &d.St, nullptr);
-            if (rc != SQLITE_OK) Raise(7200, 16, sqlite3_errmsg(s.Db));
+            if (rc != SQLITE_OK) s.RaiseStep(rc, 1);
         }
         if (d.T->ReturnsRows) {
             s.StartQuery(d.T, &s.CommandParams, false, 1, d.St);
@@ -256,10 +248,7 @@ void Session::DynamicExecute(const std::string& Id, const Params& Parameters) {
             int rc = sqlite3_step(d.St);
             while (rc == SQLITE_ROW) rc = sqlite3_step(d.St);
             sqlite3_reset(d.St);
-            if (rc != SQLITE_DONE) {
-                std::string e = sqlite3_errmsg(s.Db);
-                s.RaiseStep(rc, 1);
-            }
+            if (rc != SQLITE_DONE) s.RaiseStep(rc, 1);
             s.LastRowCount = s.Changes();
             if (!d.T->IdentityTable.empty() && s.LastRowCount > 0) s.LastIdentity = sqlite3_last_insert_rowid(s.Db);
             s.AutoCommitEnd(true);
@@ -316,7 +305,7 @@ void Session::CursorOpen(const std::string& Name, const Params& Parameters) {
         TextVariables vars(s, c.Sql, &c.OpenParams);
         c.T = TranslateText(s, c.Sql, c.Prog);
         int rc = sqlite3_prepare_v2(s.Db, c.T->Sql.c_str(), -1, &c.St, nullptr);
-        if (rc != SQLITE_OK) Raise(7200, 16, sqlite3_errmsg(s.Db));
+        if (rc != SQLITE_OK) s.RaiseStep(rc, 1);
         try {
             s.BindAll(c.St, *c.T, &c.OpenParams);
         } catch (...) {
@@ -358,7 +347,7 @@ void Session::CursorUpdate(const std::string& Name, const std::string& Table, st
         TextVariables vars(s, text, &Parameters);
         auto t = TranslateText(s, text, keep);
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(s.Db, t->Sql.c_str(), -1, &st, nullptr) != SQLITE_OK) Raise(7200, 16, sqlite3_errmsg(s.Db));
+        if (int rc = sqlite3_prepare_v2(s.Db, t->Sql.c_str(), -1, &st, nullptr); rc != SQLITE_OK) s.RaiseStep(rc, 1);
         s.CursorRowid = c.CurrentRowid;
         s.AutoCommitBegin();
         try {
@@ -388,7 +377,7 @@ void Session::CursorDelete(const std::string& Name, const std::string& Table) {
         std::shared_ptr<Program> keep;
         auto t = TranslateText(s, "delete from " + table + " where current of " + Name, keep);
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(s.Db, t->Sql.c_str(), -1, &st, nullptr) != SQLITE_OK) Raise(7200, 16, sqlite3_errmsg(s.Db));
+        if (int rc = sqlite3_prepare_v2(s.Db, t->Sql.c_str(), -1, &st, nullptr); rc != SQLITE_OK) s.RaiseStep(rc, 1);
         s.CursorRowid = c.CurrentRowid;
         s.AutoCommitBegin();
         int rc = SQLITE_OK;

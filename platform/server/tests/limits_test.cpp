@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -155,4 +157,23 @@ TEST(Limits, IdentifiersOver255CharactersGet103) {
                                                                     std::string(29, 'b') +
                                                                     "' is too long. Maximum length is 255.\ndone\n");
     EXPECT_EQ(Batch(*s, "select " + huge).substr(0, 8), "msg 103/");
+}
+
+TEST(Limits, ADamagedDatabaseIsNamedAsSuch) {
+    TempServer ts;
+    auto s = ts.Login();
+    Batch(*s, "create database broken");
+    s.reset();
+    const std::filesystem::path file = std::filesystem::path(ts.Dir) / "broken.db";
+    std::filesystem::remove(file.string() + "-wal");
+    std::filesystem::remove(file.string() + "-shm");
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << std::string(8192, 'x');
+    }
+    auto t = ts.Login();
+    // SQLite's own "file is not a database" never reaches the user
+    EXPECT_EQ(Batch(*t, "use broken"),
+              "msg 605/17 Database 'broken' is damaged: its file is corrupt or is not a database file.\ndone\n");
+    EXPECT_EQ(Batch(*t, "select db_name()"), "fmt :varchar(30)\nrow master\ndone 1\n");
 }
