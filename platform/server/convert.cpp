@@ -99,8 +99,16 @@ bool ExactOf(const Value& v, Int128& unscaled, int& scale) {
 }
 
 // Rescales with rounding half away from zero.
+// A result past 128 bits saturates, which every range check then refuses.
 Int128 Rescale(Int128 v, int from, int to) {
-    if (to >= from) return v * Pow10(to - from);
+    if (to >= from) {
+        if (v == 0) return 0;
+        const Int128 max = ~(static_cast<Int128>(1) << 127);
+        Int128 r = 0;
+        if (to - from > 38 || __builtin_mul_overflow(v, Pow10(to - from), &r)) return v < 0 ? -max : max;
+        return r;
+    }
+    if (from - to > 38) return 0;
     Int128 d = Pow10(from - to);
     Int128 q = v / d, r = v % d;
     if (r < 0) r = -r;

@@ -268,7 +268,7 @@ void FnRoundScaled(sqlite3_context* C, int, sqlite3_value** A) {
     int64_t scale = sqlite3_value_int(A[1]), digits = sqlite3_value_int64(A[2]);
     if (digits >= scale) return sqlite3_result_int64(C, v);
     // a precision far to the left rounds everything away
-    if (scale - digits > 18) return sqlite3_result_int64(C, 0);
+    if (digits < scale - 18) return sqlite3_result_int64(C, 0);
     int64_t d = static_cast<int64_t>(Pow10(static_cast<int>(scale - digits)));
     int64_t q = DivRound(v, static_cast<int>(scale - digits)), out = 0;
     if (__builtin_mul_overflow(q, d, &out)) return Overflow(C);
@@ -469,7 +469,8 @@ void FnReplicate(sqlite3_context* C, int, sqlite3_value** A) {
     if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
     std::string s = Arg(A[0]), r;
     int64_t n = sqlite3_value_int64(A[1]);
-    for (int64_t i = 0; i < n && r.size() < 16384; ++i) r += s;
+    // an empty text repeated any number of times is empty: no loop of n steps
+    for (int64_t i = 0; i < n && !s.empty() && r.size() < 16384; ++i) r += s;
     sqlite3_result_text(C, r.data(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
 }
 

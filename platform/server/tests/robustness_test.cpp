@@ -37,3 +37,34 @@ TEST(Robustness, BrokenBatchesGiveMessages) {
         EXPECT_EQ(Batch(*s, "select count(*) from t"), "fmt :int\nrow 1\ndone 1\n");
     }
 }
+
+// Every function, operator and conversion with the extreme values of each
+// type: each answers (a row or a message); the sanitizers of the native build
+// stop the test at any undefined behaviour (it found several), and a hang
+// (replicate of an empty text 2^63 times) times the test out.
+TEST(Robustness, ExtremeArgumentsToEveryFunctionOperatorAndConversion) {
+    TempServer ts;
+    auto s = ts.Login();
+    const char* fns1[] = {"abs","ascii","ceiling","char","char_length","datalength","exp","floor","len","log","log10","lower","ltrim","reverse","rtrim","sign","sin","space","sqrt","upper","cos","tan","object_name","db_name","col_name","suser_name","user_name","trim","round"};
+    const char* args[] = {"-9223372036854775807 - 1", "9223372036854775807", "-2147483648", "2147483647", "1e308", "-1e308", "0", "-1", "null", "''", "'x'", "0x00", "99999999999999999999999999999999999999", "convert(money, -922337203685477)", "getdate()", "convert(datetime, '17530101')", "convert(numeric(38,37), 9.9999)"};
+    for (auto f : fns1) for (auto a : args) { std::string q = std::string("select ") + f + "(" + a + ")"; Batch(*s, q); }
+    const char* fns2[] = {"left","right","replicate","power","round","charindex","patindex","str","isnull","nullif","coalesce","datepart","datename","index_col","object_id","db_id","substring","str_replace","replace"};
+    for (auto f : fns2) for (auto a : args) for (auto b : args) {
+        std::string q = std::string("select ") + f + "(" + a + ", " + b + ")"; Batch(*s, q);
+        q = std::string("select ") + f + "('abc', " + a + ", " + b + ")"; Batch(*s, q);
+        q = std::string("select ") + f + "(" + a + ", " + b + ", 3)"; Batch(*s, q);
+    }
+    const char* parts[] = {"yy","qq","mm","dd","dy","dw","wk","hh","mi","ss","ms","xx"};
+    for (auto p : parts) for (auto a : args) for (auto b : args) {
+        Batch(*s, std::string("select dateadd(") + p + ", " + a + ", " + b + ")");
+        Batch(*s, std::string("select datediff(") + p + ", " + a + ", " + b + ")");
+        Batch(*s, std::string("select datepart(") + p + ", " + a + ")");
+        Batch(*s, std::string("select datename(") + p + ", " + a + ")");
+    }
+    const char* ops[] = {"+","-","*","/","%","&","|","^","=","<"};
+    for (auto o : ops) for (auto a : args) for (auto b : args) Batch(*s, std::string("select ") + a + " " + o + " " + b);
+    const char* types[] = {"int","smallint","tinyint","bigint","bit","money","smallmoney","real","float","numeric(38,0)","numeric(38,38)","numeric(5,2)","datetime","smalldatetime","date","time","varchar(5)","char(3)","binary(2)","varbinary(3)","text","image"};
+    for (auto t : types) for (auto a : args) { Batch(*s, std::string("select convert(") + t + ", " + a + ")");
+        for (int st : {101, 109, -5, 99999}) Batch(*s, std::string("select convert(") + t + ", " + a + ", " + std::to_string(st) + ")"); }
+    EXPECT_EQ(Batch(*s, "select 1"), "fmt :int\nrow 1\ndone 1\n");
+}
