@@ -42,6 +42,28 @@ const SysType* FindSystemType(DataType T) {
     return nullptr;
 }
 
+SqlStmt::SqlStmt(sqlite3* Db, const std::string& Sql) {
+    if (int rc = sqlite3_prepare_v2(Db, Sql.c_str(), static_cast<int>(Sql.size()), &P, nullptr); rc != SQLITE_OK)
+        RaiseStorage(Db, rc);
+}
+
+bool SqlStmt::Step() {
+    int rc = sqlite3_step(P);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    RaiseStorage(sqlite3_db_handle(P), rc);
+}
+
+std::string SqlStmt::ColText(int i) {
+    const unsigned char* t = sqlite3_column_text(P, i);
+    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(P, i))) : "";
+}
+
+std::string SqlStmt::ColBlob(int i) {
+    const void* b = sqlite3_column_blob(P, i);
+    return b ? std::string(static_cast<const char*>(b), static_cast<size_t>(sqlite3_column_bytes(P, i))) : "";
+}
+
 std::string QuoteName(const std::string& Name) {
     std::string r = "\"";
     for (char c : Name) {
@@ -62,32 +84,7 @@ std::string QuoteString(const std::string& Text) {
 
 namespace {
 
-struct Stmt {
-    sqlite3_stmt* P = nullptr;
-    Stmt(sqlite3* Db, const std::string& Sql) {
-        if (int rc = sqlite3_prepare_v2(Db, Sql.c_str(), -1, &P, nullptr); rc != SQLITE_OK) RaiseStorage(Db, rc);
-    }
-    ~Stmt() { sqlite3_finalize(P); }
-    bool Step() {
-        int rc = sqlite3_step(P);
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
-        RaiseStorage(sqlite3_db_handle(P), rc);
-    }
-    Stmt& Text(int i, const std::string& s) {
-        sqlite3_bind_text(P, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Stmt& Int(int i, int64_t v) {
-        sqlite3_bind_int64(P, i, v);
-        return *this;
-    }
-    int64_t ColInt(int i) { return sqlite3_column_int64(P, i); }
-    std::string ColText(int i) {
-        const unsigned char* t = sqlite3_column_text(P, i);
-        return t ? reinterpret_cast<const char*>(t) : "";
-    }
-};
+using Stmt = SqlStmt;
 
 const char* SqliteDecl(Store S) {
     switch (S) {

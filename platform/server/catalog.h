@@ -8,6 +8,33 @@
 
 namespace srv {
 
+// A prepared SQLite statement that cannot be ignored: a failed prepare or
+// step raises the server's message (RaiseStorage), and it finalizes itself.
+struct SqlStmt {
+    sqlite3_stmt* P = nullptr;
+    SqlStmt(sqlite3* Db, const std::string& Sql);
+    ~SqlStmt() { sqlite3_finalize(P); }
+    SqlStmt(const SqlStmt&) = delete;
+    SqlStmt& operator=(const SqlStmt&) = delete;
+    bool Step();   // true: a row; false: done
+    void Run() { while (Step()) {} }
+    SqlStmt& Text(int i, const std::string& s) {
+        sqlite3_bind_text(P, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    SqlStmt& Blob(int i, const std::string& s) {
+        sqlite3_bind_blob(P, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    SqlStmt& Int(int i, int64_t v) {
+        sqlite3_bind_int64(P, i, v);
+        return *this;
+    }
+    int64_t ColInt(int i) { return sqlite3_column_int64(P, i); }
+    std::string ColText(int i);
+    std::string ColBlob(int i);
+};
+
 // A system type as systypes lists it.
 struct SysType {
     const char* Name;

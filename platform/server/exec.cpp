@@ -196,12 +196,9 @@ std::string SessionImpl::SchemaFor(const std::string& DbName) {
     // case-insensitive match of an attached one
     for (auto& [n, a] : Attached)
         if (EqualNoCase(n, db)) return n;
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(Db, "SELECT name FROM master.sysdatabases WHERE name = ?", -1, &st, nullptr);
-    sqlite3_bind_text(st, 1, db.c_str(), -1, SQLITE_TRANSIENT);
-    bool found = sqlite3_step(st) == SQLITE_ROW;
-    if (found) db = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    sqlite3_finalize(st);
+    SqlStmt st(Db, "SELECT name FROM master.sysdatabases WHERE name = ?");
+    bool found = st.Text(1, db).Step();
+    if (found) db = st.ColText(0);
     if (!found)
         Raise(911, 11, "Attempt to locate entry in sysdatabases for database '" + DbName +
                            "' by name failed - no entry found under that name. Make sure that the name is entered properly.");

@@ -336,13 +336,8 @@ bool SessionImpl::SystemProc(const std::string& Name, const std::vector<Value>& 
         size_t i = 0;
         TypeDecl d;
         SType t = TranslateTypeAt(*this, *prog, i, prog->Tokens.size() - 1, &d);
-        sqlite3_stmt* st = nullptr;
-        std::string chk = "SELECT 1 FROM " + q + "systypes WHERE name = ?";
-        sqlite3_prepare_v2(Db, chk.c_str(), -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-        bool exists = sqlite3_step(st) == SQLITE_ROW;
-        sqlite3_finalize(st);
-        if (exists) Raise(15018, 16, "A type with the specified name already exists.", Line);
+        SqlStmt chk(Db, "SELECT 1 FROM " + q + "systypes WHERE name = ?");
+        if (chk.Text(1, name).Step()) Raise(15018, 16, "A type with the specified name already exists.", Line);
         const SysType* sys = nullptr;
         for (const auto& s : SystemTypes())
             if (s.Type == t.T) {
@@ -352,18 +347,9 @@ bool SessionImpl::SystemProc(const std::string& Name, const std::vector<Value>& 
         std::string sql = "INSERT INTO " + q +
                           "systypes (uid, usertype, variable, allownulls, type, length, name, prec, scale, xtype) "
                           "SELECT 1, max(max(usertype) + 1, 100), ?, ?, ?, ?, ?, ?, ?, ? FROM " + q + "systypes";
-        sqlite3_prepare_v2(Db, sql.c_str(), -1, &st, nullptr);
-        sqlite3_bind_int(st, 1, sys && sys->Variable ? 1 : 0);
-        sqlite3_bind_int(st, 2, nulls == "null" || nulls.empty() ? (nulls.empty() ? 0 : 1) : 0);
-        sqlite3_bind_int(st, 3, sys ? sys->StorageType : 0);
-        sqlite3_bind_int(st, 4, t.Len);
-        sqlite3_bind_text(st, 5, name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 6, t.Prec);
-        sqlite3_bind_int(st, 7, t.Scale);
-        sqlite3_bind_int(st, 8, static_cast<int>(t.T));
-        int rc = sqlite3_step(st);
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE) RaiseStep(rc, Line);
+        SqlStmt ins(Db, sql);
+        ins.Int(1, sys && sys->Variable ? 1 : 0).Int(2, nulls == "null" ? 1 : 0).Int(3, sys ? sys->StorageType : 0);
+        ins.Int(4, t.Len).Text(5, name).Int(6, t.Prec).Int(7, t.Scale).Int(8, static_cast<int>(t.T)).Run();
         Message m;
         m.Number = 0;
         m.Severity = 10;
@@ -372,52 +358,42 @@ bool SessionImpl::SystemProc(const std::string& Name, const std::vector<Value>& 
         return true;
     }
     if (Name == "sp_droptype") {
-        ExecSql(Db, "DELETE FROM " + q + "systypes WHERE usertype >= 100 AND name = " + QuoteString(arg(0)));
+        SqlStmt del(Db, "DELETE FROM " + q + "systypes WHERE usertype >= 100 AND name = ?");
+        del.Text(1, arg(0)).Run();
         return true;
     }
     if (Name == "sp_addgroup" || Name == "sp_adduser") {
         std::string name = Name == "sp_addgroup" ? arg(0) : (arg(1).empty() ? arg(0) : arg(1));
         std::string group = Name == "sp_adduser" ? arg(2) : "";
-        sqlite3_stmt* st = nullptr;
-        std::string chk = "SELECT 1 FROM " + q + "sysusers WHERE name = ?";
-        sqlite3_prepare_v2(Db, chk.c_str(), -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-        bool exists = sqlite3_step(st) == SQLITE_ROW;
-        sqlite3_finalize(st);
-        if (exists) Raise(15023, 16, "User or group '" + name + "' already exists in the current database.", Line);
+        SqlStmt chk(Db, "SELECT 1 FROM " + q + "sysusers WHERE name = ?");
+        if (chk.Text(1, name).Step()) Raise(15023, 16, "User or group '" + name + "' already exists in the current database.", Line);
         int64_t suid = -1;
         if (Name == "sp_adduser") {
-            sqlite3_prepare_v2(Db, "SELECT suid FROM master.syslogins WHERE name = ?", -1, &st, nullptr);
-            std::string login = arg(0);
-            sqlite3_bind_text(st, 1, login.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(st) == SQLITE_ROW) suid = sqlite3_column_int64(st, 0);
-            sqlite3_finalize(st);
+            SqlStmt login(Db, "SELECT suid FROM master.syslogins WHERE name = ?");
+            if (login.Text(1, arg(0)).Step()) suid = login.ColInt(0);
             if (suid < 0) Raise(15007, 16, "No login with the specified name exists.", Line);
         }
         int64_t gid = 0;
         if (!group.empty()) {
-            std::string g = "SELECT uid FROM " + q + "sysusers WHERE name = ? AND uid = gid";
-            sqlite3_prepare_v2(Db, g.c_str(), -1, &st, nullptr);
-            sqlite3_bind_text(st, 1, group.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(st) == SQLITE_ROW) gid = sqlite3_column_int64(st, 0);
-            sqlite3_finalize(st);
+            SqlStmt g(Db, "SELECT uid FROM " + q + "sysusers WHERE name = ? AND uid = gid");
+            if (g.Text(1, group).Step()) gid = g.ColInt(0);
         }
         // groups take uids from 16384 and are their own group; users count from 2
         std::string base = Name == "sp_addgroup" ? "16384" : "2";
         std::string range = Name == "sp_addgroup" ? "uid >= 16384" : "uid > 0 AND uid < 16384";
         std::string sql = "INSERT INTO " + q + "sysusers (suid, uid, gid, name) SELECT ?, max(coalesce(max(uid) + 1, 0), " +
                           base + "), ?, ? FROM " + q + "sysusers WHERE " + range;
-        sqlite3_prepare_v2(Db, sql.c_str(), -1, &st, nullptr);
-        sqlite3_bind_int64(st, 1, suid);
-        sqlite3_bind_int64(st, 2, gid);
-        sqlite3_bind_text(st, 3, name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(st);
-        sqlite3_finalize(st);
-        if (Name == "sp_addgroup") ExecSql(Db, "UPDATE " + q + "sysusers SET gid = uid WHERE name = " + QuoteString(name));
+        SqlStmt ins(Db, sql);
+        ins.Int(1, suid).Int(2, gid).Text(3, name).Run();
+        if (Name == "sp_addgroup") {
+            SqlStmt own(Db, "UPDATE " + q + "sysusers SET gid = uid WHERE name = ?");
+            own.Text(1, name).Run();
+        }
         return true;
     }
     if (Name == "sp_dropuser" || Name == "sp_dropgroup") {
-        ExecSql(Db, "DELETE FROM " + q + "sysusers WHERE name = " + QuoteString(arg(0)));
+        SqlStmt del(Db, "DELETE FROM " + q + "sysusers WHERE name = ?");
+        del.Text(1, arg(0)).Run();
         return true;
     }
     if (Name == "sp_addlogin") {

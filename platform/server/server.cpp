@@ -249,17 +249,9 @@ bool Server::Create(const std::string& Directory, const std::string& Name, std::
                           std::to_string(now) + ", " + std::to_string(now) + ")");
         ExecSql(c.Db, "INSERT INTO master.sysdatabases (name, dbid, suid, crdate, dumptrdate) VALUES ('tempdb', 2, 1, " +
                           std::to_string(now) + ", " + std::to_string(now) + ")");
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(c.Db,
-                           "INSERT INTO master.syslogins (suid, name, password, dbname, language, accdate, pwdate) "
-                           "VALUES (1, 'sa', ?, 'master', 'us_english', ?, ?)",
-                           -1, &st, nullptr);
-        std::string hash = HashPassword("");
-        sqlite3_bind_blob(st, 1, hash.data(), static_cast<int>(hash.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(st, 2, now);
-        sqlite3_bind_int64(st, 3, now);
-        sqlite3_step(st);
-        sqlite3_finalize(st);
+        SqlStmt sa(c.Db, "INSERT INTO master.syslogins (suid, name, password, dbname, language, accdate, pwdate) "
+                         "VALUES (1, 'sa', ?, 'master', 'us_english', ?, ?)");
+        sa.Blob(1, HashPassword("")).Int(2, now).Int(3, now).Run();
         ExecSql(c.Db, "COMMIT");
         // tempdb holds the catalogs only: #tables live in each session's own temporary schema
         Conn t;
@@ -293,11 +285,8 @@ std::shared_ptr<Server> Server::Open(const std::string& Directory, std::string& 
     impl->Directory = dir;
     try {
         WithMaster(dir, 5000, [&](sqlite3* db) {
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT name FROM master.tx_server", -1, &st, nullptr) == SQLITE_OK &&
-                sqlite3_step(st) == SQLITE_ROW)
-                impl->Name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-            sqlite3_finalize(st);
+            SqlStmt st(db, "SELECT name FROM master.tx_server");
+            if (st.Step()) impl->Name = st.ColText(0);
         });
     } catch (const SqlError& e) {
         Error = e.Msg.Text;
@@ -338,18 +327,15 @@ bool ServerImpl::LoginCheck(const LoginInfo& Info, std::string& DefaultDb, int32
     bool ok = false;
     try {
         WithMaster(Directory, LockTimeout, [&](sqlite3* db) {
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(db, "SELECT password, dbname, suid FROM master.syslogins WHERE name = ?", -1, &st, nullptr);
-            sqlite3_bind_text(st, 1, Info.UserName.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(st) == SQLITE_ROW) {
-                std::string stored(static_cast<const char*>(sqlite3_column_blob(st, 0)),
-                                   static_cast<size_t>(sqlite3_column_bytes(st, 0)));
-                const unsigned char* d = sqlite3_column_text(st, 1);
-                DefaultDb = d && *d ? reinterpret_cast<const char*>(d) : "master";
-                Suid = sqlite3_column_int(st, 2);
+            SqlStmt st(db, "SELECT password, dbname, suid FROM master.syslogins WHERE name = ?");
+            st.Text(1, Info.UserName);
+            if (st.Step()) {
+                std::string stored = st.ColBlob(0);
+                DefaultDb = st.ColText(1);
+                if (DefaultDb.empty()) DefaultDb = "master";
+                Suid = static_cast<int32_t>(st.ColInt(2));
                 ok = CheckPassword(stored, Info.Password);
             }
-            sqlite3_finalize(st);
         });
     } catch (const SqlError& e) {
         Message f = e.Msg;
@@ -385,26 +371,13 @@ bool Server::AddLogin(const std::string& Name, const std::string& Password, cons
         if (!DefaultDb.empty() && !ValidDbName(DefaultDb))
             Raise(15010, 16, "The database '" + DefaultDb.substr(0, 30) + "' does not exist.");
         WithMaster(FImpl->Directory, FImpl->LockTimeout, [&](sqlite3* db) {
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(db, "SELECT 1 FROM master.syslogins WHERE name = ?", -1, &st, nullptr);
-            sqlite3_bind_text(st, 1, Name.c_str(), -1, SQLITE_TRANSIENT);
-            bool exists = sqlite3_step(st) == SQLITE_ROW;
-            sqlite3_finalize(st);
-            if (exists) Raise(15025, 16, "A login already exists with the name '" + Name + "'.");
-            sqlite3_prepare_v2(db,
-                               "INSERT INTO master.syslogins (suid, name, password, dbname, language, accdate, pwdate) "
-                               "SELECT coalesce(max(suid), 0) + 1, ?, ?, ?, 'us_english', ?, ? FROM master.syslogins",
-                               -1, &st, nullptr);
-            std::string hash = HashPassword(Password);
+            SqlStmt exists(db, "SELECT 1 FROM master.syslogins WHERE name = ?");
+            if (exists.Text(1, Name).Step()) Raise(15025, 16, "A login already exists with the name '" + Name + "'.");
+            SqlStmt ins(db, "INSERT INTO master.syslogins (suid, name, password, dbname, language, accdate, pwdate) "
+                            "SELECT coalesce(max(suid), 0) + 1, ?, ?, ?, 'us_english', ?, ? FROM master.syslogins");
             int64_t now = DateTimeToTicks(Now());
-            sqlite3_bind_text(st, 1, Name.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_blob(st, 2, hash.data(), static_cast<int>(hash.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 3, (DefaultDb.empty() ? std::string("master") : DefaultDb).c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(st, 4, now);
-            sqlite3_bind_int64(st, 5, now);
-            int rc = sqlite3_step(st);
-            sqlite3_finalize(st);
-            if (rc != SQLITE_DONE) RaiseStorage(db, rc);
+            ins.Text(1, Name).Blob(2, HashPassword(Password)).Text(3, DefaultDb.empty() ? std::string("master") : DefaultDb);
+            ins.Int(4, now).Int(5, now).Run();
         });
         return true;
     } catch (const SqlError& e) {
@@ -417,15 +390,8 @@ bool Server::VerifyLogin(const std::string& Name, const std::string& Password) {
     bool ok = false;
     try {
         WithMaster(FImpl->Directory, FImpl->LockTimeout, [&](sqlite3* db) {
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(db, "SELECT password FROM master.syslogins WHERE name = ?", -1, &st, nullptr);
-            sqlite3_bind_text(st, 1, Name.data(), static_cast<int>(Name.size()), SQLITE_TRANSIENT);
-            if (sqlite3_step(st) == SQLITE_ROW) {
-                std::string stored(static_cast<const char*>(sqlite3_column_blob(st, 0)),
-                                   static_cast<size_t>(sqlite3_column_bytes(st, 0)));
-                ok = CheckPassword(stored, Password);
-            }
-            sqlite3_finalize(st);
+            SqlStmt st(db, "SELECT password FROM master.syslogins WHERE name = ?");
+            if (st.Text(1, Name).Step()) ok = CheckPassword(st.ColBlob(0), Password);
         });
     } catch (const SqlError&) {
         return false;
@@ -438,15 +404,8 @@ bool Server::SetPassword(const std::string& Name, const std::string& Password, s
         CheckLoginText(Name, Password);
         bool found = false;
         WithMaster(FImpl->Directory, FImpl->LockTimeout, [&](sqlite3* db) {
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(db, "UPDATE master.syslogins SET password = ?, pwdate = ? WHERE name = ?", -1, &st, nullptr);
-            std::string hash = HashPassword(Password);
-            sqlite3_bind_blob(st, 1, hash.data(), static_cast<int>(hash.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int64(st, 2, DateTimeToTicks(Now()));
-            sqlite3_bind_text(st, 3, Name.data(), static_cast<int>(Name.size()), SQLITE_TRANSIENT);
-            int rc = sqlite3_step(st);
-            sqlite3_finalize(st);
-            if (rc != SQLITE_DONE) RaiseStorage(db, rc);
+            SqlStmt st(db, "UPDATE master.syslogins SET password = ?, pwdate = ? WHERE name = ?");
+            st.Blob(1, HashPassword(Password)).Int(2, DateTimeToTicks(Now())).Text(3, Name).Run();
             found = sqlite3_changes(db) > 0;
         });
         if (!found) Raise(15007, 16, "No login with the specified name exists.");
@@ -462,7 +421,8 @@ bool Server::DropLogin(const std::string& Name, std::string& Error) {
         if (Name == "sa") Raise(15247, 16, "The login 'sa' cannot be dropped.");
         bool found = false;
         WithMaster(FImpl->Directory, FImpl->LockTimeout, [&](sqlite3* db) {
-            ExecSql(db, "DELETE FROM master.syslogins WHERE name = " + QuoteString(Name));
+            SqlStmt st(db, "DELETE FROM master.syslogins WHERE name = ?");
+            st.Text(1, Name).Run();
             found = sqlite3_changes(db) > 0;
         });
         if (!found) Error = "No login with the specified name exists.";
@@ -479,12 +439,8 @@ bool Server::CreateDatabase(const std::string& Name, std::string& Error) {
         WithMaster(FImpl->Directory, FImpl->LockTimeout, [&](sqlite3* db) {
             ExecSql(db, "BEGIN IMMEDIATE");
             try {
-                sqlite3_stmt* st = nullptr;
-                sqlite3_prepare_v2(db, "SELECT 1 FROM master.sysdatabases WHERE name = ?", -1, &st, nullptr);
-                sqlite3_bind_text(st, 1, Name.c_str(), -1, SQLITE_TRANSIENT);
-                bool exists = sqlite3_step(st) == SQLITE_ROW;
-                sqlite3_finalize(st);
-                if (exists) Raise(1801, 16, "Database '" + Name + "' already exists.");
+                SqlStmt st(db, "SELECT 1 FROM master.sysdatabases WHERE name = ?");
+                if (st.Text(1, Name).Step()) Raise(1801, 16, "Database '" + Name + "' already exists.");
                 std::string path = FImpl->DbPath(Name);
                 std::error_code ec;
                 fs::remove(path, ec);
@@ -521,7 +477,8 @@ bool Server::DropDatabase(const std::string& Name, std::string& Error) {
             Raise(3701, 11, "Cannot drop the database '" + Name.substr(0, 30) + "', because it doesn't exist in the system catalogs.");
         bool found = false;
         WithMaster(FImpl->Directory, FImpl->LockTimeout, [&](sqlite3* db) {
-            ExecSql(db, "DELETE FROM master.sysdatabases WHERE name = " + QuoteString(Name));
+            SqlStmt st(db, "DELETE FROM master.sysdatabases WHERE name = ?");
+            st.Text(1, Name).Run();
             found = sqlite3_changes(db) > 0;
         });
         if (!found)
@@ -542,10 +499,8 @@ std::vector<std::string> Server::Databases() const {
     std::vector<std::string> out;
     try {
         WithMaster(FImpl->Directory, FImpl->LockTimeout, [&](sqlite3* db) {
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(db, "SELECT name FROM master.sysdatabases ORDER BY name", -1, &st, nullptr);
-            while (sqlite3_step(st) == SQLITE_ROW) out.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-            sqlite3_finalize(st);
+            SqlStmt st(db, "SELECT name FROM master.sysdatabases ORDER BY name");
+            while (st.Step()) out.push_back(st.ColText(0));
         });
     } catch (const SqlError&) {
     }
