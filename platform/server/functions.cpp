@@ -168,6 +168,30 @@ void FnIntCheck(sqlite3_context* C, int, sqlite3_value** A) {
     sqlite3_result_int64(C, v);
 }
 
+// tx_ichain(bits, a, op, b, op, c, ...): a chain of integer + - * from left to
+// right, every step checked against 32 or 64 bits (3606); NULL when a part is
+void FnIntChain(sqlite3_context* C, int N, sqlite3_value** A) {
+    for (int k = 1; k < N; k += 2)
+        if (sqlite3_value_type(A[k]) == SQLITE_NULL) return sqlite3_result_null(C);
+    const bool narrow = sqlite3_value_int(A[0]) == 32;
+    auto fits = [&](int64_t v) { return !narrow || (v >= INT32_MIN && v <= INT32_MAX); };
+    if (N < 2 || Overflowed(A[1])) return Overflow(C);
+    int64_t acc = sqlite3_value_int64(A[1]);
+    if (!fits(acc)) return Overflow(C);
+    for (int k = 2; k + 1 < N; k += 2) {
+        if (Overflowed(A[k + 1])) return Overflow(C);
+        const unsigned char* op = sqlite3_value_text(A[k]);
+        int64_t v = sqlite3_value_int64(A[k + 1]), r = 0;
+        bool over = !op ? true
+                    : *op == '+' ? __builtin_add_overflow(acc, v, &r)
+                    : *op == '-' ? __builtin_sub_overflow(acc, v, &r)
+                                 : __builtin_mul_overflow(acc, v, &r);
+        if (over || !fits(r)) return Overflow(C);
+        acc = r;
+    }
+    sqlite3_result_int64(C, acc);
+}
+
 // tx_fchk(value): a float result that must be finite (3606)
 void FnFloatCheck(sqlite3_context* C, int, sqlite3_value** A) {
     if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
@@ -750,7 +774,7 @@ void RegisterFunctions(SessionImpl& S) {
         {"tx_fdiv", 2, FnFloatDiv, false},   {"tx_range", 2, FnRange, true},
         {"tx_nrange", 3, FnNumRange, true},
         {"tx_concat", -1, FnConcat, true},         {"tx_ichk", 2, FnIntCheck, true},
-        {"tx_fchk", 1, FnFloatCheck, true},         {"tx_dtchk", 1, FnDateCheck, true},
+        {"tx_fchk", 1, FnFloatCheck, true},         {"tx_ichain", -1, FnIntChain, true},         {"tx_dtchk", 1, FnDateCheck, true},
         {"tx_xor", 2, FnXor, true},                 {"tx_round_real", 2, FnRoundReal, true},           {"tx_round_int", 1, FnRoundInt, true},
         {"tx_round_scaled", 3, FnRoundScaled, true}, {"tx_getdate", 0, FnGetDate, false},
         {"tx_datalength", 1, FnDataLength, true},    {"tx_like", 2, FnLike, true},

@@ -547,22 +547,42 @@ public:
     static void Close(Expr& e) {
         if (!e.Open) return;
         switch (e.Check) {
-        case 'i': e.Sql = "tx_ichk(" + std::move(e.Sql) + ", 32)"; break;
-        case 'b': e.Sql = "tx_ichk(" + std::move(e.Sql) + ", 64)"; break;
+        case 'i':
+        case 'b': break;   // a tx_ichain(...) call, whole already
         case 'f': e.Sql = "tx_fchk(" + std::move(e.Sql) + ")"; break;
         default: e.Sql = "(" + std::move(e.Sql) + ")"; break;
         }
         e.Open = 0;
         e.Check = 0;
+        e.Parts = 0;   // no longer a call that "+" of strings may extend
     }
 
-    // l op r as a chain of plain SQLite operators checked once at the end
-    // (integer and float + - *): appends to l when l is such a chain already.
+    // l op r as a chain: integers as one tx_ichain(bits, a, op, b, ...) call
+    // that checks every step, floats as plain SQLite operators checked at the
+    // end (an infinity stays one); appends to l when l is such a chain already.
     Expr Chain(Expr l, const std::string& op, const Expr& r, char Check) {
         int level = op == "*" ? 2 : 1;
-        if (l.Open && (l.Open != level || l.Check != Check)) Close(l);
+        if (l.Open && (l.Open != level || l.Check != Check || l.Parts >= 120)) Close(l);
         Expr e;
         e.Agg = l.Agg || r.Agg;
+        if (Check == 'i' || Check == 'b') {
+            if (l.Open) {
+                e.Sql = std::move(l.Sql);
+                e.Sql.pop_back();
+                e.Parts = l.Parts + 2;
+            } else {
+                e.Sql = std::string("tx_ichain(") + (Check == 'b' ? "64" : "32") + ", " + l.Sql;
+                e.Parts = 3;
+            }
+            e.Sql += ", '";
+            e.Sql += op;
+            e.Sql += "', ";
+            e.Sql += r.Sql;
+            e.Sql += ")";
+            e.Open = level;
+            e.Check = Check;
+            return e;
+        }
         e.Sql = std::move(l.Sql);
         e.Sql += " ";
         e.Sql += op;

@@ -41,6 +41,11 @@ const RangeCase kCases[] = {
     {"declare @i int select @i = -2147483648 select @i / -1", "msg 3606"},
     {"declare @i int select @i = -2147483648 select @i % -1", "row 0"},
     {"declare @i int select @i = -2147483648 select -@i", "msg 3606"},
+    {"declare @i int select @i = 2147483647 select @i + 1 - 1", "msg 3606"},   // every step, not the end only
+    {"declare @i int select @i = 2147483647 select @i - 1 + 1", "row 2147483647"},
+    {"declare @i int, @n int select @i = 7 select @i * @n + 1", "row NULL"},
+    {"declare @i int select @i = 7 select convert(varchar(5), @i + 1) + 'a'", "row 8a"},
+    {"declare @i int select @i = 7 select @i + 1 + 'a'", "row 8a"},   // the integer chain ends before the string "+"
     {"select 7 / 0", "msg 3607"},
     // bigint: at and past 2^63
     {"select 9223372036854775806 + 1", "row 9223372036854775807"},
