@@ -742,7 +742,8 @@ void TO32CustomLookoutBar::MouseUp(TMouseButton Button, TShiftState Shift, int X
         NewItem->SetName(Name);
         RecalcDisplayNames();
         if (OnArrange) OnArrange(this);
-    } else if (I < 0 && FDragItem < 0) {
+    }
+    if (I < 0) {
         if (OnFolderClick) OnFolderClick(this, Button, Shift, F);
         SetActiveFolder(F);
     }
@@ -953,9 +954,7 @@ void TO32CustomLookoutBar::DrawFolderButton(TCanvas* C, TO32LookOutFolder* F, in
     if (Hot && F->FEnabled && !FPressed) {
         if (FDrawingStyle == dsDefButton) {
             TRect G = Rect(R.Left - 1, R.Top - 1, R.Right + 1, R.Bottom + 1);
-            TRect G2 = R;
-            Frame3D(C, G2, clBtnHighlight, clWindowFrame, 1);
-            (void)G;
+            Frame3D(C, G, clBtnHighlight, clWindowFrame, 1);
         } else if (FDrawingStyle == dsEtchedButton) {
             C->Pen()->SetColor(clWindowFrame);
             C->MoveTo(R.Right - 1, R.Top);

@@ -279,6 +279,34 @@ TEST_F(LookoutBarTest, ContainerSlotsSurviveARemovedContainer) {
     EXPECT_EQ(PanelC->Top(), Bar->ButtonHeight() * 3);
 }
 
+TEST(LookoutBarStyles, EveryDrawingStyle) {
+    auto* Form = new TTestForm(580, 300, "Drawing styles");
+    const TO32FolderDrawingStyle Styles[] = {dsDefButton, dsEtchedButton, dsCoolTab, dsStandardTab};
+    std::vector<TO32LookoutBar*> Bars;
+    for (int I = 0; I < 4; ++I) {
+        auto* Bar = new TO32LookoutBar(Form);
+        Bar->SetParent(Form);
+        Bar->SetBounds(8 + I * 142, 8, 134, 250);
+        Bar->SetDrawingStyle(Styles[I]);
+        auto* A = Bar->AddFolder("Copy Type");
+        A->AddItem("File to Server");
+        Bar->AddFolder("Tools")->AddItem("Options");
+        auto* Off = Bar->AddFolder("Disabled");
+        Off->SetEnabled(false);
+        Bar->SetActiveFolder(0);
+        Bars.push_back(Bar);
+    }
+    Form->ShowOnTop();
+    // Hot tracking on the second folder of the first two bars.
+    for (int I = 0; I < 2; ++I) {
+        TRect B = Bars[static_cast<std::size_t>(I)]->Folders(1)->ButtonRect();
+        MouseTo(Bars[static_cast<std::size_t>(I)], 50, (B.Top + B.Bottom) / 2);
+    }
+    Screenshot(Form, "lookoutbar_styles");
+    EXPECT_EQ(Bars[2]->ButtonHeight(), 20);
+    delete Form;
+}
+
 // The navigation of the program's window: the bar on the left, a notebook whose page
 // the bar's items choose, and labels.
 TEST(LookoutBarForm, ABarANotebookAndLabels) {
