@@ -1,0 +1,400 @@
+// app/mainform.cpp — the main window's frame, components, actions and menus,
+// and the settings saved in "Tarnix.ini" between runs.
+#include "app/mainform.h"
+
+#include <memory>
+
+#include "app/about.h"
+#include "app/texts.h"
+#include "rtl/sysutils.h"
+#include "ui/services.h"
+
+namespace tarnix {
+
+namespace {
+
+template <class T> T* Make(ui::TForm* Form, ui::TWinControl* Parent, const char* Name, int Left, int Top, int Width,
+                           int Height) {
+    auto* Control = new T(Form);
+    Control->SetName(Name);
+    Control->SetParent(Parent);
+    Control->SetBounds(Left, Top, Width, Height);
+    return Control;
+}
+
+template <class T> T* MakeComponent(rtl::TComponent* Owner, const char* Name) {
+    auto* Component = new T(Owner);
+    Component->SetName(Name);
+    return Component;
+}
+
+// The properties kept in section "Main" by the state saver.
+const char* const StoredProperties[] = {
+    "db.Rdbms",           "db.ServerName",           "db.UserName",
+    "e_datafile.Text",    "e_fieldterminator.Text",  "e_rowterminator.Text",
+    "e_tablename.Text",   "chk_file_showcount.Checked", "rb_file_batchcount.Checked",
+    "rb_file_rowcount.Checked", "db_server1.Rdbms",  "db_server1.ServerName",
+    "db_server1.UserName", "db_server2.Rdbms",       "db_server2.ServerName",
+    "db_server2.UserName", "nb_main.PageIndex",      "e_errorfile.Text",
+    "e_server_tab1.Text", "e_server_tab2.Text",
+};
+
+// A stored number of the numeric fields: 0..2147483647, else the default.
+int StoredCount(widgets::TOvcIniFileStore* Store, const char* Key) {
+    const int Value = Store->ReadInteger(app::SOptions, Key, 0);
+    return Value < 0 ? 0 : Value;
+}
+
+// A stored item index of a two-item box, else the default.
+int StoredIndex(widgets::TOvcIniFileStore* Store, const char* Key, int Default) {
+    const int Value = Store->ReadInteger(app::SOptions, Key, Default);
+    return Value == 0 || Value == 1 ? Value : Default;
+}
+
+} // namespace
+
+TMainForm::TMainForm(rtl::TComponent* AOwner) : ui::TForm(AOwner) {
+    SetName("MainForm");
+    SetCaption(app::SProgramName);
+    SetBorderStyle(ui::bsSingle);
+    SetPosition(ui::poScreenCenter);
+    SetBounds(0, 0, 600, 550);
+    Constraints()->SetMinWidth(600);
+    Constraints()->SetMaxWidth(600);
+    Constraints()->SetMinHeight(550);
+    Constraints()->SetMaxHeight(550);
+
+    CreateComponents();
+    CreateActions();
+    CreateMenus();
+    CreateFrame();
+    CreateFilePage();
+    CreateServerPage();
+    CreateBottomPanel();
+
+    OnCreate = [this](rtl::TObject*) { FormCreate(); };
+    OnShow = [this](rtl::TObject*) { FormShow(); };
+    OnCloseQuery = [this](rtl::TObject*, bool& CanClose) { FormCloseQuery(CanClose); };
+    OnClose = [this](rtl::TObject*, ui::TCloseAction& Action) { FormClose(Action); };
+    AfterConstruction();
+}
+
+TMainForm::~TMainForm() {
+    // Hints may arrive while the controls go away.
+    if (ui::Application) ui::Application->OnHint = nullptr;
+    FClosing = true;
+}
+
+// ---- Building -------------------------------------------------------------------------------------
+
+void TMainForm::CreateComponents() {
+    const auto SetUp = [](TCTLibDatabase* D) {
+        D->SetShowDbMessages({smDbMsg, smDbErr});
+        D->SetLanguage("us_english");
+        D->SetSortOrder("binary");
+        D->SetCharSet("iso_1");
+        D->SetRdbms("Sybase SQL Server");
+        D->SetDbName("master");
+        D->SetContextName("default");
+        D->SetServerName("DSQUERY");
+        D->SetLoginPrompt(false);
+        D->SetConProps({cpBulk_Login});
+        D->SetTransLevel(tlLevel1);
+        D->SetIdleTime(0);
+    };
+    db = MakeComponent<TCTLibDatabase>(this, "db");
+    SetUp(db);
+    db->SetMsgDialogs({mdEnhMsg, mdEnhErr});
+    db->SetUserName("sa");
+    db_server1 = MakeComponent<TCTLibDatabase>(this, "db_server1");
+    SetUp(db_server1);
+    db_server2 = MakeComponent<TCTLibDatabase>(this, "db_server2");
+    SetUp(db_server2);
+
+    bulk_file = MakeComponent<TCTLibBulk>(this, "bulk_file");
+    bulk_file->SetDatabase(db);
+    bulk_file->SetMsgDialogs({mdEnhMsg, mdEnhErr});
+    bulk_file->SetShowDbMessages({smDbMsg, smDbErr});
+    bulk_file->SetOptions({boProcessMessages});
+    bulk_file->SetRaiseException(false);
+    bulk_file->SetDirection(bdIn);
+    bulk_file->SetFormat(bcCharacter);
+
+    bulk_server = MakeComponent<TCTLibServerBulk>(this, "bulk_server");
+    bulk_server->SetDatabase(db_server1);
+    bulk_server->SetTargetDatabase(db_server2);
+    bulk_server->SetMsgDialogs({mdEnhMsg, mdEnhErr});
+    bulk_server->SetShowDbMessages({smDbMsg, smDbErr});
+    bulk_server->SetOptions({boProcessMessages});
+    bulk_server->SetRaiseException(true);
+
+    SelectDialog = MakeComponent<TCTObjSelectDialog>(this, "SelectDialog");
+    SelectDialog->SetDatabase(db);
+    SelectDialog->SetTitle("Open Object");
+    SelectDialog->SetObjTypes({dotSysTables, dotUserTables});
+    SelectDialog->SetObjectTypeIndex(1);
+    SelectDialog->SetDatabaseIndex(0);
+    SelectDialog->SetPrefixObjWithOwner(false);
+
+    FileStore = MakeComponent<widgets::TOvcIniFileStore>(this, "FileStore");
+    FileStore->SetIniFileName(app::SIniFileName);
+    FileStore->SetUseExeDir(true);
+    ComponentState = MakeComponent<widgets::TOvcComponentState>(this, "ComponentState");
+    ComponentState->SetActive(false);
+    ComponentState->SetSection("Main");
+    ComponentState->SetStorage(FileStore);
+    ComponentState->OnSaveState = [this](rtl::TObject*) { SaveOptions(); };
+    ComponentState->OnRestoreState = [this](rtl::TObject*) { RestoreOptions(); };
+
+    OpenDialog = MakeComponent<ui::TOpenDialog>(this, "OpenDialog");
+
+    il_main = MakeComponent<ui::TImageList>(this, "il_main");
+    {
+        ui::TBitmap Exit;
+        Exit.LoadFromResourceName(GetModuleHandleA(nullptr), "TB_EXIT");
+        il_main->AddMasked(&Exit, ui::clFuchsia);
+    }
+    il_lookout = MakeComponent<ui::TImageList>(this, "il_lookout");
+    il_lookout->SetWidth(32);
+    il_lookout->SetHeight(32);
+    for (const char* Res : {"LB_FILETOSERVER", "LB_SERVERTOSERVER"}) {
+        ui::TBitmap Icon;
+        Icon.LoadFromResourceName(GetModuleHandleA(nullptr), Res);
+        il_lookout->AddMasked(&Icon, ui::clFuchsia);
+    }
+}
+
+void TMainForm::CreateActions() {
+    al_main = MakeComponent<ui::TActionList>(this, "al_main");
+    al_main->SetImages(il_main);
+    const auto Action = [this](const char* Name, const char* Caption, const char* Hint,
+                               std::function<void()> Execute) {
+        auto* A = MakeComponent<ui::TAction>(this, Name);
+        A->SetActionList(al_main);
+        A->SetCaption(Caption);
+        A->SetHint(Hint);
+        if (Execute) A->OnExecute = [Execute](rtl::TObject*) { Execute(); };
+        return A;
+    };
+    a_exit = Action("a_exit", "E&xit", "Exit Tarnix", [this] { ExitExecute(); });
+    a_exit->SetImageIndex(0);
+    a_files_start = Action("a_files_start", app::SStart, app::SStartHint, [this] { FilesStartExecute(); });
+    a_files_start->SetEnabled(false);
+    a_server_start = Action("a_server_start", app::SStart, "", [this] { ServerStartExecute(); });
+    a_server_start->SetEnabled(false);
+    a_log_clear = Action("a_log_clear", "Clear Log", "", [this] { LogClearExecute(); });
+    a_help_about = Action("a_help_about", "About...", "", [this] { AboutExecute(); });
+    a_help_email = Action("a_help_email", "E-Mail Author", "", [this] { EmailExecute(); });
+    a_help_home = Action("a_help_home", "Tarnix Home Page", "", [this] { HomeExecute(); });
+    // Declared for the File page's menu; the Connect button does their work.
+    a_files_connect = Action("a_files_connect", app::SConnect, "", nullptr);
+    a_files_connect->SetDisableIfNoHandler(false);
+    a_files_disconnect = Action("a_files_disconnect", app::SDisconnect, "", nullptr);
+    a_files_disconnect->SetDisableIfNoHandler(false);
+}
+
+void TMainForm::CreateMenus() {
+    MainMenu1 = MakeComponent<ui::TMainMenu>(this, "MainMenu1");
+    const auto Item = [this](ui::TMenuItem* Parent, const char* Name, const char* Caption, ui::TAction* A) {
+        auto* I = MakeComponent<ui::TMenuItem>(this, Name);
+        if (A)
+            I->SetAction(A);
+        else
+            I->SetCaption(Caption);
+        Parent->Add(I);
+        return I;
+    };
+    mi_file = Item(MainMenu1->Items(), "mi_file", "&File", nullptr);
+    mi_file_exit = Item(mi_file, "mi_file_exit", "", a_exit);
+    mi_log = Item(MainMenu1->Items(), "mi_log", "&Log", nullptr);
+    mi_log_clear = Item(mi_log, "mi_log_clear", "", a_log_clear);
+    mi_help = Item(MainMenu1->Items(), "mi_help", "&Help", nullptr);
+    mi_help_email = Item(mi_help, "mi_help_email", "", a_help_email);
+    mi_help_home = Item(mi_help, "mi_help_home", "", a_help_home);
+    mi_help_sep = Item(mi_help, "mi_help_sep", "-", nullptr);
+    mi_help_about = Item(mi_help, "mi_help_about", "", a_help_about);
+    SetMenu(MainMenu1);
+
+    pm_log = MakeComponent<ui::TPopupMenu>(this, "pm_log");
+    pm_log_clear = Item(pm_log->Items(), "pm_log_clear", "", a_log_clear);
+}
+
+void TMainForm::CreateFrame() {
+    tlb_main = Make<ui::TToolBar>(this, this, "tlb_main", 0, 0, 600, 28);
+    tlb_main->SetAlign(ui::alTop);
+    tlb_main->SetFlat(true);
+    tlb_main->SetImages(il_main);
+    tlb_main->SetShowHint(true);
+    tb_exit = Make<ui::TToolButton>(this, tlb_main, "tb_exit", 0, 0, 23, 22);
+    tb_exit->SetAction(a_exit);
+
+    Panel4 = Make<ui::TPanel>(this, this, "Panel4", 0, 28, 600, 34);
+    Panel4->SetAlign(ui::alTop);
+    Panel4->SetBevelOuter(ui::bvNone);
+    Panel4->SetCaption("");
+    lab_errorfile = Make<ui::TLabel>(this, Panel4, "lab_errorfile", 8, 10, 60, 13);
+    lab_errorfile->SetCaption("Error file:");
+    e_errorfile = Make<widgets::TO32FlexEdit>(this, Panel4, "e_errorfile", 72, 6, 508, 21);
+    e_errorfile->SetShowButton(true);
+    SetPickerGlyph(e_errorfile);
+    e_errorfile->OnButtonClick = [this](auto*, ui::TPoint) { ErrorFileButtonClick(); };
+    lab_errorfile->SetFocusControl(e_errorfile);
+
+    sb_main = Make<widgets::TO32StatusBar>(this, this, "sb_main", 0, 500, 600, 19);
+    sb_main->SetAlign(ui::alBottom);
+    for (int Width : {250, 50}) sb_main->Panels()->Add()->SetWidth(Width);
+
+    Panel3 = Make<ui::TPanel>(this, this, "Panel3", 0, 330, 600, 160);
+    Panel3->SetAlign(ui::alBottom);
+    Panel3->SetBevelOuter(ui::bvNone);
+    Panel3->SetCaption("");
+
+    Panel1 = Make<ui::TPanel>(this, this, "Panel1", 0, 62, 120, 268);
+    Panel1->SetAlign(ui::alLeft);
+    Panel1->SetBevelOuter(ui::bvNone);
+    Panel1->SetCaption("");
+    lob_main = Make<widgets::TO32LookoutBar>(this, Panel1, "lob_main", 0, 0, 120, 268);
+    lob_main->SetAlign(ui::alClient);
+    lob_main->SetImages(il_lookout);
+    lob_main->SetShowHint(true);
+    {
+        auto* Folder = lob_main->AddFolder("Copy Type");
+        Folder->AddItem("File to Server", 0, "Copies a data file to and from a server");
+        Folder->AddItem("Server to Server", 1, "Copies data between databases and servers");
+    }
+    lob_main->OnItemClick = [this](rtl::TObject*, ui::TMouseButton, ui::TShiftState, int Index) {
+        nb_main->SetPageIndex(Index);
+    };
+    lob_main->OnMouseOverItem = [this](rtl::TObject*, widgets::TO32LookOutBtnItem* Item) {
+        lob_main->SetHint(Item ? Item->Description() : std::string());
+    };
+
+    Panel2 = Make<ui::TPanel>(this, this, "Panel2", 120, 62, 480, 268);
+    Panel2->SetAlign(ui::alClient);
+    Panel2->SetBevelOuter(ui::bvNone);
+    Panel2->SetCaption("");
+    nb_main = Make<widgets::TOvcNotebook>(this, Panel2, "nb_main", 0, 0, 472, 268);
+    nb_main->SetAlign(ui::alClient);
+    pg_file = nb_main->AddPage("File");
+    pg_file->SetName("pg_file");
+    pg_server = nb_main->AddPage("Server");
+    pg_server->SetName("pg_server");
+    nb_main->SetPageIndex(0);
+
+    const auto Glyph = [this](const char* Name, const char* Res) {
+        auto* I = Make<TImage>(this, this, Name, 0, 0, 16, 16);
+        I->LoadFromResource(Res);
+        I->SetVisible(false);
+        return I;
+    };
+    i_files_go = Glyph("i_files_go", "GL_GO");
+    i_files_stop = Glyph("i_files_stop", "GL_STOP");
+    im_connect = Glyph("im_connect", "GL_CONNECT");
+    im_disconnect = Glyph("im_disconnect", "GL_DISCONNECT");
+}
+
+// ---- Window events -----------------------------------------------------------------------------------
+
+void TMainForm::FormCreate() {
+    ui::Application->OnHint = [this](rtl::TObject*) { ShowHint(); };
+    lab_file_count->SetCaption("");
+    lab_file_copied->SetCaption("");
+    {
+        // The entries with their components, as a stored form would resolve them.
+        rtl::TStringList Entries;
+        for (const std::string Entry : StoredProperties)
+            Entries.AddObject(Entry, FindComponent(Entry.substr(0, Entry.find('.'))));
+        ComponentState->SetStoredProperties(&Entries);
+    }
+    ComponentState->SetActive(true);
+    ComponentState->RestoreState();
+    UpdateFileConnection();
+    UpdateServerConnections();
+}
+
+void TMainForm::ShowHint() {
+    if (sb_main->Panels()->Count() > 0) sb_main->Panels()->GetItem(0)->SetText(ui::Application->Hint());
+}
+
+void TMainForm::RestoreOptions() {
+    FileStore->Open();
+    try {
+        e_batchsize->SetAsInteger(StoredCount(FileStore, app::SKeyBatchSize));
+        e_firstrow->SetAsInteger(StoredCount(FileStore, app::SKeyFirstRow));
+        e_lastrow->SetAsInteger(StoredCount(FileStore, app::SKeyLastRow));
+        cmb_format->SetItemIndex(StoredIndex(FileStore, app::SKeyFormat, 0));
+        cmb_direction->SetItemIndex(StoredIndex(FileStore, app::SKeyDirection, 1));
+        db->SetDbName(FileStore->ReadString(app::SOptions, app::SKeyDatabase, "master"));
+        db_server1->SetDbName(FileStore->ReadString(app::SOptions, app::SKeySourceDatabase, "master"));
+        db_server2->SetDbName(FileStore->ReadString(app::SOptions, app::SKeyTargetDatabase, "master"));
+    } catch (...) {
+        FileStore->Close();
+        throw;
+    }
+    FileStore->Close();
+}
+
+void TMainForm::SaveOptions() {
+    FileStore->Open();
+    try {
+        FileStore->WriteInteger(app::SOptions, app::SKeyBatchSize, e_batchsize->AsInteger());
+        FileStore->WriteInteger(app::SOptions, app::SKeyFirstRow, e_firstrow->AsInteger());
+        FileStore->WriteInteger(app::SOptions, app::SKeyLastRow, e_lastrow->AsInteger());
+        FileStore->WriteInteger(app::SOptions, app::SKeyFormat, cmb_format->ItemIndex());
+        FileStore->WriteInteger(app::SOptions, app::SKeyDirection, cmb_direction->ItemIndex());
+        FileStore->WriteString(app::SOptions, app::SKeyDatabase, db->DbName());
+        FileStore->WriteString(app::SOptions, app::SKeySourceDatabase, db_server1->DbName());
+        FileStore->WriteString(app::SOptions, app::SKeyTargetDatabase, db_server2->DbName());
+    } catch (...) {
+        FileStore->Close();
+        throw;
+    }
+    FileStore->Close();
+}
+
+void TMainForm::FormShow() { FClosing = false; }
+
+void TMainForm::FormCloseQuery(bool& CanClose) {
+    if (CopyRunning()) {
+        // The copy's Execute is below us on the stack: stop it and close once
+        // it has returned (EndCopy).
+        FCloseRequested = true;
+        if (bulk_file->Running()) bulk_file->Stop();
+        if (bulk_server->Running()) bulk_server->Stop();
+        CanClose = false;
+        return;
+    }
+    FClosing = true;
+    CanClose = true;
+}
+
+void TMainForm::FormClose(ui::TCloseAction&) {
+    ComponentState->SetActive(false);
+    try {
+        ComponentState->SaveState();
+    } catch (const std::exception& E) {
+        // An unwritable settings file must not keep the window open.
+        ui::Application->MessageBox(E.what(), app::SProgramName, ui::MB_OK_ | ui::MB_ICONERROR_);
+    }
+}
+
+// ---- Actions -------------------------------------------------------------------------------------------
+
+void TMainForm::ExitExecute() {
+    if (bulk_file->Running()) bulk_file->Stop();
+    if (bulk_server->Running()) bulk_server->Stop();
+    Close();
+}
+
+void TMainForm::LogClearExecute() { lb_log->Items()->Clear(); }
+
+void TMainForm::AboutExecute() {
+    std::unique_ptr<TAboutBox> Box(new TAboutBox(nullptr));
+    Box->ShowModal();
+}
+
+void TMainForm::EmailExecute() { ui::ShellOpen(app::SContactAddress, Handle()); }
+
+void TMainForm::HomeExecute() { ui::ShellOpen(app::SHomePage, Handle()); }
+
+} // namespace tarnix

@@ -1,0 +1,320 @@
+// app/mainform_server.cpp — the "Server" page (a table copied into a table
+// over db_server1 and db_server2 with bulk_server), the bottom panel both
+// pages share, the run log and what a running copy locks.
+#include "app/mainform.h"
+
+#include <memory>
+
+#include "app/texts.h"
+#include "rtl/sysutils.h"
+#include "ui/services.h"
+
+namespace tarnix {
+
+namespace {
+template <class T> T* Make(ui::TForm* Form, ui::TWinControl* Parent, const char* Name, int Left, int Top, int Width,
+                           int Height) {
+    auto* Control = new T(Form);
+    Control->SetName(Name);
+    Control->SetParent(Parent);
+    Control->SetBounds(Left, Top, Width, Height);
+    return Control;
+}
+
+ui::TLabel* MakeLabel(ui::TForm* Form, ui::TWinControl* Parent, const char* Name, const char* Caption, int Left,
+                      int Top, int Width = 80) {
+    auto* Label = Make<ui::TLabel>(Form, Parent, Name, Left, Top, Width, 13);
+    Label->SetCaption(Caption);
+    return Label;
+}
+
+constexpr int MaxCount = 2147483647;
+constexpr DWORD CountInterval = 40;   // ms between two shown counts while rows go by
+} // namespace
+
+void TMainForm::CreateServerPage() {
+    const auto Section = [this](const char* Group, const char* Caption, int Top, const char* Button,
+                                const char* TabLabel, const char* Tab, const char* DbLabel, ui::TGroupBox*& Box,
+                                ui::TBitBtn*& Connect, ui::TLabel*& TabCaption, widgets::TO32FlexEdit*& TabEdit,
+                                ui::TLabel*& DbName) {
+        Box = Make<ui::TGroupBox>(this, pg_server, Group, 8, Top, 440, 84);
+        Box->SetCaption(Caption);
+        Connect = Make<ui::TBitBtn>(this, Box, Button, 10, 22, 110, 28);
+        Connect->SetCaption(app::SConnect);
+        TabCaption = MakeLabel(this, Box, TabLabel, "Table", 132, 16);
+        TabEdit = Make<widgets::TO32FlexEdit>(this, Box, Tab, 132, 31, 296, 21);
+        TabEdit->SetShowButton(true);
+        SetPickerGlyph(TabEdit);
+        TabEdit->SetEnabled(false);
+        TabCaption->SetFocusControl(TabEdit);
+        DbName = Make<ui::TLabel>(this, Box, DbLabel, 132, 60, 296, 13);
+        DbName->SetAutoSize(false);
+        DbName->SetCaption("");
+    };
+    Section("gb_source", "Source", 4, "btn_connect1", "lab_server_tab1", "e_server_tab1", "lab_server1_dbname",
+            gb_source, btn_connect1, lab_server_tab1, e_server_tab1, lab_server1_dbname);
+    Section("gb_target", "Target", 94, "btn_connect2", "lab_server_tab2", "e_server_tab2", "lab_server2_dbname",
+            gb_target, btn_connect2, lab_server_tab2, e_server_tab2, lab_server2_dbname);
+    btn_connect1->OnClick = [this](rtl::TObject*) { ServerConnectClick(db_server1); };
+    btn_connect2->OnClick = [this](rtl::TObject*) { ServerConnectClick(db_server2); };
+    e_server_tab1->OnButtonClick = [this](auto*, ui::TPoint) { ServerTableButtonClick(db_server1, e_server_tab1); };
+    e_server_tab2->OnButtonClick = [this](auto*, ui::TPoint) { ServerTableButtonClick(db_server2, e_server_tab2); };
+
+    btn_copy_server = Make<ui::TBitBtn>(this, pg_server, "btn_copy_server", 328, 184, 120, 44);
+    btn_copy_server->SetAction(a_server_start);
+    btn_copy_server->SetShowHint(true);
+    btn_copy_server->Glyph()->Assign(i_files_go->Picture());
+
+    // Connection and copy events of both pages.
+    db->AfterConnect = [this](rtl::TObject*) { DbAfterConnect(); };
+    db->OnChangeDbName = [this](rtl::TObject*) { DbChangeDbName(); };
+    db->AfterDisConnect = [this](rtl::TObject*) { DbAfterDisConnect(); };
+    for (auto [D, L] : {std::pair{db_server1, &lab_server1_dbname}, std::pair{db_server2, &lab_server2_dbname}}) {
+        TCTLibDatabase* Db = D;
+        ui::TLabel** Label = L;
+        Db->AfterConnect = [this, Db, Label](rtl::TObject*) { ServerChangeDbName(Db, *Label); };
+        Db->OnChangeDbName = [this, Db, Label](rtl::TObject*) { ServerChangeDbName(Db, *Label); };
+        Db->AfterDisConnect = [this, Db, Label](rtl::TObject*) { ServerAfterDisConnect(Db, *Label); };
+    }
+    WireBulkEvents(bulk_file);
+    WireBulkEvents(bulk_server);
+}
+
+void TMainForm::CreateBottomPanel() {
+    const auto Number = [this](const char* LabelName, const char* Caption, const char* Name, int Left,
+                               ui::TLabel*& Label, widgets::TOvcNumericField*& Field) {
+        Label = MakeLabel(this, Panel3, LabelName, Caption, Left, 10, 60);
+        Field = Make<widgets::TOvcNumericField>(this, Panel3, Name, Left + 62, 6, 100, 21);
+        // Batch size and rows are counts: never negative.
+        Field->SetRangeLo("0");
+        Field->SetRangeHi("2147483647");
+        Field->SetAsInteger(0);
+        Label->SetFocusControl(Field);
+    };
+    Number("lab_batchsize", "Batch size:", "e_batchsize", 8, lab_batchsize, e_batchsize);
+    Number("lab_firstrow", "First row:", "e_firstrow", 196, lab_firstrow, e_firstrow);
+    Number("lab_lastrow", "Last row:", "e_lastrow", 384, lab_lastrow, e_lastrow);
+
+    chk_file_showcount = Make<ui::TCheckBox>(this, Panel3, "chk_file_showcount", 8, 44, 90, 17);
+    chk_file_showcount->SetCaption("Show count");
+    chk_file_showcount->OnClick = [this](rtl::TObject*) { ShowCountClick(); };
+    gb_showcount = Make<ui::TGroupBox>(this, Panel3, "gb_showcount", 104, 32, 190, 38);
+    gb_showcount->SetCaption(" Show Count ");
+    rb_file_rowcount = Make<ui::TRadioButton>(this, gb_showcount, "rb_file_rowcount", 10, 15, 70, 17);
+    rb_file_rowcount->SetCaption("On Row");
+    rb_file_rowcount->SetChecked(true);
+    rb_file_rowcount->SetEnabled(false);
+    rb_file_batchcount = Make<ui::TRadioButton>(this, gb_showcount, "rb_file_batchcount", 96, 15, 80, 17);
+    rb_file_batchcount->SetCaption("On Batch");
+    rb_file_batchcount->SetEnabled(false);
+    lab_file_copied = Make<ui::TLabel>(this, Panel3, "lab_file_copied", 316, 46, 50, 13);
+    lab_file_copied->SetCaption(app::SCopied);
+    lab_file_count = Make<ui::TLabel>(this, Panel3, "lab_file_count", 370, 46, 120, 13);
+    lab_file_count->SetAutoSize(false);
+    lab_file_count->SetCaption("0");
+
+    lb_log = Make<widgets::TOvcListBox>(this, Panel3, "lb_log", 0, 76, 592, 84);
+    lb_log->SetAlign(ui::alBottom);
+    lb_log->SetColor(ui::clInfoBk);
+    lb_log->SetHorizontalScroll(true);
+    lb_log->SetPopupMenu(pm_log);
+}
+
+// ---- Run log -----------------------------------------------------------------------------------------
+
+void TMainForm::AddToLog(const std::string& Message) {
+    lb_log->Items()->Add(rtl::DateTimeToStr(rtl::Now()) + "    " + Message);
+    lb_log->SetItemIndex(lb_log->Items()->Count() - 1);
+}
+
+void TMainForm::WireBulkEvents(TCTLibBaseBulk* Bulk) {
+    Bulk->BeforeCopy = [this](rtl::TObject*) { AddToLog(app::SLogCopyStarted); };
+    Bulk->AfterCopy = [this, Bulk](rtl::TObject*) {
+        const char* Head = Bulk->CopyEnd() == ceStopped  ? app::SLogCopyStoppedEnd
+                           : Bulk->CopyEnd() == ceFailed ? app::SLogCopyFailed
+                                                         : app::SLogCopyCompleted;
+        AddToLog(Head + rtl::IntToStr(Bulk->RowsCopied()) + app::SLogRowsCopied);
+    };
+    Bulk->OnDbError = [this, Bulk](rtl::TObject*) {
+        AddToLog(app::SLogError + rtl::Trim(std::string(Bulk->LastServerMsg().text)));
+    };
+    Bulk->OnConvertError = [this](rtl::TObject*, int, int, int, const std::string&, const std::string& ErrMsg) {
+        AddToLog(app::SLogError + ErrMsg);
+    };
+    Bulk->OnColumnMisMatch = [this](rtl::TObject*, int, const std::string& ErrMsg) {
+        AddToLog(app::SLogError + ErrMsg);
+    };
+}
+
+// ---- Server page -------------------------------------------------------------------------------------
+
+void TMainForm::ServerConnectClick(TCTLibDatabase* Database) {
+    if (CopyRunning()) return;
+    if (Database->Connected())
+        Database->Disconnect();
+    else
+        LoginAndConnect(Database);
+    UpdateServerConnections();
+}
+
+void TMainForm::UpdateServerConnections() {
+    SetConnectButton(btn_connect1, db_server1->Connected());
+    SetConnectButton(btn_connect2, db_server2->Connected());
+    a_server_start->SetEnabled((db_server1->Connected() && db_server2->Connected()) || FServerCopying);
+    UpdateLocks();
+}
+
+void TMainForm::ServerChangeDbName(TCTLibDatabase* Database, ui::TLabel* Label) {
+    Label->SetCaption("");
+    if (Database->Connected()) {
+        Label->SetCaption(Database->ServerName() + " / " + Database->DbName() + ":" + Database->UserName());
+        AddToLog(app::SLogChangeDatabase + Database->DbName());
+    }
+}
+
+void TMainForm::ServerAfterDisConnect(TCTLibDatabase* Database, ui::TLabel* Label) {
+    if (FClosing) return;
+    AddToLog(app::SLogDisconnectedFrom + Database->DbName());
+    Label->SetCaption("");
+}
+
+void TMainForm::ServerTableButtonClick(TCTLibDatabase* Database, widgets::TO32FlexEdit* Edit) {
+    if (CopyRunning() || !Database->Connected()) return;
+    SelectDialog->SetDatabase(Database);
+    SelectDialog->SetSelectDb(Database->DbName());
+    const bool Chosen = SelectDialog->Execute();
+    if (Chosen) {
+        Edit->SetText(SelectDialog->ObjectName());
+        Database->SetDbName(SelectDialog->DatabaseName());
+    }
+    // The File page's picker browses db again.
+    SelectDialog->SetDatabase(db);
+}
+
+void TMainForm::ServerStartExecute() {
+    if (FServerCopying) {
+        bulk_server->Stop();
+        AddToLog(app::SLogCopyStopped);
+        ResetStart(a_server_start, btn_copy_server);
+        return;
+    }
+    if (FFileCopying) return;
+    if (e_errorfile->Text().empty()) return InputError(app::SEnterErrorFile);
+    if (e_server_tab1->Text().empty()) return InputError(app::SEnterSourceTable);
+    if (e_server_tab2->Text().empty()) return InputError(app::SEnterTargetTable);
+    if (!CheckNumbers()) return;
+
+    bulk_server->SetErrorFile(e_errorfile->Text());
+    bulk_server->SetTableName(e_server_tab1->Text());
+    bulk_server->SetTargetTableName(e_server_tab2->Text());
+    bulk_server->SetBatchSize(static_cast<rtl::Cardinal>(e_batchsize->AsInteger()));
+    bulk_server->SetFirstRow(static_cast<rtl::Cardinal>(e_firstrow->AsInteger()));
+    bulk_server->SetLastRow(static_cast<rtl::Cardinal>(e_lastrow->AsInteger()));
+    // The target counts a row when it accepts it, before the events fire.
+    ChooseCountDisplay(bulk_server, [this] { lab_file_count->SetCaption(rtl::IntToStr(bulk_server->RowsSent())); });
+    FServerCopying = true;
+    BeginCopy(a_server_start, btn_copy_server);
+    try {
+        bulk_server->Execute();
+    } catch (...) {
+        FServerCopying = false;
+        ResetStart(a_server_start, btn_copy_server);
+        EndCopy();
+        throw;
+    }
+    FServerCopying = false;
+    ResetStart(a_server_start, btn_copy_server);
+    EndCopy();
+}
+
+// ---- Shared by both pages ----------------------------------------------------------------------------
+
+void TMainForm::InputError(const std::string& Message) {
+    ui::MessageBox(Message, app::SProgramName, ui::MB_OK_ | ui::MB_ICONERROR_);
+}
+
+bool TMainForm::CheckNumbers() {
+    const std::pair<widgets::TOvcNumericField*, const char*> Fields[] = {
+        {e_batchsize, "Batch size"}, {e_firstrow, "First row"}, {e_lastrow, "Last row"}};
+    for (const auto& [Field, Name] : Fields) {
+        int Value = -1;
+        const bool Valid = Field->Validate(false) == 0;
+        if (Valid) Value = Field->AsInteger();
+        if (!Valid || Value < 0 || Value > MaxCount) {
+            InputError(rtl::Format(app::SEnterWholeNumber, {Name}));
+            return false;
+        }
+    }
+    return true;
+}
+
+void TMainForm::ChooseCountDisplay(TCTLibBaseBulk* Bulk, const std::function<void()>& Display) {
+    Bulk->AfterRow = nullptr;
+    Bulk->OnBatch = nullptr;
+    if (chk_file_showcount->Checked()) {
+        if (rb_file_rowcount->Checked()) {
+            // Repainting the count for every row would cost more than the copy:
+            // the first row shows at once, the others at most every 40 ms.
+            auto Shown = std::make_shared<DWORD>(0);
+            auto First = std::make_shared<bool>(true);
+            Bulk->AfterRow = [Display, Shown, First](rtl::TObject*) {
+                const DWORD Now = GetTickCount();
+                if (!*First && Now - *Shown < CountInterval) return;
+                *First = false;
+                *Shown = Now;
+                Display();
+            };
+            lab_file_copied->SetCaption(app::SCopied);
+        } else if (rb_file_batchcount->Checked()) {
+            Bulk->OnBatch = [Display](rtl::TObject*) { Display(); };
+            lab_file_copied->SetCaption(app::SCopied);
+        }
+    } else {
+        lab_file_copied->SetCaption("");
+    }
+}
+
+void TMainForm::BeginCopy(ui::TAction* StartAction, ui::TBitBtn* StartButton) {
+    StartButton->Glyph()->Assign(i_files_stop->Picture());
+    StartAction->SetHint(app::SStopHint);
+    lob_main->SetEnabled(false);
+    StartAction->SetCaption(app::SStop);
+    StartAction->SetEnabled(true);
+    UpdateLocks();
+    ui::Screen->SetCursor(ui::crAppStart);
+}
+
+void TMainForm::ResetStart(ui::TAction* StartAction, ui::TBitBtn* StartButton) {
+    StartAction->SetHint(app::SStartHint);
+    StartAction->SetCaption(app::SStart);
+    ui::Screen->SetCursor(ui::crDefault);
+    lab_file_copied->SetCaption("");
+    lab_file_count->SetCaption("");
+    StartButton->Glyph()->Assign(i_files_go->Picture());
+}
+
+void TMainForm::EndCopy() {
+    lob_main->SetEnabled(true);
+    UpdateFileConnection();
+    UpdateServerConnections();
+    if (FCloseRequested) {
+        // Closed once this handler has returned, never from inside it.
+        FCloseRequested = false;
+        PostMessageA(Handle(), WM_CLOSE, 0, 0);
+    }
+}
+
+void TMainForm::UpdateLocks() {
+    const bool Free = !CopyRunning();
+    for (ui::TControl* C : std::initializer_list<ui::TControl*>{btn_connect, btn_connect1, btn_connect2, e_datafile,
+                                                                 e_errorfile, e_batchsize, e_firstrow, e_lastrow})
+        if (C) C->SetEnabled(Free);
+    if (e_tablename) e_tablename->SetEnabled(Free && db->Connected());
+    if (e_server_tab1) e_server_tab1->SetEnabled(Free && db_server1->Connected());
+    if (e_server_tab2) e_server_tab2->SetEnabled(Free && db_server2->Connected());
+    // Only the running page's Start (now Stop) stays usable.
+    if (FFileCopying) a_server_start->SetEnabled(false);
+    if (FServerCopying) a_files_start->SetEnabled(false);
+}
+
+} // namespace tarnix

@@ -1,0 +1,594 @@
+// The main window under Wine, used as a person uses it: real clicks and keys
+// on its controls, the login dialog answered the same way, against an
+// embedded server named DSQUERY.
+#include "ui/win/winapi.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/login.h"
+#include "browse/win/objselectform.h"
+#include "app/mainform.h"
+#include "app/texts.h"
+#include "app_fixture.h"
+#include "rtl/sysutils.h"
+
+using namespace tarnix;
+using apptest::Click;
+using apptest::Pump;
+using apptest::PumpUntil;
+
+namespace {
+
+// The run log's lines without their date and time.
+std::vector<std::string> LogMessages(TMainForm& F) {
+    std::vector<std::string> Lines;
+    for (int I = 0; I < F.lb_log->Items()->Count(); ++I) {
+        const std::string Line = F.lb_log->Items()->Strings(I);
+        const auto At = Line.find("    ");
+        Lines.push_back(At == std::string::npos ? Line : Line.substr(At + 4));
+    }
+    return Lines;
+}
+
+std::string DataLines(int First, int Count) {
+    std::string Text;
+    for (int I = First; I < First + Count; ++I) Text += std::to_string(I) + "\tname" + std::to_string(I) + "\r\n";
+    return Text;
+}
+
+} // namespace
+
+class MainFormTest : public apptest::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        Sql("create database demo");
+        Sql("use demo\ncreate table t (id int not null, name varchar(30) null)");
+    }
+    void TearDown() override {
+        ui::SetProcessMessagesHook(nullptr);
+        Form.reset();
+        AppTest::TearDown();
+    }
+
+    TMainForm& Open() {
+        Form.reset(new TMainForm(nullptr));
+        Form->Show();
+        SetForegroundWindow(Form->Handle());
+        Pump(200);
+        return *Form;
+    }
+    // Closes the window as its close box does and frees it.
+    void CloseWindow() {
+        PostMessageA(Form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        PumpUntil([&] { return !Form->Visible(); });
+        Form.reset();
+    }
+
+    // Presses a Connect button and answers the login dialog with real input.
+    void Login(ui::TBitBtn* Button, const std::string& User, const std::string& Password) {
+        apptest::WhenActive([] { return dynamic_cast<TLoginForm*>(ui::Screen->ActiveForm()) != nullptr; },
+                            [User, Password] {
+                                auto* D = dynamic_cast<TLoginForm*>(ui::Screen->ActiveForm());
+                                D->e_login_id->SetText(User);
+                                Click(D->e_password);
+                                apptest::TypeText(Password);
+                                Click(D->btn_ok);
+                            });
+        Click(Button);
+        PumpUntil([&] { return !dynamic_cast<TLoginForm*>(ui::Screen->ActiveForm()) && FLoginShown(); }, 3000);
+        Pump(300);
+    }
+    bool FLoginShown() { return true; }
+
+    // Types into an edit the way a person does: click, clear, type.
+    void Enter(ui::TWinControl* Edit, const std::string& Text) {
+        Click(Edit);
+        Pump(50);
+        SendMessageA(Edit->Handle(), EM_SETSEL, 0, -1);
+        apptest::PressKey(VK_DELETE);
+        apptest::TypeText(Text);
+        Pump(100);
+    }
+
+    // A numeric field takes digits calculator style: clear it, then type.
+    void EnterNumber(ui::TWinControl* Field, const std::string& Text) {
+        Click(Field);
+        Pump(50);
+        for (int I = 0; I < 12; ++I) apptest::PressKey(VK_BACK);
+        apptest::TypeText(Text);
+        Pump(100);
+    }
+
+    // Presses Start and waits until the copy has ended.
+    void StartAndWait(ui::TBitBtn* Button) {
+        Click(Button);
+        PumpUntil([&] { return !Form->CopyRunning() && Form->lb_log->Items()->Count() > 0; }, 5000);
+        PumpUntil([&] { return !Form->CopyRunning(); }, 600000);
+        Pump(100);
+    }
+
+    std::unique_ptr<TMainForm> Form;
+};
+
+TEST_F(MainFormTest, FirstStartShowsTheDefaults) {
+    ASSERT_FALSE(std::filesystem::exists(IniPath()));
+    TMainForm& F = Open();
+    EXPECT_EQ(F.Caption(), "Tarnix");
+    EXPECT_EQ(F.Width(), 600);
+    EXPECT_EQ(F.Height(), 550);
+    EXPECT_EQ(F.cmb_direction->Text(), "Out");
+    EXPECT_EQ(F.cmb_direction->ItemIndex(), 1);
+    EXPECT_EQ(F.cmb_format->Text(), "Character");
+    EXPECT_EQ(F.e_batchsize->AsInteger(), 0);
+    EXPECT_EQ(F.e_firstrow->AsInteger(), 0);
+    EXPECT_EQ(F.e_lastrow->AsInteger(), 0);
+    EXPECT_EQ(F.db->DbName(), "master");
+    EXPECT_EQ(F.db_server1->DbName(), "master");
+    EXPECT_EQ(F.db_server2->DbName(), "master");
+    EXPECT_FALSE(F.a_files_start->Enabled());
+    EXPECT_FALSE(F.a_server_start->Enabled());
+    EXPECT_FALSE(F.e_tablename->Enabled());
+    EXPECT_FALSE(F.e_fieldterminator->Enabled());
+    EXPECT_EQ(F.lab_file_count->Caption(), "");
+    apptest::Screenshot(F.Handle(), "main_window_first_start");
+}
+
+TEST_F(MainFormTest, ChoosingFromTheDroppedListsGivesTheEntrysPosition) {
+    TMainForm& F = Open();
+    for (int Pick : {0, 1, 0}) {
+        apptest::ChooseItem(F.cmb_direction, Pick);
+        EXPECT_EQ(F.cmb_direction->ItemIndex(), Pick);
+        apptest::ChooseItem(F.cmb_format, 1 - Pick);
+        EXPECT_EQ(F.cmb_format->ItemIndex(), 1 - Pick);
+        // The terminators are for "None" only.
+        EXPECT_EQ(F.e_fieldterminator->Enabled(), Pick == 0);
+        EXPECT_EQ(F.lab_rowterminator->Enabled(), Pick == 0);
+    }
+}
+
+TEST_F(MainFormTest, StoredFormatAndDirectionOutsideTheItemsFallBack) {
+    apptest::WriteFile(IniPath(),
+                       "[Options]\r\nDirection=7\r\nFormat=-1\r\nBatchSize=-5\r\nFirstRow=99999999999\r\n"
+                       "LastRow=12\r\nDatabase=demo\r\n");
+    TMainForm& F = Open();
+    EXPECT_EQ(F.cmb_direction->ItemIndex(), 1);
+    EXPECT_EQ(F.cmb_format->ItemIndex(), 0);
+    EXPECT_EQ(F.e_batchsize->AsInteger(), 0);
+    EXPECT_EQ(F.e_firstrow->AsInteger(), 0);
+    EXPECT_EQ(F.e_lastrow->AsInteger(), 12);
+    EXPECT_EQ(F.db->DbName(), "demo");
+}
+
+TEST_F(MainFormTest, FileToServerInAndOutWithCountAndLog) {
+    Sql("use demo\ninsert t values (0, 'zero')");
+    apptest::WriteFile(File("in.bcp"), DataLines(1, 5));
+    TMainForm& F = Open();
+    Login(F.btn_connect, "sa", "");
+    ASSERT_TRUE(F.db->Connected()) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(F.btn_connect->Caption(), "Disconnect");
+    EXPECT_TRUE(F.a_files_start->Enabled());
+    F.db->SetDbName("demo");
+
+    Enter(F.e_datafile, File("in.bcp"));
+    Enter(F.e_errorfile, File("run.err"));
+    Enter(F.e_tablename, "t");
+    F.cmb_direction->SetItemIndex(0);
+    Click(F.chk_file_showcount);
+    Pump(100);
+    ASSERT_TRUE(F.chk_file_showcount->Checked());
+    // What the count label shows right after each row's event.
+    std::vector<std::string> Counts;
+    const auto LogBeforeCopy = F.bulk_file->BeforeCopy;
+    F.bulk_file->BeforeCopy = [&](rtl::TObject* Sender) {
+        LogBeforeCopy(Sender);
+        const auto Display = F.bulk_file->AfterRow;
+        F.bulk_file->AfterRow = [&, Display](rtl::TObject* S) {
+            Display(S);
+            Counts.push_back(F.lab_file_count->Caption());
+        };
+    };
+    StartAndWait(F.btn_copy);
+    EXPECT_EQ(Sql("select count(*) from demo..t"), (apptest::Rows{{"6"}}));
+    // One row shows 1, the last shows 5.
+    // The first row shows 1 at once; later ones at most every 40 ms, never more than were sent.
+    ASSERT_FALSE(Counts.empty());
+    EXPECT_EQ(Counts.front(), "1");
+    for (const auto& C : Counts) EXPECT_LE(std::stoi(C), 5);
+    EXPECT_EQ(F.lab_file_count->Caption(), "");
+    EXPECT_EQ(F.btn_copy->Caption(), "Start");
+
+    // Out: the table into a file.
+    Counts.clear();
+    F.cmb_direction->SetItemIndex(1);
+    Enter(F.e_datafile, File("out.bcp"));
+    StartAndWait(F.btn_copy);
+    EXPECT_EQ(apptest::ReadFile(File("out.bcp")), "0\tzero\r\n" + DataLines(1, 5));
+    ASSERT_FALSE(Counts.empty());
+    EXPECT_EQ(Counts.front(), "1");
+    for (const auto& C : Counts) EXPECT_LE(std::stoi(C), 6);
+
+    const std::vector<std::string> Log = LogMessages(F);
+    const std::vector<std::string> Expected = {
+        "Connected to master", "Change database to master", "Change database to demo",
+        "Copy started",        "Copy completed. 5 rows copied",
+        "Copy started",        "Copy completed. 6 rows copied"};
+    EXPECT_EQ(Log, Expected);
+    // Each line: the date and time, four blanks, the message; the newest selected.
+    const std::string Last = F.lb_log->Items()->Strings(F.lb_log->Items()->Count() - 1);
+    EXPECT_EQ(Last.find("    Copy completed"), Last.size() - std::string("    Copy completed. 6 rows copied").size());
+    EXPECT_EQ(F.lb_log->ItemIndex(), F.lb_log->Items()->Count() - 1);
+    apptest::Screenshot(F.Handle(), "main_window_after_copies");
+}
+
+TEST_F(MainFormTest, SettingsComeBackAtTheNextStartButNeverAPassword) {
+    Sql("sp_addlogin 'bob', 'Secret9'");
+    Sql("use demo\nsp_adduser 'bob'");
+    {
+        TMainForm& F = Open();
+        Login(F.btn_connect, "bob", "Secret9");
+        ASSERT_TRUE(F.db->Connected()) << ::testing::PrintToString(MessageWindowTexts());
+        F.db->SetDbName("demo");
+        Enter(F.e_datafile, "C:\\data\\orders.bcp");
+        Enter(F.e_errorfile, "C:\\data\\orders.err");
+        Enter(F.e_tablename, "orders");
+        apptest::ChooseItem(F.cmb_format, 1);
+        Enter(F.e_fieldterminator, " | ");
+        F.cmb_direction->SetItemIndex(0);
+        EnterNumber(F.e_batchsize, "500");
+        EXPECT_EQ(F.e_batchsize->AsInteger(), 500);
+        F.db_server1->SetDbName("demo");
+        F.db_server2->SetDbName("tempdb");
+        F.nb_main->SetPageIndex(1);
+        CloseWindow();
+    }
+    const std::string Ini = apptest::ReadFile(IniPath());
+    EXPECT_EQ(Ini.find("Secret9"), std::string::npos) << Ini;
+    EXPECT_EQ(Ini.find("Password"), std::string::npos) << Ini;
+    EXPECT_NE(Ini.find("[Main]"), std::string::npos) << Ini;
+    EXPECT_NE(Ini.find("[Options]"), std::string::npos) << Ini;
+
+    TMainForm& F = Open();
+    EXPECT_EQ(F.nb_main->PageIndex(), 1);
+    EXPECT_EQ(F.e_datafile->Text(), "C:\\data\\orders.bcp");
+    EXPECT_EQ(F.e_errorfile->Text(), "C:\\data\\orders.err");
+    EXPECT_EQ(F.e_tablename->Text(), "orders");
+    EXPECT_EQ(F.db->UserName(), "bob");
+    EXPECT_EQ(F.db->Password(), "");
+    EXPECT_EQ(F.db->DbName(), "demo");
+    EXPECT_EQ(F.db_server1->DbName(), "demo");
+    EXPECT_EQ(F.db_server2->DbName(), "tempdb");
+    EXPECT_EQ(F.cmb_format->ItemIndex(), 1);
+    // A terminator whose blanks matter comes back as it was.
+    EXPECT_EQ(F.e_fieldterminator->Text(), " | ");
+    EXPECT_EQ(F.cmb_direction->ItemIndex(), 0);
+    EXPECT_EQ(F.e_batchsize->AsInteger(), 500) << Ini;
+}
+
+TEST_F(MainFormTest, AWrongPasswordShowsTheServersTextOnEachPage) {
+    Sql("sp_addlogin 'bob', 'Secret9'");
+    TMainForm& F = Open();
+    // The File page's connection shows its messages in the message window.
+    Login(F.btn_connect, "bob", "wrong");
+    EXPECT_FALSE(F.db->Connected());
+    const auto Window = MessageWindowTexts();
+    ASSERT_FALSE(Window.empty());
+    EXPECT_NE(Window.back().find("Login failed."), std::string::npos) << Window.back();
+
+    // The Server page's connections show none of their own: the window does.
+    F.nb_main->SetPageIndex(1);
+    Pump(100);
+    for (ui::TBitBtn* Button : {F.btn_connect1, F.btn_connect2}) {
+        ui::MessageBoxLog().clear();
+        Login(Button, "bob", "wrong");
+        const auto Boxes = ui::MessageBoxLog();
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_NE(Boxes[0].Text.find("Login failed."), std::string::npos) << Boxes[0].Text;
+        EXPECT_EQ(Boxes[0].Caption, "Tarnix");
+        EXPECT_EQ(Boxes[0].Flags & 0xF0u, unsigned(ui::MB_ICONERROR_));
+    }
+    EXPECT_FALSE(F.db_server1->Connected());
+    EXPECT_FALSE(F.a_server_start->Enabled());
+}
+
+TEST_F(MainFormTest, AnUnknownDatabaseLeavesTheConnectionClosedOnMaster) {
+    apptest::WriteFile(IniPath(), "[Options]\r\nDatabase=nodb\r\n");
+    TMainForm& F = Open();
+    ASSERT_EQ(F.db->DbName(), "nodb");
+    Login(F.btn_connect, "sa", "");
+    EXPECT_FALSE(F.db->Connected());
+    EXPECT_EQ(F.db->DbName(), "master");
+    EXPECT_EQ(F.btn_connect->Caption(), "Connect");
+    Login(F.btn_connect, "sa", "");
+    EXPECT_TRUE(F.db->Connected());
+}
+
+TEST_F(MainFormTest, InputChecksInTheirOrder) {
+    TMainForm& F = Open();
+    Login(F.btn_connect, "sa", "");
+    ASSERT_TRUE(F.db->Connected());
+    const auto Press = [&](ui::TBitBtn* Button) {
+        ui::MessageBoxLog().clear();
+        Click(Button);
+        Pump(300);
+        EXPECT_FALSE(F.CopyRunning());
+        const auto Boxes = ui::MessageBoxLog();
+        if (Boxes.size() != 1u) return std::string("<") + std::to_string(Boxes.size()) + " boxes>";
+        EXPECT_EQ(Boxes[0].Caption, "Tarnix");
+        EXPECT_EQ(Boxes[0].Flags & 0xF0u, unsigned(ui::MB_ICONERROR_));
+        return Boxes[0].Text;
+    };
+    // All three empty: only the first check speaks.
+    EXPECT_EQ(Press(F.btn_copy), "Please enter a data file");
+    Enter(F.e_datafile, File("in.bcp"));
+    EXPECT_EQ(Press(F.btn_copy), "Please enter an error file");
+    Enter(F.e_errorfile, File("run.err"));
+    EXPECT_EQ(Press(F.btn_copy), "Please enter a table name");
+    Enter(F.e_tablename, "demo..t");
+    F.cmb_format->SetItemIndex(1);
+    EXPECT_EQ(Press(F.btn_copy), "Please enter a field terminator");
+    F.cmb_format->SetItemIndex(0);
+    // A count below 0 typed in: the field itself refuses to be left.
+    EnterNumber(F.e_lastrow, "-1");
+    ui::MessageBoxLog().clear();
+    Click(F.btn_copy);
+    Pump(300);
+    EXPECT_FALSE(F.CopyRunning());
+    ASSERT_FALSE(ui::MessageBoxLog().empty());
+    EXPECT_EQ(ui::MessageBoxLog()[0].Text, "Value is not within required range");
+    EnterNumber(F.e_lastrow, "0");
+    Click(F.e_datafile);
+    Pump(200);
+    // One that got there otherwise: Start refuses it.
+    F.e_firstrow->SetAsInteger(-1);
+    EXPECT_EQ(Press(F.btn_copy), "Please enter a whole number from 0 to 2147483647 as First row");
+    F.e_firstrow->SetAsInteger(0);
+
+    F.nb_main->SetPageIndex(1);
+    Pump(100);
+    Login(F.btn_connect1, "sa", "");
+    Login(F.btn_connect2, "sa", "");
+    ASSERT_TRUE(F.a_server_start->Enabled());
+    Enter(F.e_errorfile, "");
+    EXPECT_EQ(Press(F.btn_copy_server), "Please enter an error file");
+    Enter(F.e_errorfile, File("run.err"));
+    EXPECT_EQ(Press(F.btn_copy_server), "Please enter a source table name");
+    Enter(F.e_server_tab1, "demo..t");
+    EXPECT_EQ(Press(F.btn_copy_server), "Please enter a target table name");
+}
+
+TEST_F(MainFormTest, ServerToServerBetweenTwoDatabases) {
+    Sql("create database archive");
+    Sql("use archive\ncreate table t2 (id int not null, name varchar(30) null)");
+    Sql("use demo\ninsert t values (1, 'a')\ninsert t values (2, null)\ninsert t values (3, 'c')");
+    TMainForm& F = Open();
+    F.db_server1->SetDbName("demo");
+    F.db_server2->SetDbName("archive");
+    F.nb_main->SetPageIndex(1);
+    Pump(100);
+    Login(F.btn_connect1, "sa", "");
+    EXPECT_FALSE(F.a_server_start->Enabled());   // one connection is not enough
+    Login(F.btn_connect2, "sa", "");
+    ASSERT_TRUE(F.a_server_start->Enabled());
+    EXPECT_EQ(F.lab_server1_dbname->Caption(), "DSQUERY / demo:sa");
+    EXPECT_EQ(F.lab_server2_dbname->Caption(), "DSQUERY / archive:sa");
+    Enter(F.e_errorfile, File("server.err"));
+    Enter(F.e_server_tab1, "t");
+    Enter(F.e_server_tab2, "t2");
+    Click(F.chk_file_showcount);
+    // What the count shows right after each row's event: the first row shows 1.
+    std::vector<std::string> Counts;
+    const auto LogBeforeCopy = F.bulk_server->BeforeCopy;
+    F.bulk_server->BeforeCopy = [&](rtl::TObject* Sender) {
+        LogBeforeCopy(Sender);
+        const auto Display = F.bulk_server->AfterRow;
+        F.bulk_server->AfterRow = [&, Display](rtl::TObject* S) {
+            Display(S);
+            Counts.push_back(F.lab_file_count->Caption());
+        };
+    };
+    StartAndWait(F.btn_copy_server);
+    ASSERT_FALSE(Counts.empty());
+    EXPECT_EQ(Counts.front(), "1");
+    EXPECT_EQ(Sql("select id, name from archive..t2 order by id"),
+              (apptest::Rows{{"1", "a"}, {"2", "NULL"}, {"3", "c"}}));
+    const auto Log = LogMessages(F);
+    ASSERT_GE(Log.size(), 2u);
+    EXPECT_EQ(Log[Log.size() - 2], "Copy started");
+    EXPECT_EQ(Log.back(), "Copy completed. 3 rows copied");
+    apptest::Screenshot(F.Handle(), "main_window_server_page");
+    // Disconnecting either side disables Start again.
+    Click(F.btn_connect2);
+    Pump(200);
+    EXPECT_FALSE(F.a_server_start->Enabled());
+    EXPECT_EQ(LogMessages(F).back(), "Disconnected from archive");
+}
+
+class LongCopyTest : public MainFormTest {
+protected:
+    // Logs in, loads 200,000 rows in batches of 1,000 and starts them In;
+    // Interrupt runs once half of them are sent.
+    void RunHalfWay(const std::function<void()>& Interrupt) {
+        std::string Data;
+        Data.reserve(200000 * 16);
+        Data = DataLines(1, 200000);
+        apptest::WriteFile(File("big.bcp"), Data);
+        TMainForm& F = Open();
+        Login(F.btn_connect, "sa", "");
+        ASSERT_TRUE(F.db->Connected());
+        Enter(F.e_datafile, File("big.bcp"));
+        Enter(F.e_errorfile, File("big.err"));
+        Enter(F.e_tablename, "demo..t");
+        EnterNumber(F.e_batchsize, "1000");
+        F.cmb_direction->SetItemIndex(0);
+        bool Interrupted = false;
+        ui::SetProcessMessagesHook([&] {
+            if (!Interrupted && F.bulk_file->Running() && F.bulk_file->RowsSent() >= 100000) {
+                Interrupted = true;
+                Interrupt();
+            }
+        });
+        Click(F.btn_copy);
+        PumpUntil([&] { return Interrupted && !F.CopyRunning(); }, 600000);
+        ui::SetProcessMessagesHook(nullptr);
+        Pump(300);
+        ASSERT_TRUE(Interrupted);
+        Copied = F.bulk_file->RowsCopied();
+        Log = LogMessages(F);
+    }
+    int Copied = 0;
+    std::vector<std::string> Log;
+};
+
+TEST_F(LongCopyTest, StopEndsTheRunWithWhatWasCommitted) {
+    std::vector<bool> Usable;
+    RunHalfWay([&] {
+        // While it runs: Start is Stop; the connection, pickers and numbers are locked; Exit is not.
+        TMainForm& F = *Form;
+        EXPECT_EQ(F.btn_copy->Caption(), "Stop");
+        Usable = {F.btn_copy->Enabled(),     F.a_exit->Enabled(),      F.btn_connect->Enabled(),
+                  F.btn_connect1->Enabled(), F.e_datafile->Enabled(),  F.e_tablename->Enabled(),
+                  F.e_errorfile->Enabled(),  F.e_batchsize->Enabled(), F.e_lastrow->Enabled(),
+                  F.lob_main->Enabled(),     F.a_server_start->Enabled()};
+        Click(Form->btn_copy);
+    });
+    EXPECT_EQ(Usable, (std::vector<bool>{true, true, false, false, false, false, false, false, false, false, false}));
+    EXPECT_GE(Copied, 100000);
+    EXPECT_LT(Copied, 200000);
+    EXPECT_EQ(Sql("select count(*) from demo..t"), (apptest::Rows{{std::to_string(Copied)}}));
+    ASSERT_GE(Log.size(), 2u);
+    EXPECT_EQ(Log[Log.size() - 2], "Copy stopped");
+    EXPECT_EQ(Log.back(), "Copy stopped. " + std::to_string(Copied) + " rows copied");
+    EXPECT_EQ(Form->btn_copy->Caption(), "Start");
+    EXPECT_TRUE(Form->btn_connect->Enabled());
+}
+
+TEST_F(LongCopyTest, TheCloseBoxStopsTheCopyAndClosesAfterIt) {
+    RunHalfWay([&] {
+        // What the close box sends.
+        PostMessageA(Form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    EXPECT_GE(Copied, 100000);
+    EXPECT_LT(Copied, 200000);
+    EXPECT_EQ(Sql("select count(*) from demo..t"), (apptest::Rows{{std::to_string(Copied)}}));
+    EXPECT_EQ(Log.back(), "Copy stopped. " + std::to_string(Copied) + " rows copied");
+    PumpUntil([&] { return !Form->Visible(); }, 3000);
+    EXPECT_FALSE(Form->Visible());
+    // The settings were saved by the close.
+    EXPECT_NE(apptest::ReadFile(IniPath()).find("BatchSize=1000"), std::string::npos);
+}
+
+TEST_F(MainFormTest, ASaveThatFailsAtCloseIsShownOnceAndTheWindowCloses) {
+    apptest::WriteFile(IniPath(), "[Options]\r\nBatchSize=7\r\n");
+    ASSERT_TRUE(SetFileAttributesA(IniPath().c_str(), FILE_ATTRIBUTE_READONLY));
+    TMainForm& F = Open();
+    EXPECT_EQ(F.e_batchsize->AsInteger(), 7);
+    ui::MessageBoxLog().clear();
+    PostMessageA(F.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    PumpUntil([&] { return !F.Visible(); }, 3000);
+    SetFileAttributesA(IniPath().c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_FALSE(F.Visible());
+    const auto Boxes = BoxTexts();
+    ASSERT_EQ(Boxes.size(), 1u) << ::testing::PrintToString(Boxes);
+    EXPECT_NE(Boxes[0].find("Unable to write to"), std::string::npos) << Boxes[0];
+    EXPECT_EQ(apptest::ReadFile(IniPath()), "[Options]\r\nBatchSize=7\r\n");
+}
+
+TEST_F(LongCopyTest, ExitStopsTheCopyAndClosesAfterIt) {
+    RunHalfWay([&] { Form->a_exit->Execute(); });
+    EXPECT_GE(Copied, 100000);
+    EXPECT_EQ(Sql("select count(*) from demo..t"), (apptest::Rows{{std::to_string(Copied)}}));
+    EXPECT_EQ(Log.back(), "Copy stopped. " + std::to_string(Copied) + " rows copied");
+    PumpUntil([&] { return !Form->Visible(); }, 3000);
+    EXPECT_FALSE(Form->Visible());
+}
+
+namespace {
+// In the "Open Object" dialog: the database from "Look in:", a click on the
+// object's row, then Ok — all with real input.
+void PickInOpenObject(const std::string& Database, const std::string& Object) {
+    auto* D = dynamic_cast<TCTLibF_Open*>(ui::Screen->ActiveForm());
+    ASSERT_NE(D, nullptr);
+    const int DbIndex = D->cb_databases->Items()->IndexOf(Database);
+    ASSERT_GE(DbIndex, 0);
+    apptest::ChooseItem(D->cb_databases, DbIndex);
+    ASSERT_TRUE(PumpUntil([&] {
+        for (int I = 0; I < D->lv_objects->Items()->Count(); ++I)
+            if (D->lv_objects->Items()->Item(I)->Caption() == Object) return true;
+        return false;
+    }));
+    int Row = 0;
+    while (D->lv_objects->Items()->Item(Row)->Caption() != Object) ++Row;
+    RECT R{};
+    R.left = LVIR_LABEL;
+    SendMessageA(D->lv_objects->Handle(), LVM_GETITEMRECT, Row, reinterpret_cast<LPARAM>(&R));
+    POINT P{(R.left + R.right) / 2, (R.top + R.bottom) / 2};
+    ClientToScreen(D->lv_objects->Handle(), &P);
+    apptest::MouseClickAt(P.x, P.y);
+    Pump(300);
+    EXPECT_EQ(D->e_object_name->Text(), Object);
+    Click(D->btn_ok);
+}
+} // namespace
+
+TEST_F(MainFormTest, TablesArePickedInOpenObject) {
+    Sql("create database archive");
+    Sql("use archive\ncreate table t2 (id int not null, name varchar(30) null)");
+    TMainForm& F = Open();
+    F.nb_main->SetPageIndex(1);
+    Pump(100);
+    Login(F.btn_connect1, "sa", "");
+    ASSERT_TRUE(F.db_server1->Connected());
+    apptest::WhenActive([] { return dynamic_cast<TCTLibF_Open*>(ui::Screen->ActiveForm()) != nullptr; },
+                        [] { PickInOpenObject("archive", "t2"); });
+    Click(F.e_server_tab1->Button());
+    PumpUntil([&] { return F.e_server_tab1->Text() == "t2"; });
+    EXPECT_EQ(F.e_server_tab1->Text(), "t2");
+    EXPECT_EQ(F.db_server1->DbName(), "archive");
+    EXPECT_EQ(F.lab_server1_dbname->Caption(), "DSQUERY / archive:sa");
+
+    // Then the File page's picker browses the File page's connection.
+    F.nb_main->SetPageIndex(0);
+    Pump(100);
+    Login(F.btn_connect, "sa", "");
+    ASSERT_TRUE(F.db->Connected());
+    apptest::WhenActive([] { return dynamic_cast<TCTLibF_Open*>(ui::Screen->ActiveForm()) != nullptr; },
+                        [] { PickInOpenObject("demo", "t"); });
+    Click(F.e_tablename->Button());
+    PumpUntil([&] { return F.e_tablename->Text() == "t"; });
+    EXPECT_EQ(F.e_tablename->Text(), "t");
+    EXPECT_EQ(F.SelectDialog->Database(), F.db);
+    EXPECT_EQ(F.db->DbName(), "demo");
+    EXPECT_EQ(F.db_server1->DbName(), "archive");
+    EXPECT_EQ(LogMessages(F).back(), "Change database to demo");
+}
+
+TEST_F(MainFormTest, TheFolderBarChoosesThePageAndTellsWhatEachItemDoes) {
+    TMainForm& F = Open();
+    auto* Folder = F.lob_main->Folders(0);
+    ASSERT_NE(Folder, nullptr);
+    EXPECT_EQ(Folder->Caption(), "Copy Type");
+    const auto ItemCenter = [&](int I) {
+        const ui::TRect R = Folder->Items(I)->IconRect();
+        return F.lob_main->ClientToScreen(ui::TPoint{(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2});
+    };
+    // Hovering an item puts its description into the hint, and so into the status bar.
+    const ui::TPoint P = ItemCenter(1);
+    SetCursorPos(P.X, P.Y);
+    INPUT Move{};
+    Move.type = INPUT_MOUSE;
+    Move.mi.dwFlags = MOUSEEVENTF_MOVE;
+    SendInput(1, &Move, sizeof(INPUT));
+    PumpUntil([&] { return F.lob_main->Hint() == "Copies data between databases and servers"; }, 2000);
+    EXPECT_EQ(F.lob_main->Hint(), "Copies data between databases and servers");
+    apptest::MouseClickAt(P.X, P.Y);
+    PumpUntil([&] { return F.nb_main->PageIndex() == 1; }, 2000);
+    EXPECT_EQ(F.nb_main->PageIndex(), 1);
+    const ui::TPoint Q = ItemCenter(0);
+    apptest::MouseClickAt(Q.X, Q.Y);
+    PumpUntil([&] { return F.nb_main->PageIndex() == 0; }, 2000);
+    EXPECT_EQ(F.nb_main->PageIndex(), 0);
+    EXPECT_EQ(F.lob_main->Hint(), "Copies a data file to and from a server");
+}
