@@ -47,8 +47,11 @@ bool IsBufferedType(TFieldType Type) {
 
 int RecordDataSize(TFieldType Type, int Size) {
     switch (Type) {
-    case ftString: case ftBytes: case ftVarBytes: case ftWideString:
+    case ftString: case ftBytes: case ftWideString:
         return Size + 1;
+    case ftVarBytes:
+        // The store keeps var-bytes values in its blob list and their 4-byte key here.
+        return Size + 1 < 4 ? 4 : Size + 1;
     case ftSmallint: case ftWord: case ftBoolean:
         return 2;
     case ftInteger: case ftAutoInc: case ftVariant:

@@ -76,7 +76,8 @@ using TBookmark = std::string;
 //   ftBCD: TBcd, 34 bytes (see db/bcd.h)
 //   ftBytes: Size raw bytes; ftVarBytes: uint16 length then Size bytes (Size + 2:
 //     one byte more than the in-memory store's slot, which is why that store
-//     keeps var-bytes values in its blob list)
+//     keeps var-bytes values in its blob list; its slot of Size + 1 bytes, at
+//     least 4, holds the blob key)
 //   blob types: nothing in the field layer (the store keeps a 4-byte blob key)
 // All integers little-endian as the machine lays them out.
 // ---------------------------------------------------------------------------

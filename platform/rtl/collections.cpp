@@ -1,5 +1,6 @@
 // rtl/collections.cpp — TCollection and TCollectionItem.
 #include <algorithm>
+#include <iterator>
 
 #include "rtl/classes.h"
 
@@ -155,8 +156,10 @@ void TCollection::InsertItem(TCollectionItem* Item) {
 
 void TCollection::RemoveItem(TCollectionItem* Item) {
     Notify(Item, cnExtracting);
-    auto It = std::find(FItems.begin(), FItems.end(), Item);
-    if (It != FItems.end()) FItems.erase(It);
+    // From the end: Clear and the destructor free the last item first, so a
+    // long collection empties in linear time.
+    auto It = std::find(FItems.rbegin(), FItems.rend(), Item);
+    if (It != FItems.rend()) FItems.erase(std::next(It).base());
     Item->FCollection = nullptr;
     Changed();
 }

@@ -63,7 +63,7 @@ TEST(Fields, ClassesAndSizesByType) {
 TEST(Fields, RecordSizesOfTheStore) {
     struct Case { TFieldType type; int size; int bytes; };
     const Case Cases[] = {
-        {ftString, 30, 31}, {ftBytes, 8, 9}, {ftVarBytes, 8, 9}, {ftSmallint, 0, 2}, {ftWord, 0, 2},
+        {ftString, 30, 31}, {ftBytes, 8, 9}, {ftVarBytes, 8, 9}, {ftVarBytes, 2, 4}, {ftSmallint, 0, 2}, {ftWord, 0, 2},
         {ftBoolean, 0, 2}, {ftInteger, 0, 4}, {ftAutoInc, 0, 4}, {ftBlob, 0, 4}, {ftMemo, 0, 4},
         {ftDataSet, 0, 4}, {ftFloat, 0, 8}, {ftCurrency, 0, 8}, {ftDate, 0, 8}, {ftDateTime, 0, 8},
         {ftLargeint, 0, 8}, {ftBCD, 4, 34}, {ftGuid, 0, 38}, {ftTimeStamp, 0, -1}, {ftFMTBcd, 0, -1},

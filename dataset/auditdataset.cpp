@@ -1,0 +1,280 @@
+// dataset/auditdataset.cpp — the audit data set and its change log.
+#include "dataset/auditdataset.h"
+
+#include <cstring>
+
+#include "core/exceptions.h"
+#include "core/texts.h"
+#include "dataset/dstexts.h"
+#include "db/fields.h"
+#include "rtl/typinfo.h"
+
+namespace tarnix {
+
+using namespace rtl;
+using namespace db;
+
+namespace {
+const char* const kControlColumns[] = {"Delta", "Bookmark", "SavePoint"};
+}
+
+TCTAuditDataSet::TCTAuditDataSet(TComponent* AOwner) : TCTCustomMemDataSet(AOwner) {
+    FDelta = new TCTCustomMemDataSet(this);
+    FDelta->SetStoreDefs(true);
+}
+
+TCTAuditDataSet::~TCTAuditDataSet() {
+    Destroying();
+    Close();
+}
+
+void TCTAuditDataSet::SetName(const std::string& NewName) {
+    TCTCustomMemDataSet::SetName(NewName);
+    FDelta->SetName(NewName.empty() ? std::string() : "OLD_" + NewName);
+}
+
+// ---------------------------------------------------------------------------
+// Opening and the log's structure
+// ---------------------------------------------------------------------------
+
+void TCTAuditDataSet::InternalOpen() {
+    FSuppressEvents = false;
+    // A user column of a control column's name would be overwritten by the log.
+    for (int I = 0; I < FieldDefs()->Count(); ++I)
+        for (const char* Name : kControlColumns)
+            if (AnsiSameText(FieldDefs()->Items(I)->Name(), Name))
+                RaiseCTDataSetException(Format(SControlColumnName, {FieldDefs()->Items(I)->Name()}), this);
+    TCTCustomMemDataSet::InternalOpen();
+    CreateDeltaStructure();
+}
+
+void TCTAuditDataSet::CreateDeltaStructure() {
+    FDelta->Close();
+    FDelta->FieldDefs()->Clear();
+    for (int I = 0; I < FieldDefs()->Count(); ++I) {
+        TFieldDef* D = FDelta->FieldDefs()->AddFieldDef();
+        D->Assign(FieldDefs()->Items(I));
+        D->SetRequired(false);
+    }
+    for (const char* Name : kControlColumns) FDelta->FieldDefs()->Add(Name, ftInteger);
+    FDelta->Open();
+}
+
+void TCTAuditDataSet::InternalClose() {
+    TCTCustomMemDataSet::InternalClose();
+    FDelta->Close();
+    if (EmptyOnClose()) {
+        FDelta->EmptyTable();
+        FDelta->FieldDefs()->Clear();
+    }
+    FStepCreated = false;
+    FEntryExisted = false;
+}
+
+void TCTAuditDataSet::EmptyTable() {
+    TCTCustomMemDataSet::EmptyTable();
+    FDelta->EmptyTable();
+    FStepCreated = false;
+}
+
+// ---------------------------------------------------------------------------
+// The log
+// ---------------------------------------------------------------------------
+
+bool TCTAuditDataSet::IsRecordLogged() {
+    if (!FDelta->Active()) return false;
+    return FDelta->Locate("BookMark", Variant(GetRecordId()), TLocateOptions{});
+}
+
+bool TCTAuditDataSet::FindLogEntry(Integer RecordId) {
+    if (!FDelta->Active() || FDelta->IsEmpty()) return false;
+    TBookmark Kept = FDelta->Bookmark();
+    FDelta->DisableControls();
+    bool Found = false;
+    try {
+        FDelta->First();
+        while (!FDelta->Eof()) {
+            if (FDelta->FieldByName("BookMark")->AsInteger() == RecordId) {
+                Found = true;
+                break;
+            }
+            FDelta->Next();
+        }
+        if (!Found && !Kept.empty()) FDelta->GotoBookmark(Kept);
+    } catch (...) {
+        FDelta->EnableControls();
+        throw;
+    }
+    FDelta->EnableControls();
+    return Found;
+}
+
+void TCTAuditDataSet::LogChange(TCTLogKind Kind, bool WithBlobs) {
+    if (!FLogChanges || !FDelta->Active()) return;
+    if ((Kind == lkModified || Kind == lkDeleted) && IsRecordLogged()) {
+        if (Kind == lkDeleted) {
+            if (FDelta->FieldByName("Delta")->AsInteger() == lkInserted) {
+                FDelta->Delete();   // inserted and deleted since the log began: nothing to apply
+            } else {
+                FDelta->Edit();
+                FDelta->FieldByName("Delta")->SetAsInteger(lkDeleted);
+                FDelta->Post();
+            }
+        }
+        return;   // a modification keeps the first old values
+    }
+    const Integer Id = Kind == lkInserted ? NextRecordId() : GetRecordId();
+    FDelta->AppendFromDataSet(this, WithBlobs);
+    FDelta->Edit();
+    FDelta->FieldByName("BookMark")->SetAsInteger(Id);
+    FDelta->FieldByName("Delta")->SetAsInteger(Kind);
+    FDelta->FieldByName("SavePoint")->SetAsInteger(FSavePoint);
+    FDelta->Post();
+    FStepCreated = true;
+    FStepBookmark = Id;
+}
+
+void TCTAuditDataSet::LogEdit() {
+    if (ComponentState().Contains(csDesigning)) return;
+    FStepCreated = false;
+    FEntryExisted = IsRecordLogged();
+    LogChange(lkModified, FCopyBlobs);
+}
+
+void TCTAuditDataSet::LogDelete() {
+    if (!FSuppressEvents) TCTCustomMemDataSet::DoBeforeDelete();
+    LogChange(lkDeleted, FCopyBlobs);
+    if (DeleteHook) DeleteHook(this);
+}
+
+void TCTAuditDataSet::LogInsert() {
+    if (InsertHook) InsertHook(this);
+}
+
+void TCTAuditDataSet::LogCancel() {
+    // Only the entry this edit or insert made goes; an older entry of the record stays.
+    if (FStepCreated && FDelta->Active() && FindLogEntry(FStepBookmark)) FDelta->Delete();
+    FStepCreated = false;
+    FEntryExisted = false;
+}
+
+void TCTAuditDataSet::LogPost() {
+    FStepCreated = false;
+    if (PostHook) PostHook(this);
+}
+
+void TCTAuditDataSet::LogNotify() {
+    if (NotifyHook) NotifyHook(this);
+}
+
+// ---------------------------------------------------------------------------
+// The class library's steps
+// ---------------------------------------------------------------------------
+
+void TCTAuditDataSet::DoBeforeEdit() {
+    // Permission and BeforeEdit once per edit, then the log.
+    if (!FSuppressEvents) TCTCustomMemDataSet::DoBeforeEdit();
+    LogEdit();
+}
+
+void TCTAuditDataSet::DoBeforeDelete() {
+    if (Options().Contains(opDisableDeletes)) RaiseCTDisabledException(SDeleteNotAllowed, this);
+    LogDelete();
+}
+
+void TCTAuditDataSet::DoBeforeInsert() {
+    TCTCustomMemDataSet::DoBeforeInsert();
+    LogInsert();
+}
+
+void TCTAuditDataSet::DoAfterInsert() {
+    if (!FSuppressEvents) TCTCustomMemDataSet::DoAfterInsert();
+    FEntryExisted = false;
+    FStepCreated = false;
+    if (!ComponentState().Contains(csDesigning)) LogChange(lkInserted, FCopyBlobs);
+}
+
+void TCTAuditDataSet::DoAfterEdit() {
+    if (!FSuppressEvents) TCTCustomMemDataSet::DoAfterEdit();
+}
+
+void TCTAuditDataSet::DoAfterCancel() {
+    if (!FSuppressEvents) TCTCustomMemDataSet::DoAfterCancel();
+    LogCancel();
+}
+
+void TCTAuditDataSet::DoAfterPost() {
+    TCTCustomMemDataSet::DoAfterPost();
+    LogPost();
+}
+
+// ---------------------------------------------------------------------------
+// Old and new values
+// ---------------------------------------------------------------------------
+
+Integer TCTAuditDataSet::ActiveRecordId() const {
+    TRecordBuffer B = ActiveBuffer();
+    if (!B || IsEmpty()) return 0;
+    if (static_cast<TBookmarkFlag>(B[RecordSize() + 4]) != bfCurrent) return 0;
+    Integer Id;
+    std::memcpy(&Id, B + RecordSize(), 4);
+    return Id;
+}
+
+bool TCTAuditDataSet::GetActiveRecBuf(TRecordBuffer& Buffer) {
+    switch (State()) {
+    case dsNewValue:
+        Buffer = ActiveBuffer();
+        return Buffer != nullptr;
+    case dsOldValue: {
+        // The Delta's record has this data set's columns first, at the same offsets.
+        Integer Id = ActiveRecordId();
+        FOldBuffer = (Id > 0 && FindLogEntry(Id)) ? FDelta->ActiveBuffer() : nullptr;
+        Buffer = FOldBuffer ? FOldBuffer : ActiveBuffer();
+        return Buffer != nullptr;
+    }
+    default:
+        return TCTCustomMemDataSet::GetActiveRecBuf(Buffer);
+    }
+}
+
+TCTLibBlobList* TCTAuditDataSet::BlobListOf(TRecordBuffer Buffer) {
+    if (State() == dsOldValue && Buffer && Buffer == FOldBuffer) return FDelta->BlobList();
+    return TCTCustomMemDataSet::BlobListOf(Buffer);
+}
+
+bool TCTAuditDataSet::GetFieldData(TField* Field, void* Buffer) {
+    // A logged record keeps no calculated values.
+    if (State() == dsOldValue && (Field->FieldKind() == fkCalculated || Field->FieldKind() == fkLookup)) return false;
+    return TCTCustomMemDataSet::GetFieldData(Field, Buffer);
+}
+
+bool TCTAuditDataSet::FieldValuesDiffer() {
+    for (TField* F : *Fields()) {
+        if (F->FieldKind() != fkData) continue;
+        TField* Old = FDelta->FindField(F->FieldName());
+        if (!Old) continue;
+        if (F->IsNull() != Old->IsNull() || F->AsString() != Old->AsString()) return true;
+    }
+    return false;
+}
+
+TUpdateStatus TCTAuditDataSet::UpdateStatus() const {
+    auto* Self = const_cast<TCTAuditDataSet*>(this);
+    if (State() == dsInsert) return usInserted;
+    Integer Id = ActiveRecordId();
+    if (Id <= 0 || !Self->FindLogEntry(Id)) return usUnmodified;
+    switch (FDelta->FieldByName("Delta")->AsInteger()) {
+    case lkInserted: return usInserted;
+    case lkModified:
+        if (State() != dsEdit) return usModified;
+        return EditBegun() && Self->FieldValuesDiffer() ? usModified : usUnmodified;
+    default: return usUnmodified;
+    }
+}
+
+namespace {
+const auto PublishedAudit = TPublished<TCTAuditDataSet, TCTCustomMemDataSet>("TCTAuditDataSet").Creatable();
+}
+
+} // namespace tarnix

@@ -1,0 +1,73 @@
+// dataset/datalist.h — the record list of the in-memory data sets: every record
+// is one fixed-size block in a single memory stream, indexed by list items.
+#pragma once
+#include <memory>
+
+#include "rtl/classes.h"
+#include "rtl/streams.h"
+
+namespace tarnix {
+
+class TCTDataList;
+
+// One record: where it lies in the store and its bookmark value.
+class TCTDataListItem : public rtl::TCollectionItem {
+public:
+    explicit TCTDataListItem(rtl::TCollection* Collection);
+
+    rtl::Integer Offset() const { return FOffset; }
+    void SetOffset(rtl::Integer Value) { FOffset = Value; }
+    rtl::Integer RecordId() const { return FRecordId; }
+    void SetRecordId(rtl::Integer Value) { FRecordId = Value; }
+    TCTDataList* DataList() const;
+
+private:
+    rtl::Integer FOffset = 0;
+    rtl::Integer FRecordId = -1;   // -1 until set
+};
+
+// Items in record order. New records always go past the end of the used part of
+// the store, so an offset is never reused while the list lives.
+class TCTDataList : public rtl::TCollection {
+public:
+    TCTDataList();
+
+    TCTDataListItem* Items(rtl::Integer Index) const;
+    TCTDataListItem* Add();
+    TCTDataListItem* AddWithId(rtl::Integer Id);
+    TCTDataListItem* Insert(rtl::Integer Index);
+    TCTDataListItem* InsertWithId(rtl::Integer Index, rtl::Integer Id);
+    // 0 for an index past the end.
+    rtl::Integer GetRecordId(rtl::Integer Index) const;
+    // -1 when absent. Hint is where to look first (the current record).
+    rtl::Integer IndexOfId(rtl::Integer Id, rtl::Integer Hint = -1) const;
+    // RecordSize bytes of the record at Index; a negative index means record 0.
+    void ReadRecord(void* Buffer, rtl::Integer Index) const;
+    void WriteRecord(const void* Buffer, rtl::Integer Index);
+    // Up to 4 bytes of a record, as an integer (little-endian).
+    rtl::Integer ReadValue(rtl::Integer Index, rtl::Integer OffsetInRecord, rtl::Integer Size) const;
+    // Record ids 1..Count in list order.
+    void Renumber();
+    // Empties the list and the store.
+    void ClearAll();
+
+    rtl::Integer RecordSize() const { return FRecordSize; }
+    void SetRecordSize(rtl::Integer Value);
+    rtl::Integer DataSize() const { return FDataSize; }
+    void SetDataSize(rtl::Integer Value) { FDataSize = Value; }
+    rtl::Integer GrowBy() const { return FGrowBy; }
+    void SetGrowBy(rtl::Integer Value) { FGrowBy = Value; }
+    rtl::TMemoryStream* Store() const { return FStore.get(); }
+
+private:
+    // The item's record as a place in the store; raises for a bad index or a
+    // record that would lie past the store.
+    const char* RecordAt(rtl::Integer Index) const;
+
+    std::unique_ptr<rtl::TMemoryStream> FStore;
+    rtl::Integer FRecordSize = 0;
+    rtl::Integer FDataSize = 0;
+    rtl::Integer FGrowBy = 0;
+};
+
+} // namespace tarnix
