@@ -22,12 +22,16 @@ TCTLibBlobListItem* TCTLibBlobList::Items(Integer Index) const {
 
 void TCTLibBlobList::Notify(TCollectionItem* Item, TCollectionNotification Action) {
     TCollection::Notify(Item, Action);
-    if (Action != cnDeleting && Action != cnExtracting) return;
-    auto* B = static_cast<TCTLibBlobListItem*>(Item);
-    auto It = FIndex.find({B->FKey1, B->FKey2});
-    if (It != FIndex.end() && It->second == B) {
+    // Told before a Delete frees the item (the extraction comes from its destructor,
+    // when it is no longer a blob item).
+    if (Action == cnDeleting) Unindex(static_cast<TCTLibBlobListItem*>(Item));
+}
+
+void TCTLibBlobList::Unindex(TCTLibBlobListItem* Item) {
+    auto It = FIndex.find({Item->FKey1, Item->FKey2});
+    if (It != FIndex.end() && It->second == Item) {
         FIndex.erase(It);
-        if (--FKeyUse[B->FKey1] <= 0) FKeyUse.erase(B->FKey1);
+        if (--FKeyUse[Item->FKey1] <= 0) FKeyUse.erase(Item->FKey1);
     }
 }
 
@@ -87,7 +91,10 @@ void TCTLibBlobList::SetAllModified(bool Value) {
 }
 
 void TCTLibBlobList::DeleteBlob(Integer Key1, Integer Key2) {
-    if (TCTLibBlobListItem* Item = FindBlob(Key1, Key2)) delete Item;
+    if (TCTLibBlobListItem* Item = FindBlob(Key1, Key2)) {
+        Unindex(Item);
+        delete Item;
+    }
 }
 
 Integer TCTLibBlobList::IndexOfKeys(Integer Key1, Integer Key2) const {
@@ -96,9 +103,9 @@ Integer TCTLibBlobList::IndexOfKeys(Integer Key1, Integer Key2) const {
 }
 
 void TCTLibBlobList::ClearBlobs() {
-    Clear();
     FIndex.clear();
     FKeyUse.clear();
+    Clear();
 }
 
 namespace {

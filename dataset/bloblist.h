@@ -70,6 +70,7 @@ protected:
 
 private:
     TCTLibBlobListItem* NewItem(rtl::Integer Key1, rtl::Integer Key2);
+    void Unindex(TCTLibBlobListItem* Item);
 
     rtl::Integer FLastKey = 0;
     std::map<std::pair<rtl::Integer, rtl::Integer>, TCTLibBlobListItem*> FIndex;

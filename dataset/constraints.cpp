@@ -109,6 +109,7 @@ void TCTLibAggregate::Assign(TPersistent* Source) {
     if (auto* S = dynamic_cast<TCTLibAggregate*>(Source)) {
         SetAggregateName(S->FAggregateName);
         FVisible = S->FVisible;
+        FActive = false;   // the guarded properties are copied as of an inactive aggregate
         SetExpression(S->FExpression);
         SetIndexName(S->FIndexName);
         SetGroupingLevel(S->FGroupingLevel);
