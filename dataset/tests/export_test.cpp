@@ -26,8 +26,12 @@ protected:
         Dir = fs::temp_directory_path() / ("tarnix_export_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
         fs::create_directories(Dir);
         ui::MessageBoxLog().clear();
+        ui::SetMessageBoxHook([](const ui::TMessageBoxRecord&) { return ui::IDOK_; });
     }
-    void TearDown() override { fs::remove_all(Dir); }
+    void TearDown() override {
+        ui::SetMessageBoxHook(nullptr);
+        fs::remove_all(Dir);
+    }
     std::string Path(const char* Name) const { return (Dir / Name).string(); }
     static std::string Read(const std::string& File) {
         std::ifstream In(File, std::ios::binary);
