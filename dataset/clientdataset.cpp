@@ -1,0 +1,227 @@
+// dataset/clientdataset.cpp — the client data set base, its data link and the
+// nested field list.
+#include "dataset/clientdataset.h"
+
+#include <algorithm>
+
+#include "core/exceptions.h"
+#include "core/sqlutils.h"
+#include "core/texts.h"
+#include "dataset/ctdataset.h"
+#include "db/fields.h"
+#include "db/params.h"
+#include "rtl/sysutils.h"
+
+namespace tarnix {
+
+using namespace rtl;
+using namespace db;
+
+// ---------------------------------------------------------------------------
+// Nested field list
+// ---------------------------------------------------------------------------
+
+TCTNestedFieldItem::TCTNestedFieldItem(TCollection* Collection) : TCollectionItem(Collection) {}
+
+void TCTNestedFieldItem::SetActive(bool Value) {
+    if (Value && Trim(FFieldName).empty()) RaiseCTDataSetException(SNoFieldName);
+    FActive = Value;
+}
+
+TCTNestedFieldList::TCTNestedFieldList(TCTBaseClientDataSet* AOwner)
+    : TCollection(CollectionItemClassOf<TCTNestedFieldItem>()), FOwner(AOwner) {}
+
+TPersistent* TCTNestedFieldList::GetOwner() const { return FOwner; }
+
+void TCTNestedFieldList::RemoveDataSet(TComponent* DataSet) {
+    for (Integer I = 0; I < Count(); ++I)
+        if (Items(I)->DataSet() && static_cast<TComponent*>(Items(I)->DataSet()) == DataSet)
+            Items(I)->SetDataSet(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Data link
+// ---------------------------------------------------------------------------
+
+TCTDataLink::TCTDataLink(TCTCustomDataSet* ADataSet) : FDataSet(ADataSet) {}
+
+TCTDataLink::~TCTDataLink() {
+    if (FDataSet) FDataSet->LinkGone(this);
+}
+
+TDataSet* TCTDataLink::GetDetailDataSet() const { return FDataSet; }
+
+bool TCTDataLink::ParamsChanged() {
+    TDataSet* Master = DataSet();
+    if (!Master || !FDataSet) return false;
+    Master->FieldDefs()->Update();
+    TParams* Params = FDataSet->Params();
+    for (int I = 0; I < Params->Count(); ++I) {
+        TParam* P = Params->Items(I);
+        TField* F = Master->FindField(P->Name());
+        if (!F) continue;
+        if (F->IsNull() || P->IsNull()) return true;
+        if (F->AsString() != P->AsString()) return true;
+    }
+    return false;
+}
+
+void TCTDataLink::RefreshFromMaster() {
+    if (!FDataSet || !FDataSet->CanRefreshFromMaster()) return;
+    FDataSet->DisableControls();
+    try {
+        if (!IsBlankStr(FDataSet->StatementText())) {
+            if (!FDataSet->Prepared()) FDataSet->Prepare();
+            if (FDataSet->Active() && FDataSet->Params()->Count() > 0) {
+                FDataSet->Close();
+                FDataSet->Open();
+            }
+        }
+    } catch (...) {
+        FDataSet->EnableControls();
+        throw;
+    }
+    FDataSet->EnableControls();
+}
+
+void TCTDataLink::ActiveChanged() {
+    if (!FDataSet) return;
+    if (Active()) RefreshFromMaster();
+    else if (FDataSet->Active()) FDataSet->Close();
+}
+
+void TCTDataLink::CheckBrowseMode() {
+    if (FDataSet && FDataSet->Active()) FDataSet->CheckBrowseMode();
+}
+
+void TCTDataLink::RecordChanged(TField* Field) {
+    if (!Field && FDataSet && FDataSet->Active() && ParamsChanged()) RefreshFromMaster();
+}
+
+// ---------------------------------------------------------------------------
+// Client data set base
+// ---------------------------------------------------------------------------
+
+TCTBaseClientDataSet::TCTBaseClientDataSet(TComponent* AOwner) : TCTAuditDataSet(AOwner) {
+    FParamBindMode = pbByNumber;
+    SetObjectView(true);
+}
+
+TCTBaseClientDataSet::~TCTBaseClientDataSet() {
+    Destroying();
+    Close();
+    SetUpdateObject(nullptr);
+}
+
+void TCTBaseClientDataSet::SetUpdateObject(TComponent* Value) {
+    if (FUpdateObject == Value) return;
+    if (FUpdateObject) FUpdateObject->RemoveFreeNotification(this);
+    FUpdateObject = Value;
+    if (FUpdateObject) FUpdateObject->FreeNotification(this);
+}
+
+void TCTBaseClientDataSet::Notification(TComponent* AComponent, TOperation Operation) {
+    TCTAuditDataSet::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FUpdateObject) FUpdateObject = nullptr;
+    if (Operation == opRemove) {
+        auto It = std::find(FDetails.begin(), FDetails.end(), AComponent);
+        if (It != FDetails.end()) FDetails.erase(It);
+    }
+}
+
+// Applying changes belongs to the data sets that know a server.
+void TCTBaseClientDataSet::ApplyModify() {}
+void TCTBaseClientDataSet::ApplyDelete() {}
+void TCTBaseClientDataSet::ApplyInsert() {}
+void TCTBaseClientDataSet::ApplyUpdates() {}
+
+int TCTBaseClientDataSet::RegisterDetail(TDataSet* DataSet) {
+    FHaveDetails = true;
+    auto It = std::find(FDetails.begin(), FDetails.end(), DataSet);
+    if (It == FDetails.end()) {
+        FDetails.push_back(DataSet);
+        DataSet->FreeNotification(this);
+        return static_cast<int>(FDetails.size());
+    }
+    return static_cast<int>(It - FDetails.begin()) + 1;
+}
+
+void TCTBaseClientDataSet::UnregisterDetail(TDataSet* DataSet) {
+    auto It = std::find(FDetails.begin(), FDetails.end(), DataSet);
+    if (It != FDetails.end()) FDetails.erase(It);
+}
+
+void TCTBaseClientDataSet::OpenDetails() {
+    // A detail may unregister itself while it opens: walk a copy.
+    const std::vector<TDataSet*> Copy = FDetails;
+    for (TDataSet* D : Copy) D->SetActive(true);
+}
+
+void TCTBaseClientDataSet::FreeDetails() {
+    for (TDataSet* D : FDetails) D->RemoveFreeNotification(this);
+    FDetails.clear();
+    FHaveDetails = false;
+}
+
+void TCTBaseClientDataSet::DoAfterOpen() {
+    TCTAuditDataSet::DoAfterOpen();
+    if (Active()) {
+        if (FHaveDetails) {
+            OpenDetails();
+            FreeDetails();
+        }
+        Resync(TResyncMode{});
+    }
+}
+
+void TCTBaseClientDataSet::DoBeforeEdit() {
+    TCTAuditDataSet::DoBeforeEdit();
+    if (!FOldBlobs) FOldBlobs = std::make_unique<TStringList>();
+    FOldBlobs->Clear();
+    for (int I = 0; I < FieldCount(); ++I) {
+        TField* F = Fields()->Fields(I);
+        if (!IsBufferedType(F->DataType()) || F->ReadOnly()) continue;
+        std::string Text;
+        if (F->DataType() == ftDataSet) {
+            if (auto* DF = dynamic_cast<TDataSetField*>(F); DF && DF->NestedDataSet())
+                Text = DF->NestedDataSet()->Name();
+        } else {
+            Text = F->AsString();
+        }
+        FOldBlobs->AddObject(Text, F);
+    }
+}
+
+void TCTBaseClientDataSet::DataEvent(TDataEvent Event, std::intptr_t Info) {
+    TCTAuditDataSet::DataEvent(Event, Info);
+    if (Event != deCheckBrowseMode) return;
+    for (int I = 0; I < FieldCount(); ++I) {
+        auto* DF = dynamic_cast<TDataSetField*>(Fields()->Fields(I));
+        if (!DF) continue;
+        if (auto* Nested = dynamic_cast<TCTBaseClientDataSet*>(DF->NestedDataSet())) Nested->RefreshNested();
+    }
+}
+
+void TCTBaseClientDataSet::RewriteFields() {
+    FRewriting = true;
+    try {
+        Edit();
+        for (int I = 0; I < FieldCount(); ++I) {
+            TField* F = Fields()->Fields(I);
+            if (F->FieldKind() == fkData) F->SetValue(F->Value());
+        }
+        Post();
+    } catch (...) {
+        FRewriting = false;
+        throw;
+    }
+    FRewriting = false;
+}
+
+void TCTBaseClientDataSet::SetIdentityField(TField* Field) {
+    const Int64 Id = GetIdentity();
+    if (Field) Field->SetAsString(IntToStr(Id));
+    FIdentityValue = Id;
+}
+
+} // namespace tarnix

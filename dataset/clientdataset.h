@@ -1,0 +1,150 @@
+// dataset/clientdataset.h — the client data set base: the layer between the
+// audit data set and the data sets that talk to a server (or to nothing). It
+// adds the update object, the SQL options, result trimming, OnUpdateRecord,
+// the detail data sets opened with it and the old blob values kept for a
+// cancel; beside it the data link through which a query follows its master,
+// and the nested field list that stores detail data sets inside rows.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dataset/auditdataset.h"
+#include "db/datasource.h"
+#include "rtl/classes.h"
+
+namespace tarnix {
+
+class TCTCustomDataSet;
+class TCTBaseClientDataSet;
+
+enum TSQLOption {
+    soUseTransaction, soUseTransactionOnCache, soUseStoredProcsForUpdates, soAutoFetchAll, soProcessMessages,
+    soCheckFieldRequired, soUseBCD, soAlwaysUseUpdateObject
+};
+using TSQLOptions = rtl::TSet<TSQLOption, 8>;
+
+using TUpdateRecordEvent =
+    std::function<void(db::TDataSet* DataSet, db::TUpdateKind UpdateKind, db::TUpdateAction& UpdateAction)>;
+
+// One detail data set stored as a value of the rows of its owner.
+class TCTNestedFieldItem : public rtl::TCollectionItem {
+public:
+    explicit TCTNestedFieldItem(rtl::TCollection* Collection);
+
+    TCTCustomDataSet* DataSet() const { return FDataSet; }
+    void SetDataSet(TCTCustomDataSet* Value) { FDataSet = Value; }
+    const std::string& FieldName() const { return FFieldName; }
+    void SetFieldName(const std::string& Value) { FFieldName = Value; }
+    bool Active() const { return FActive; }
+    // True with a blank FieldName raises "No FieldName assigned".
+    void SetActive(bool Value);
+
+private:
+    TCTCustomDataSet* FDataSet = nullptr;
+    std::string FFieldName;
+    bool FActive = false;
+};
+
+class TCTNestedFieldList : public rtl::TCollection {
+public:
+    explicit TCTNestedFieldList(TCTBaseClientDataSet* AOwner);
+    TCTNestedFieldItem* Add() { return static_cast<TCTNestedFieldItem*>(rtl::TCollection::Add()); }
+    TCTNestedFieldItem* Items(rtl::Integer Index) const {
+        return static_cast<TCTNestedFieldItem*>(rtl::TCollection::Items(Index));
+    }
+    // Clears DataSet in every item that names it (the component is going).
+    void RemoveDataSet(rtl::TComponent* DataSet);
+    TCTBaseClientDataSet* DataSet() const { return FOwner; }
+
+protected:
+    rtl::TPersistent* GetOwner() const override;
+
+private:
+    TCTBaseClientDataSet* FOwner;
+};
+
+// The link of a query data set to the data set its parameters come from.
+class TCTDataLink : public db::TDetailDataLink {
+public:
+    explicit TCTDataLink(TCTCustomDataSet* ADataSet);
+    ~TCTDataLink() override;
+    TCTCustomDataSet* DataSet() const { return FDataSet; }
+    // Called when the data set goes first, so the link does not reach back.
+    void DetachDataSet() { FDataSet = nullptr; }
+
+    // True when some parameter's master field is null, the parameter is null,
+    // or their values differ.
+    bool ParamsChanged();
+    void RefreshFromMaster();
+
+protected:
+    void ActiveChanged() override;
+    void CheckBrowseMode() override;
+    void RecordChanged(db::TField* Field) override;
+    db::TDataSet* GetDetailDataSet() const override;
+
+private:
+    TCTCustomDataSet* FDataSet;
+};
+
+class TCTBaseClientDataSet : public TCTAuditDataSet {
+public:
+    explicit TCTBaseClientDataSet(rtl::TComponent* AOwner);
+    ~TCTBaseClientDataSet() override;
+
+    // The statements or stored procedures that apply changes (a TCTLibUpdateSQL).
+    rtl::TComponent* UpdateObject() const { return FUpdateObject; }
+    void SetUpdateObject(rtl::TComponent* Value);
+    TSQLOptions SQLOptions() const { return FSQLOptions; }
+    void SetSQLOptions(TSQLOptions Value) { FSQLOptions = Value; }
+    bool TrimResults() const { return FTrimResults; }
+    void SetTrimResults(bool Value) { FTrimResults = Value; }
+    db::TParamBindMode ParamBindMode() const { return FParamBindMode; }
+    void SetParamBindMode(db::TParamBindMode Value) { FParamBindMode = Value; }
+    TUpdateRecordEvent OnUpdateRecord;
+
+    // Changes applied to a server; the Open Client data sets fill these in.
+    virtual void ApplyModify();
+    virtual void ApplyDelete();
+    virtual void ApplyInsert();
+    virtual rtl::Int64 GetIdentity() { return -1; }
+    virtual void StoreServerMessage(const void* Msg) { (void)Msg; }
+    virtual void RefreshNested() {}
+    virtual void ApplyUpdates();
+
+    // The detail list: position + 1 of the data set (added once).
+    int RegisterDetail(db::TDataSet* DataSet);
+    void UnregisterDetail(db::TDataSet* DataSet);
+    void OpenDetails();
+    void FreeDetails();
+    // Every field assigned to itself in one edit (after an update reported applied).
+    void RewriteFields();
+    void SetIdentityField(db::TField* Field);
+    rtl::Int64 IdentityValue() const { return FIdentityValue; }
+    void SetIdentityValue(rtl::Int64 Value) { FIdentityValue = Value; }
+    bool RewritingFields() const { return FRewriting; }
+
+    void DataEvent(db::TDataEvent Event, std::intptr_t Info) override;
+
+protected:
+    void DoAfterOpen() override;
+    void DoBeforeEdit() override;
+    void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
+    rtl::TStringList* OldBlobs() const { return FOldBlobs.get(); }
+
+    rtl::Int64 FIdentityValue = -1;
+
+private:
+    rtl::TComponent* FUpdateObject = nullptr;
+    TSQLOptions FSQLOptions;
+    bool FTrimResults = false;
+    db::TParamBindMode FParamBindMode = db::pbByNumber;
+    std::vector<db::TDataSet*> FDetails;
+    bool FHaveDetails = false;
+    std::unique_ptr<rtl::TStringList> FOldBlobs;
+    bool FRewriting = false;
+};
+
+} // namespace tarnix

@@ -1,0 +1,214 @@
+// dataset/ctdataset.cpp — the Open Client data set: construction, properties,
+// the program-wide list, messages, and the query data set's SQL and source.
+#include "dataset/ctdataset.h"
+
+#include <algorithm>
+
+#include "core/database.h"
+#include "core/exceptions.h"
+#include "core/monitor.h"
+#include "core/texts.h"
+#include "db/fields.h"
+#include "rtl/sysutils.h"
+
+namespace tarnix {
+
+using namespace rtl;
+using namespace db;
+
+namespace {
+
+std::vector<TCTCustomDataSet*>& List() {
+    static std::vector<TCTCustomDataSet*> Value;
+    return Value;
+}
+
+} // namespace
+
+const std::vector<TCTCustomDataSet*>& TCTCustomDataSet::DataSetList() { return List(); }
+
+// ---------------------------------------------------------------------------
+// Creation
+// ---------------------------------------------------------------------------
+
+TCTCustomDataSet::TCTCustomDataSet(TComponent* AOwner)
+    : TCTBaseClientDataSet(AOwner),
+      FParams(std::make_unique<TParams>(this)),
+      FAutoDbParams(std::make_unique<TStringList>()),
+      FNestedFields(std::make_unique<TCTNestedFieldList>(this)),
+      FStatement(std::make_unique<TStringList>()),
+      FColumns(std::make_unique<TCSColumnDataManager>(0)),
+      FRecords(std::make_unique<TCSRecordDataManager>(0)),
+      FWork(std::make_unique<TMemoryStream>()),
+      FDataLink(std::make_unique<TCTDataLink>(this)) {
+    SetShowDbMessages(TShowDbMessages{smDbMsg, smDbErr});
+    SetEmptyOnClose(true);
+    SetStoreDefs(false);
+    FIdentityValue = -1;
+    SetCachedUpdates(false);
+    // Listed from the start, named or not: the one-non-cursor rule must see every data set.
+    List().push_back(this);
+}
+
+TCTCustomDataSet::~TCTCustomDataSet() {
+    Destroying();
+    try {
+        Close();
+    } catch (...) {
+        // Going anyway: the commands go with the connection.
+    }
+    if (FPrepared) {
+        try {
+            UnPrepare();
+        } catch (...) {
+        }
+    }
+    ForgetDroppedCommands();
+    DropCommand(FColCmd);
+    DropCommand(FExecCmd);
+    DropCommand(FPrepCmd);
+    DropCommand(FMainCmd);
+    auto& L = List();
+    L.erase(std::remove(L.begin(), L.end(), this), L.end());
+    if (FDataLink) FDataLink->DetachDataSet();
+    SetDatabase(nullptr);
+}
+
+void TCTCustomDataSet::LinkGone(TCTDataLink* Link) {
+    if (FDataLink.get() == Link) (void)FDataLink.release();
+}
+
+void TCTCustomDataSet::SetName(const std::string& NewName) {
+    TCTBaseClientDataSet::SetName(NewName);
+    auto& L = List();
+    if (std::find(L.begin(), L.end(), this) == L.end()) L.push_back(this);
+}
+
+// ---------------------------------------------------------------------------
+// Properties
+// ---------------------------------------------------------------------------
+
+void TCTCustomDataSet::SetMsgDialogs(TMsgDialogs Value) {
+    FMsgDialogs = Value;
+    FMessages.ApplyMsgDialogs(Value);
+}
+
+void TCTCustomDataSet::SetShowDbMessages(TShowDbMessages Value) {
+    FShowDbMessages = Value;
+    FMessages.ApplyShowDbMessages(Value);
+}
+
+void TCTCustomDataSet::SetDatabase(TCTLibDatabase* Value) {
+    if (FDatabase == Value) return;
+    if (FDatabase && FDatabase != FEffDb) FDatabase->RemoveFreeNotification(this);
+    FDatabase = Value;
+    if (FDatabase) FDatabase->FreeNotification(this);
+}
+
+void TCTCustomDataSet::SetParams(TParams* Value) {
+    if (Value) FParams->AssignValues(*Value);
+}
+
+void TCTCustomDataSet::SetAutoDb(bool Value) {
+    FAutoDb = Value;
+    if (Value) FUseDbParams = true;
+}
+
+void TCTCustomDataSet::SetAutoDbParams(TStrings* Value) {
+    if (Value) FAutoDbParams->Assign(Value);
+    else FAutoDbParams->Clear();
+}
+
+void TCTCustomDataSet::SetUseCTLibCursor(bool Value) {
+    CheckInactive();
+    FUseCTLibCursor = Value;
+}
+
+std::string TCTCustomDataSet::StatementText() const { return FStatement->Text(); }
+
+TDataSource* TCTCustomDataSet::GetDataSource() const { return FDataLink ? FDataLink->DataSource() : nullptr; }
+
+void TCTCustomDataSet::SetDataLinkSource(TDataSource* Value) {
+    if (Value && IsLinkedTo(Value)) RaiseCTDataSetException(SCircularDataLink, this);
+    if (FDataLink) FDataLink->SetDataSource(Value);
+}
+
+void TCTCustomDataSet::Notification(TComponent* AComponent, TOperation Operation) {
+    TCTBaseClientDataSet::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (AComponent == FAutoDatabase) FAutoDatabase = nullptr;
+    if (AComponent == FDatabase) FDatabase = nullptr;
+    if (AComponent == FEffDb) {
+        // The commands belong to that connection and went with it.
+        FEffDb = nullptr;
+        FMainCmd = FColCmd = FPrepCmd = FExecCmd = nullptr;
+        FConnection = nullptr;
+        FContext = nullptr;
+        FPrepared = false;
+        FCursorOpen = false;
+        FResultsPending = false;
+    }
+    if (FNestedFields) FNestedFields->RemoveDataSet(AComponent);
+}
+
+void TCTCustomDataSet::StoreServerMessage(const void* Msg) {
+    if (Msg) FMessages.LastServerMsg = *static_cast<const CS_SERVERMSG*>(Msg);
+}
+
+void TCTCustomDataSet::CheckMessages() { HandleCTLibMessages(FConnection, *this, this, true); }
+
+void TCTCustomDataSet::Trace(int Kind, const std::string& Text) { SendMonitorText(FMonitor, Owner(), Kind, Text); }
+
+void TCTCustomDataSet::MasterRefresh() {
+    DisableControls();
+    try {
+        TDataSource* Source = GetDataSource();
+        if (Source && Source->DataSet() && Source->DataSet()->Active() && Source->DataSet()->State() != dsSetKey) {
+            Close();
+            Open();
+        }
+    } catch (...) {
+        EnableControls();
+        throw;
+    }
+    EnableControls();
+}
+
+// ---------------------------------------------------------------------------
+// Descendants
+// ---------------------------------------------------------------------------
+
+TCTUpdateDataSet::TCTUpdateDataSet(TComponent* AOwner) : TCTCustomDataSet(AOwner) {
+    SetSQLOptions(TSQLOptions{soUseTransactionOnCache});
+    SetFetchMasterKeyValues(false);
+}
+
+TCTQueryDataSet::TCTQueryDataSet(TComponent* AOwner)
+    : TCTUpdateDataSet(AOwner), FSQL(std::make_unique<TStringList>()) {
+    FSQL->OnChange = [this](TObject*) { SQLChanged(); };
+}
+
+TCTQueryDataSet::~TCTQueryDataSet() {
+    Destroying();
+    try {
+        Close();
+    } catch (...) {
+    }
+    FSQL->OnChange = nullptr;
+}
+
+void TCTQueryDataSet::SetSQL(TStrings* Value) {
+    if (!Value || Value->Text() == FSQL->Text()) return;
+    FSQL->BeginUpdate();
+    try {
+        FSQL->Assign(Value);
+    } catch (...) {
+        FSQL->EndUpdate();
+        throw;
+    }
+    FSQL->EndUpdate();
+}
+
+void TCTQueryDataSet::SetDataSource(TDataSource* Value) { SetDataLinkSource(Value); }
+
+} // namespace tarnix

@@ -1,0 +1,331 @@
+// dataset/ctdataset.h — the Open Client data set: rows of a query, table or
+// stored procedure read from a server into the in-memory store of the client
+// data set base, as a language command, a dynamic (prepared) statement, a
+// remote procedure call or a Client-Library cursor. Opening and sending live
+// in ctdataset_open.cpp, parameters and statements without rows in
+// ctdataset_params.cpp, describing and fetching in ctdataset_fetch.cpp.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ctlibtypes.h"
+#include "core/msghandler.h"
+#include "core/rowdata.h"
+#include "dataset/clientdataset.h"
+#include "db/params.h"
+#include "openclient/ctpublic.h"
+#include "rtl/classes.h"
+#include "rtl/streams.h"
+#include "ui/uitypes.h"
+
+namespace tarnix {
+
+class TCTLibDatabase;
+
+enum TOpenMethod { omServer, omFile, omNoFetch };
+
+// What a data set sends: its statement text, a table's select, or a stored procedure.
+enum TCTStatementKind { skQuery = 0, skTable = 1, skStoredProc = 2 };
+
+using TCachedRecEvent = std::function<void(rtl::TObject* Sender, int RecNo)>;
+
+class TCTCustomDataSet : public TCTBaseClientDataSet, public ICTMessageSink {
+public:
+    explicit TCTCustomDataSet(rtl::TComponent* AOwner);
+    ~TCTCustomDataSet() override;
+
+    void SetName(const std::string& NewName) override;
+
+    // ---- Published ----
+    TCachedRecEvent AfterCachedRecPost, AfterCachedRecDelete, AfterCachedRecInsert;
+    rtl::TNotifyEvent OnDbError, AfterDbError, OnDbMessage, AfterDbMessage;
+    TMsgDialogs MsgDialogs() const { return FMsgDialogs; }
+    void SetMsgDialogs(TMsgDialogs Value);
+    TShowDbMessages ShowDbMessages() const { return FShowDbMessages; }
+    void SetShowDbMessages(TShowDbMessages Value);
+    bool Monitor() const { return FMonitor; }
+    void SetMonitor(bool Value) { FMonitor = Value; }
+    bool TypeErrCont() const { return FTypeErrCont; }
+    void SetTypeErrCont(bool Value) { FTypeErrCont = Value; }
+    bool TypeErrShow() const { return FTypeErrShow; }
+    void SetTypeErrShow(bool Value) { FTypeErrShow = Value; }
+    const std::string& DbName() const { return FDbName; }
+    void SetDbName(const std::string& Value) { FDbName = Value; }
+    TCTLibDatabase* Database() const { return FDatabase; }
+    void SetDatabase(TCTLibDatabase* Value);
+    db::TParams* Params() const { return FParams.get(); }
+    void SetParams(db::TParams* Value);   // copies the values by name
+    int MaxRows() const { return FMaxRows; }
+    void SetMaxRows(int Value) { FMaxRows = Value; }
+    bool AutoDb() const { return FAutoDb; }
+    void SetAutoDb(bool Value);           // True also sets UseDbParams
+    rtl::TStringList* AutoDbParams() const { return FAutoDbParams.get(); }
+    void SetAutoDbParams(rtl::TStrings* Value);
+    bool UseDbParams() const { return FUseDbParams; }
+    void SetUseDbParams(bool Value) { FUseDbParams = Value; }
+    bool UseExecCursor() const { return FUseExecCursor; }
+    void SetUseExecCursor(bool Value) { FUseExecCursor = Value; }
+    ui::TCursor ExecCursor() const { return FExecCursor; }
+    void SetExecCursor(ui::TCursor Value) { FExecCursor = Value; }
+    int PacketRecords() const { return FPacketRecords; }
+    void SetPacketRecords(int Value) { FPacketRecords = Value; }
+    bool FetchIdentity() const { return FFetchIdentity; }
+    void SetFetchIdentity(bool Value) { FFetchIdentity = Value; }
+    db::TUpdateMode UpdateMode() const { return FUpdateMode; }
+    void SetUpdateMode(db::TUpdateMode Value) { FUpdateMode = Value; }
+    TCTNestedFieldList* NestedFields() const { return FNestedFields.get(); }
+    TOpenMethod OpenMethod() const { return FOpenMethod; }
+    void SetOpenMethod(TOpenMethod Value) { FOpenMethod = Value; }
+
+    // Published by the leaf classes.
+    int FetchRows() const { return FFetchRows; }
+    void SetFetchRows(int Value) { FFetchRows = Value < 1 ? 1 : Value; }
+    bool UseCTLibCursor() const { return FUseCTLibCursor; }
+    void SetUseCTLibCursor(bool Value);
+    bool AbortOnNoCols() const { return FAbortOnNoCols; }
+    void SetAbortOnNoCols(bool Value) { FAbortOnNoCols = Value; }
+    bool ParamCheck() const { return FParamCheck; }
+    void SetParamCheck(bool Value) { FParamCheck = Value; }
+    bool UniDirectional() const { return FUniDirectional; }
+    void SetUniDirectional(bool Value) { FUniDirectional = Value; }
+    bool RequestLive() const { return FRequestLive; }
+    void SetRequestLive(bool Value) { FRequestLive = Value; }
+    bool FetchMasterKeyValues() const { return FFetchMasterKeyValues; }
+    void SetFetchMasterKeyValues(bool Value) { FFetchMasterKeyValues = Value; }
+    rtl::TNotifyEvent AfterExec, OnReturnStatus, OnReturnParams;
+
+    // ---- Operations ----
+    virtual void SubstituteParams() {}
+    virtual void CancelCommand(CS_COMMAND* Command, CS_INT CancelType);
+    virtual void BuildStatement() {}
+    virtual void MasterRefresh();
+    // Column discovery: 1 when a row format was found, else 0.
+    virtual int GetColumnNames();
+    virtual db::TParam* ParamByName(const std::string& Name) { return FParams->ParamByName(Name); }
+    virtual bool CanRefreshFromMaster() { return true; }
+    // Called by ExecSQL before it sends (the query data set checks its statement).
+    virtual void BeforeExecSQL() {}
+
+    void ExecSQL();
+    void Prepare();
+    void UnPrepare();
+    // ct_cancel of everything on the connection.
+    void CancelConnection();
+    // Fetches every row that is still on the server.
+    void FetchAll();
+    // Fetches up to N rows; the number that came.
+    int FetchCount(int N);
+
+    bool Locate(const std::string& KeyFields, const rtl::Variant& KeyValues, db::TLocateOptions Options) override;
+    void EmptyTable() override;
+
+    // ---- Run-time state ----
+    TCTLibDatabase* EffectiveDatabase() const { return FEffDb; }
+    bool Prepared() const { return FPrepared; }
+    bool ResultsPending() const { return FResultsPending; }
+    rtl::TStringList* StatementList() const { return FStatement.get(); }
+    std::string StatementText() const;
+    const std::string& FinalStatement() const { return FFinalText; }
+    const std::string& ColumnNames() const { return FColumnNames; }
+    int ColumnCount() const { return FColumnCount; }
+    int StoredRows() const { return FStoredRows; }
+    int RowsAffected() const { return FRowsAffected; }
+    TCTStatementKind StatementKind() const { return FKind; }
+    CS_COMMAND* MainCommand() const { return FMainCmd; }
+    CS_COMMAND* ColumnCommand() const { return FColCmd; }
+    CS_COMMAND* PrepareCommand() const { return FPrepCmd; }
+    CS_COMMAND* ExecCommand() const { return FExecCmd; }
+    const std::string& CursorName() const { return FCursorName; }
+    const std::string& StatementId() const { return FStmtId; }
+    bool UsesCursor() const { return FUseCTLibCursor; }
+    const std::string& LastErrorText() const { return FMessages.LastErrorText; }
+    const CS_SERVERMSG& LastServerMsg() const { return FMessages.LastServerMsg; }
+    TCTDataLink* DataLink() const { return FDataLink.get(); }
+    void LinkGone(TCTDataLink* Link);
+
+    // ICTMessageSink
+    TCTMessageState& MessageState() override { return FMessages; }
+    void DoDbError() override { if (OnDbError) OnDbError(this); }
+    void DoAfterDbError() override { if (AfterDbError) AfterDbError(this); }
+    void DoDbMessage() override { if (OnDbMessage) OnDbMessage(this); }
+    TCTLibDatabase* MessageDatabase() override { return FEffDb; }
+    void StoreServerMessage(const void* Msg) override;
+
+    // Every data set of this kind in the program.
+    static const std::vector<TCTCustomDataSet*>& DataSetList();
+
+protected:
+    // ---- class-library hooks ----
+    void InternalOpen() override;
+    void InternalClose() override;
+    void InternalLast() override;
+    void InternalDelete() override;
+    void DoAfterOpen() override;
+    int GetRecordCount() const override;
+    db::TGetResult GetRecord(db::TRecordBuffer Buffer, db::TGetMode GetMode, bool DoCheck) override;
+    db::TGetResult MoveToNextRecord() override;
+    db::TGetResult MoveToPriorRecord() override;
+    db::TDataSource* GetDataSource() const override;
+    void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
+
+    // ---- for the leaf classes ----
+    void SetStatementKind(TCTStatementKind Value) { FKind = Value; }
+    const std::string& StoredProcName() const { return FProcName; }
+    void SetStoredProcName(const std::string& Value) { FProcName = Value; }
+    bool UsePrepare() const { return FUsePrepare; }
+    void SetUsePrepare(bool Value) { FUsePrepare = Value; }
+    void SetFinalStatement(const std::string& Value) { FFinalText = Value; }
+    // The SQL text of a query data set (nil here).
+    virtual rtl::TStrings* SQLText() const { return nullptr; }
+    void SetDataLinkSource(db::TDataSource* Value);
+
+    // ---- opening and sending (ctdataset_open.cpp) ----
+    TCTLibDatabase* ResolveDatabase();
+    void ApplyAutoDb();
+    void ConnectDatabase();
+    void PrepareOpen();
+    void OpenResults(bool Describe);
+    CS_RETCODE ExecuteCommand(CS_COMMAND* Command, const std::string& CursorName, const std::string& Text);
+    void CloseCTCursor(CS_COMMAND* Command, bool Force);
+    void CheckMessages();
+    void Trace(int Kind, const std::string& Text);
+    void NewCommand(CS_COMMAND*& Command);
+    void DropCommand(CS_COMMAND*& Command);
+    void ForgetDroppedCommands();
+    void SetSQLAnywhereFlag();
+    std::string NewCursorName(const std::string& Suffix) const;
+
+    // ---- parameters (ctdataset_params.cpp) ----
+    void BindParams(CS_COMMAND* Command, bool ByName = false);
+    void CopyMasterParams();
+    void GetReturnStatus(CS_COMMAND* Command, bool CheckStatus);
+    void GetReturnParams(CS_COMMAND* Command);
+    int ExecuteNoResult(const std::string& Text);
+    void InlineBlobParams(int Mode, std::string& Text, db::TParams& Params);
+    void SQLChanged();
+
+    // ---- describing and fetching (ctdataset_fetch.cpp) ----
+    void DescribeAndBind(CS_COMMAND* Command, int& Count);
+    void DescribeAsText(CS_COMMAND* Command, int& Count);
+    void CreateFieldDefsFromColumns();
+    CS_RETCODE FetchRow(CS_COMMAND* Command, int Mode);
+    CS_RETCODE FetchTo(int Index);
+    void StoreRow();
+    void ReadColumn(CS_COMMAND* Command, int Column);
+    void StoreNestedFields(db::TRecordBuffer Buffer);
+    bool ConvertColumn(int Column, CS_INT DestType, CS_INT DestMaxLength, void* Dest, const void* Src,
+                       CS_INT SrcLength);
+    void FreeRowHolders();
+    // Ends the result: cancel, cursor closed, nothing pending, prepared-by-open released.
+    void FinishResults();
+
+private:
+    // Properties.
+    TMsgDialogs FMsgDialogs;
+    TShowDbMessages FShowDbMessages;
+    bool FMonitor = false;
+    bool FTypeErrCont = false;
+    bool FTypeErrShow = true;
+    std::string FDbName;
+    TCTLibDatabase* FDatabase = nullptr;
+    std::unique_ptr<db::TParams> FParams;
+    int FMaxRows = 0;
+    bool FAutoDb = false;
+    std::unique_ptr<rtl::TStringList> FAutoDbParams;
+    bool FUseDbParams = false;
+    bool FUseExecCursor = true;
+    ui::TCursor FExecCursor = ui::crSQLWait;
+    int FPacketRecords = -1;
+    bool FFetchIdentity = false;
+    db::TUpdateMode FUpdateMode = db::upWhereAll;
+    std::unique_ptr<TCTNestedFieldList> FNestedFields;
+    TOpenMethod FOpenMethod = omServer;
+    int FFetchRows = 75;
+    bool FUseCTLibCursor = false;
+    bool FAbortOnNoCols = false;
+    bool FParamCheck = true;
+    bool FUniDirectional = false;
+    bool FRequestLive = false;
+    bool FFetchMasterKeyValues = true;
+
+    // Connection and commands.
+    TCTLibDatabase* FEffDb = nullptr;
+    TCTLibDatabase* FAutoDatabase = nullptr;   // owned as a component
+    CS_CONNECTION* FConnection = nullptr;
+    CS_CONTEXT* FContext = nullptr;
+    CS_COMMAND* FMainCmd = nullptr;
+    CS_COMMAND* FColCmd = nullptr;
+    CS_COMMAND* FPrepCmd = nullptr;
+    CS_COMMAND* FExecCmd = nullptr;
+    TCTLibDatabase* FCmdDb = nullptr;   // where the commands were taken,
+    unsigned FCmdSerial = 0;            // and at which connection
+    bool FCursorOpen = false;           // a Client-Library cursor is declared on the main command
+
+    // Statement.
+    TCTStatementKind FKind = skQuery;
+    std::string FProcName;
+    std::unique_ptr<rtl::TStringList> FStatement;
+    std::string FFinalText;
+    std::string FStmtId;
+    std::string FCursorName;
+    bool FPrepared = false;
+    bool FPreparedByOpen = false;
+    bool FUsePrepare = true;
+    bool FResultsPending = false;
+    bool FMoreRows = false;
+    bool FEndOfData = false;
+    bool FSQLAnywhere = false;
+    CS_RETCODE FLastResults = 0;
+    CS_INT FResultType = 0;
+    CS_RETCODE FLastFetch = 0;
+    int FTextSize = 0;
+
+    // Rows.
+    int FStoredRows = 0;
+    int FProvisional = 0;
+    int FColumnCount = 0;
+    bool FLongData = false;
+    bool FIdentityColumn = false;
+    std::string FIdentityName;
+    std::string FColumnNames;
+    int FRowsAffected = -1;
+    int FRowCounter = 0;
+    std::unique_ptr<TCSColumnDataManager> FColumns;
+    std::unique_ptr<TCSRecordDataManager> FRecords;
+    std::vector<std::string> FLongValues;   // long-data mode: each column's value of the row
+    std::vector<bool> FLongNull;
+    std::vector<int> FFieldOfColumn;        // field definition number (from 1) of each column, 0 when skipped
+    std::unique_ptr<rtl::TMemoryStream> FWork;
+    std::vector<std::vector<char>> FWorkBuffers;
+
+    TCTMessageState FMessages;
+    std::unique_ptr<TCTDataLink> FDataLink;
+};
+
+// Base of the query and table data sets.
+class TCTUpdateDataSet : public TCTCustomDataSet {
+public:
+    explicit TCTUpdateDataSet(rtl::TComponent* AOwner);
+};
+
+// Base of the query data set: its SQL text and the source of its parameter values.
+class TCTQueryDataSet : public TCTUpdateDataSet {
+public:
+    explicit TCTQueryDataSet(rtl::TComponent* AOwner);
+    ~TCTQueryDataSet() override;
+
+    rtl::TStringList* SQL() const { return FSQL.get(); }
+    void SetSQL(rtl::TStrings* Value);   // assigns only a different text
+    db::TDataSource* DataSource() const { return GetDataSource(); }
+    // Raises "Circular datalinks are not allowed" for a source that leads back here.
+    void SetDataSource(db::TDataSource* Value);
+
+protected:
+    rtl::TStrings* SQLText() const override { return FSQL.get(); }
+
+private:
+    std::unique_ptr<rtl::TStringList> FSQL;
+};
+
+} // namespace tarnix

@@ -1,0 +1,574 @@
+// dataset/ctdataset_fetch.cpp — the Open Client data set's describing and
+// binding of a row format, field definitions from the columns, and fetching
+// rows (with their text, image and binary columns) into the in-memory store,
+// lazily as navigation needs them or all at once.
+#include <climits>
+#include <cstring>
+
+#include "core/database.h"
+#include "core/exceptions.h"
+#include "core/execquery.h"
+#include "core/texts.h"
+#include "dataset/ctdataset.h"
+#include "db/bcd.h"
+#include "db/fields.h"
+#include "rtl/sysutils.h"
+#include "ui/services.h"
+
+namespace tarnix {
+
+using namespace rtl;
+using namespace db;
+
+namespace {
+
+enum : int { tkDescribe = 7, tkFetch = 8, tkRowData = 9, tkLongData = 15 };
+
+constexpr CS_INT CS_CANBENULL_BIT = 32;
+constexpr CS_INT CS_IDENTITY_BIT = 0x8000;
+
+bool IsLongType(CS_INT T) { return T == CS_BINARY_TYPE || T == CS_TEXT_TYPE || T == CS_IMAGE_TYPE; }
+
+TFieldType FieldTypeOfName(const std::string& Name) {
+    static const struct {
+        const char* Name;
+        TFieldType Type;
+    } Map[] = {
+        {"char", ftString},       {"varchar", ftString},     {"smallint", ftSmallint}, {"tinyint", ftSmallint},
+        {"int", ftInteger},       {"real", ftFloat},         {"float", ftFloat},       {"numeric", ftFloat},
+        {"decimal", ftFloat},     {"money", ftCurrency},     {"smallmoney", ftCurrency},
+        {"datetime", ftDateTime}, {"smalldatetime", ftDateTime},
+        {"binary", ftBytes},      {"varbinary", ftVarBytes}, {"text", ftMemo},         {"image", ftBlob},
+        {"bit", ftBoolean},
+    };
+    for (const auto& M : Map)
+        if (Name == M.Name) return M.Type;
+    return ftUnknown;
+}
+
+bool IsSupported(TFieldType T) {
+    switch (T) {
+    case ftString: case ftSmallint: case ftInteger: case ftBoolean: case ftFloat: case ftCurrency: case ftDate:
+    case ftTime: case ftDateTime: case ftBytes: case ftVarBytes: case ftBlob: case ftMemo: case ftGraphic:
+    case ftDataSet:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The size a field definition gets from its column.
+bool SizedByLength(const std::string& TypeName) {
+    return TypeName == "char" || TypeName == "varchar" || TypeName == "text" || TypeName == "varbinary" ||
+           TypeName == "binary";
+}
+
+template <class T> T ReadAs(const char* P) {
+    T V{};
+    std::memcpy(&V, P, sizeof(T));
+    return V;
+}
+
+// Shows the wait cursor while rows are fetched.
+class TFetchCursor {
+public:
+    TFetchCursor(bool Use, ui::TCursor Cursor) : FSaved(ui::Screen ? ui::Screen->Cursor() : ui::crDefault) {
+        if (Use && ui::Screen) ui::Screen->SetCursor(Cursor);
+    }
+    ~TFetchCursor() {
+        if (ui::Screen) ui::Screen->SetCursor(FSaved);
+    }
+    TFetchCursor(const TFetchCursor&) = delete;
+    TFetchCursor& operator=(const TFetchCursor&) = delete;
+
+private:
+    ui::TCursor FSaved;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Describing and binding
+// ---------------------------------------------------------------------------
+
+void TCTCustomDataSet::DescribeAndBind(CS_COMMAND* Command, int& Count) {
+    if ((FResultType == CS_PARAM_RESULT || FResultType == CS_STATUS_RESULT) && FKind != skTable) {
+        GetReturnStatus(Command, true);
+        GetReturnParams(Command);
+        // The rows (if any) come after the status and the parameters.
+        while (FLastResults == CS_SUCCEED && FResultType != CS_ROW_RESULT && FResultType != CS_CURSOR_RESULT) {
+            FLastResults = ct_results(Command, &FResultType);
+            CheckMessages();
+        }
+    }
+    CS_INT N = 0;
+    if (FLastResults != CS_SUCCEED || ct_res_info(Command, CS_NUMDATA, &N, CS_UNUSED, nullptr) != CS_SUCCEED) N = 0;
+    CheckMessages();
+    if (FAbortOnNoCols && N == 0) DatabaseError(SNoResultColumns, this);
+    Trace(tkDescribe, "Open-Client: ct_res_info(CS_NUMDATA) - Number of columnss : " + IntToStr(N));
+    FLongData = false;
+    for (int I = 1; I <= N; ++I) {
+        CS_DATAFMT Fmt{};
+        if (ct_describe(Command, I, &Fmt) != CS_SUCCEED) break;
+        if (IsLongType(Fmt.datatype)) {
+            FLongData = true;
+            break;
+        }
+    }
+    FColumns->Clear();
+    FColumns->Grow(N);
+    FRecords->FreeBuffers();
+    FRecords->Grow(N);
+    FLongValues.assign(static_cast<std::size_t>(N), std::string());
+    FLongNull.assign(static_cast<std::size_t>(N), true);
+    FFieldOfColumn.assign(static_cast<std::size_t>(N), 0);
+    Count = 0;
+    for (int I = 1; I <= N; ++I) {
+        TCSColumnData* C = FColumns->Items(I - 1);
+        C->Name.clear();
+        CS_DATAFMT Fmt{};
+        if (ct_describe(Command, I, &Fmt) != CS_SUCCEED) break;
+        const std::string Name(Fmt.name, strnlen(Fmt.name, sizeof(Fmt.name)));
+        const TFieldType T = FieldTypeOfName(SybTypeName(Fmt.datatype));
+        if (!IsSupported(T)) {
+            const std::string Text = Format(SUnsupportedFieldType, {Name});
+            if (!FTypeErrCont) RaiseCTNotSupportedException(Text, this);
+            if (FTypeErrShow) ui::MessageBox(Text, "Warning", ui::MB_OK_ | ui::MB_ICONWARNING_);
+            continue;
+        }
+        FColumns->FillColumn(I - 1, Fmt);
+        FFieldOfColumn[static_cast<std::size_t>(I - 1)] = ++Count;
+        CS_DATAFMT Bind = Fmt;
+        Bind.maxlength = DisplayWidth(Fmt) + 1;
+        Bind.count = 1;
+        Bind.format = CS_FMT_UNUSED;
+        if (Fmt.datatype == CS_CHAR_TYPE || Fmt.datatype == CS_TEXT_TYPE || Fmt.datatype == CS_VARCHAR_TYPE)
+            Bind.format = CS_FMT_NULLTERM;
+        TCSRecordData* R = FRecords->Items(I - 1);
+        char* Buffer = R->AllocBindBuffer(Bind.maxlength);
+        if (!FLongData) {
+            Trace(tkDescribe, "Open-Client: ct_bind - Column Name : " + Name);
+            ct_bind(Command, I, &Bind, Buffer, &R->DataLength, &R->Indicator);
+            CheckMessages();
+        }
+    }
+    FColumnCount = N;
+    CreateFieldDefsFromColumns();
+}
+
+void TCTCustomDataSet::DescribeAsText(CS_COMMAND* Command, int& Count) {
+    CS_INT N = 0;
+    if (ct_res_info(Command, CS_NUMDATA, &N, CS_UNUSED, nullptr) != CS_SUCCEED) N = 0;
+    Trace(tkDescribe, "Open-Client: ct_res_info(CS_NUMDATA) - Number of columns : " + IntToStr(N));
+    FColumns->Clear();
+    FColumns->Grow(N);
+    FRecords->FreeBuffers();
+    FRecords->Grow(N);
+    Count = 0;
+    for (int I = 1; I <= N; ++I) {
+        CS_DATAFMT Fmt{};
+        if (ct_describe(Command, I, &Fmt) != CS_SUCCEED) break;
+        if (!IsSupported(FieldTypeOfName(SybTypeName(Fmt.datatype)))) continue;
+        FColumns->FillColumn(I - 1, Fmt);
+        Trace(tkDescribe, "Open-Client: ct_bind - Column Name : " + FColumns->Items(I - 1)->Name);
+        BindAsText(Command, I, Fmt, *FRecords->Items(I - 1), DisplayWidth(Fmt));
+        ++Count;
+    }
+    CheckMessages();
+}
+
+void TCTCustomDataSet::CreateFieldDefsFromColumns() {
+    FieldDefs()->Clear();
+    FIdentityColumn = false;
+    FIdentityName.clear();
+    int Described = 0;
+    for (int I = 0; I < FColumns->Count(); ++I)
+        if (FFieldOfColumn[static_cast<std::size_t>(I)] > 0) ++Described;
+    if ((FResultType == CS_STATUS_RESULT || FResultType == CS_PARAM_RESULT) && Described == 0) {
+        CancelCommand(FMainCmd, CS_CANCEL_ALL);
+        CloseCTCursor(FMainCmd, true);
+        DatabaseError(SNoResultColumns, this);
+    }
+    for (int I = 0; I < FColumns->Count(); ++I) {
+        const int FieldNo = FFieldOfColumn[static_cast<std::size_t>(I)];
+        if (FieldNo == 0) continue;
+        const TCSColumnData* C = FColumns->Items(I);
+        const std::string TypeName = SybTypeName(C->DataType);
+        const int Size = SizedByLength(TypeName) ? C->MaxLength : 0;
+        std::string Name = Trim(C->Name);
+        if (Name.empty()) Name = "COLUMN" + IntToStr(I + 1);
+        const bool Required = SQLOptions().Contains(soCheckFieldRequired) && !(C->Status & CS_CANBENULL_BIT);
+        if (C->Status & CS_IDENTITY_BIT) {
+            FIdentityColumn = true;
+            FIdentityName = Name;
+        }
+        TFieldType T = FieldTypeOfName(TypeName);
+        TFieldDef* D = FieldDefs()->AddFieldDef();
+        D->SetName(Name);
+        if (SQLOptions().Contains(soUseBCD) && TypeName == "numeric" && C->Precision > 0) {
+            D->SetDataType(ftBCD);
+            D->SetSize(C->Scale);
+            D->SetPrecision(C->Precision);
+        } else {
+            D->SetDataType(T);
+            D->SetSize(T == ftString || T == ftBytes || T == ftVarBytes ? Size : 0);
+        }
+        D->SetRequired(Required);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Fetching
+// ---------------------------------------------------------------------------
+
+void TCTCustomDataSet::FinishResults() {
+    const bool Was = FResultsPending;
+    FResultsPending = false;
+    FMoreRows = false;
+    if (Was || FCursorOpen) {
+        CancelCommand(FMainCmd, CS_CANCEL_ALL);
+        if (FUseCTLibCursor) CloseCTCursor(FMainCmd, true);
+    }
+    if (FPreparedByOpen && FPrepared) {
+        try {
+            UnPrepare();
+        } catch (...) {
+            FPrepared = false;
+        }
+    }
+}
+
+CS_RETCODE TCTCustomDataSet::FetchRow(CS_COMMAND* Command, int Mode) {
+    if (!Command || (!FResultsPending && Mode == 1) || (FMaxRows >= 1 && FMaxRows <= FStoredRows)) {
+        FinishResults();
+        return 0;
+    }
+    if (SQLOptions().Contains(soProcessMessages) && ui::Application) ui::Application->ProcessMessages();
+    Trace(tkFetch, "Open-Client: ct_fetch");
+    CS_INT Rows = 0;
+    FLastFetch = ct_fetch(Command, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
+    CheckMessages();
+    if (FLastFetch != CS_SUCCEED && Mode == 1) {
+        FMoreRows = false;
+        if (FKind == skStoredProc) {
+            // What a procedure sends after its rows: return status and output parameters.
+            while ((FLastResults = ct_results(Command, &FResultType)) == CS_SUCCEED) {
+                CheckMessages();
+                if (FResultType == CS_STATUS_RESULT) {
+                    GetReturnStatus(Command, true);
+                } else if (FResultType == CS_PARAM_RESULT) {
+                    GetReturnParams(Command);
+                    break;
+                } else if (FResultType == CS_CMD_FAIL) {
+                    break;
+                } else if (FResultType == CS_ROW_RESULT || FResultType == CS_COMPUTE_RESULT) {
+                    while (ct_fetch(Command, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
+                    }
+                }
+            }
+            CheckMessages();
+        }
+    } else if (FLastFetch == CS_SUCCEED && FLongData && Mode == 1) {
+        Trace(tkLongData, "Flow : ** Fetch Blob Data **");
+        for (int I = 1; I <= FColumns->Count(); ++I) ReadColumn(Command, I);
+    }
+    return FLastFetch;
+}
+
+void TCTCustomDataSet::ReadColumn(CS_COMMAND* Command, int Column) {
+    const TCSColumnData* C = FColumns->Items(Column - 1);
+    std::string& Value = FLongValues[static_cast<std::size_t>(Column - 1)];
+    Value.clear();
+    CS_INT Got = 0;
+    switch (C->DataType) {
+    case CS_CHAR_TYPE:
+    case CS_LONGCHAR_TYPE:
+    case CS_VARCHAR_TYPE: {
+        std::vector<char> Buffer(static_cast<std::size_t>(C->MaxLength) + 1, 0);
+        ct_get_data(Command, Column, Buffer.data(), C->MaxLength + 1, &Got);
+        Value.assign(Buffer.data(), static_cast<std::size_t>(Got > 0 ? std::min<CS_INT>(Got, C->MaxLength) : 0));
+        break;
+    }
+    case CS_BINARY_TYPE:
+    case CS_LONGBINARY_TYPE:
+    case CS_TEXT_TYPE:
+    case CS_IMAGE_TYPE:
+    case CS_VARBINARY_TYPE: {
+        // The whole value, however long the server's text size lets it be.
+        char Piece[512];
+        CS_RETCODE R = ct_get_data(Command, Column, Piece, sizeof(Piece), &Got);
+        if (Got > 0) Value.append(Piece, static_cast<std::size_t>(Got));
+        if (C->DataType == CS_TEXT_TYPE || C->DataType == CS_IMAGE_TYPE)
+            ct_data_info(Command, CS_GET, Column, FRecords->Items(Column - 1)->IODesc());
+        while (R == CS_SUCCEED || R == CS_ROW_FAIL) {
+            Got = 0;
+            R = ct_get_data(Command, Column, Piece, sizeof(Piece), &Got);
+            if (Got > 0) Value.append(Piece, static_cast<std::size_t>(Got));
+        }
+        Got = static_cast<CS_INT>(Value.size());
+        break;
+    }
+    default: {
+        char Buffer[128] = {};
+        ct_get_data(Command, Column, Buffer, sizeof(Buffer), &Got);
+        Value.assign(Buffer, static_cast<std::size_t>(Got > 0 ? std::min<CS_INT>(Got, sizeof(Buffer)) : 0));
+        break;
+    }
+    }
+    FLongNull[static_cast<std::size_t>(Column - 1)] = Got == 0;
+}
+
+bool TCTCustomDataSet::ConvertColumn(int Column, CS_INT DestType, CS_INT DestMaxLength, void* Dest,
+                                     const void* Src, CS_INT SrcLength) {
+    const TCSColumnData* C = FColumns->Items(Column - 1);
+    CS_DATAFMT SrcFmt{};
+    SrcFmt.datatype = C->DataType;
+    SrcFmt.maxlength = SrcLength;
+    SrcFmt.precision = C->Precision;
+    SrcFmt.scale = C->Scale;
+    CS_DATAFMT DestFmt{};
+    DestFmt.datatype = DestType;
+    DestFmt.maxlength = DestMaxLength;
+    if (DestType == CS_CHAR_TYPE) DestFmt.format = CS_FMT_NULLTERM;
+    CS_INT Length = 0;
+    return cs_convert(FContext, &SrcFmt, const_cast<void*>(Src), &DestFmt, Dest, &Length) == CS_SUCCEED;
+}
+
+void TCTCustomDataSet::StoreRow() {
+    ++FRowCounter;
+    std::vector<char> Row(static_cast<std::size_t>(RecordSize()), 0);
+    for (int I = 0; I < FColumns->Count(); ++I) {
+        const int FieldNo = FFieldOfColumn[static_cast<std::size_t>(I)];
+        if (FieldNo == 0) continue;
+        const TCSColumnData* C = FColumns->Items(I);
+        TFieldDef* D = FieldDefs()->Items(FieldNo - 1);
+        const int Offset = FieldDataOffset(FieldNo);
+        const int Slot = RecordDataSize(D->DataType(), D->Size());
+        char* P = Row.data() + Offset;
+        // The value as the column gave it.
+        const char* Src;
+        CS_INT Len;
+        bool Null;
+        if (FLongData) {
+            const std::string& V = FLongValues[static_cast<std::size_t>(I)];
+            Src = V.data();
+            Len = static_cast<CS_INT>(V.size());
+            Null = FLongNull[static_cast<std::size_t>(I)];
+        } else {
+            TCSRecordData* R = FRecords->Items(I);
+            Src = R->BindBuffer();
+            Len = R->DataLength;
+            Null = R->Indicator == -1 || !Src;
+        }
+        std::string Shown = "NULL";
+        if (!Null) {
+            const std::string TypeName = SybTypeName(C->DataType);
+            switch (D->DataType()) {
+            case ftString: {
+                std::string Text(Src, strnlen(Src, static_cast<std::size_t>(std::max<CS_INT>(Len, 0))));
+                if (TrimResults()) Text = Trim(Text);
+                const std::size_t N = std::min<std::size_t>(Text.size(), static_cast<std::size_t>(D->Size()));
+                std::memcpy(P, Text.data(), N);
+                Shown = Text;
+                break;
+            }
+            case ftBytes: {
+                const std::size_t N = std::min<std::size_t>(static_cast<std::size_t>(std::max<CS_INT>(Len, 0)),
+                                                            static_cast<std::size_t>(D->Size()));
+                std::memcpy(P, Src, N);
+                Shown = "(BYTES)";
+                break;
+            }
+            case ftSmallint: {
+                const SmallInt V = TypeName == "tinyint" ? static_cast<SmallInt>(static_cast<unsigned char>(Src[0]))
+                                                         : ReadAs<CS_SMALLINT>(Src);
+                std::memcpy(P, &V, 2);
+                Shown = IntToStr(V);
+                break;
+            }
+            case ftInteger: {
+                const CS_INT V = ReadAs<CS_INT>(Src);
+                std::memcpy(P, &V, 4);
+                Shown = IntToStr(V);
+                break;
+            }
+            case ftBoolean: {
+                const SmallInt V = Src[0] ? -1 : 0;
+                std::memcpy(P, &V, 2);
+                Shown = V ? "True" : "False";
+                break;
+            }
+            case ftFloat: {
+                double V = 0;
+                if (TypeName == "float") V = ReadAs<CS_FLOAT>(Src);
+                else if (TypeName == "real") V = ReadAs<CS_REAL>(Src);
+                else {
+                    CS_FLOAT F = 0;
+                    if (!ConvertColumn(I + 1, CS_FLOAT_TYPE, sizeof(F), &F, Src, Len)) Null = true;
+                    V = F;
+                }
+                std::memcpy(P, &V, 8);
+                Shown = FloatToStr(V);
+                break;
+            }
+            case ftCurrency: {
+                double V = 0;
+                if (TypeName == "smallmoney") {
+                    V = static_cast<double>(ReadAs<CS_INT>(Src)) / 10000.0;
+                } else {
+                    CS_FLOAT F = 0;
+                    if (!ConvertColumn(I + 1, CS_FLOAT_TYPE, sizeof(F), &F, Src, Len)) Null = true;
+                    V = F;
+                }
+                std::memcpy(P, &V, 8);
+                Shown = FloatToStr(V);
+                break;
+            }
+            case ftBCD: {
+                char Text[96] = {};
+                if (ConvertColumn(I + 1, CS_CHAR_TYPE, sizeof(Text), Text, Src, Len)) {
+                    const TBcd B = StrToBcd(Trim(Text));
+                    std::memcpy(P, &B, BcdSize);
+                    Shown = Text;
+                } else {
+                    Null = true;
+                }
+                break;
+            }
+            case ftDateTime: {
+                double V;
+                if (TypeName == "smalldatetime") {
+                    V = CSDateTime4ToDateTime(ReadAs<CS_DATETIME4>(Src));
+                    Shown = "<SmallDateTime>";
+                } else {
+                    V = CSDateTimeToDateTime(ReadAs<CS_DATETIME>(Src));
+                    Shown = "<DateTime>";
+                }
+                std::memcpy(P, &V, 8);
+                break;
+            }
+            case ftVarBytes:
+            case ftBlob:
+            case ftMemo:
+            case ftGraphic:
+            case ftFmtMemo: {
+                // The value lives in the blob list, keyed from this row.
+                TMemoryStream S;
+                if (Len > 0) S.Write(Src, Len);
+                const Integer Key = BlobList()->AddBlob(&S, FieldNo);
+                std::memcpy(P, &Key, 4);
+                Shown = "(BLOB)";
+                break;
+            }
+            default:
+                Null = true;
+                break;
+            }
+        }
+        P[Slot] = Null ? 1 : 0;
+        if (Null) std::memset(P, 0, static_cast<std::size_t>(Slot));
+        if (Monitor())
+            Trace(tkRowData, "Column = " + IntToStr(I + 1) + ", Name = " + C->Name + ", Type = " +
+                                 SybTypeName(C->DataType) + ", Precision = " + IntToStr(C->Precision) +
+                                 ", Scale = " + IntToStr(C->Scale) + ", Data = " + (Null ? "NULL" : Shown));
+    }
+    AppendRecordSlot(Row.data());
+    ++FStoredRows;
+    FProvisional = FStoredRows;
+}
+
+CS_RETCODE TCTCustomDataSet::FetchTo(int Index) {
+    if (Index < TCTBaseClientDataSet::GetRecordCount()) return CS_SUCCEED;
+    if (!FResultsPending) return FEndOfData ? CS_END_DATA : 0;
+    TFetchCursor Wait(FUseExecCursor, FExecCursor);
+    std::unique_ptr<TCTLibDatabase::TBusy> Busy;
+    if (FEffDb) Busy = std::make_unique<TCTLibDatabase::TBusy>(*FEffDb);
+    CS_RETCODE R = CS_SUCCEED;
+    while (Index >= TCTBaseClientDataSet::GetRecordCount()) {
+        R = FetchRow(FMainCmd, 1);
+        if (R != CS_SUCCEED) {
+            FEndOfData = true;
+            FinishResults();
+            FProvisional = FStoredRows;
+            return R == CS_END_DATA ? CS_END_DATA : 0;
+        }
+        StoreRow();
+    }
+    return R;
+}
+
+int TCTCustomDataSet::FetchCount(int N) {
+    if (!Active()) RaiseCTNotOpenException(SDataSetClosed, this);
+    int Got = 0;
+    while (Got < N && FResultsPending) {
+        if (FetchTo(TCTBaseClientDataSet::GetRecordCount()) != CS_SUCCEED) break;
+        ++Got;
+    }
+    return Got;
+}
+
+void TCTCustomDataSet::FetchAll() {
+    if (!Active()) RaiseCTNotOpenException(SDataSetClosed, this);
+    FetchTo(INT_MAX);
+    FProvisional = FStoredRows;
+    FinishResults();
+    Resync(TResyncMode{});
+}
+
+// ---------------------------------------------------------------------------
+// Navigation over rows that may still be on the server
+// ---------------------------------------------------------------------------
+
+int TCTCustomDataSet::GetRecordCount() const {
+    // Until the first row has come, the count is a guess.
+    if (FResultsPending && FStoredRows == 0 && FOpenMethod == omServer) return FProvisional;
+    return TCTBaseClientDataSet::GetRecordCount();
+}
+
+TGetResult TCTCustomDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) {
+    if (FResultsPending && TCTBaseClientDataSet::GetRecordCount() == 0 && GetMode != gmPrior) FetchTo(0);
+    return TCTBaseClientDataSet::GetRecord(Buffer, GetMode, DoCheck);
+}
+
+TGetResult TCTCustomDataSet::MoveToNextRecord() {
+    if (FResultsPending && CurRec() + 1 >= TCTBaseClientDataSet::GetRecordCount()) FetchTo(CurRec() + 1);
+    return TCTBaseClientDataSet::MoveToNextRecord();
+}
+
+TGetResult TCTCustomDataSet::MoveToPriorRecord() {
+    if (FUniDirectional && CurRec() <= FProvisional - BufferCount())
+        RaiseCTUniDirException(SUniDirectional, this);
+    return TCTBaseClientDataSet::MoveToPriorRecord();
+}
+
+void TCTCustomDataSet::InternalLast() {
+    if (FResultsPending) {
+        FetchTo(INT_MAX);
+        FProvisional = FStoredRows;
+        FinishResults();
+    }
+    TCTBaseClientDataSet::InternalLast();
+}
+
+void TCTCustomDataSet::InternalDelete() {
+    // Every row is present before the store changes under the fetch.
+    if (FResultsPending) FetchTo(INT_MAX);
+    TCTBaseClientDataSet::InternalDelete();
+}
+
+bool TCTCustomDataSet::Locate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options) {
+    TFetchCursor Wait(FUseExecCursor, FExecCursor);
+    return TCTBaseClientDataSet::Locate(KeyFields, KeyValues, Options);
+}
+
+void TCTCustomDataSet::EmptyTable() {
+    // Rows still on the server would otherwise keep the connection busy.
+    if (FResultsPending) FinishResults();
+    TCTBaseClientDataSet::EmptyTable();
+    FEndOfData = false;
+    FResultsPending = false;
+    FMoreRows = false;
+    if (Active()) FMessages.ClearServerMsg();
+}
+
+} // namespace tarnix
