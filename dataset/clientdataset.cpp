@@ -23,6 +23,13 @@ using namespace db;
 
 TCTNestedFieldItem::TCTNestedFieldItem(TCollection* Collection) : TCollectionItem(Collection) {}
 
+void TCTNestedFieldItem::SetDataSet(TCTCustomDataSet* Value) {
+    FDataSet = Value;
+    // The owning data set hears of the nested one going, and clears it here.
+    auto* List = dynamic_cast<TCTNestedFieldList*>(Collection());
+    if (Value && List && List->DataSet()) Value->FreeNotification(List->DataSet());
+}
+
 void TCTNestedFieldItem::SetActive(bool Value) {
     if (Value && Trim(FFieldName).empty()) RaiseCTDataSetException(SNoFieldName);
     FActive = Value;

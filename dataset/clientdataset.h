@@ -34,7 +34,7 @@ public:
     explicit TCTNestedFieldItem(rtl::TCollection* Collection);
 
     TCTCustomDataSet* DataSet() const { return FDataSet; }
-    void SetDataSet(TCTCustomDataSet* Value) { FDataSet = Value; }
+    void SetDataSet(TCTCustomDataSet* Value);
     const std::string& FieldName() const { return FFieldName; }
     void SetFieldName(const std::string& Value) { FFieldName = Value; }
     bool Active() const { return FActive; }
@@ -70,7 +70,8 @@ class TCTDataLink : public db::TDetailDataLink {
 public:
     explicit TCTDataLink(TCTCustomDataSet* ADataSet);
     ~TCTDataLink() override;
-    TCTCustomDataSet* DataSet() const { return FDataSet; }
+    // The data set that follows the master (DataSet() is the master).
+    TCTCustomDataSet* ClientDataSet() const { return FDataSet; }
     // Called when the data set goes first, so the link does not reach back.
     void DetachDataSet() { FDataSet = nullptr; }
 

@@ -6,6 +6,7 @@
 // ctdataset_params.cpp, describing and fetching in ctdataset_fetch.cpp.
 #pragma once
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,7 @@ private:
     std::unique_ptr<rtl::TMemoryStream> FWork;
     std::vector<std::vector<char>> FWorkBuffers;
 
+    std::set<std::string> FMasterParams;   // parameters whose values the master gives (upper case)
     TCTMessageState FMessages;
     std::unique_ptr<TCTDataLink> FDataLink;
 };

@@ -107,10 +107,12 @@ void TCTCustomDataSet::CopyMasterParams() {
     Master->FieldDefs()->Update();
     for (int I = 0; I < FParams->Count(); ++I) {
         TParam* P = FParams->Items(I);
-        if (P->Bound()) continue;
+        // A value the caller set stays; one the master gave is taken again from the master.
+        const bool FromMaster = FMasterParams.count(UpperCase(P->Name())) > 0;
+        if (P->Bound() && !FromMaster) continue;
         TField* F = Master->FieldByName(P->Name());
         P->AssignField(F);
-        P->SetBound(false);
+        FMasterParams.insert(UpperCase(P->Name()));
     }
 }
 
@@ -216,14 +218,16 @@ void TCTCustomDataSet::GetReturnStatus(CS_COMMAND* Command, bool CheckStatus) {
 void TCTCustomDataSet::GetReturnParams(CS_COMMAND* Command) {
     Trace(tkStatus, "Flow : ** Start of obtaining Return parameters **");
     CS_INT Rows = 0;
-    if (FResultType != CS_PARAM_RESULT) {
+    bool Have = FResultType == CS_PARAM_RESULT;
+    if (!Have) {
         // The rest of the current result, then the next one.
         while (ct_fetch(Command, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
         }
         FLastResults = ct_results(Command, &FResultType);
         CheckMessages();
+        Have = FLastResults == CS_SUCCEED && FResultType == CS_PARAM_RESULT;
     }
-    if (FLastResults == CS_SUCCEED && FResultType == CS_PARAM_RESULT) {
+    if (Have) {
         CS_INT N = 0;
         ct_res_info(Command, CS_NUMDATA, &N, CS_UNUSED, nullptr);
         Trace(tkStatus, "Open-Client: ct_res_info(CS_NUMDATA) - Number of parameters : " + IntToStr(N));
@@ -327,6 +331,13 @@ void TCTCustomDataSet::ExecSQL() {
                 UnPrepare();
             } catch (...) {
             }
+        }
+        // The parameters taken out for the text come back; what the server returned stays.
+        for (int I = 0; I < FParams->Count(); ++I) {
+            TParam* P = FParams->Items(I);
+            if (P->ParamType() != ptOutput && P->ParamType() != ptInputOutput && P->ParamType() != ptResult)
+                continue;
+            if (TParam* S = SavedParams.FindParam(P->Name())) S->Assign(P);
         }
         FParams->Assign(&SavedParams);
     };
