@@ -117,6 +117,9 @@ public:
     void FetchAll();
     // Fetches up to N rows; the number that came.
     int FetchCount(int N);
+    // Reloads the store from the same statement (the table data set's refresh).
+    void Requery();
+    void SetBlockReadSize(int Value) override;
 
     bool Locate(const std::string& KeyFields, const rtl::Variant& KeyValues, db::TLocateOptions Options) override;
     void EmptyTable() override;
@@ -163,6 +166,7 @@ protected:
     void InternalLast() override;
     void InternalDelete() override;
     void DoAfterOpen() override;
+    void BlockReadNext() override;
     int GetRecordCount() const override;
     db::TGetResult GetRecord(db::TRecordBuffer Buffer, db::TGetMode GetMode, bool DoCheck) override;
     db::TGetResult MoveToNextRecord() override;
@@ -214,7 +218,8 @@ protected:
     CS_RETCODE FetchTo(int Index);
     void StoreRow();
     void ReadColumn(CS_COMMAND* Command, int Column);
-    void StoreNestedFields(db::TRecordBuffer Buffer);
+    // The nested data sets of the row in Row (its stored image) as blob values of their fields.
+    void StoreNestedFields(char* Row);
     bool ConvertColumn(int Column, CS_INT DestType, CS_INT DestMaxLength, void* Dest, const void* Src,
                        CS_INT SrcLength);
     void FreeRowHolders();
@@ -297,6 +302,7 @@ private:
     std::vector<std::string> FLongValues;   // long-data mode: each column's value of the row
     std::vector<bool> FLongNull;
     std::vector<int> FFieldOfColumn;        // field definition number (from 1) of each column, 0 when skipped
+    int FServerColumns = 0;                 // columns from the server; the nested fields' follow
     std::unique_ptr<rtl::TMemoryStream> FWork;
     std::vector<std::vector<char>> FWorkBuffers;
 

@@ -2,6 +2,7 @@
 // binding of a row format, field definitions from the columns, and fetching
 // rows (with their text, image and binary columns) into the in-memory store,
 // lazily as navigation needs them or all at once.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -215,6 +216,27 @@ void TCTCustomDataSet::CreateFieldDefsFromColumns() {
         }
         D->SetRequired(Required);
     }
+    // The nested data sets stored in each row, after the server's columns.
+    FServerColumns = FColumns->Count();
+    int Next = 0;
+    for (int I = 0; I < FColumns->Count(); ++I) Next = std::max(Next, FFieldOfColumn[static_cast<std::size_t>(I)]);
+    for (int K = 0; K < NestedFields()->Count(); ++K) {
+        TCTNestedFieldItem* Item = NestedFields()->Items(K);
+        if (!Item->Active()) continue;
+        FColumns->Grow(1);
+        FRecords->Grow(1);
+        TCSColumnData* C = FColumns->Items(FColumns->Count() - 1);
+        C->Name = Item->FieldName().substr(0, TCSColumnData::MaxNameLength);
+        C->DataType = CS_TEXT_TYPE;
+        FFieldOfColumn.push_back(++Next);
+        FLongValues.emplace_back();
+        FLongNull.push_back(true);
+        TFieldDef* D = FieldDefs()->AddFieldDef();
+        D->SetName(C->Name);
+        D->SetDataType(ftDataSet);
+        D->SetSize(0);
+        D->SetRequired(false);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -337,7 +359,7 @@ bool TCTCustomDataSet::ConvertColumn(int Column, CS_INT DestType, CS_INT DestMax
 void TCTCustomDataSet::StoreRow() {
     ++FRowCounter;
     std::vector<char> Row(static_cast<std::size_t>(RecordSize()), 0);
-    for (int I = 0; I < FColumns->Count(); ++I) {
+    for (int I = 0; I < FServerColumns; ++I) {
         const int FieldNo = FFieldOfColumn[static_cast<std::size_t>(I)];
         if (FieldNo == 0) continue;
         const TCSColumnData* C = FColumns->Items(I);
@@ -472,9 +494,68 @@ void TCTCustomDataSet::StoreRow() {
                                  SybTypeName(C->DataType) + ", Precision = " + IntToStr(C->Precision) +
                                  ", Scale = " + IntToStr(C->Scale) + ", Data = " + (Null ? "NULL" : Shown));
     }
+    if (NestedFields()->Count() > 0) StoreNestedFields(Row.data());
     AppendRecordSlot(Row.data());
     ++FStoredRows;
     FProvisional = FStoredRows;
+}
+
+void TCTCustomDataSet::StoreNestedFields(char* Row) {
+    // The value of a row's field by name, from the row image (null when absent or null).
+    auto RowValue = [&](const std::string& Name, TFieldType& Type) -> Variant {
+        for (int I = 0; I < FServerColumns; ++I) {
+            const int FieldNo = FFieldOfColumn[static_cast<std::size_t>(I)];
+            if (FieldNo == 0) continue;
+            TFieldDef* D = FieldDefs()->Items(FieldNo - 1);
+            if (!SameText(D->Name(), Name)) continue;
+            const char* P = Row + FieldDataOffset(FieldNo);
+            Type = D->DataType();
+            if (P[RecordDataSize(D->DataType(), D->Size())]) return Variant();
+            switch (D->DataType()) {
+            case ftString: return Variant(std::string(P, strnlen(P, static_cast<std::size_t>(D->Size()))));
+            case ftSmallint: return Variant(static_cast<Integer>(ReadAs<SmallInt>(P)));
+            case ftInteger: return Variant(ReadAs<Integer>(P));
+            case ftBoolean: return Variant(ReadAs<SmallInt>(P) != 0);
+            case ftFloat: case ftCurrency: case ftDateTime: return Variant(ReadAs<double>(P));
+            default: return Variant();
+            }
+        }
+        Type = ftUnknown;
+        return Variant();
+    };
+    for (int I = FServerColumns; I < FColumns->Count(); ++I) {
+        const int FieldNo = FFieldOfColumn[static_cast<std::size_t>(I)];
+        TCTNestedFieldItem* Item = nullptr;
+        for (int K = 0; K < NestedFields()->Count(); ++K) {
+            TCTNestedFieldItem* It = NestedFields()->Items(K);
+            if (It->Active() && It->FieldName().substr(0, TCSColumnData::MaxNameLength) == FColumns->Items(I)->Name)
+                Item = It;
+        }
+        char* P = Row + FieldDataOffset(FieldNo);
+        const int Slot = RecordDataSize(ftDataSet, 0);
+        P[Slot] = 1;
+        if (!Item || !Item->DataSet()) continue;
+        TCTCustomDataSet* Nested = Item->DataSet();
+        for (int K = 0; K < Nested->Params()->Count(); ++K) {
+            TParam* Par = Nested->Params()->Items(K);
+            if (Par->ParamType() != ptInput && Par->ParamType() != ptUnknown) continue;
+            TFieldType Type = ftUnknown;
+            const Variant V = RowValue(Par->Name(), Type);
+            if (Type == ftUnknown) continue;
+            if (Type == ftDateTime) Par->SetAsDateTime(V.IsNull() ? 0 : V.AsDouble());
+            else Par->SetValue(V);
+            if (V.IsNull()) Par->Clear();
+            Par->SetDataType(Type == ftSmallint ? ftInteger : Type);
+        }
+        Nested->Close();
+        Nested->Open();
+        Nested->FetchAll();
+        TMemoryStream S;
+        Nested->SaveToStream(&S);
+        const Integer Key = BlobList()->AddBlob(&S, FieldNo);
+        std::memcpy(P, &Key, 4);
+        P[Slot] = 0;
+    }
 }
 
 CS_RETCODE TCTCustomDataSet::FetchTo(int Index) {
@@ -559,6 +640,59 @@ void TCTCustomDataSet::InternalDelete() {
 bool TCTCustomDataSet::Locate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options) {
     TFetchCursor Wait(FUseExecCursor, FExecCursor);
     return TCTBaseClientDataSet::Locate(KeyFields, KeyValues, Options);
+}
+
+void TCTCustomDataSet::SetBlockReadSize(int Value) {
+    if (Value == BlockReadSize()) return;
+    if (Value < 1) {
+        TCTBaseClientDataSet::SetBlockReadSize(0);
+        return;
+    }
+    CheckBrowseMode();
+    // "As many as fit": what 64 KB of records holds.
+    if (Value == INT_MAX) Value = std::max(1, 65536 / std::max(1, RecordSize()));
+    TCTBaseClientDataSet::SetBlockReadSize(Value);
+}
+
+void TCTCustomDataSet::BlockReadNext() {
+    // At the end of the rows fetched so far the next block comes in one go.
+    if (FResultsPending && CurRec() + 1 >= TCTBaseClientDataSet::GetRecordCount()) {
+        // Nothing came: the block read ends at the last row.
+        if (FetchCount(BlockReadSize()) == 0) TCTBaseClientDataSet::SetBlockReadSize(0);
+    }
+    TCTBaseClientDataSet::BlockReadNext();
+}
+
+void TCTCustomDataSet::Requery() {
+    CheckActive();
+    DisableControls();
+    try {
+        if (FResultsPending) FinishResults();
+        if (EmptyOnClose()) Delta()->EmptyTable();
+        TCTBaseClientDataSet::EmptyTable();
+        TFetchCursor Wait(FUseExecCursor, FExecCursor);
+        FStoredRows = 0;
+        FProvisional = 0;
+        FEndOfData = false;
+        FMoreRows = true;
+        FResultsPending = true;
+        FWork->Clear();
+        if (!ComponentState().Contains(csDesigning)) FreeRowHolders();
+        if (FUseCTLibCursor) CloseCTCursor(FMainCmd, true);
+        try {
+            if (!FMainCmd) NewCommand(FMainCmd);
+            OpenResults(true);
+        } catch (...) {
+            FResultsPending = false;
+            throw;
+        }
+        FProvisional = FOpenMethod == omServer ? 1000 : 0;
+    } catch (...) {
+        EnableControls();
+        throw;
+    }
+    EnableControls();
+    First();
 }
 
 void TCTCustomDataSet::EmptyTable() {

@@ -16,6 +16,7 @@
 #include "core/texts.h"
 #include "dataset/clientdataset.h"
 #include "dataset/ctdataset.h"
+#include "dataset/memdataset.h"
 #include "db/bcd.h"
 #include "db/datasource.h"
 #include "db/fields.h"
@@ -598,6 +599,72 @@ TEST_F(CTDataSets, EditedRowsStayInTheStoreAndCancelPutsValuesBack) {
     EXPECT_EQ(Q->FieldByName("name")->AsString(), "kept");
     // The server's row is untouched: posting to a server is not this layer's.
     EXPECT_EQ(Srv.Sql("select name from t where id = 1"), (std::vector<std::vector<std::string>>{{"a"}}));
+}
+
+TEST_F(CTDataSets, NestedFieldsHoldTheDetailRowsOfEachRow) {
+    Srv.Sql("create table orders (order_id int, who varchar(10))\n"
+            "insert orders values (1, 'ann')\ninsert orders values (2, 'bob')\n"
+            "create table lines (order_id int, item varchar(10))\n"
+            "insert lines values (1, 'pen')\ninsert lines values (1, 'ink')\ninsert lines values (2, 'pad')");
+    TCTQueryDataSet* Lines = NewQuery("qItems", "select item from lines where order_id = :order_id order by item");
+    TCTQueryDataSet* Orders = NewQuery("qOrd", "select order_id, who from orders order by order_id", true);
+    TCTNestedFieldItem* Item = Orders->NestedFields()->Add();
+    Item->SetFieldName("lines");
+    Item->SetDataSet(Lines);
+    Item->SetActive(true);
+    Orders->Open();
+    TField* F = Orders->FieldByName("lines");
+    EXPECT_EQ(F->DataType(), ftDataSet);
+    for (const std::vector<std::string>& Expect :
+         {std::vector<std::string>{"ink", "pen"}, std::vector<std::string>{"pad"}}) {
+        rtl::TMemoryStream* Value = Orders->GetBlobStream(F);
+        ASSERT_NE(Value, nullptr);
+        TCTCustomMemDataSet Copy(nullptr);
+        Value->SetPosition(0);
+        Copy.LoadFromStream(Value);
+        if (!Copy.Active()) Copy.Open();
+        std::vector<std::string> Items;
+        for (Copy.First(); !Copy.Eof(); Copy.Next()) Items.push_back(Copy.FieldByName("item")->AsString());
+        EXPECT_EQ(Items, Expect);
+        Orders->Next();
+    }
+}
+
+TEST_F(CTDataSets, RequeryReadsTheServerAgain) {
+    TCTQueryDataSet* Q = NewQuery("qRe", "select id from t order by id");
+    Q->Open();
+    Q->Next();
+    Srv.Sql("insert t values (6, 'f')");
+    Q->Requery();
+    EXPECT_EQ(Column(*Q, "id"), (std::vector<std::string>{"1", "2", "3", "4", "5", "6"}));
+}
+
+TEST_F(CTDataSets, UniDirectionalRefusesToGoBack) {
+    TCTQueryDataSet* Q = NewQuery("qUni", "select id from t order by id");
+    Q->SetUniDirectional(true);
+    Q->Open();
+    Q->Next();
+    Q->Next();
+    try {
+        Q->Prior();
+        FAIL() << "moved back";
+    } catch (const ECTUniDirException& E) {
+        EXPECT_EQ(E.Message(), "qUni: " + std::string(SUniDirectional));
+    }
+}
+
+TEST_F(CTDataSets, BlockReadsFetchABlockAtATime) {
+    TCTQueryDataSet* Q = NewQuery("qBlock", "select id from t order by id");
+    Q->Open();
+    Q->SetBlockReadSize(2);
+    std::vector<int> Seen, Stored;
+    for (; !Q->Eof(); Q->Next()) {
+        Seen.push_back(Q->FieldByName("id")->AsInteger());
+        Stored.push_back(Q->StoredRows());
+    }
+    Q->SetBlockReadSize(0);
+    EXPECT_EQ(Seen, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(Stored, (std::vector<int>{1, 3, 3, 5, 5}));
 }
 
 } // namespace
