@@ -11,6 +11,7 @@
 #include "db/fields.h"
 #include "db/params.h"
 #include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
 
 namespace tarnix {
 
@@ -230,5 +231,17 @@ void TCTBaseClientDataSet::SetIdentityField(TField* Field) {
     if (Field) Field->SetAsString(IntToStr(Id));
     FIdentityValue = Id;
 }
+
+namespace {
+using B = TCTBaseClientDataSet;
+const auto PublishedBaseClient = TPublished<B, TCTAuditDataSet>("TCTBaseClientDataSet")
+    .Event("OnUpdateRecord", "TUpdateRecordEvent")
+    .Obj("UpdateObject", &B::UpdateObject, &B::SetUpdateObject)
+    .Set("SQLOptions", &B::SQLOptions, &B::SetSQLOptions,
+         {"soUseTransaction", "soUseTransactionOnCache", "soUseStoredProcsForUpdates", "soAutoFetchAll",
+          "soProcessMessages", "soCheckFieldRequired", "soUseBCD", "soAlwaysUseUpdateObject"},
+         "TSQLOptions")
+    .Bool("TrimResults", &B::TrimResults, &B::SetTrimResults);
+} // namespace
 
 } // namespace tarnix

@@ -10,6 +10,7 @@
 #include "core/texts.h"
 #include "db/fields.h"
 #include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
 
 namespace tarnix {
 
@@ -210,5 +211,39 @@ void TCTQueryDataSet::SetSQL(TStrings* Value) {
 }
 
 void TCTQueryDataSet::SetDataSource(TDataSource* Value) { SetDataLinkSource(Value); }
+
+namespace {
+using D = TCTCustomDataSet;
+const auto PublishedCustomDataSet = TPublished<D, TCTBaseClientDataSet>("TCTCustomDataSet")
+    .Event("AfterCachedRecPost", "TCachedRecEvent").Event("AfterCachedRecDelete", "TCachedRecEvent")
+    .Event("AfterCachedRecInsert", "TCachedRecEvent")
+    .Event("OnDbError").Event("AfterDbError").Event("OnDbMessage").Event("AfterDbMessage")
+    .Set("MsgDialogs", &D::MsgDialogs, &D::SetMsgDialogs, {"mdEnhMsg", "mdEnhErr"}, "TMsgDialogs")
+    .Set("ShowDbMessages", &D::ShowDbMessages, &D::SetShowDbMessages, {"smDbMsg", "smDbErr"}, "TShowDbMessages")
+    .Bool("Monitor", &D::Monitor, &D::SetMonitor)
+    .Bool("TypeErrCont", &D::TypeErrCont, &D::SetTypeErrCont)
+    .Bool("TypeErrShow", &D::TypeErrShow, &D::SetTypeErrShow)
+    .Str("DbName", &D::DbName, &D::SetDbName)
+    .Obj("Database", &D::Database, &D::SetDatabase)
+    .Bool("CachedUpdates", &D::CachedUpdates, &D::SetCachedUpdates)
+    .Int("MaxRows", &D::MaxRows, &D::SetMaxRows)
+    .Bool("AutoDb", &D::AutoDb, &D::SetAutoDb)
+    .Obj("AutoDbParams", &D::AutoDbParams, &D::SetAutoDbParams)
+    .Bool("UseDbParams", &D::UseDbParams, &D::SetUseDbParams)
+    .Bool("UseExecCursor", &D::UseExecCursor, &D::SetUseExecCursor)
+    .Int("ExecCursor", &D::ExecCursor, &D::SetExecCursor)
+    .Int("PacketRecords", &D::PacketRecords, &D::SetPacketRecords)
+    .Bool("FetchIdentity", &D::FetchIdentity, &D::SetFetchIdentity)
+    .Enum("UpdateMode", &D::UpdateMode, &D::SetUpdateMode, {"upWhereAll", "upWhereChanged", "upWhereKeyOnly"}, 0,
+          "TUpdateMode")
+    .Obj("NestedFields", &D::NestedFields, nullptr)
+    .Enum("OpenMethod", &D::OpenMethod, &D::SetOpenMethod, {"omServer", "omFile", "omNoFetch"}, 0, "TOpenMethod");
+
+const auto PublishedUpdateDataSet = TPublished<TCTUpdateDataSet, TCTCustomDataSet>("TCTUpdateDataSet");
+using Q = TCTQueryDataSet;
+const auto PublishedQueryDataSet = TPublished<Q, TCTUpdateDataSet>("TCTQueryDataSet")
+    .Obj("DataSource", &Q::DataSource, &Q::SetDataSource)
+    .Obj("SQL", &Q::SQL, &Q::SetSQL);
+} // namespace
 
 } // namespace tarnix

@@ -320,8 +320,8 @@ void TCTCustomDataSet::ExecSQL() {
     const ui::TCursor Saved = ui::Screen ? ui::Screen->Cursor() : ui::crDefault;
     if (FUseExecCursor && ui::Screen) ui::Screen->SetCursor(FExecCursor);
     TCTLibDatabase::TBusy Busy(*Db);
+    // The SQL text is never changed (the text sent is a copy); the parameters are restored.
     TStrings* SQL = SQLText();
-    std::string SavedSQL = SQL ? SQL->Text() : FStatement->Text();
     TParams SavedParams(this);
     SavedParams.Assign(FParams.get());
     auto Restore = [&] {
@@ -368,7 +368,6 @@ void TCTCustomDataSet::ExecSQL() {
         throw;
     }
     Restore();
-    (void)SavedSQL;
 }
 
 int TCTCustomDataSet::ExecuteNoResult(const std::string& RawText) {

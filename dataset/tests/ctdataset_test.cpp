@@ -28,6 +28,20 @@ using namespace db;
 
 namespace {
 
+// A data set that calls a stored procedure, the way the stored-procedure data set does.
+class TProcDataSet : public TCTCustomDataSet {
+public:
+    TProcDataSet(rtl::TComponent* AOwner, const std::string& Proc) : TCTCustomDataSet(AOwner) {
+        SetStatementKind(skStoredProc);
+        SetStoredProcName(Proc);
+        StatementList()->SetText(Proc);
+    }
+    rtl::TStringList Text;
+
+protected:
+    rtl::TStrings* SQLText() const override { return const_cast<rtl::TStringList*>(&Text); }
+};
+
 class CTDataSets : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -287,14 +301,18 @@ TEST_F(CTDataSets, FetchesEveryColumnTypeBoundAndThroughLongData) {
             TField* F = Q->FieldByName(C.Column);
             EXPECT_EQ(F->DataType(), C.Type);
             EXPECT_EQ(F->IsNull(), C.Null);
-            if (*C.Expect) EXPECT_EQ(F->AsString(), C.Expect);
+            if (*C.Expect) {
+                EXPECT_EQ(F->AsString(), C.Expect);
+            }
         }
         EXPECT_DOUBLE_EQ(Q->FieldByName("m")->AsFloat(), 12.3456);
         EXPECT_DOUBLE_EQ(Q->FieldByName("sm")->AsFloat(), 7.5);
         EXPECT_EQ(rtl::FormatDateTime("yyyymmdd hh:nn:ss.zzz", Q->FieldByName("dt")->AsDateTime()),
                   "20240131 13:45:10.500");
         EXPECT_EQ(rtl::FormatDateTime("yyyymmdd hh:nn", Q->FieldByName("sdt")->AsDateTime()), "20240131 13:45");
-        if (*Extra) EXPECT_EQ(Q->FieldByName("tx")->AsString(), "long");
+        if (*Extra) {
+            EXPECT_EQ(Q->FieldByName("tx")->AsString(), "long");
+        }
         Q->Close();
     }
 }
@@ -665,6 +683,43 @@ TEST_F(CTDataSets, BlockReadsFetchABlockAtATime) {
     Q->SetBlockReadSize(0);
     EXPECT_EQ(Seen, (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(Stored, (std::vector<int>{1, 3, 3, 5, 5}));
+}
+
+TEST_F(CTDataSets, StoredProcedureGoesAsCallOrAsItsText) {
+    Srv.Sql("create procedure above @lo int as\nbegin select id from t where id > @lo order by id return 7 end");
+    // Blank text: a remote procedure call with the parameters, then its return status.
+    auto* Call = new TProcDataSet(Form.get(), "above");
+    Call->SetName("spCall");
+    Call->SetDbName("dbMain");
+    Call->Params()->CreateParam(ftInteger, "Result", ptResult);
+    Call->Params()->CreateParam(ftInteger, "lo", ptInput)->SetAsInteger(3);
+    Call->Open();
+    EXPECT_EQ(Column(*Call, "id"), (std::vector<std::string>{"4", "5"}));
+    EXPECT_EQ(Call->Params()->ParamByName("Result")->AsInteger(), 7);
+    Call->Close();
+    // With text: the text goes as a language command.
+    auto* Lang = new TProcDataSet(Form.get(), "above");
+    Lang->SetName("spLang");
+    Lang->SetDbName("dbMain");
+    Lang->Text.SetText("exec above 4");
+    Lang->Open();
+    EXPECT_EQ(Column(*Lang, "id"), std::vector<std::string>{"5"});
+}
+
+TEST_F(CTDataSets, AutoDbMakesAPrivateConnectionFromItsParameters) {
+    auto* Q = new TCTQueryDataSet(Form.get());
+    Q->SetName("qAuto");
+    Q->SQL()->SetText("select id from t");
+    Q->SetAutoDb(true);
+    EXPECT_TRUE(Q->UseDbParams());
+    Q->AutoDbParams()->Add("SERVERNAME=" + Srv.Name());
+    Q->AutoDbParams()->Add("USERNAME=sa");
+    Q->AutoDbParams()->Add("LOGINPROMPT=0");
+    Q->Open();
+    ASSERT_NE(Q->EffectiveDatabase(), nullptr);
+    EXPECT_NE(Q->EffectiveDatabase(), Db);
+    EXPECT_EQ(Q->EffectiveDatabase()->Owner(), Q);
+    EXPECT_EQ(Column(*Q, "id").size(), 5u);
 }
 
 } // namespace
