@@ -722,4 +722,18 @@ TEST_F(CTDataSets, AutoDbMakesAPrivateConnectionFromItsParameters) {
     EXPECT_EQ(Column(*Q, "id").size(), 5u);
 }
 
+TEST_F(CTDataSets, FileOpenTakesTheRowsFromTheSaveFile) {
+    const std::string File = Srv.Server.Root() + "/rows.dat";
+    TCTQueryDataSet* Q = NewQuery("qFile", "select id, name from t order by id");
+    Q->Open();
+    Q->FetchAll();
+    Q->SaveDataToFile(File);
+    Q->Close();
+    Srv.Sql("delete t");
+    Q->SetOpenMethod(omFile);
+    Q->SetFileName(File);
+    Q->Open();
+    EXPECT_EQ(Column(*Q, "name"), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+}
+
 } // namespace
