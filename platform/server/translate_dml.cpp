@@ -1,0 +1,232 @@
+// server/translate_dml.cpp — INSERT, UPDATE and DELETE, converting each stored value to its column's type.
+#include "server/translate_internal.h"
+
+namespace srv::tsql {
+
+void Tr::Insert() {
+    ExpectKw("INSERT");
+    AcceptKw("INTO");
+    ObjName n = ParseObjName();
+    const TableInfo& t = TargetTable(n);
+    std::vector<int> cols;
+    if (Op("(") && !Peek(1).Is("SELECT")) {
+        ++I;
+        do {
+            if (AtEnd() || T[I].Kind != Tk::Ident) Syntax();
+            int c = t.Find(T[I].Text);
+            if (c < 0) Raise(207, 16, "Invalid column name '" + T[I].Text + "'.", Line());
+            cols.push_back(c);
+            ++I;
+        } while (AcceptOp(","));
+        ExpectOp(")");
+    } else {
+        for (size_t c = 0; c < t.Cols.size(); ++c)
+            if (!t.Cols[c].Identity) cols.push_back(static_cast<int>(c));
+    }
+    std::string sql = "INSERT INTO " + SqlName(t) + " (";
+    for (size_t k = 0; k < cols.size(); ++k) sql += (k ? ", " : "") + QuoteName(t.Cols[cols[k]].Name);
+    sql += ") ";
+    Scopes.emplace_back();
+    if (AcceptKw("VALUES")) {
+        bool firstRow = true;
+        do {
+            ExpectOp("(");
+            sql += firstRow ? "VALUES (" : ", (";
+            firstRow = false;
+            for (size_t k = 0; k < cols.size(); ++k) {
+                if (k) ExpectOp(",");
+                Expr e = Expression();
+                sql += (k ? ", " : "") + StoreAs(e, t, cols[k]);
+            }
+            ExpectOp(")");
+            sql += ")";
+        } while (AcceptOp(","));
+    } else if (Kw("SELECT") || (Op("(") && Peek(1).Is("SELECT"))) {
+        bool paren = AcceptOp("(");
+        SelectParts sp;
+        sp.Target = &t;
+        sp.TargetCols = &cols;
+        Scopes.emplace_back();
+        std::string sel = SelectCore(sp, false);
+        if (sp.Cols.size() != cols.size())
+            Raise(213, 16, "Insert error: column name or number of supplied values does not match table definition.", Line());
+        while (Kw("UNION")) {
+            ++I;
+            bool all = AcceptKw("ALL");
+            SelectParts sp2;
+            sp2.Target = &t;
+            sp2.TargetCols = &cols;
+            Scopes.back().Sources.clear();
+            sel += (all ? " UNION ALL " : " UNION ") + SelectCore(sp2, false);
+        }
+        Scopes.pop_back();
+        if (paren) ExpectOp(")");
+        sql += sel;
+    } else {
+        Syntax();
+    }
+    Scopes.pop_back();
+    if (!AtEnd()) Syntax();
+    Out->Sql = sql;
+    Out->IsWrite = true;
+    if (t.IdentityCol >= 0) Out->IdentityTable = t.Name;
+    Out->BaseTable = SqlName(t);
+    Out->BaseName = t.Name;
+}
+
+// an expression as the value of column c of table t
+std::string Tr::StoreAs(const Expr& e, const TableInfo& t, int c) {
+    const SType& to = t.Types[c];
+    TypeMarker(e, to);
+    if (e.Lit && !e.LitVal.IsNull) {
+        Value out;
+        SType target = to;
+        ConvError err;
+        if (IsCharType(to.T) && IsCharType(e.LitVal.Type)) {
+            out = e.LitVal;
+            std::string& b = out.Bytes;
+            if (static_cast<int32_t>(b.size()) > to.Len && to.T != DataType::Text) b.resize(to.Len);
+            if (to.T == DataType::VarChar || to.T == DataType::Char)
+                while (!b.empty() && b.back() == ' ') b.pop_back();
+            err = ConvError::None;
+        } else if (IsBinaryType(to.T) && IsCharType(e.LitVal.Type)) {
+            out.SetBytes(to.T, e.LitVal.Bytes);
+            err = ConvError::None;
+        } else {
+            err = ConvertValue(e.LitVal, TypeSpec{to.T, 0, to.Prec ? to.Prec : 38, to.Scale}, out, DateStyle::Default);
+        }
+        if (err != ConvError::None) ConvRaise(err, e.LitVal, to);
+        if (e.T.S() == Store::Blob && to.S() == Store::Text) return "CAST(" + e.Sql + " AS TEXT)";
+        return LiteralSql(out, target);
+    }
+    std::string sql = Coerce(e, to);
+    // overflow is an error; a float goes in as it is, before a CAST could clamp it
+    if (to.S() == Store::Int && e.T.S() != Store::Null &&
+        (e.T.S() != Store::Int || FixedLength(e.T.T) > FixedLength(to.T)))
+        sql = "tx_range(" + (e.T.S() == Store::Real ? e.Sql : sql) + ", " + std::to_string(static_cast<int>(to.T)) + ")";
+    if (IsNumericType(to.T) && to.Prec < 19 && e.T.S() != Store::Null &&
+        !(IsNumericType(e.T.T) && e.T.Prec - e.T.Scale <= to.Prec - to.Scale))
+        sql = "tx_nrange(" + sql + ", " + std::to_string(to.Prec) + ", " + std::to_string(to.Scale) + ")";
+    if ((to.T == DataType::VarChar || to.T == DataType::Char) && e.T.S() == Store::Text)
+        sql = "rtrim(substr(" + sql + ", 1, " + std::to_string(to.Len) + "), ' ')";
+    return sql;
+}
+
+void Tr::Update() {
+    ExpectKw("UPDATE");
+    ObjName n = ParseObjName();
+    const TableInfo& t = TargetTable(n);
+    Scopes.emplace_back();
+    Source src;
+    src.Alias = t.Name;
+    src.Cols = t.Cols;
+    src.Types = t.Types;
+    src.Table = &t;
+    Scopes.back().Sources.push_back(src);
+    ExpectKw("SET");
+    // SET list is read after FROM (which may add sources)
+    size_t setB = I;
+    int depth = 0;
+    while (!AtEnd()) {
+        if (Op("(")) ++depth;
+        else if (Op(")")) --depth;
+        else if (depth == 0 && (Kw("FROM") || Kw("WHERE"))) break;
+        ++I;
+    }
+    size_t setE = I;
+    std::string from;
+    if (AcceptKw("FROM")) {
+        SelectParts sp;
+        std::string f;
+        SkipTarget = &t;
+        FromClause(f, sp);
+        SkipTarget = nullptr;
+        from = f.size() > 6 ? " FROM" + f.substr(5) : "";
+    }
+    std::string where;
+    if (AcceptKw("WHERE")) {
+        if (Kw("CURRENT")) {
+            I += 2;   // CURRENT OF cursor
+            if (!AtEnd()) ++I;
+            where = " WHERE rowid = ?" + std::to_string(CurrentOfBind());
+        } else {
+            where = " WHERE " + Expression().Sql;
+        }
+    }
+    if (!AtEnd()) Syntax();
+    size_t afterWhere = I;
+    I = setB;
+    size_t savedEnd = End;
+    End = setE;
+    std::string sets;
+    do {
+        if (AtEnd()) Syntax();
+        if (T[I].Kind == Tk::Variable) Raise(102, 15, "Incorrect syntax near '" + T[I].Text + "'.", Line());
+        ObjName cn = ParseObjName();
+        int c = t.Find(cn.Name);
+        if (c < 0) Raise(207, 16, "Invalid column name '" + cn.Name + "'.", Line());
+        ExpectOp("=");
+        Expr e = Expression();
+        sets += (sets.empty() ? "" : ", ") + QuoteName(t.Cols[c].Name) + " = " + StoreAs(e, t, c);
+    } while (AcceptOp(","));
+    End = savedEnd;
+    I = afterWhere;
+    Scopes.pop_back();
+    // SQLite's UPDATE ... FROM names the target by its table name
+    Out->Sql = "UPDATE " + SqlName(t) + " AS " + QuoteName(t.Name) + " SET " + sets + from + where;
+    Out->IsWrite = true;
+    Out->BaseTable = SqlName(t);
+    Out->BaseName = t.Name;
+}
+
+int Tr::CurrentOfBind() {
+    Bind b;
+    b.Var = "@@cursor_rowid";
+    b.Type = TypeOf(DataType::BigInt);
+    Out->Binds.push_back(b);
+    return static_cast<int>(Out->Binds.size());
+}
+
+void Tr::Delete() {
+    ExpectKw("DELETE");
+    AcceptKw("FROM");
+    ObjName n = ParseObjName();
+    const TableInfo& t = TargetTable(n);
+    Scopes.emplace_back();
+    Source src;
+    src.Alias = t.Name;
+    src.Cols = t.Cols;
+    src.Types = t.Types;
+    Scopes.back().Sources.push_back(src);
+    std::string sql = "DELETE FROM " + SqlName(t) + " AS " + QuoteName(t.Name);
+    if (AcceptKw("FROM")) {
+        // DELETE t FROM t, u WHERE ...: as a rowid subquery
+        SelectParts sp;
+        std::string f;
+        Scopes.back().Sources.clear();
+        FromClause(f, sp);
+        std::string where;
+        if (AcceptKw("WHERE")) where = " WHERE " + Expression().Sql;
+        std::string alias = t.Name;
+        for (auto& s2 : Scopes.back().Sources)
+            if (s2.Table == &t || (s2.Table && s2.Table->Name == t.Name)) alias = s2.Alias;
+        sql = "DELETE FROM " + SqlName(t) + " WHERE rowid IN (SELECT " + QuoteName(alias) + ".rowid" +
+              " FROM" + f.substr(5) + where + ")";
+    } else if (AcceptKw("WHERE")) {
+        if (Kw("CURRENT")) {
+            I += 2;
+            if (!AtEnd()) ++I;
+            sql += " WHERE rowid = ?" + std::to_string(CurrentOfBind());
+        } else {
+            sql += " WHERE " + Expression().Sql;
+        }
+    }
+    if (!AtEnd()) Syntax();
+    Scopes.pop_back();
+    Out->Sql = sql;
+    Out->IsWrite = true;
+    Out->BaseTable = SqlName(t);
+    Out->BaseName = t.Name;
+}
+
+} // namespace srv::tsql

@@ -1,0 +1,735 @@
+// server/translate_expr.cpp — expressions: operators, predicates, CASE, column references, and the
+// coercions that bring money, numeric and datetime storages together.
+#include "server/translate_internal.h"
+
+namespace srv::tsql {
+
+std::string Tr::ToReal(const Expr& e) {
+    if (e.T.S() == Store::Scaled) return "(" + e.Sql + " / " + I128(P10(e.T.ScaleOf())) + ".0)";
+    return e.Sql;
+}
+
+// an exact expression at scale s (as integer SQL)
+std::string Tr::ToScale(const Expr& e, int s) {
+    int from = e.T.S() == Store::Scaled ? e.T.ScaleOf() : 0;
+    if (e.Lit && !e.LitVal.IsNull) {
+        Value out;
+        if (ConvertValue(e.LitVal, TypeSpec{DataType::Numeric, 0, 38, s}, out) == ConvError::None)
+            return I128(out.Num.Unscaled);
+    }
+    if (e.T.S() == Store::Real) return "CAST(round(" + e.Sql + " * " + I128(P10(s)) + ") AS INTEGER)";
+    if (e.T.S() == Store::Text) return Conv(e, TypeOf(DataType::Numeric, 35, 38, s));
+    if (s == from) return e.Sql;
+    if (s > from) return "(" + e.Sql + " * " + I128(P10(s - from)) + ")";
+    return "tx_rescale(" + e.Sql + ", " + std::to_string(from - s) + ")";
+}
+
+// general conversion through the server's conversion routines
+std::string Tr::Conv(const Expr& e, const SType& to, int style) {
+    if (e.T.S() == Store::Null) return e.Sql;
+    if (e.Lit) {
+        Value out;
+        ConvError err = ConvertValue(e.LitVal, TypeSpec{to.T, 0, to.Prec ? to.Prec : 38, to.Scale}, out,
+                                     style == -1 ? DateStyle::Default : StyleOf(style));
+        if (err != ConvError::None) ConvRaise(err, e.LitVal, to);
+        return LiteralSql(out, to);
+    }
+    return "tx_conv(" + e.Sql + ", " + std::to_string(static_cast<int>(e.T.T)) + ", " +
+           std::to_string(e.T.ScaleOf()) + ", " + std::to_string(static_cast<int>(to.T)) + ", " +
+           std::to_string(to.Prec) + ", " + std::to_string(to.Scale) + ", " + std::to_string(style) + ")";
+}
+
+DateStyle Tr::StyleOf(int style) {
+    if (style == 109 || style == 9) return DateStyle::Full;
+    if (style == 23 || style == 121 || style == 120 || style == 140) return DateStyle::Iso;
+    return DateStyle::Default;
+}
+
+void Tr::ConvRaise(ConvError err, const Value& v, const SType& to) {
+    std::string text = ValueToText(v);
+    if (err == ConvError::Overflow)
+        Raise(247, 16, "Arithmetic overflow during implicit conversion of " + Upper(TypeName(v.Type)) + " value '" +
+                           text + "' to a " + Upper(TypeName(to.T)) + " field .", Line());
+    if (err == ConvError::Unsupported)
+        Raise(529, 16, "Explicit conversion from datatype '" + Upper(TypeName(v.Type)) + "' to '" +
+                           Upper(TypeName(to.T)) + "' is not allowed.", Line());
+    Raise(249, 16, "Syntax error during explicit conversion of " + Upper(TypeName(v.Type)) + " value '" + text +
+                       "' to a " + Upper(TypeName(to.T)) + " field.", Line());
+}
+
+std::string Tr::LiteralSql(const Value& v, const SType& to) {
+    if (v.IsNull) return "NULL";
+    switch (to.S()) {
+    case Store::Int: return std::to_string(v.Int);
+    case Store::Real: {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.17g", v.Float);
+        std::string s = buf;
+        if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
+        return s;
+    }
+    case Store::Scaled: return IsNumericType(v.Type) ? I128(v.Num.Unscaled) : std::to_string(v.Int);
+    case Store::Ticks:
+        return std::to_string(DateTimeToTicks(v.Type == DataType::DateTime4 ? SmallToDateTime(v.Sdt) : v.Dt));
+    case Store::Text: return QuoteString(v.Bytes);
+    case Store::Blob: return "X'" + BinaryToHex(v.Bytes) + "'";
+    case Store::Null: return "NULL";
+    }
+    return "NULL";
+}
+
+// converts e for storing into / comparing with a value of type `to`
+// a bare "?" marker takes the type of what it is compared with or stored into
+void Tr::TypeMarker(const Expr& e, const SType& t) {
+    if (e.T.S() != Store::Null || e.Sql.size() < 2 || e.Sql[0] != '?') return;
+    for (size_t k = 1; k < e.Sql.size(); ++k)
+        if (!std::isdigit(static_cast<unsigned char>(e.Sql[k]))) return;
+    size_t idx = std::stoul(e.Sql.substr(1)) - 1;
+    if (idx < Out->Binds.size() && Out->Binds[idx].Var.empty()) Out->Binds[idx].Type = t;
+}
+
+std::string Tr::Coerce(const Expr& e, const SType& to) {
+    TypeMarker(e, to);
+    Store a = e.T.S(), b = to.S();
+    if (a == Store::Null || b == Store::Null) return e.Sql;
+    if (a == b) {
+        if (a == Store::Scaled && e.T.ScaleOf() != to.ScaleOf()) return ToScale(e, to.ScaleOf());
+        if (a == Store::Ticks && to.T == DataType::DateTime4 && e.T.T != DataType::DateTime4 && !e.Lit)
+            return "tx_conv(" + e.Sql + ", 12, 0, 13, 0, 0, -1)";
+        if (e.Lit && a == Store::Ticks) return Conv(e, to);
+        return e.Sql;
+    }
+    if (b == Store::Scaled) {
+        if (a == Store::Int || a == Store::Real) return ToScale(e, to.ScaleOf());
+        return Conv(e, to);
+    }
+    if (b == Store::Real && (a == Store::Int || a == Store::Scaled)) return ToReal(e);
+    if (b == Store::Int && a == Store::Scaled) {
+        if (e.Lit) return Conv(e, to);
+        return "(" + e.Sql + " / " + I128(P10(e.T.ScaleOf())) + ")";
+    }
+    if (b == Store::Int && a == Store::Real) return "CAST(" + e.Sql + " AS INTEGER)";
+    if (b == Store::Text && a == Store::Blob) return "CAST(" + e.Sql + " AS TEXT)";
+    if (b == Store::Blob && a == Store::Text) return "CAST(" + e.Sql + " AS BLOB)";
+    return Conv(e, to);
+}
+
+Expr Tr::Lit(const Value& v, const SType& t) {
+    Expr e;
+    e.Lit = true;
+    e.LitVal = v;
+    e.T = t;
+    e.Sql = LiteralSql(v, t);
+    return e;
+}
+
+Expr Tr::Expression() {
+    Nest n(*this);
+    return OrExpr();
+}
+
+// "a OR b OR c" as one flat list in one pair of brackets: SQLite's
+// parser takes any length of it, and the text grows linearly
+Expr Tr::OrExpr() {
+    Expr l = AndExpr();
+    if (!Kw("OR")) return l;
+    std::string sql = "(" + std::move(l.Sql);
+    bool agg = l.Agg;
+    while (AcceptKw("OR")) {
+        OuterInvalid = true;   // "*=" under OR cannot become a join
+        Expr r = AndExpr();
+        sql += " OR ";
+        sql += r.Sql;
+        agg = agg || r.Agg;
+    }
+    return Boolean(std::move(sql) + ")", agg);
+}
+
+Expr Tr::AndExpr() {
+    Expr l = NotExpr();
+    if (!Kw("AND")) return l;
+    std::string sql = "(" + std::move(l.Sql);
+    bool agg = l.Agg;
+    while (AcceptKw("AND")) {
+        Expr r = NotExpr();
+        sql += " AND ";
+        sql += r.Sql;
+        agg = agg || r.Agg;
+    }
+    return Boolean(std::move(sql) + ")", agg);
+}
+
+Expr Tr::NotExpr() {
+    if (AcceptKw("NOT")) {
+        Nest n(*this);
+        OuterInvalid = true;
+        Expr e = NotExpr();
+        return Boolean("(NOT " + e.Sql + ")", e.Agg);
+    }
+    return Predicate();
+}
+
+Expr Tr::Boolean(std::string sql, bool agg) {
+    Expr e;
+    e.Sql = std::move(sql);
+    e.T = TypeOf(DataType::Bit);
+    e.Agg = agg;
+    return e;
+}
+
+// Brings two operands to one storage for comparison; returns the SQL of both.
+std::pair<std::string, std::string> Tr::Common(const Expr& a, const Expr& b) {
+    Store sa = a.T.S(), sb = b.T.S();
+    TypeMarker(a, b.T);
+    TypeMarker(b, a.T);
+    if (sa == Store::Null || sb == Store::Null) return {a.Sql, b.Sql};
+    if (sa == sb) {
+        if (sa == Store::Scaled) {
+            int s = std::max(a.T.ScaleOf(), b.T.ScaleOf());
+            return {ToScale(a, s), ToScale(b, s)};
+        }
+        if (sa == Store::Text) {
+            // trailing blanks do not count when character values compare
+            auto trimmed = [](const Expr& e) {
+                if (!e.Lit || e.LitVal.IsNull) return e.Sql;
+                std::string v = e.LitVal.Bytes;
+                while (!v.empty() && v.back() == ' ') v.pop_back();
+                return QuoteString(v);
+            };
+            return {trimmed(a), trimmed(b)};
+        }
+        return {a.Sql, b.Sql};
+    }
+    if (sa == Store::Ticks && sb == Store::Text) return {a.Sql, Coerce(b, TypeOf(DataType::DateTime))};
+    if (sb == Store::Ticks && sa == Store::Text) return {Coerce(a, TypeOf(DataType::DateTime)), b.Sql};
+    if (sa == Store::Real || sb == Store::Real) return {ToReal(a), ToReal(b)};
+    if (IsExactNum(a.T) && IsExactNum(b.T)) {
+        int s = std::max(sa == Store::Scaled ? a.T.ScaleOf() : 0, sb == Store::Scaled ? b.T.ScaleOf() : 0);
+        return {ToScale(a, s), ToScale(b, s)};
+    }
+    if (sa == Store::Scaled && sb == Store::Text) return {a.Sql, Coerce(b, a.T)};
+    if (sb == Store::Scaled && sa == Store::Text) return {Coerce(a, b.T), b.Sql};
+    return {a.Sql, b.Sql};
+}
+
+Expr Tr::Predicate() {
+    if (AcceptKw("EXISTS")) {
+        ExpectOp("(");
+        std::string sub = SubSelect();
+        ExpectOp(")");
+        return Boolean("EXISTS (" + sub + ")", false);
+    }
+    Expr l = Additive();
+    bool neg = false;
+    if (Kw("NOT") && (Peek(1).Is("LIKE") || Peek(1).Is("IN") || Peek(1).Is("BETWEEN"))) {
+        ++I;
+        neg = true;
+    }
+    const char* ops[] = {"=", "<>", "!=", "<", ">", "<=", ">=", "!<", "!>", "*=", "=*"};
+    for (const char* op : ops) {
+        if (Op(op)) {
+            ++I;
+            Expr r;
+            bool anyAll = false;
+            std::string quant;
+            if (Kw("ANY") || Kw("ALL") || Kw("SOME")) {
+                quant = Upper(T[I].Text);
+                ++I;
+                anyAll = true;
+            }
+            if (anyAll) {
+                ExpectOp("(");
+                std::string sub = SubSelect();
+                ExpectOp(")");
+                std::string o = op;
+                if (o == "!=") o = "<>";
+                if (quant == "ALL")
+                    return Boolean("NOT EXISTS (SELECT 1 FROM (" + sub + ") WHERE NOT (" + l.Sql + " " + o +
+                                       " tx_sub))", l.Agg);
+                return Boolean(l.Sql + " IN (" + sub + ")", l.Agg);
+            }
+            r = Additive();
+            std::string o = op;
+            if (o == "!=") o = "<>";
+            if (o == "!<") o = ">=";
+            if (o == "!>") o = "<=";
+            bool outer = o == "*=" || o == "=*";
+            if (outer) o = "=";
+            auto [x, y] = Common(l, r);
+            if (outer && Outer && !l.Alias.empty() && !r.Alias.empty() && l.Alias != r.Alias) {
+                // marked, so the WHERE can drop it once it is known to be a top-level condition
+                std::string cond = "(" + x + " = " + y + ")";
+                Outer->push_back({op[0] == '*' ? r.Alias : l.Alias, cond});
+                return Boolean("/*oj*/" + cond, false);
+            }
+            if (S.Options[static_cast<int>(Option::AnsiNull)] == 0 && (r.T.S() == Store::Null || l.T.S() == Store::Null)) {
+                // non-ANSI null comparison: "= NULL" is "IS NULL"
+                if (o == "=") return Boolean("(" + x + " IS " + y + ")", l.Agg || r.Agg);
+                if (o == "<>") return Boolean("(" + x + " IS NOT " + y + ")", l.Agg || r.Agg);
+            }
+            return Boolean("(" + x + " " + o + " " + y + ")", l.Agg || r.Agg);
+        }
+    }
+    if (AcceptKw("LIKE")) {
+        Expr r = Additive();
+        std::string sql = "tx_like(" + l.Sql + ", " + r.Sql + ")";
+        if (AcceptKw("ESCAPE")) {
+            Expr esc = Additive();
+            sql = "tx_like(" + l.Sql + ", " + r.Sql + ", " + esc.Sql + ")";
+        }
+        return Boolean(neg ? "(NOT " + sql + ")" : sql, l.Agg);
+    }
+    if (AcceptKw("BETWEEN")) {
+        Expr lo = Additive();
+        ExpectKw("AND");
+        Expr hi = Additive();
+        auto [a, b] = Common(l, lo);
+        auto [c, d] = Common(l, hi);
+        (void)c;
+        std::string sql = "(" + a + " BETWEEN " + b + " AND " + d + ")";
+        return Boolean(neg ? "(NOT " + sql + ")" : sql, l.Agg);
+    }
+    if (AcceptKw("IN")) {
+        ExpectOp("(");
+        std::string sql;
+        if (Kw("SELECT")) {
+            sql = l.Sql + " IN (" + SubSelect() + ")";
+        } else {
+            sql = l.Sql + " IN (";
+            bool first = true;
+            do {
+                Expr x = Additive();
+                if (!first) sql += ", ";
+                first = false;
+                sql += Common(l, x).second;
+            } while (AcceptOp(","));
+            sql += ")";
+        }
+        ExpectOp(")");
+        return Boolean(neg ? "(NOT " + sql + ")" : "(" + sql + ")", l.Agg);
+    }
+    if (AcceptKw("IS")) {
+        bool n = AcceptKw("NOT");
+        ExpectKw("NULL");
+        return Boolean("(" + l.Sql + (n ? " IS NOT NULL)" : " IS NULL)"), l.Agg);
+    }
+    return l;
+}
+
+Expr Tr::Additive() {
+    Expr l = Multiplicative();
+    while (Op("+") || Op("-") || Op("&") || Op("|") || Op("^") || Op("||")) {
+        std::string op = T[I++].Text;
+        Expr r = Multiplicative();
+        l = Arith(std::move(l), op, r);
+    }
+    Close(l);
+    return l;
+}
+
+Expr Tr::Multiplicative() {
+    Expr l = Unary();
+    while (Op("*") || Op("/") || Op("%")) {
+        std::string op = T[I++].Text;
+        Expr r = Unary();
+        l = Arith(std::move(l), op, r);
+    }
+    Close(l);
+    return l;
+}
+
+// Brackets an open chain once, with the range check of its type.
+void Tr::Close(Expr& e) {
+    if (!e.Open) return;
+    switch (e.Check) {
+    case 'i':
+    case 'b': break;   // a tx_ichain(...) call, whole already
+    case 'f': e.Sql = "tx_fchk(" + std::move(e.Sql) + ")"; break;
+    default: e.Sql = "(" + std::move(e.Sql) + ")"; break;
+    }
+    e.Open = 0;
+    e.Check = 0;
+    e.Parts = 0;   // no longer a call that "+" of strings may extend
+}
+
+// l op r as a chain: integers as one tx_ichain(bits, a, op, b, ...) call
+// that checks every step, floats as plain SQLite operators checked at the
+// end (an infinity stays one); appends to l when l is such a chain already.
+Expr Tr::Chain(Expr l, const std::string& op, const Expr& r, char Check) {
+    int level = op == "*" ? 2 : 1;
+    if (l.Open && (l.Open != level || l.Check != Check || l.Parts >= 120)) Close(l);
+    Expr e;
+    e.Agg = l.Agg || r.Agg;
+    if (Check == 'i' || Check == 'b') {
+        if (l.Open) {
+            e.Sql = std::move(l.Sql);
+            e.Sql.pop_back();
+            e.Parts = l.Parts + 2;
+        } else {
+            e.Sql = std::string("tx_ichain(") + (Check == 'b' ? "64" : "32") + ", " + l.Sql;
+            e.Parts = 3;
+        }
+        e.Sql += ", '";
+        e.Sql += op;
+        e.Sql += "', ";
+        e.Sql += r.Sql;
+        e.Sql += ")";
+        e.Open = level;
+        e.Check = Check;
+        return e;
+    }
+    e.Sql = std::move(l.Sql);
+    e.Sql += " ";
+    e.Sql += op;
+    e.Sql += " ";
+    e.Sql += r.Sql;
+    e.Open = level;
+    e.Check = Check;
+    return e;
+}
+
+Expr Tr::Arith(Expr l, const std::string& op, const Expr& r) {
+    Store a = l.T.S(), b = r.T.S();
+    bool chainable = (op == "+" || op == "-" || op == "*") &&
+                     ((a == Store::Int && b == Store::Int) || (a == Store::Real && (b == Store::Int || b == Store::Real)) ||
+                      (b == Store::Real && a == Store::Int && !l.Open));
+    if (chainable && !(l.Lit && r.Lit)) {
+        if (a == Store::Int && b == Store::Int) {
+            bool big = l.T.T == DataType::BigInt || r.T.T == DataType::BigInt;
+            Expr e = Chain(std::move(l), op, r, big ? 'b' : 'i');
+            e.T = TypeOf(big ? DataType::BigInt : DataType::Int);
+            return e;
+        }
+        Expr e = Chain(std::move(l), op, r, 'f');
+        e.T = TypeOf(DataType::Float);
+        return e;
+    }
+    Close(l);
+    Expr e;
+    e.Agg = l.Agg || r.Agg;
+    bool textual = a == Store::Text || b == Store::Text || a == Store::Blob || b == Store::Blob;
+    if (op == "||" || (op == "+" && textual && a != Store::Ticks && b != Store::Ticks)) {
+        // "+" of character values: a NULL side counts as empty unless both are NULL
+        e.T = TypeOf(a == Store::Blob ? DataType::VarBinary : DataType::VarChar, std::min(16384, l.T.Len + r.T.Len));
+        if (op == "+" && l.Parts > 0 && l.Parts < 100) {
+            // one call takes the whole chain (up to SQLite's argument limit)
+            e.Sql = std::move(l.Sql);
+            e.Sql.pop_back();
+            e.Sql += ", ";
+            e.Sql += r.Sql;
+            e.Sql += ")";
+            e.Parts = l.Parts + 1;
+            return e;
+        }
+        e.Sql = op == "||" ? "(" + l.Sql + " || " + r.Sql + ")" : "tx_concat(" + l.Sql + ", " + r.Sql + ")";
+        e.Parts = op == "||" ? 0 : 2;
+        return e;
+    }
+    if (op == "&" || op == "|" || op == "^") {
+        e.Sql = op == "^" ? "tx_xor(" + l.Sql + ", " + r.Sql + ")" : "(" + l.Sql + " " + op + " " + r.Sql + ")";
+        e.T = TypeOf(DataType::Int);
+        return e;
+    }
+    if (a == Store::Null || b == Store::Null) {
+        e.Sql = "NULL";
+        e.T = a == Store::Null ? r.T : l.T;
+        return e;
+    }
+    if (a == Store::Ticks && (b == Store::Int || b == Store::Real) && (op == "+" || op == "-")) {
+        e.Sql = "tx_dtchk(" + l.Sql + " " + op + " " + r.Sql + " * " + std::to_string(TicksPerDay) + ")";
+        e.T = l.T;
+        return e;
+    }
+    if (a == Store::Real || b == Store::Real ||
+        (op == "/" && (a == Store::Scaled || b == Store::Scaled) && !(a == Store::Scaled && b == Store::Int))) {
+        e.Sql = "tx_fchk(" + ToReal(l) + " " + op + " " + ToReal(r) + ")";
+        if (op == "/") e.Sql = "tx_fdiv(" + ToReal(l) + ", " + ToReal(r) + ")";
+        e.T = TypeOf(DataType::Float);
+        return e;
+    }
+    if (a == Store::Int && b == Store::Int) {
+        bool big = l.T.T == DataType::BigInt || r.T.T == DataType::BigInt;
+        e.Sql = "tx_ichk(" + l.Sql + " " + op + " " + r.Sql + ", " + (big ? "64" : "32") + ")";
+        if (op == "/" || op == "%")
+            e.Sql = "tx_ichk(tx_idiv(" + l.Sql + ", " + r.Sql + ", " + (op == "%" ? "1" : "0") + "), " +
+                    (big ? "64" : "32") + ")";
+        e.T = TypeOf(big ? DataType::BigInt : DataType::Int);
+        return e;
+    }
+    if (IsExactNum(l.T) && IsExactNum(r.T)) {
+        int sa = a == Store::Scaled ? l.T.ScaleOf() : 0, sb = b == Store::Scaled ? r.T.ScaleOf() : 0;
+        bool money = l.T.T == DataType::Money || l.T.T == DataType::Money4 || r.T.T == DataType::Money ||
+                     r.T.T == DataType::Money4;
+        if (op == "+" || op == "-" || op == "%") {
+            int s = std::max(sa, sb);
+            e.Sql = "tx_ichk(" + ToScale(l, s) + " " + op + " " + ToScale(r, s) + ", 64)";
+            e.T = money ? TypeOf(DataType::Money) : TypeOf(DataType::Numeric, 35, 38, s);
+            return e;
+        }
+        if (op == "*") {
+            int s = sa + sb;
+            e.Sql = "tx_ichk(" + l.Sql + " * " + r.Sql + ", 64)";
+            if (money && s != 4) {
+                e.Sql = "tx_rescale(" + e.Sql + ", " + std::to_string(s - 4) + ")";
+                s = 4;
+            }
+            e.T = money ? TypeOf(DataType::Money) : TypeOf(DataType::Numeric, 35, 38, s);
+            return e;
+        }
+        // scaled / int: the quotient keeps the scale, rounded
+        e.Sql = "tx_div(" + l.Sql + ", " + r.Sql + ")";
+        e.T = l.T;
+        return e;
+    }
+    if ((a == Store::Ticks || b == Store::Ticks) && op == "-") {
+        e.Sql = "((" + l.Sql + " - " + r.Sql + ") * 1.0 / " + std::to_string(TicksPerDay) + ")";
+        e.T = TypeOf(DataType::Float);
+        return e;
+    }
+    Raise(403, 16, "Invalid operator for datatype op: " + op + " type: " + Upper(TypeName(l.T.T)) + ".", Line());
+}
+
+Expr Tr::Unary() {
+    if (Op("-") || Op("+") || Op("~")) return UnaryOp();
+    return Primary();
+}
+
+Expr Tr::UnaryOp() {
+    Nest n(*this);
+    if (AcceptOp("-")) {
+        Expr e = Unary();
+        if (e.Lit && !e.LitVal.IsNull) {
+            Value v = e.LitVal;
+            if (IsNumericType(v.Type)) v.Num.Unscaled = -v.Num.Unscaled;
+            else if (v.Type == DataType::Float) v.Float = -v.Float;
+            else v.Int = -v.Int;
+            return Lit(v, e.T);
+        }
+        e.Sql = e.T.S() == Store::Int ? "tx_ichk(-" + e.Sql + ", " + (e.T.T == DataType::BigInt ? "64" : "32") + ")"
+                                      : "(-" + e.Sql + ")";
+        e.Lit = false;
+        return e;
+    }
+    if (AcceptOp("+")) return Unary();
+    if (AcceptOp("~")) {
+        Expr e = Unary();
+        e.Sql = "(~" + e.Sql + ")";
+        e.Lit = false;
+        return e;
+    }
+    return Primary();
+}
+
+Expr Tr::Primary() {
+    if (AtEnd()) Syntax();
+    const SqlToken& t = T[I];
+    if (t.Kind == Tk::Number) {
+        ++I;
+        Value v;
+        if (t.Text.find_first_of("eE") != std::string::npos) {
+            if (TextToValue(t.Text, TypeSpec{DataType::Float}, v) != ConvError::None || v.IsNull)
+                Raise(3606, 16, "Arithmetic overflow occurred.", t.Line);
+            return Lit(v, TypeOf(DataType::Float));
+        }
+        size_t dot = t.Text.find('.');
+        if (dot == std::string::npos) {
+            Value iv;
+            if (TextToValue(t.Text, TypeSpec{DataType::Int}, iv) == ConvError::None) return Lit(iv, TypeOf(DataType::Int));
+            if (TextToValue(t.Text, TypeSpec{DataType::BigInt}, iv) == ConvError::None)
+                return Lit(iv, TypeOf(DataType::BigInt));
+            int p = static_cast<int>(t.Text.size());
+            if (p > 38) Raise(232, 16, "Arithmetic overflow error for type numeric.", t.Line);
+            TextToValue(t.Text, TypeSpec{DataType::Numeric, 0, p, 0}, v);
+            return Lit(v, TypeOf(DataType::Numeric, 35, p, 0));
+        }
+        int scale = static_cast<int>(t.Text.size() - dot - 1);
+        int prec = std::max(1, static_cast<int>(dot)) + scale;
+        if (prec > 38) prec = 38;
+        if (scale > prec) scale = prec;
+        TextToValue(t.Text, TypeSpec{DataType::Numeric, 0, prec, scale}, v);
+        return Lit(v, TypeOf(DataType::Numeric, 35, prec, scale));
+    }
+    if (t.Kind == Tk::String) {
+        ++I;
+        Value v;
+        v.SetBytes(DataType::VarChar, t.Text);
+        return Lit(v, TypeOf(DataType::VarChar, std::max<int32_t>(1, static_cast<int32_t>(t.Text.size()))));
+    }
+    if (t.Kind == Tk::Hex) {
+        ++I;
+        Value v;
+        TextToValue(t.Text, TypeSpec{DataType::VarBinary}, v);
+        return Lit(v, TypeOf(DataType::VarBinary, std::max<int32_t>(1, static_cast<int32_t>(v.Bytes.size()))));
+    }
+    if (t.Kind == Tk::Variable) {
+        ++I;
+        Expr e;
+        if (t.Text.size() > 1 && t.Text[1] == '@') {
+            e.T = S.SpecialVarType(Lower(t.Text));
+        } else {
+            Var* v = S.FindVar(Lower(t.Text));
+            if (!v) Raise(137, 15, "Must declare variable '" + t.Text + "'.", t.Line);
+            e.T = v->Type;
+        }
+        e.Sql = BindVar(t.Text, e.T);
+        return e;
+    }
+    if (t.IsOp("?")) {
+        ++I;
+        Expr e;
+        Bind b;
+        b.Position = Out->Markers++;
+        b.Type = Null();
+        Out->Binds.push_back(b);
+        e.Sql = "?" + std::to_string(Out->Binds.size());
+        e.T = Null();
+        Out->MarkerTypes.push_back(Null());
+        MarkerIndex.push_back(Out->Binds.size() - 1);
+        return e;
+    }
+    if (t.IsOp("(")) {
+        ++I;
+        if (Kw("SELECT")) {
+            SType st;
+            std::string sub = SubSelect(&st);
+            ExpectOp(")");
+            Expr e;
+            e.Sql = "(" + sub + ")";
+            e.T = st;
+            return e;
+        }
+        Expr e = Expression();
+        ExpectOp(")");
+        if (!e.Lit) e.Sql = "(" + e.Sql + ")";
+        return e;
+    }
+    if (t.Kind != Tk::Ident) Syntax();
+    if (t.Is("NULL")) {
+        ++I;
+        Expr e;
+        e.Sql = "NULL";
+        e.T = Null();
+        e.Lit = true;
+        e.LitVal.SetNull(DataType::Void);
+        return e;
+    }
+    if (t.Is("CASE")) return Case();
+    if (t.Is("USER") && !Peek(1).IsOp("(") && !Peek(1).IsOp(".")) {
+        ++I;
+        Value v;
+        v.SetBytes(DataType::VarChar, S.User);
+        return Lit(v, TypeOf(DataType::VarChar, 30));
+    }
+    if (Peek(1).IsOp("(") && !t.Quoted) return Function();
+    return ColumnRef();
+}
+
+Expr Tr::Case() {
+    Nest n(*this);   // SQLite's parser spends more on CASE: it counts twice with its branches
+    ++I;
+    Expr subject;
+    bool simple = !Kw("WHEN");
+    if (simple) subject = Expression();
+    std::string sql = "CASE";
+    std::vector<Expr> results;
+    std::vector<std::string> conds;
+    while (AcceptKw("WHEN")) {
+        if (simple) {
+            Expr w = Expression();
+            auto [a, b] = Common(subject, w);
+            conds.push_back(a + " = " + b);
+        } else {
+            conds.push_back(Expression().Sql);
+        }
+        ExpectKw("THEN");
+        results.push_back(Expression());
+    }
+    Expr elseE;
+    bool hasElse = false;
+    if (AcceptKw("ELSE")) {
+        elseE = Expression();
+        hasElse = true;
+    }
+    ExpectKw("END");
+    // the result type: the first non-null branch's type
+    SType rt = Null();
+    for (auto& r : results)
+        if (r.T.S() != Store::Null) {
+            rt = r.T;
+            break;
+        }
+    if (rt.S() == Store::Null && hasElse) rt = elseE.T;
+    for (auto& r : results)
+        if (r.T.S() == Store::Scaled && rt.S() == Store::Scaled && r.T.ScaleOf() > rt.ScaleOf()) rt = r.T;
+    Expr e;
+    for (size_t i = 0; i < conds.size(); ++i) sql += " WHEN " + conds[i] + " THEN " + Coerce(results[i], rt);
+    if (hasElse) sql += " ELSE " + Coerce(elseE, rt);
+    sql += " END";
+    e.Sql = sql;
+    e.T = rt;
+    for (auto& r : results) e.Agg = e.Agg || r.Agg;
+    return e;
+}
+
+Expr Tr::ColumnRef() {
+    std::vector<std::string> parts;
+    parts.push_back(T[I++].Text);
+    while (Op(".") && Peek(1).Kind == Tk::Ident) {
+        ++I;
+        parts.push_back(T[I++].Text);
+    }
+    std::string col = parts.back();
+    std::string qual = parts.size() >= 2 ? parts[parts.size() - 2] : "";
+    for (size_t sc = Scopes.size(); sc-- > 0;) {
+        for (const Source& src : Scopes[sc].Sources) {
+            if (!qual.empty() && !EqualNoCase(src.Alias, qual)) continue;
+            for (size_t c = 0; c < src.Cols.size(); ++c) {
+                if (!EqualNoCase(src.Cols[c].Name, col)) continue;
+                Expr e;
+                e.Sql = QuoteName(src.Alias) + "." + QuoteName(src.Cols[c].Name);
+                e.T = src.Types[c];
+                e.Name = src.Cols[c].Name;
+                e.Base = &src.Cols[c];
+                e.Alias = src.Alias;
+                return e;
+            }
+        }
+    }
+    // an alias of the select list (ORDER BY)
+    for (const std::string& a : SelectAliases) {
+        if (qual.empty() && EqualNoCase(a, col)) {
+            Expr e;
+            e.Sql = QuoteName(a);
+            e.T = Null();
+            return e;
+        }
+    }
+    Raise(207, 16, "Invalid column name '" + col + "'.", T[I - 1].Line);
+}
+
+std::vector<Expr> Tr::Args() {
+    std::vector<Expr> a;
+    ExpectOp("(");
+    if (AcceptOp(")")) return a;
+    do {
+        a.push_back(Expression());
+    } while (AcceptOp(","));
+    ExpectOp(")");
+    return a;
+}
+
+Expr Tr::Fn(std::string sql, SType t, bool agg) {
+    Expr e;
+    e.Sql = std::move(sql);
+    e.T = t;
+    e.Agg = agg;
+    return e;
+}
+
+bool Tr::AnyAgg(const std::vector<Expr>& a) {
+    for (auto& x : a)
+        if (x.Agg) return true;
+    return false;
+}
+
+} // namespace srv::tsql

@@ -1,0 +1,218 @@
+// server/translate_internal.h — the translator's one private header: the
+// expression and source types, and the class Tr that reads a statement's
+// tokens and writes SQLite SQL. Its work is split by what it reads:
+// translate.cpp (tokens, names, entry points), translate_expr.cpp,
+// translate_functions.cpp, translate_select.cpp, translate_dml.cpp and
+// translate_ddl.cpp.
+#pragma once
+
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "server/catalog.h"
+#include "server/session_impl.h"
+
+namespace srv::tsql {
+
+struct Expr {
+    std::string Sql;
+    SType T;
+    bool Lit = false;        // a constant: LitVal holds it
+    Value LitVal;
+    bool Agg = false;
+    std::string Name;        // result column name of a plain column reference
+    const Column* Base = nullptr;
+    std::string Alias;       // the source of a plain column reference
+    // An operator chain left open ("a + b - c", no brackets yet), so that the
+    // next operator of its level appends instead of copying and bracketing the
+    // whole text again; Close() brackets it once and checks its range.
+    int Open = 0;            // 0 closed; 1 additive; 2 multiplicative
+    char Check = 0;          // on closing: 'i' int, 'b' bigint, 'f' float, 0 brackets only
+    int Parts = 0;           // a tx_concat(...) call of this many parts, which "+" may extend
+};
+
+// "a *= b" in a WHERE: b's table joins a's as LEFT JOIN on the condition.
+struct OuterJoin {
+    std::string Inner;
+    std::string Cond;
+};
+
+inline Int128 P10(int n) {
+    Int128 r = 1;
+    while (n-- > 0) r *= 10;
+    return r;
+}
+
+inline std::string I128(Int128 v) {
+    Numeric n;
+    n.Unscaled = v;
+    n.Scale = 0;
+    return NumericToText(n);
+}
+
+inline SType Null() { return TypeOf(DataType::Void, 1); }
+
+struct Source {
+    std::string Alias;                 // name used to qualify columns
+    std::vector<Column> Cols;
+    std::vector<SType> Types;
+    const TableInfo* Table = nullptr;
+};
+
+struct Scope {
+    std::vector<Source> Sources;
+};
+
+class Tr {
+public:
+    Tr(SessionImpl& S, const Program& P, size_t B, size_t E) : S(S), P(P), T(P.Tokens), I(B), End(E) {}
+
+    // ---- nested types ----
+    struct ObjName {
+        std::string Db, Owner, Name;
+        bool Temp = false;
+    };
+
+    struct Nest {
+        Tr& t;
+        explicit Nest(Tr& Owner) : t(Owner) {
+            if (++t.Depth > kMaxNesting) {
+                --t.Depth;
+                RaiseNestedTooDeeply(t.Line());
+            }
+        }
+        ~Nest() { --t.Depth; }
+        Nest(const Nest&) = delete;
+        Nest& operator=(const Nest&) = delete;
+    };
+
+    struct SelectParts {
+        std::vector<Column> Cols;
+        std::vector<SType> Types;
+        std::vector<std::string> Assign;
+        std::vector<std::string> ItemSql;
+        std::string Into;
+        bool Distinct = false;
+        std::string Top;
+        int SingleTable = 0;
+        std::vector<std::pair<std::string, std::string>> FromItems;   // alias (single tables) and SQL of each FROM item
+        const TableInfo* Target = nullptr;          // INSERT ... SELECT: values converted for this table
+        const std::vector<int>* TargetCols = nullptr;
+        const TableInfo* Base = nullptr;
+        std::string BaseAlias;
+    };
+
+    // ---- state ----
+    SessionImpl& S;
+    const Program& P;
+    const std::vector<SqlToken>& T;
+    size_t I, End;
+    std::shared_ptr<TStmt> Out = std::make_shared<TStmt>();
+    std::vector<Scope> Scopes;
+    std::vector<std::string> SelectAliases;
+    // Every construct that nests (parentheses, function arguments, CASE,
+    // subqueries, unary operators) goes one level down here; past the limit
+    // the statement gets 191, before the stack or SQLite's parser runs out.
+    int Depth = 0;
+    TypeDecl LastTypeDecl;
+    bool Explicit1 = false;
+    std::vector<size_t> MarkerIndex;
+    const TableInfo* SkipTarget = nullptr;   // UPDATE ... FROM: the target named again in FROM
+    std::vector<OuterJoin>* Outer = nullptr; // the WHERE being read collects "*=" joins here
+    bool OuterInvalid = false;               // ... unless they stand under OR or NOT
+    ObjName IntoName;
+    bool ForCursor = false;
+    bool LitOut = false;
+
+    // ---- token helpers ----
+    bool AtEnd() const { return I >= End; }
+    bool Kw(const char* k) const { return !AtEnd() && T[I].Is(k); }
+    bool Op(const char* o) const { return !AtEnd() && T[I].IsOp(o); }
+    int Line() const { return AtEnd() ? T[End > 0 ? End - 1 : 0].Line : T[I].Line; }
+    static std::string SqlName(const TableInfo& t) { return QuoteName(t.Db) + "." + QuoteName(t.Name); }
+    static bool IsExactNum(const SType& t) { return t.S() == Store::Int || t.S() == Store::Scaled; }
+
+    // ---- tokens, names, binds, types (translate.cpp) ----
+    const SqlToken& Peek(size_t k = 0) const;
+    static const SqlToken& EndTok();
+    bool AcceptKw(const char* k);
+    bool AcceptOp(const char* o);
+    [[noreturn]] void Syntax();
+    void ExpectKw(const char* k);
+    void ExpectOp(const char* o);
+    static bool IsKeyword(const std::string& w);
+    ObjName ParseObjName();
+    std::string SchemaOf(const ObjName& n);
+    const TableInfo& Table(const ObjName& n);
+    const TableInfo& TargetTable(const ObjName& n);
+    std::string BindVar(const std::string& name, const SType& type);
+    SType ParseType();
+    void StandaloneExpr();
+    void ExprAt();
+    void FinishMarkers();
+    void Statement();
+
+    // ---- expressions and coercion between storages (translate_expr.cpp) ----
+    std::string ToReal(const Expr& e);
+    std::string ToScale(const Expr& e, int s);
+    std::string Conv(const Expr& e, const SType& to, int style = -1);
+    static DateStyle StyleOf(int style);
+    [[noreturn]] void ConvRaise(ConvError err, const Value& v, const SType& to);
+    static std::string LiteralSql(const Value& v, const SType& to);
+    void TypeMarker(const Expr& e, const SType& t);
+    std::string Coerce(const Expr& e, const SType& to);
+    Expr Lit(const Value& v, const SType& t);
+    Expr Expression();
+    Expr OrExpr();
+    Expr AndExpr();
+    Expr NotExpr();
+    static Expr Boolean(std::string sql, bool agg);
+    std::pair<std::string, std::string> Common(const Expr& a, const Expr& b);
+    Expr Predicate();
+    Expr Additive();
+    Expr Multiplicative();
+    static void Close(Expr& e);
+    Expr Chain(Expr l, const std::string& op, const Expr& r, char Check);
+    Expr Arith(Expr l, const std::string& op, const Expr& r);
+    Expr Unary();
+    Expr UnaryOp();
+    Expr Primary();
+    Expr Case();
+    Expr ColumnRef();
+    std::vector<Expr> Args();
+    Expr Fn(std::string sql, SType t, bool agg = false);
+    static bool AnyAgg(const std::vector<Expr>& a);
+
+    // ---- aggregates and built-in functions (translate_functions.cpp) ----
+    Expr Aggregate(const std::string& fn);
+    std::string DatePartName();
+    Expr Function();
+
+    // ---- SELECT (translate_select.cpp) ----
+    std::string SubSelect(SType* FirstType = nullptr);
+    void FromClause(std::string& sql, SelectParts& sp);
+    void TableSource(std::string& sql, SelectParts& sp);
+    std::string SelectCore(SelectParts& sp, bool TopLevel);
+    std::string SelectList(SelectParts& sp, bool TopLevel);
+    void Select();
+    int ItemOf(const SelectParts& sp, const Expr& e, const std::string& word);
+
+    // ---- INSERT, UPDATE, DELETE (translate_dml.cpp) ----
+    void Insert();
+    std::string StoreAs(const Expr& e, const TableInfo& t, int c);
+    void Update();
+    int CurrentOfBind();
+    void Delete();
+
+    // ---- CREATE TABLE (translate_ddl.cpp) ----
+    void SkipReferences();
+    void SkipCheck();
+    void CreateTable(TableDef& D);
+    void TableConstraint(TableDef& D);
+};
+
+} // namespace srv::tsql

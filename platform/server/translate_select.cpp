@@ -1,0 +1,445 @@
+// server/translate_select.cpp — SELECT: the select list, FROM with its joins, WHERE, GROUP BY, UNION,
+// ORDER BY, COMPUTE and FOR UPDATE.
+#include "server/translate_internal.h"
+
+namespace srv::tsql {
+
+std::string Tr::SubSelect(SType* FirstType) {
+    Nest n(*this);
+    Scopes.emplace_back();
+    auto saved = Out;
+    SelectParts sp;
+    std::string sql = SelectCore(sp, false);
+    while (Kw("UNION")) {
+        ++I;
+        bool all = AcceptKw("ALL");
+        SelectParts sp2;
+        sql += all ? " UNION ALL " : " UNION ";
+        Scopes.back().Sources.clear();
+        sql += SelectCore(sp2, false);
+    }
+    Scopes.pop_back();
+    if (FirstType) *FirstType = sp.Types.empty() ? Null() : sp.Types[0];
+    return sql;
+}
+
+void Tr::FromClause(std::string& sql, SelectParts& sp) {
+    sql += " FROM ";
+    bool first = true;
+    do {
+        std::string item;
+        size_t before = Scopes.back().Sources.size();
+        TableSource(item, sp);
+        bool skip = SkipTarget && Scopes.back().Sources.size() == before + 1 &&
+                    Scopes.back().Sources.back().Table == SkipTarget &&
+                    EqualNoCase(Scopes.back().Sources.back().Alias, SkipTarget->Name) && !Kw("JOIN") &&
+                    !Kw("LEFT") && !Kw("INNER") && !Kw("RIGHT") && !Kw("CROSS") && !Kw("FULL");
+        if (skip) {
+            Scopes.back().Sources.pop_back();
+            continue;
+        }
+        if (!first) sql += ", ";
+        first = false;
+        std::string alias = Scopes.back().Sources.size() == before + 1 ? Scopes.back().Sources.back().Alias : "";
+        size_t itemAt = sql.size();
+        sql += item;
+        bool joined = false;
+        while (true) {
+            std::string join;
+            if (AcceptKw("JOIN")) join = " JOIN ";
+            else if (Kw("INNER") && Peek(1).Is("JOIN")) {
+                I += 2;
+                join = " JOIN ";
+            } else if (Kw("CROSS") && Peek(1).Is("JOIN")) {
+                I += 2;
+                join = " CROSS JOIN ";
+            } else if (Kw("LEFT") || Kw("RIGHT") || Kw("FULL")) {
+                std::string kind = Upper(T[I].Text);
+                ++I;
+                AcceptKw("OUTER");
+                ExpectKw("JOIN");
+                join = " " + kind + " JOIN ";
+            } else {
+                break;
+            }
+            sql += join;
+            joined = true;
+            TableSource(sql, sp);
+            if (join != " CROSS JOIN ") {
+                ExpectKw("ON");
+                sql += " ON " + Expression().Sql;
+            }
+        }
+        sp.FromItems.push_back({joined ? std::string() : alias, sql.substr(itemAt)});
+    } while (AcceptOp(","));
+}
+
+void Tr::TableSource(std::string& sql, SelectParts& sp) {
+    Source src;
+    if (AcceptOp("(")) {
+        // derived table
+        Scopes.emplace_back();
+        SelectParts inner;
+        std::string sub = SelectCore(inner, false);
+        Scopes.pop_back();
+        ExpectOp(")");
+        AcceptKw("AS");
+        if (AtEnd() || T[I].Kind != Tk::Ident || IsKeyword(T[I].Text)) Syntax();
+        src.Alias = T[I++].Text;
+        src.Cols = inner.Cols;
+        src.Types = inner.Types;
+        sql += "(" + sub + ") AS " + QuoteName(src.Alias);
+        Scopes.back().Sources.push_back(std::move(src));
+        sp.SingleTable += 2;
+        return;
+    }
+    ObjName n = ParseObjName();
+    const TableInfo& t = Table(n);
+    src.Table = &t;
+    src.Alias = t.Name;
+    if (AcceptKw("AS") || (!AtEnd() && T[I].Kind == Tk::Ident && !IsKeyword(T[I].Text))) {
+        if (AtEnd() || T[I].Kind != Tk::Ident) Syntax();
+        src.Alias = T[I++].Text;
+    }
+    // table hints
+    while (true) {
+        if (AcceptKw("HOLDLOCK") || AcceptKw("NOHOLDLOCK") || AcceptKw("SHARED") || AcceptKw("READPAST") ||
+            AcceptKw("NOLOCK"))
+            continue;
+        if (Op("(") && (Peek(1).Is("INDEX") || Peek(1).Is("PREFETCH") || Peek(1).Is("LRU") || Peek(1).Is("MRU") ||
+                        Peek(1).Is("NOLOCK") || Peek(1).Is("PARALLEL"))) {
+            while (!AtEnd() && !Op(")")) ++I;
+            ExpectOp(")");
+            continue;
+        }
+        break;
+    }
+    src.Cols = t.Cols;
+    src.Types = t.Types;
+    sql += SqlName(t) + " AS " + QuoteName(src.Alias);
+    sp.SingleTable += 1;
+    sp.Base = &t;
+    sp.BaseAlias = src.Alias;
+    Scopes.back().Sources.push_back(std::move(src));
+}
+
+// Parses one SELECT (no UNION); TopLevel allows INTO and assignments.
+std::string Tr::SelectCore(SelectParts& sp, bool TopLevel) {
+    ExpectKw("SELECT");
+    std::string head = "SELECT ";
+    if (AcceptKw("DISTINCT")) head += "DISTINCT ";
+    else AcceptKw("ALL");
+    if (AcceptKw("TOP")) {
+        if (AtEnd() || T[I].Kind != Tk::Number) Syntax();
+        sp.Top = T[I++].Text;
+    }
+    // the select list is read after FROM so its columns resolve: remember where it is
+    size_t listB = I;
+    int depth = 0;
+    while (!AtEnd()) {
+        if (Op("(")) ++depth;
+        else if (Op(")")) {
+            if (depth == 0) break;
+            --depth;
+        } else if (depth == 0 && (Kw("FROM") || Kw("INTO") || Kw("WHERE") || Kw("GROUP") || Kw("HAVING") ||
+                                  Kw("ORDER") || Kw("UNION") || Kw("COMPUTE") || Kw("FOR") || Kw("AT")))
+            break;
+        ++I;
+    }
+    size_t listE = I;
+    if (listE == listB) Syntax();
+    if (AcceptKw("INTO")) {
+        if (!TopLevel) Syntax();
+        ObjName n = ParseObjName();
+        sp.Into = n.Name;
+        IntoName = n;
+    }
+    std::string from;
+    if (Kw("FROM")) {
+        ++I;
+        FromClause(from, sp);
+        from = " FROM" + from.substr(5);
+    }
+    size_t afterFrom = I;
+    // now the select list
+    I = listB;
+    size_t savedEnd = End;
+    End = listE;
+    std::string list = SelectList(sp, TopLevel);
+    End = savedEnd;
+    I = afterFrom;
+    std::string where;
+    std::vector<OuterJoin> outer;
+    bool invalid = false;
+    if (AcceptKw("WHERE")) {
+        std::vector<OuterJoin>* saved = Outer;
+        bool savedInvalid = OuterInvalid;
+        Outer = &outer;
+        OuterInvalid = false;
+        where = " WHERE " + Expression().Sql;
+        invalid = OuterInvalid;
+        Outer = saved;
+        OuterInvalid = savedInvalid;
+    }
+    if (!outer.empty() && !invalid) {
+        for (const OuterJoin& o : outer) {
+            std::string mark = "/*oj*/" + o.Cond;
+            size_t at = where.find(mark);
+            if (at != std::string::npos) where.replace(at, mark.size(), "1");
+        }
+        // the inner tables of "*=" leave the comma list and join as LEFT JOIN
+        std::string rebuilt;
+        for (const auto& [alias, item] : sp.FromItems) {
+            bool inner = false;
+            for (const OuterJoin& o : outer) inner = inner || (!alias.empty() && EqualNoCase(o.Inner, alias));
+            if (!inner) rebuilt += (rebuilt.empty() ? "" : ", ") + item;
+        }
+        for (const auto& [alias, item] : sp.FromItems) {
+            std::string cond;
+            for (const OuterJoin& o : outer)
+                if (!alias.empty() && EqualNoCase(o.Inner, alias)) cond += (cond.empty() ? "" : " AND ") + o.Cond;
+            if (!cond.empty()) rebuilt += " LEFT JOIN " + item + " ON " + cond;
+        }
+        from = " FROM " + rebuilt;
+    }
+    std::string sql = head + list + from + where;
+    if (Kw("GROUP")) {
+        ++I;
+        ExpectKw("BY");
+        AcceptKw("ALL");
+        sql += " GROUP BY ";
+        bool first = true;
+        do {
+            if (!first) sql += ", ";
+            first = false;
+            sql += Expression().Sql;
+        } while (AcceptOp(","));
+    }
+    if (AcceptKw("HAVING")) sql += " HAVING " + Expression().Sql;
+    return sql;
+}
+
+std::string Tr::SelectList(SelectParts& sp, bool TopLevel) {
+    std::string out;
+    bool first = true;
+    auto add = [&](const std::string& sql, const Column& c, const SType& t) {
+        if (!first) out += ", ";
+        first = false;
+        out += sql;
+        sp.Cols.push_back(c);
+        sp.Types.push_back(t);
+        sp.ItemSql.push_back(sql);
+    };
+    do {
+        if (Op("*") || (T[I].Kind == Tk::Ident && Peek(1).IsOp(".") && Peek(2).IsOp("*"))) {
+            std::string qual;
+            if (!Op("*")) {
+                qual = T[I].Text;
+                I += 2;
+            }
+            ++I;
+            bool any = false;
+            for (const Source& src : Scopes.back().Sources) {
+                if (!qual.empty() && !EqualNoCase(src.Alias, qual)) continue;
+                for (size_t c = 0; c < src.Cols.size(); ++c) {
+                    Column col = src.Cols[c];
+                    add(QuoteName(src.Alias) + "." + QuoteName(col.Name), col, src.Types[c]);
+                    any = true;
+                }
+            }
+            if (!any && !qual.empty()) Raise(207, 16, "Invalid column name '" + qual + "'.", Line());
+            continue;
+        }
+        std::string alias;
+        bool aliasFirst = false;
+        std::string assignVar;
+        if (T[I].Kind == Tk::Variable && Peek(1).IsOp("=") && T[I].Text.size() > 1 && T[I].Text[1] != '@') {
+            if (!TopLevel) Syntax();
+            assignVar = Lower(T[I].Text);
+            if (!S.FindVar(assignVar)) Raise(137, 15, "Must declare variable '" + T[I].Text + "'.", Line());
+            I += 2;
+        } else if ((T[I].Kind == Tk::Ident || T[I].Kind == Tk::String) && Peek(1).IsOp("=") &&
+                   !(T[I].Kind == Tk::Ident && !T[I].Quoted && IsKeyword(T[I].Text))) {
+            alias = T[I].Text;
+            aliasFirst = true;
+            I += 2;
+        }
+        Expr e = Expression();
+        if (!aliasFirst) {
+            if (AcceptKw("AS")) {
+                if (AtEnd() || (T[I].Kind != Tk::Ident && T[I].Kind != Tk::String)) Syntax();
+                alias = T[I++].Text;
+            } else if (!AtEnd() && (T[I].Kind == Tk::String || (T[I].Kind == Tk::Ident && !IsKeyword(T[I].Text)))) {
+                alias = T[I++].Text;
+            }
+        }
+        if (!assignVar.empty()) sp.Assign.push_back(assignVar);
+        Column c;
+        if (e.Base) c = *e.Base;
+        else c = ColumnOf("", e.T, true);
+        if (e.T.S() == Store::Null && !e.Base) c.Type = DataType::Int, c.MaxLength = 4;
+        if (!e.Base) c.Nullable = true;
+        c.Name = alias.empty() ? e.Name : alias;
+        if (!alias.empty()) SelectAliases.push_back(alias);
+        std::string sql = e.Sql;
+        if (sp.Target) {
+            size_t k = sp.Cols.size();
+            if (k >= sp.TargetCols->size())
+                Raise(213, 16, "Insert error: column name or number of supplied values does not match table definition.", Line());
+            sql = StoreAs(e, *sp.Target, (*sp.TargetCols)[k]);
+        }
+        if (!alias.empty()) sql += " AS " + QuoteName(alias);
+        add(sql, c, e.T);
+    } while (AcceptOp(","));
+    if (!AtEnd()) Syntax();
+    if (!sp.Assign.empty() && sp.Assign.size() != sp.Cols.size())
+        Raise(141, 15, "A SELECT statement that assigns a value to a variable must not be combined with data-retrieval operations.", Line());
+    return out;
+}
+
+// A whole SELECT statement with UNION, ORDER BY, COMPUTE, FOR UPDATE.
+void Tr::Select() {
+    Scopes.emplace_back();
+    SelectParts sp;
+    std::string sql = SelectCore(sp, true);
+    bool unions = false;
+    while (Kw("UNION")) {
+        ++I;
+        unions = true;
+        bool all = AcceptKw("ALL");
+        SelectParts sp2;
+        Scopes.back().Sources.clear();
+        std::string next = SelectCore(sp2, false);
+        if (sp2.Cols.size() != sp.Cols.size())
+            Raise(205, 16, "All queries in a SQL statement containing set operators must have an equal number of expressions in their target lists.", Line());
+        sql += (all ? " UNION ALL " : " UNION ") + next;
+    }
+    Out->Cols = sp.Cols;
+    Out->Types = sp.Types;
+    if (Kw("ORDER")) {
+        ++I;
+        ExpectKw("BY");
+        sql += " ORDER BY ";
+        bool first = true;
+        do {
+            if (!first) sql += ", ";
+            first = false;
+            if (!AtEnd() && T[I].Kind == Tk::Number) {
+                int n = std::stoi(T[I].Text);
+                if (n < 1 || n > static_cast<int>(sp.Cols.size()))
+                    Raise(108, 16, "The ORDER BY position number " + T[I].Text + " is out of range of the number of items in the select list.", Line());
+                ++I;
+                sql += std::to_string(n);
+                Out->OrderBy.push_back(n);
+            } else {
+                size_t b = I;
+                Expr e;
+                if (unions) {
+                    // after UNION only result column names or numbers
+                    std::string name = T[I++].Text;
+                    e.Sql = QuoteName(name);
+                } else {
+                    e = Expression();
+                }
+                sql += e.Sql;
+                // which select-list column it is, for the client's order-by list
+                for (size_t k = 0; k < sp.Cols.size(); ++k)
+                    if (EqualNoCase(sp.Cols[k].Name, T[b].Text) || sp.ItemSql[k] == e.Sql) {
+                        Out->OrderBy.push_back(static_cast<int32_t>(k + 1));
+                        break;
+                    }
+            }
+            if (AcceptKw("DESC")) sql += " DESC";
+            else if (AcceptKw("ASC")) sql += " ASC";
+        } while (AcceptOp(","));
+    }
+    // COMPUTE clauses
+    while (AcceptKw("COMPUTE")) {
+        ComputeInfo ci;
+        ci.Id = static_cast<int32_t>(Out->Computes.size()) + 1;
+        do {
+            if (AtEnd() || T[I].Kind != Tk::Ident) Syntax();
+            std::string op = Lower(T[I++].Text);
+            ComputeOp o;
+            if (op == "sum") o = ComputeOp::Sum;
+            else if (op == "avg") o = ComputeOp::Avg;
+            else if (op == "count") o = ComputeOp::Count;
+            else if (op == "min") o = ComputeOp::Min;
+            else if (op == "max") o = ComputeOp::Max;
+            else Syntax();
+            ExpectOp("(");
+            size_t b = I;
+            Expr e = Expression();
+            ExpectOp(")");
+            int colId = ItemOf(sp, e, T[b].Text);
+            ci.Ops.push_back(o);
+            ci.ColumnIds.push_back(colId);
+            SType t = sp.Types[colId - 1];
+            if (o == ComputeOp::Count) t = TypeOf(DataType::Int);
+            Column c = ColumnOf(op, t, true);
+            ci.Columns.push_back(c);
+        } while (AcceptOp(","));
+        if (AcceptKw("BY")) {
+            do {
+                size_t b = I;
+                Expr e = Expression();
+                ci.ByList.push_back(ItemOf(sp, e, T[b].Text));
+            } while (AcceptOp(","));
+        }
+        Out->Computes.push_back(std::move(ci));
+    }
+    bool forUpdate = false;
+    if (AcceptKw("FOR")) {
+        if (AcceptKw("UPDATE")) {
+            forUpdate = true;
+            if (AcceptKw("OF")) {
+                do {
+                    if (AtEnd() || T[I].Kind != Tk::Ident) Syntax();
+                    ++I;
+                } while (AcceptOp(","));
+            }
+        } else if (AcceptKw("READ")) {
+            ExpectKw("ONLY");
+        } else {
+            ExpectKw("BROWSE");
+        }
+    }
+    if (AcceptKw("AT")) {
+        ExpectKw("ISOLATION");
+        while (!AtEnd()) ++I;
+    }
+    if (AcceptKw("PLAN")) {
+        while (!AtEnd()) ++I;
+    }
+    if (!AtEnd()) Syntax();
+    if (!sp.Top.empty()) sql += " LIMIT " + sp.Top;
+    if (sp.SingleTable == 1 && sp.Base && !unions) {
+        Out->BaseTable = SqlName(*sp.Base);
+        Out->BaseName = sp.Base->Name;
+        if (forUpdate || ForCursor) {
+            // hidden rowid to position updates and deletes
+            size_t from = sql.find(" FROM ");
+            if (from != std::string::npos && sp.Top.empty() && sql.rfind("SELECT DISTINCT", 0) != 0) {
+                sql.insert(from, ", " + QuoteName(sp.BaseAlias) + ".rowid");
+                Out->RowidCol = static_cast<int>(sp.Cols.size());
+            }
+        }
+    }
+    Out->AssignVars = sp.Assign;
+    if (!sp.Into.empty()) {
+        Out->Into = sp.Into;
+        Out->IsWrite = true;
+        Out->IntoSchema = SchemaOf(IntoName);
+    }
+    Out->ReturnsRows = sp.Assign.empty() && sp.Into.empty();
+    Out->Sql = sql;
+    Scopes.pop_back();
+}
+
+int Tr::ItemOf(const SelectParts& sp, const Expr& e, const std::string& word) {
+    for (size_t k = 0; k < sp.Cols.size(); ++k)
+        if (sp.ItemSql[k] == e.Sql || EqualNoCase(sp.Cols[k].Name, word)) return static_cast<int>(k + 1);
+    Raise(131, 16, "The COMPUTE clause refers to an expression that is not in the select list.", Line());
+}
+
+} // namespace srv::tsql
