@@ -221,8 +221,7 @@ TControl::~TControl() {
     if (FMouseInControl) CancelHint();
     WindowProc = nullptr;
     if (FParent) FParent->RemoveControl(this);
-    delete FActionLink;
-    FActionLink = nullptr;
+    FActionLink.reset();
 }
 
 std::intptr_t TControl::Perform(unsigned Msg, std::uintptr_t WParam, std::intptr_t LParam) {
@@ -554,11 +553,11 @@ TBasicAction* TControl::Action() const { return FActionLink ? FActionLink->Actio
 
 void TControl::SetAction(TBasicAction* Value) {
     if (!Value) {
-        delete FActionLink;
-        FActionLink = nullptr;
+        FActionLink.reset();
         return;
     }
-    if (!FActionLink) FActionLink = new TActionLink(this, [this](TBasicAction* A) { ActionChange(A, false); });
+    if (!FActionLink)
+        FActionLink = std::make_unique<TActionLink>(this, [this](TBasicAction* A) { ActionChange(A, false); });
     FActionLink->SetAction(Value);
     ActionChange(Value, false);
 }
@@ -1439,15 +1438,16 @@ void TWinControl::SetParentCtl3D(bool Value) {
 }
 
 // ---- TGraphicControl -----------------------------------------------------------------------
-TGraphicControl::TGraphicControl(rtl::TComponent* AOwner) : TControl(AOwner) {
-    FCanvas = new TControlCanvas(this);
+TGraphicControl::TGraphicControl(rtl::TComponent* AOwner)
+    : TControl(AOwner), FControlCanvas(std::make_unique<TControlCanvas>(this)) {
+    FCanvas = FControlCanvas.get();
 }
 
-TGraphicControl::~TGraphicControl() { delete FCanvas; }
+TGraphicControl::~TGraphicControl() = default;
 
 void TGraphicControl::WndProc(TMessage& M) {
     if (M.Msg == WM_PAINT && M.WParam) {
-        auto* C = static_cast<TControlCanvas*>(FCanvas);
+        TControlCanvas* C = FControlCanvas.get();
         C->UsePaintDC(reinterpret_cast<HDC>(M.WParam));
         try {
             Paint();
@@ -1462,18 +1462,19 @@ void TGraphicControl::WndProc(TMessage& M) {
 }
 
 // ---- TCustomControl ------------------------------------------------------------------------
-TCustomControl::TCustomControl(rtl::TComponent* AOwner) : TWinControl(AOwner) {
-    FCanvas = new TControlCanvas(this);
+TCustomControl::TCustomControl(rtl::TComponent* AOwner)
+    : TWinControl(AOwner), FControlCanvas(std::make_unique<TControlCanvas>(this)) {
+    FCanvas = FControlCanvas.get();
 }
 
 TCustomControl::~TCustomControl() {
     DestroyHandle();
-    delete FCanvas;
     FCanvas = nullptr;
+    FControlCanvas.reset();
 }
 
 void TCustomControl::PaintWindow(HDC DC) {
-    auto* C = static_cast<TControlCanvas*>(FCanvas);
+    TControlCanvas* C = FControlCanvas.get();
     C->UsePaintDC(DC);
     try {
         Paint();

@@ -12,6 +12,7 @@
 #include "ui/win/winapi.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ class TCustomForm;
 class TPopupMenu;
 class TBasicAction;
 class TActionLink;
+class TControlCanvas;
 class TControl;
 
 using TWndMethod = std::function<void(TMessage& Message)>;
@@ -245,7 +247,7 @@ protected:
     bool FClicking = false;
     bool FDestroying = false;
     TSizeConstraints FConstraints;
-    TActionLink* FActionLink = nullptr;   // owned
+    std::unique_ptr<TActionLink> FActionLink;
     // Distances to the parent's right and bottom edges, kept for anchors.
     int FAnchorRight = 0, FAnchorBottom = 0;
     bool FAnchorsKnown = false;
@@ -387,7 +389,10 @@ public:
 
 protected:
     virtual void Paint() {}
-    TCanvas* FCanvas = nullptr;   // owned (a TControlCanvas)
+    TCanvas* FCanvas;   // the control canvas below, for the painting of derived controls
+
+private:
+    std::unique_ptr<TControlCanvas> FControlCanvas;
 };
 
 // A window of its own painted by Paint on Canvas.
@@ -400,7 +405,10 @@ public:
 protected:
     virtual void Paint() {}
     void PaintWindow(HDC DC) override;
-    TCanvas* FCanvas = nullptr;   // owned (a TControlCanvas)
+    TCanvas* FCanvas;   // the control canvas below, for the painting of derived controls
+
+private:
+    std::unique_ptr<TControlCanvas> FControlCanvas;
 };
 
 // A canvas over a control's client area; for a graphic control, the area it

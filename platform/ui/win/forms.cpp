@@ -42,7 +42,7 @@ TCustomForm::TCustomForm(rtl::TComponent* AOwner) : TWinControl(AOwner) {
     FControlStyle = TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
     FWidth = 320;
     FHeight = 240;
-    FCanvas = new TControlCanvas(this);
+    FCanvas = std::make_unique<TControlCanvas>(this);
     if (Screen) Screen->RegisterForm(this);
 }
 
@@ -58,8 +58,7 @@ TCustomForm::~TCustomForm() {
         if (Screen->ActiveControl() && ContainsControl(Screen->ActiveControl())) Screen->SetActiveControl(nullptr);
     }
     if (Application && Application->MainForm() == this) Application->SetMainForm(nullptr);
-    delete FCanvas;
-    FCanvas = nullptr;
+    FCanvas.reset();
 }
 
 void TCustomForm::AfterConstruction() {
@@ -299,7 +298,7 @@ bool TCustomForm::IsShortCut(rtl::Word Key, TShiftState Shift) {
 
 void TCustomForm::PaintWindow(HDC DC) {
     if (!OnPaint) return;
-    auto* C = static_cast<TControlCanvas*>(FCanvas);
+    TControlCanvas* C = FCanvas.get();
     C->UsePaintDC(DC);
     try {
         OnPaint(this);

@@ -84,7 +84,7 @@ public:
     TCloseEvent OnClose;
     TCloseQueryEvent OnCloseQuery;
 
-    TCanvas* Canvas() { return FCanvas; }
+    TCanvas* Canvas() { return FCanvas.get(); }
 
 protected:
     void CreateParams(TCreateParams& Params) override;
@@ -112,7 +112,7 @@ private:
     TWinControl* FActiveControl = nullptr;
     TWinControl* FFocusedControl = nullptr;
     TMainMenu* FMenu = nullptr;
-    TCanvas* FCanvas = nullptr;   // owned
+    std::unique_ptr<TControlCanvas> FCanvas;
 };
 
 class TForm : public TCustomForm {

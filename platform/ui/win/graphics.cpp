@@ -391,7 +391,7 @@ private:
 TBitmap::TBitmap() = default;
 
 TBitmap::~TBitmap() {
-    delete FCanvas;
+    FCanvas.reset();
     ReleaseDC();
     if (FBitmap) DeleteObject(FBitmap);
 }
@@ -406,7 +406,7 @@ HDC TBitmap::MemoryDC() {
 }
 
 void TBitmap::ReleaseDC() {
-    if (FCanvas) static_cast<TBitmapCanvas*>(FCanvas)->Detach();
+    if (FCanvas) FCanvas->Detach();
     if (FDC) {
         SelectObject(FDC, FOldBitmap);
         DeleteDC(FDC);
@@ -415,8 +415,8 @@ void TBitmap::ReleaseDC() {
 }
 
 TCanvas* TBitmap::Canvas() {
-    if (!FCanvas) FCanvas = new TBitmapCanvas(this);
-    return FCanvas;
+    if (!FCanvas) FCanvas = std::make_unique<TBitmapCanvas>(this);
+    return FCanvas.get();
 }
 
 HBITMAP TBitmap::Handle() {

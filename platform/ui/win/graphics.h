@@ -4,6 +4,7 @@
 #include "ui/win/winapi.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,8 @@ private:
     bool FPenValid = false, FBrushValid = false, FFontValid = false;
 };
 
+class TBitmapCanvas;
+
 class TBitmap : public TGraphic {
 public:
     TBitmap();
@@ -242,7 +245,7 @@ private:
     HBITMAP FBitmap = nullptr;
     int FWidth = 0, FHeight = 0;
     TColor FTransparentColor = clDefault;
-    TCanvas* FCanvas = nullptr;   // owned, made on demand
+    std::unique_ptr<TBitmapCanvas> FCanvas;   // made on demand
     HDC FDC = nullptr;
     HGDIOBJ FOldBitmap = nullptr;
 };

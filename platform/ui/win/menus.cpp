@@ -78,8 +78,7 @@ TMenuItem::TMenuItem(rtl::TComponent* AOwner) : rtl::TComponent(AOwner), FComman
 
 TMenuItem::~TMenuItem() {
     Commands().erase(FCommand);
-    delete FActionLink;
-    FActionLink = nullptr;
+    FActionLink.reset();
     // Sub-items without an owner of their own go with this item.
     for (TMenuItem* I : std::vector<TMenuItem*>(FItems)) {
         I->FParent = nullptr;
@@ -123,11 +122,10 @@ void TMenuItem::SetChecked(bool Value) {
 
 void TMenuItem::SetAction(TBasicAction* Value) {
     if (!Value) {
-        delete FActionLink;
-        FActionLink = nullptr;
+        FActionLink.reset();
         return;
     }
-    if (!FActionLink) FActionLink = new TActionLink(this, [this](TBasicAction* A) { ActionChange(A); });
+    if (!FActionLink) FActionLink = std::make_unique<TActionLink>(this, [this](TBasicAction* A) { ActionChange(A); });
     FActionLink->SetAction(Value);
     ActionChange(Value);
 }
@@ -234,14 +232,14 @@ void TMenuItem::Click() {
 
 // ---- TMenu ----------------------------------------------------------------------------------------
 TMenu::TMenu(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {
-    FItems = new TMenuItem(nullptr);
+    FItems = std::make_unique<TMenuItem>(nullptr);
     FItems->FMenu = this;
 }
 
 TMenu::~TMenu() {
     FItems->FMenu = nullptr;
     FItems->DestroyHandles();
-    delete FItems;
+    FItems.reset();
     if (FHandle) DestroyMenu(FHandle);
 }
 
@@ -277,7 +275,7 @@ static TMenuItem* FindShortCut(TMenuItem* Item, TShortCut SC) {
 
 bool TMenu::IsShortCut(TShortCut SC) {
     if (!SC) return false;
-    TMenuItem* I = FindShortCut(FItems, SC);
+    TMenuItem* I = FindShortCut(FItems.get(), SC);
     if (!I) return false;
     if (I->FActionLink && I->FActionLink->Action()) I->FActionLink->Action()->Update();
     if (!I->Enabled()) return false;
@@ -302,7 +300,7 @@ void TMainMenu::MenuChanged() {
 TMenuItem* TPopupMenu::TrackPopup(int X, int Y) {
     if (OnPopup) OnPopup(this);
     // Items linked to actions show their current state.
-    std::vector<TMenuItem*> Stack{FItems};
+    std::vector<TMenuItem*> Stack{FItems.get()};
     while (!Stack.empty()) {
         TMenuItem* I = Stack.back();
         Stack.pop_back();

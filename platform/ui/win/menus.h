@@ -2,6 +2,7 @@
 #pragma once
 #include "ui/win/winapi.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,14 +88,14 @@ private:
     TMenu* FMenu = nullptr;   // set on a menu's root item
     unsigned FCommand = 0;
     HMENU FHandle = nullptr;
-    TActionLink* FActionLink = nullptr;   // owned
+    std::unique_ptr<TActionLink> FActionLink;
 };
 
 class TMenu : public rtl::TComponent {
 public:
     explicit TMenu(rtl::TComponent* AOwner);
     ~TMenu() override;
-    TMenuItem* Items() { return FItems; }
+    TMenuItem* Items() { return FItems.get(); }
     HMENU Handle();
     TCustomImageList* Images() const { return FImages; }
     void SetImages(TCustomImageList* Value);
@@ -110,7 +111,7 @@ protected:
     virtual HMENU CreateMenuHandle() = 0;
     virtual void MenuChanged() {}
     void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
-    TMenuItem* FItems;   // owned root item
+    std::unique_ptr<TMenuItem> FItems;   // the root item; it has no owner
     HMENU FHandle = nullptr;
 
 private:

@@ -225,12 +225,12 @@ TCustomMemo::TCustomMemo(rtl::TComponent* AOwner) : TCustomEdit(AOwner) {
     FHeight = 89;
     FAutoSelect = false;
     FControlStyle -= csFixedHeight;
-    FLines = new TMemoStrings(this);
+    FLines = std::make_unique<TMemoStrings>(this);
 }
 
 TCustomMemo::~TCustomMemo() {
     DestroyHandle();
-    delete FLines;
+    FLines.reset();
 }
 
 void TCustomMemo::CreateParams(TCreateParams& P) {
@@ -356,13 +356,13 @@ void TButton::WndProc(TMessage& M) {
 
 // ---- TBitBtn ---------------------------------------------------------------------------------------
 TBitBtn::TBitBtn(rtl::TComponent* AOwner) : TButton(AOwner) {
-    FGlyph = new TBitmap();
+    FGlyph = std::make_unique<TBitmap>();
     FGlyph->OnChange = [this](rtl::TObject*) { Invalidate(); };
 }
 
 TBitBtn::~TBitBtn() {
     DestroyHandle();
-    delete FGlyph;
+    FGlyph.reset();
 }
 
 void TBitBtn::CreateParams(TCreateParams& P) {
@@ -753,14 +753,14 @@ TCustomComboBox::TCustomComboBox(rtl::TComponent* AOwner) : TWinControl(AOwner) 
     FTabStop = true;
     FColor = clWindow;
     FBrush.SetColor(clWindow);
-    FItems = new TControlItems(this, ComboMessages, &FSorted);
-    FCanvas = new TCanvas();
+    FItems = std::make_unique<TControlItems>(this, ComboMessages, &FSorted);
+    FCanvas = std::make_unique<TCanvas>();
 }
 
 TCustomComboBox::~TCustomComboBox() {
     DestroyHandle();
-    delete FItems;
-    delete FCanvas;
+    FItems.reset();
+    FCanvas.reset();
 }
 
 void TCustomComboBox::CreateParams(TCreateParams& P) {
@@ -916,7 +916,7 @@ void TCustomComboBox::WndProc(TMessage& M) {
         }
         return;
     case CN_DRAWITEM:
-        OwnerDrawItem(M, FCanvas, FFont, FBrush,
+        OwnerDrawItem(M, FCanvas.get(), FFont, FBrush,
                       [this](int Index, const TRect& R, TOwnerDrawState State) { DrawItem(Index, R, State); });
         return;
     case CN_MEASUREITEM:
@@ -939,14 +939,14 @@ TCustomListBox::TCustomListBox(rtl::TComponent* AOwner) : TWinControl(AOwner) {
     FTabStop = true;
     FColor = clWindow;
     FBrush.SetColor(clWindow);
-    FItems = new TControlItems(this, ListMessages, &FSorted);
-    FCanvas = new TCanvas();
+    FItems = std::make_unique<TControlItems>(this, ListMessages, &FSorted);
+    FCanvas = std::make_unique<TCanvas>();
 }
 
 TCustomListBox::~TCustomListBox() {
     DestroyHandle();
-    delete FItems;
-    delete FCanvas;
+    FItems.reset();
+    FCanvas.reset();
 }
 
 void TCustomListBox::CreateParams(TCreateParams& P) {
@@ -1097,7 +1097,7 @@ void TCustomListBox::WndProc(TMessage& M) {
         DefaultHandler(M);
         return;
     case CN_DRAWITEM:
-        OwnerDrawItem(M, FCanvas, FFont, FBrush,
+        OwnerDrawItem(M, FCanvas.get(), FFont, FBrush,
                       [this](int Index, const TRect& R, TOwnerDrawState State) { DrawItem(Index, R, State); });
         return;
     case CN_MEASUREITEM:

@@ -76,7 +76,7 @@ public:
     ~TCustomMemo() override;
 
     // The lines of the control's text.
-    rtl::TStrings* Lines() { return FLines; }
+    rtl::TStrings* Lines() { return FLines.get(); }
     void SetLines(rtl::TStrings* Value) { FLines->Assign(Value); }
     TScrollStyle ScrollBars() const { return FScrollBars; }
     void SetScrollBars(TScrollStyle Value);
@@ -92,7 +92,7 @@ public:
 
 protected:
     void CreateParams(TCreateParams& Params) override;
-    rtl::TStrings* FLines;   // owned
+    std::unique_ptr<rtl::TStrings> FLines;
     TScrollStyle FScrollBars = ssNone;
     bool FWordWrap = true;
     bool FWantReturns = true;
@@ -150,7 +150,7 @@ class TBitBtn : public TButton {
 public:
     explicit TBitBtn(rtl::TComponent* AOwner);
     ~TBitBtn() override;
-    TBitmap* Glyph() { return FGlyph; }
+    TBitmap* Glyph() { return FGlyph.get(); }
     void SetGlyph(TBitmap* Value);
     TBitBtnKind Kind() const { return FKind; }
     void SetKind(TBitBtnKind Value);
@@ -169,7 +169,7 @@ protected:
     void DrawItem(const DRAWITEMSTRUCT& DIS);
 
 private:
-    TBitmap* FGlyph;   // owned
+    std::unique_ptr<TBitmap> FGlyph;
     TBitBtnKind FKind = bkCustom;
     TButtonLayout FLayout = blGlyphLeft;
     int FMargin = -1;
@@ -270,7 +270,7 @@ public:
     explicit TCustomComboBox(rtl::TComponent* AOwner);
     ~TCustomComboBox() override;
 
-    rtl::TStrings* Items() { return FItems; }
+    rtl::TStrings* Items() { return FItems.get(); }
     void SetItems(rtl::TStrings* Value) { FItems->Assign(Value); }
     int ItemIndex();
     void SetItemIndex(int Value);
@@ -295,7 +295,7 @@ public:
     void SetSelLength(int Value);
     void SelectAll();
     void Clear();
-    TCanvas* Canvas() { return FCanvas; }
+    TCanvas* Canvas() { return FCanvas.get(); }
 
     rtl::TNotifyEvent OnChange;
     rtl::TNotifyEvent OnSelect;
@@ -319,8 +319,8 @@ protected:
     virtual void DrawItem(int Index, const TRect& Rect, TOwnerDrawState State);
     virtual void MeasureItem(int Index, int& Height);
 
-    TControlItems* FItems;
-    TCanvas* FCanvas;   // owned; the DC of the item being drawn
+    std::unique_ptr<TControlItems> FItems;
+    std::unique_ptr<TCanvas> FCanvas;   // the DC of the item being drawn
     TComboBoxStyle FStyle = csDropDown;
     bool FSorted = false;
     int FDropDownCount = 8;
@@ -342,7 +342,7 @@ public:
     explicit TCustomListBox(rtl::TComponent* AOwner);
     ~TCustomListBox() override;
 
-    rtl::TStrings* Items() { return FItems; }
+    rtl::TStrings* Items() { return FItems.get(); }
     void SetItems(rtl::TStrings* Value) { FItems->Assign(Value); }
     int Count() { return FItems->Count(); }
     int ItemIndex();
@@ -379,7 +379,7 @@ public:
     int ItemAtPos(TPoint Pos, bool Existing);
     TRect ItemRect(int Index);
     void Clear() { FItems->Clear(); }
-    TCanvas* Canvas() { return FCanvas; }
+    TCanvas* Canvas() { return FCanvas.get(); }
 
     TDrawItemEvent OnDrawItem;
     TMeasureItemEvent OnMeasureItem;
@@ -394,8 +394,8 @@ protected:
     virtual void MeasureItem(int Index, int& Height);
     void ApplyTabs();
 
-    TControlItems* FItems;
-    TCanvas* FCanvas;
+    std::unique_ptr<TControlItems> FItems;
+    std::unique_ptr<TCanvas> FCanvas;   // the DC of the item being drawn
     bool FMultiSelect = false;
     bool FExtendedSelect = true;
     bool FSorted = false;
