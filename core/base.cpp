@@ -10,22 +10,11 @@
 namespace tarnix {
 
 TCTLibBase::TCTLibBase(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {
-    SetShowDbMessages(TShowDbMessages{smDbMsg, smDbErr});
 }
 
 TCTLibBase::~TCTLibBase() {
     RemoveBaseComponent(this);
     SetDatabase(nullptr);
-}
-
-void TCTLibBase::SetMsgDialogs(TMsgDialogs Value) {
-    FMsgDialogs = Value;
-    FMessages.ApplyMsgDialogs(Value);
-}
-
-void TCTLibBase::SetShowDbMessages(TShowDbMessages Value) {
-    FShowDbMessages = Value;
-    FMessages.ApplyShowDbMessages(Value);
 }
 
 void TCTLibBase::SetDatabase(TCTLibDatabase* Value) {

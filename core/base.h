@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/ctlibtypes.h"
+#include "core/msgsettings.h"
 #include "rtl/classes.h"
 #include "ui/uitypes.h"
 
@@ -11,22 +12,13 @@ namespace tarnix {
 
 class TCTLibDatabase;
 
-class TCTLibBase : public rtl::TComponent {
+class TCTLibBase : public rtl::TComponent, public TCTMessageSettings {
 public:
     explicit TCTLibBase(rtl::TComponent* AOwner);
     ~TCTLibBase() override;
 
-    rtl::TNotifyEvent OnDbError;
-    rtl::TNotifyEvent AfterDbError;
-    rtl::TNotifyEvent OnDbMessage;
-    rtl::TNotifyEvent AfterDbMessage;
-
     const std::string& About() const { return FAbout; }
     void SetAbout(const std::string& Value) { FAbout = Value; }
-    TMsgDialogs MsgDialogs() const { return FMsgDialogs; }
-    void SetMsgDialogs(TMsgDialogs Value);
-    TShowDbMessages ShowDbMessages() const { return FShowDbMessages; }
-    void SetShowDbMessages(TShowDbMessages Value);
     bool Monitor() const { return FMonitor; }
     void SetMonitor(bool Value) { FMonitor = Value; }
     // The Name of the TCTLibDatabase to work on.
@@ -54,15 +46,12 @@ protected:
 
 private:
     std::string FAbout;
-    TMsgDialogs FMsgDialogs;
-    TShowDbMessages FShowDbMessages;
     bool FMonitor = false;
     std::string FDbName;
     ui::TCursor FExecCursor = ui::crSQLWait;
     bool FUseExecCursor = false;
     TCTLibDatabase* FDatabase = nullptr;
     int FRdbmsKind = 0;
-    TCTMessageState FMessages;
 };
 
 } // namespace tarnix

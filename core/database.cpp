@@ -130,7 +130,6 @@ TCTLibDatabase::TCTLibDatabase(rtl::TComponent* AOwner) : rtl::TComponent(AOwner
     FConnected = false;
     FDbName = "master";
     FContextName = "default";
-    SetShowDbMessages(TShowDbMessages{smDbMsg, smDbErr});
     FRdbms = RdbmsSybase;
     FParams = std::make_unique<rtl::TStringList>();
     FServerName = "DSQUERY";
@@ -212,16 +211,6 @@ void TCTLibDatabase::SetName(const std::string& NewName) {
     std::vector<TCTLibBase*> Bound = BaseComponentList();
     for (TCTLibBase* Component : Bound)
         if (Component->DbName() == OldName) Component->SetDbName(NewName);
-}
-
-void TCTLibDatabase::SetMsgDialogs(TMsgDialogs Value) {
-    FMsgDialogs = Value;
-    FMessages.ApplyMsgDialogs(Value);
-}
-
-void TCTLibDatabase::SetShowDbMessages(TShowDbMessages Value) {
-    FShowDbMessages = Value;
-    FMessages.ApplyShowDbMessages(Value);
 }
 
 std::string TCTLibDatabase::Language() const {

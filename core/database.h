@@ -7,6 +7,7 @@
 
 #include "core/ctlibtypes.h"
 #include "core/msghandler.h"
+#include "core/msgsettings.h"
 #include "openclient/ctpublic.h"
 #include "rtl/classes.h"
 
@@ -58,7 +59,7 @@ private:
 // One Open Client connection with its login data, connection properties,
 // server options and message settings. Registered by its component Name,
 // which is what other components give as their DbName.
-class TCTLibDatabase : public rtl::TComponent, public ICTMessageSink {
+class TCTLibDatabase : public rtl::TComponent, public TCTMessageSettings, public ICTMessageSink {
 public:
     // Login texts longer than this are refused at connect (never cut).
     static constexpr std::size_t MaxLoginLength = 30;
@@ -75,19 +76,11 @@ public:
     rtl::TNotifyEvent AfterConnect;
     rtl::TNotifyEvent BeforeDisConnect;
     rtl::TNotifyEvent AfterDisConnect;
-    rtl::TNotifyEvent OnDbError;
-    rtl::TNotifyEvent AfterDbError;
-    rtl::TNotifyEvent OnDbMessage;
-    rtl::TNotifyEvent AfterDbMessage;
     rtl::TNotifyEvent OnPwdExpired;
 
     // ---- Published properties ----
     const std::string& About() const { return FAbout; }
     void SetAbout(const std::string& Value) { FAbout = Value; }
-    TMsgDialogs MsgDialogs() const { return FMsgDialogs; }
-    void SetMsgDialogs(TMsgDialogs Value);
-    TShowDbMessages ShowDbMessages() const { return FShowDbMessages; }
-    void SetShowDbMessages(TShowDbMessages Value);
     bool EmulateASE() const { return FEmulateASE; }
     void SetEmulateASE(bool Value) { FEmulateASE = Value; }
     bool Monitor() const { return FMonitor; }
@@ -262,8 +255,6 @@ private:
     void CloseConnection();
 
     std::string FAbout;
-    TMsgDialogs FMsgDialogs;
-    TShowDbMessages FShowDbMessages;
     bool FEmulateASE = false;
     bool FMonitor = false;
     bool FDebug = false;
@@ -312,7 +303,6 @@ private:
     rtl::TDateTime FConnectTime = 0;
     rtl::TDateTime FDisconnectTime = 0;
     rtl::TDateTime FLastActivity = 0;
-    TCTMessageState FMessages;
     TCTLibExecQuery* FRunner = nullptr;   // owned as a component
     ui::TTimer* FIdleTimer = nullptr;     // owned as a component; only while IdleTime >= 1
     int FBusy = 0;

@@ -93,8 +93,8 @@ void TCTLibDatabase::LookupContext() {
 }
 
 void TCTLibDatabase::PrepareRunner() {
-    FRunner->SetMsgDialogs(FMsgDialogs);
-    FRunner->SetShowDbMessages(FShowDbMessages);
+    FRunner->SetMsgDialogs(MsgDialogs());
+    FRunner->SetShowDbMessages(ShowDbMessages());
     FRunner->OnDbError = [this](rtl::TObject*) {
         const TCTMessageState& R = FRunner->Messages();
         FMessages.LastErrorText = R.LastErrorText;

@@ -15,23 +15,12 @@ namespace tarnix {
 
 TCTLibDirService::TCTLibDirService(rtl::TComponent* AOwner)
     : rtl::TComponent(AOwner), FServerList(std::make_unique<rtl::TStringList>()) {
-    SetShowDbMessages(TShowDbMessages{smDbMsg, smDbErr});
 }
 
 TCTLibDirService::~TCTLibDirService() {
     DropObjects();
     ReleaseConnection();
     SetDatabase(nullptr);
-}
-
-void TCTLibDirService::SetMsgDialogs(TMsgDialogs Value) {
-    FMsgDialogs = Value;
-    FMessages.ApplyMsgDialogs(Value);
-}
-
-void TCTLibDirService::SetShowDbMessages(TShowDbMessages Value) {
-    FShowDbMessages = Value;
-    FMessages.ApplyShowDbMessages(Value);
 }
 
 void TCTLibDirService::SetDatabase(TCTLibDatabase* Value) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/ctlibtypes.h"
+#include "core/msgsettings.h"
 #include "openclient/ctpublic.h"
 #include "rtl/classes.h"
 
@@ -11,7 +12,7 @@ namespace tarnix {
 
 class TCTLibDatabase;
 
-class TCTLibDirService : public rtl::TComponent {
+class TCTLibDirService : public rtl::TComponent, public TCTMessageSettings {
 public:
     // At most this many directory objects are kept; the rest are dropped.
     static constexpr int MaxObjects = 256;
@@ -19,17 +20,8 @@ public:
     explicit TCTLibDirService(rtl::TComponent* AOwner);
     ~TCTLibDirService() override;
 
-    rtl::TNotifyEvent OnDbError;
-    rtl::TNotifyEvent AfterDbError;
-    rtl::TNotifyEvent OnDbMessage;
-    rtl::TNotifyEvent AfterDbMessage;
-
     const std::string& About() const { return FAbout; }
     void SetAbout(const std::string& Value) { FAbout = Value; }
-    TMsgDialogs MsgDialogs() const { return FMsgDialogs; }
-    void SetMsgDialogs(TMsgDialogs Value);
-    TShowDbMessages ShowDbMessages() const { return FShowDbMessages; }
-    void SetShowDbMessages(TShowDbMessages Value);
     const std::string& DbName() const { return FDbName; }
     void SetDbName(const std::string& Value) { FDbName = Value; }
     TCTLibDatabase* Database() const { return FDatabase; }
@@ -61,12 +53,9 @@ private:
     void ReleaseConnection();
 
     std::string FAbout;
-    TMsgDialogs FMsgDialogs;
-    TShowDbMessages FShowDbMessages;
     std::string FDbName;
     TCTLibDatabase* FDatabase = nullptr;
     std::string FContextName;
-    TCTMessageState FMessages;
 
     CS_CONTEXT* FContext = nullptr;
     CS_CONNECTION* FConnection = nullptr;

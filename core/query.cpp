@@ -56,7 +56,6 @@ TCTLibCustomQuery::TCTLibCustomQuery(rtl::TComponent* AOwner)
       FHistory(std::make_unique<rtl::TMemoryStream>()) {
     // Prepared-statement ids are per connection at the server: each query has its own.
     FPrepId = "PrepId" + rtl::IntToStr(++Serial());
-    SetShowDbMessages(TShowDbMessages{smDbMsg, smDbErr});
     FSQL->OnChange = [this](rtl::TObject*) { SQLChanged(); };
 }
 
@@ -88,16 +87,6 @@ TCTLibEnhQuery::TCTLibEnhQuery(rtl::TComponent* AOwner) : TCTLibCustomQuery(AOwn
 }
 
 // ---- Properties ------------------------------------------------------------------
-
-void TCTLibCustomQuery::SetMsgDialogs(TMsgDialogs Value) {
-    FMsgDialogs = Value;
-    FMessages.ApplyMsgDialogs(Value);
-}
-
-void TCTLibCustomQuery::SetShowDbMessages(TShowDbMessages Value) {
-    FShowDbMessages = Value;
-    FMessages.ApplyShowDbMessages(Value);
-}
 
 void TCTLibCustomQuery::SetDatabase(TCTLibDatabase* Value) {
     if (FDatabase == Value) return;
@@ -406,7 +395,7 @@ int TCTLibCustomQuery::Execute() {
     FRowsCounted = false;
     FReadingStatus = false;
     FEndOfCommand = false;
-    FMessages.ApplyShowDbMessages(FShowDbMessages);
+    FMessages.ApplyShowDbMessages(ShowDbMessages());
     FRaise = true;
     if (auto* Taker = dynamic_cast<ICTQueryOwner*>(Owner()); Taker && Taker->QueryNoRaise()) FRaise = false;
 

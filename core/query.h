@@ -9,6 +9,7 @@
 
 #include "core/ctlibtypes.h"
 #include "core/msghandler.h"
+#include "core/msgsettings.h"
 #include "core/rowdata.h"
 #include "db/params.h"
 #include "openclient/ctpublic.h"
@@ -33,16 +34,12 @@ public:
 // What a query sends: its SQL text, a procedure call, or a whole table.
 enum TCTQueryKind { qkSQL = 0, qkProcedure = 1, qkTable = 2 };
 
-class TCTLibCustomQuery : public rtl::TComponent, public ICTMessageSink {
+class TCTLibCustomQuery : public rtl::TComponent, public TCTMessageSettings, public ICTMessageSink {
 public:
     explicit TCTLibCustomQuery(rtl::TComponent* AOwner);
     ~TCTLibCustomQuery() override;
 
-    // ---- Events ----
-    rtl::TNotifyEvent OnDbError;
-    rtl::TNotifyEvent AfterDbError;
-    rtl::TNotifyEvent OnDbMessage;
-    rtl::TNotifyEvent AfterDbMessage;   // never fired
+    // ---- Events (and those of the message settings; AfterDbMessage is never fired) ----
     rtl::TNotifyEvent OnMaxRows;
     rtl::TNotifyEvent OnHeader;
     rtl::TNotifyEvent BeforeExec;
@@ -51,10 +48,6 @@ public:
     // ---- Properties ----
     const std::string& About() const { return FAbout; }
     void SetAbout(const std::string& Value) { FAbout = Value; }
-    TMsgDialogs MsgDialogs() const { return FMsgDialogs; }
-    void SetMsgDialogs(TMsgDialogs Value);            // sets flags, never clears one
-    TShowDbMessages ShowDbMessages() const { return FShowDbMessages; }
-    void SetShowDbMessages(TShowDbMessages Value);    // sets flags, never clears one
     bool TrimResults() const { return FTrimResults; }
     void SetTrimResults(bool Value) { FTrimResults = Value; }
     bool Monitor() const { return FMonitor; }
@@ -246,8 +239,6 @@ private:
 
     // Properties.
     std::string FAbout;
-    TMsgDialogs FMsgDialogs;
-    TShowDbMessages FShowDbMessages;
     bool FTrimResults = false;
     bool FMonitor = false;
     bool FPellamDtFmt = false;
@@ -319,7 +310,6 @@ private:
     int FCancelMode = 0;
     CS_INT FReturnStatus = 0;
     bool FRaise = true;
-    TCTMessageState FMessages;
 };
 
 // The general query component, as forms and the other components use it.
