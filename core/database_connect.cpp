@@ -376,8 +376,8 @@ void TCTLibDatabase::SetIdleTime(int Value) {
     FIdleTime = Value;
     if (ComponentState().Contains(rtl::csDesigning)) return;
     if (Value < 1) {
-        delete FIdleTimer;
-        FIdleTimer = nullptr;
+        // The timer is the database's own component: freed the class library's way.
+        rtl::FreeAndNil(FIdleTimer);
         return;
     }
     if (!FIdleTimer) {

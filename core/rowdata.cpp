@@ -71,9 +71,8 @@ void TCSRecordData::FreeRawValue() {
 }
 
 void TCSRecordData::SetOwnedObject(rtl::TObject* Value) {
-    if (Value == FOwnedObject) return;
-    delete FOwnedObject;
-    FOwnedObject = Value;
+    if (Value == FOwnedObject.get()) return;
+    FOwnedObject.reset(Value);
 }
 
 void TCSRecordData::FreeBuffers() {

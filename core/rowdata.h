@@ -59,7 +59,7 @@ public:
     void* RawValue() const { return FRawValue; }
     void FreeRawValue();
 
-    rtl::TObject* OwnedObject() const { return FOwnedObject; }
+    rtl::TObject* OwnedObject() const { return FOwnedObject.get(); }
     void SetOwnedObject(rtl::TObject* Value);   // takes ownership, frees the old one
 
     // Frees the bind buffer, the raw value and the owned object.
@@ -85,7 +85,7 @@ private:
     CS_INT FBufferSize = 0;
     void* FRawValue = nullptr;
     CS_INT FRawSize = 0;
-    rtl::TObject* FOwnedObject = nullptr;
+    std::unique_ptr<rtl::TObject> FOwnedObject;
 };
 
 // One column of a compute row: the aggregate operator and the select-list column.
