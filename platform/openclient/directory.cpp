@@ -16,40 +16,6 @@ std::string DefaultDirectoryFile()
     return std::string(Root ? Root : "") + "\\INI\\SQL.INI";
 }
 
-std::string LocalPath(const std::string& Path)
-{
-    std::string P = Path;
-#ifndef _WIN32
-    for (char& C : P)
-        if (C == '\\') C = '/';
-    // Collapse doubled separators that a "\" after a trailing "/" leaves.
-    std::string Clean;
-    for (char C : P)
-        if (!(C == '/' && !Clean.empty() && Clean.back() == '/')) Clean += C;
-    P = Clean;
-    std::error_code Ec;
-    if (P.empty() || fs::exists(P, Ec)) return P;
-    // Walk the path and match each missing part without regard to case.
-    fs::path In(P), Out;
-    for (const fs::path& Part : In) {
-        fs::path Next = Out / Part;
-        if (Out.empty()) Next = Part;
-        if (!fs::exists(Next, Ec) && !Out.empty() && fs::is_directory(Out, Ec)) {
-            for (const auto& E : fs::directory_iterator(Out, Ec)) {
-                if (SameText(E.path().filename().string(), Part.string())) {
-                    Next = E.path();
-                    break;
-                }
-            }
-        }
-        Out = Next;
-    }
-    return Out.string();
-#else
-    return P;
-#endif
-}
-
 bool ReadDirectoryFile(const std::string& Path, std::vector<ServerEntry>& Entries, std::string& Error)
 {
     Entries.clear();
