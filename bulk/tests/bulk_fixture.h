@@ -26,8 +26,6 @@ namespace bulktest {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-using tarnix::testing::SetEnv;
-using tarnix::testing::UnsetEnv;
 
 inline std::string ReadFile(const std::string& Path) {
     std::ifstream In(Path, std::ios::binary);
@@ -57,8 +55,7 @@ inline std::string RunCopy(tarnix::TCTLibBaseBulk& Copy) {
 class BulkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const char* Old = std::getenv("SYBASE")) OldSybase = Old;
-        SetEnv("SYBASE", Server.Root());
+        Sybase.emplace("SYBASE", Server.Root());
         ui::MessageBoxLog().clear();
         ui::SetMessageBoxHook([](const ui::TMessageBoxRecord&) { return ui::IDOK_; });
         tarnix::MessageWindowLog().clear();
@@ -72,8 +69,7 @@ protected:
         ui::SetMessageBoxHook(nullptr);
         tarnix::SetMessageWindowHook(nullptr);
         ui::SetProcessMessagesHook(nullptr);
-        if (OldSybase) SetEnv("SYBASE", *OldSybase);
-        else UnsetEnv("SYBASE");
+        Sybase.reset();
     }
 
     // A connection on the form, logging in as sa for bulk copy.
@@ -116,7 +112,7 @@ protected:
 
     octest::TempServer Server;
     std::shared_ptr<srv::Server> FEmbedded;
-    std::optional<std::string> OldSybase;
+    std::optional<tarnix::testing::ScopedEnv> Sybase;
     std::unique_ptr<rtl::TComponent> Form;
     tarnix::TCTLibDatabase* Db = nullptr;
 };

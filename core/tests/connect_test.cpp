@@ -13,30 +13,22 @@
 #include "core/loginprompt.h"
 #include "core/msghandler.h"
 #include "core/texts.h"
-#include "live_server.h"
+#include "component_test.h"
 #include "ui/services.h"
 
 using namespace tarnix;
 
 namespace {
 
-class Connecting : public ::testing::Test {
+class Connecting : public tarnix::testing::ComponentTest {
 protected:
     void SetUp() override {
+        ComponentTest::SetUp();
         Srv.Sql("create database pubs");
         Srv.Sql("use pubs\ncreate table t (id int, name varchar(20))\n"
                 "insert t values (1, 'a')\ninsert t values (2, 'b')\ninsert t values (3, 'c')\n"
                 "insert t values (4, 'd')\ninsert t values (5, 'e')");
-        ui::MessageBoxLog().clear();
-        ui::SetMessageBoxHook([](const ui::TMessageBoxRecord&) { return ui::IDOK_; });
-        MessageWindowLog().clear();
-        SetMessageWindowHook([](const TMessageWindowRecord&) {});
-        Form = std::make_unique<rtl::TComponent>(nullptr);
-        Db = new TCTLibDatabase(Form.get());
-        Db->SetName("dbMain");
-        Db->SetServerName(Srv.Name());
-        Db->SetUserName("sa");
-        Db->SetLoginPrompt(false);
+        Db = NewDatabase("dbMain");
         auto Log = [this](const char* What) { return [this, What](rtl::TObject*) { Events.push_back(What); }; };
         Db->BeforeConnect = Log("BeforeConnect");
         Db->AfterConnect = Log("AfterConnect");
@@ -44,9 +36,7 @@ protected:
         Db->AfterDisConnect = Log("AfterDisConnect");
     }
     void TearDown() override {
-        Form.reset();
-        ui::SetMessageBoxHook(nullptr);
-        SetMessageWindowHook(nullptr);
+        ComponentTest::TearDown();
         SetLoginPromptHook(nullptr);
     }
     // The first column of the last row of a statement run on the connection.
@@ -65,8 +55,6 @@ protected:
         return Value;
     }
 
-    tarnix::testing::LiveServer Srv;
-    std::unique_ptr<rtl::TComponent> Form;
     TCTLibDatabase* Db = nullptr;
     std::vector<std::string> Events;
 };

@@ -7,7 +7,7 @@
 #include "core/database.h"
 #include "core/execquery.h"
 #include "core/texts.h"
-#include "live_server.h"
+#include "component_test.h"
 #include "rtl/sysutils.h"
 #include "ui/services.h"
 
@@ -40,30 +40,21 @@ TEST(DisplayWidth, ByTypeAndName) {
     }
 }
 
-class Runner : public ::testing::Test {
+class Runner : public tarnix::testing::ComponentTest {
 protected:
     void SetUp() override {
+        ComponentTest::SetUp();
         Srv.Sql("create database pubs");
         Srv.Sql("use pubs\ncreate table t (id int, idx int null, name varchar(20) null, stamp datetime null)\n"
                 "insert t values (1, 10, 'a', null)\ninsert t values (2, 20, ':id', null)");
         Srv.Sql("use pubs\ncreate procedure p_status as return 7");
         Srv.Sql("use pubs\ncreate procedure p_out @v int output as select @v = 8");
-        ui::SetMessageBoxHook([](const ui::TMessageBoxRecord&) { return ui::IDOK_; });
-        Form = std::make_unique<rtl::TComponent>(nullptr);
-        Db = new TCTLibDatabase(Form.get());
-        Db->SetName("dbMain");
-        Db->SetServerName(Srv.Name());
-        Db->SetUserName("sa");
+        Db = NewDatabase("dbMain");
         Db->SetDbName("pubs");
-        Db->SetLoginPrompt(false);
         Db->Connect();
         Query = new TCTLibExecQuery(Form.get());
         Query->SetName("qryExec");
         Query->SetDbName("dbMain");
-    }
-    void TearDown() override {
-        Form.reset();
-        ui::SetMessageBoxHook(nullptr);
     }
     std::string Run(const std::string& SQL) {
         Query->SQL()->SetText(SQL);
@@ -75,8 +66,6 @@ protected:
         return Rows.empty() || Rows[0].empty() ? "<none>" : Rows[0][0];
     }
 
-    tarnix::testing::LiveServer Srv;
-    std::unique_ptr<rtl::TComponent> Form;
     TCTLibDatabase* Db = nullptr;
     TCTLibExecQuery* Query = nullptr;
 };

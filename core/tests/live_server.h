@@ -1,8 +1,6 @@
 // A temporary embedded server that the core's components reach the way the
 // program does: SYBASE points at a folder whose INI/SQL.INI names the server.
 #pragma once
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,14 +11,7 @@ namespace tarnix::testing {
 
 class LiveServer {
 public:
-    explicit LiveServer(const std::string& Name = "TESTSRV") : Server(Name) {
-        if (const char* Old = std::getenv("SYBASE")) OldSybase = Old;
-        SetEnv("SYBASE", Server.Root());
-    }
-    ~LiveServer() {
-        if (OldSybase) SetEnv("SYBASE", *OldSybase);
-        else UnsetEnv("SYBASE");
-    }
+    explicit LiveServer(const std::string& Name = "TESTSRV") : Server(Name), Sybase("SYBASE", Server.Root()) {}
     LiveServer(const LiveServer&) = delete;
     LiveServer& operator=(const LiveServer&) = delete;
 
@@ -33,7 +24,7 @@ public:
     const std::string& Name() const { return Server.Name(); }
 
     octest::TempServer Server;
-    std::optional<std::string> OldSybase;
+    ScopedEnv Sybase;
 };
 
 } // namespace tarnix::testing

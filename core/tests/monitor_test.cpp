@@ -27,10 +27,4 @@ TEST(MonitorPacket, KindCode) {
     }
 }
 
-TEST(MonitorPacket, NoWindowNoOwnerNothingHappens) {
-    // No monitor window exists here: sending must be silent.
-    EXPECT_NO_THROW(SendToSQLMonitor(0, MonitorPacket(3, "select 1")));
-    EXPECT_NO_THROW(SendMonitorText(true, nullptr, 3, "select 1"));
-}
-
 } // namespace

@@ -6,7 +6,7 @@
 
 #include "core/database.h"
 #include "core/msghandler.h"
-#include "live_server.h"
+#include "component_test.h"
 #include "ui/services.h"
 
 using namespace tarnix;
@@ -28,27 +28,14 @@ public:
     bool Lines = true;
 };
 
-class Messages : public ::testing::Test {
+class Messages : public tarnix::testing::ComponentTest {
 protected:
     void SetUp() override {
-        ui::MessageBoxLog().clear();
-        ui::SetMessageBoxHook([](const ui::TMessageBoxRecord&) { return ui::IDOK_; });
-        MessageWindowLog().clear();
-        SetMessageWindowHook([](const TMessageWindowRecord&) {});
-        Form = std::make_unique<rtl::TComponent>(nullptr);
-        Db = new TCTLibDatabase(Form.get());
-        Db->SetName("dbMain");
-        Db->SetServerName(Srv.Name());
-        Db->SetUserName("sa");
-        Db->SetLoginPrompt(false);
+        ComponentTest::SetUp();
+        Db = NewDatabase("dbMain");
         Db->Connect();
         Sink = new TTestSink(Form.get());
         Sink->SetName("qryTest");
-    }
-    void TearDown() override {
-        Form.reset();
-        ui::SetMessageBoxHook(nullptr);
-        SetMessageWindowHook(nullptr);
     }
     // Sends a batch on the database's connection and reads all of it, so
     // that its messages wait in the queue.
@@ -75,8 +62,6 @@ protected:
         return None;
     }
 
-    tarnix::testing::LiveServer Srv;
-    std::unique_ptr<rtl::TComponent> Form;
     TCTLibDatabase* Db = nullptr;
     TTestSink* Sink = nullptr;
 };

@@ -12,7 +12,7 @@
 #include "core/database.h"
 #include "core/monitor.h"
 #include "core/query.h"
-#include "live_server.h"
+#include "component_test.h"
 #include "ui/services.h"
 
 using namespace tarnix;
@@ -31,9 +31,10 @@ LRESULT CALLBACK MonitorProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
     return DefWindowProcA(Wnd, Msg, W, L);
 }
 
-class QueryTraces : public ::testing::Test {
+class QueryTraces : public tarnix::testing::ComponentTest {
 protected:
     void SetUp() override {
+        ComponentTest::SetUp();
         Srv.Sql("create table t (id int, name varchar(20))\ninsert t values (1, 'a')\ninsert t values (2, 'b')");
         Srv.Sql("create procedure p @a int, @b int output as select @b = @a + 1 return 3");
         Traces.clear();
@@ -45,17 +46,10 @@ protected:
         Window = CreateWindowA(SQLMonitorClass, SQLMonitorCaption, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
                                nullptr, GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(Window, nullptr);
-        ui::SetMessageBoxHook([](const ui::TMessageBoxRecord&) { return ui::IDOK_; });
-        Form = std::make_unique<rtl::TComponent>(nullptr);
-        Db = new TCTLibDatabase(Form.get());
-        Db->SetName("dbMain");
-        Db->SetServerName(Srv.Name());
-        Db->SetUserName("sa");
-        Db->SetLoginPrompt(false);
+        Db = NewDatabase("dbMain");
     }
     void TearDown() override {
-        Form.reset();
-        ui::SetMessageBoxHook(nullptr);
+        ComponentTest::TearDown();
         DestroyWindow(Window);
         UnregisterClassA(SQLMonitorClass, GetModuleHandleA(nullptr));
     }
@@ -63,8 +57,6 @@ protected:
         return std::find(Traces.begin(), Traces.end(), Trace) != Traces.end();
     }
 
-    tarnix::testing::LiveServer Srv;
-    std::unique_ptr<rtl::TComponent> Form;
     TCTLibDatabase* Db = nullptr;
     HWND Window = nullptr;
 };

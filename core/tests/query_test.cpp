@@ -14,7 +14,7 @@
 #include "core/msghandler.h"
 #include "core/query.h"
 #include "core/texts.h"
-#include "live_server.h"
+#include "component_test.h"
 #include "server/server.h"
 #include "ui/services.h"
 
@@ -43,30 +43,17 @@ public:
     bool NoRaise = false;
 };
 
-class Queries : public ::testing::Test {
+class Queries : public tarnix::testing::ComponentTest {
 protected:
     void SetUp() override {
+        ComponentTest::SetUp();
         Srv.Sql("create table t (id int, name varchar(20))\n"
                 "insert t values (1, 'a')\ninsert t values (2, 'b')\ninsert t values (3, 'c')\n"
                 "insert t values (4, 'd')\ninsert t values (5, 'e')");
-        ui::MessageBoxLog().clear();
-        ui::SetMessageBoxHook([](const ui::TMessageBoxRecord&) { return ui::IDOK_; });
-        MessageWindowLog().clear();
-        SetMessageWindowHook([](const TMessageWindowRecord&) {});
-        Form = std::make_unique<rtl::TComponent>(nullptr);
         Db = NewDatabase("dbMain");
     }
-    void TearDown() override {
-        Form.reset();
-        ui::SetMessageBoxHook(nullptr);
-        SetMessageWindowHook(nullptr);
-    }
     TCTLibDatabase* NewDatabase(const std::string& Name, const std::string& Rdbms = RdbmsSybase) {
-        auto* D = new TCTLibDatabase(Form.get());
-        D->SetName(Name);
-        D->SetServerName(Srv.Name());
-        D->SetUserName("sa");
-        D->SetLoginPrompt(false);
+        TCTLibDatabase* D = ComponentTest::NewDatabase(Name);
         D->SetRdbms(Rdbms);
         return D;
     }
@@ -98,8 +85,6 @@ protected:
         return S;
     }
 
-    tarnix::testing::LiveServer Srv;
-    std::unique_ptr<rtl::TComponent> Form;
     TCTLibDatabase* Db = nullptr;
 };
 

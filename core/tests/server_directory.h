@@ -27,6 +27,26 @@ inline void UnsetEnv(const char* Name) {
 #endif
 }
 
+// Sets an environment variable for its own lifetime; the old value, or its
+// absence, comes back at the end.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* Name, const std::string& Value) : FName(Name) {
+        if (const char* Old = std::getenv(Name)) FOld = Old;
+        SetEnv(Name, Value);
+    }
+    ~ScopedEnv() {
+        if (FOld) SetEnv(FName.c_str(), *FOld);
+        else UnsetEnv(FName.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string FName;
+    std::optional<std::string> FOld;
+};
+
 class ServerDirectory {
 public:
     ServerDirectory() {
@@ -34,12 +54,10 @@ public:
         Root = std::filesystem::temp_directory_path() /
                ("tarnix_core_" + std::to_string(std::rand()) + "_" + std::to_string(++Serial));
         std::filesystem::create_directories(Root / "INI");
-        if (const char* Old = std::getenv("SYBASE")) OldSybase = Old;
-        SetEnv("SYBASE", Root.string());
+        Sybase.emplace("SYBASE", Root.string());
     }
     ~ServerDirectory() {
-        if (OldSybase) SetEnv("SYBASE", *OldSybase);
-        else UnsetEnv("SYBASE");
+        Sybase.reset();
         std::error_code Ignored;
         std::filesystem::remove_all(Root, Ignored);
     }
@@ -58,7 +76,7 @@ public:
     std::string IniFile() const { return (Root / "INI" / "SQL.INI").string(); }
 
     std::filesystem::path Root;
-    std::optional<std::string> OldSybase;
+    std::optional<ScopedEnv> Sybase;
 };
 
 } // namespace tarnix::testing

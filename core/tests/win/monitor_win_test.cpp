@@ -64,6 +64,19 @@ TEST_F(MonitorWindow, ReceivesKindTextAndZero) {
     EXPECT_EQ(Packets[0].Sender, 0x1234u);
 }
 
+TEST_F(MonitorWindow, WithoutTheWindowNothingIsSentOrKept) {
+    DestroyWindow(Window);
+    rtl::TComponent Owner(nullptr);
+    EXPECT_NO_THROW(SendToSQLMonitor(0, MonitorPacket(3, "select 1")));
+    EXPECT_NO_THROW(SendMonitorText(true, &Owner, 3, "select 1"));
+    Window = CreateWindowA(SQLMonitorClass, SQLMonitorCaption, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                           nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(Window, nullptr);
+    SendToSQLMonitor(0, MonitorPacket(3, "select 2"));
+    ASSERT_EQ(Packets.size(), 1u);
+    EXPECT_EQ(Packets[0].Bytes, std::string("03select 2", 11));
+}
+
 TEST_F(MonitorWindow, ComponentTraceNeedsMonitorAndOwner) {
     rtl::TComponent Owner(nullptr);
     SendMonitorText(false, &Owner, 13, "Connected");

@@ -7,19 +7,14 @@
 
 #include "core/msghandler.h"
 #include "core/win/msgwindow.h"
+#include "ui/tests/screenshot.h"
 #include "ui/services.h"
 
 using namespace tarnix;
 
 namespace {
 
-void Pump(unsigned Milliseconds) {
-    const DWORD End = GetTickCount() + Milliseconds;
-    while (GetTickCount() < End) {
-        ui::Application->ProcessMessages();
-        ::Sleep(5);
-    }
-}
+using ui::testing::PumpFor;
 
 TEST(MessageWindow, LayoutSelectAllAndFocus) {
     auto Window = std::make_unique<Tf_ctlib_message>(nullptr);
@@ -34,7 +29,7 @@ TEST(MessageWindow, LayoutSelectAllAndFocus) {
     const std::string Text = "Server   : TESTSRV\r\nMessage  : 208\r\nSeverity : 16";
     Window->RichEdit1->SetText(Text);
     Window->Show();
-    Pump(100);
+    PumpFor(100);
     EXPECT_EQ(GetFocus(), Window->btn_ok->Handle());
     Window->SelectAllClick();
     ui::Application->ProcessMessages();

@@ -9,19 +9,14 @@
 #include "core/database.h"
 #include "core/loginprompt.h"
 #include "core/win/passworddlg.h"
+#include "ui/tests/screenshot.h"
 #include "ui/services.h"
 
 using namespace tarnix;
 
 namespace {
 
-void Pump(unsigned Milliseconds) {
-    const DWORD End = GetTickCount() + Milliseconds;
-    while (GetTickCount() < End) {
-        ui::Application->ProcessMessages();
-        ::Sleep(5);
-    }
-}
+using ui::testing::PumpFor;
 
 void Type(const std::string& Text) {
     for (char Ch : Text) PostMessageA(GetFocus(), WM_CHAR, static_cast<unsigned char>(Ch), 1);
@@ -80,7 +75,7 @@ TEST_F(PasswordDlg, FocusGoesToPasswordWhenUserAndServerAreFilled) {
         D->Show();
         SetForegroundWindow(D->Handle());
         SetActiveWindow(D->Handle());
-        Pump(150);
+        PumpFor(150);
         if (C.ToPassword) {
             EXPECT_EQ(GetFocus(), D->Password->Handle());
         } else {
@@ -94,7 +89,7 @@ TEST_F(PasswordDlg, CaptionFollowsTheServerText) {
     Db->SetServerName("");
     Dialog->Fill(*Db);
     Dialog->Show();
-    Pump(100);
+    PumpFor(100);
     EXPECT_EQ(Dialog->Caption(), "Login");
     Dialog->server->SetFocus();
     ui::Application->ProcessMessages();
@@ -111,7 +106,7 @@ TEST_F(PasswordDlg, PasswordIsNeverShown) {
     Db->SetPassword("secret");
     Dialog->Fill(*Db);
     Dialog->Show();
-    Pump(100);
+    PumpFor(100);
     HWND Edit = Dialog->Password->Handle();
     EXPECT_EQ(SendMessageA(Edit, EM_GETPASSWORDCHAR, 0, 0), '*');
     EXPECT_TRUE(GetWindowLongA(Edit, GWL_STYLE) & ES_PASSWORD);
