@@ -14,7 +14,9 @@
 
 namespace tarnix::testing {
 
-class ComponentTest : public ::testing::Test {
+// Server is LiveServer or a server made ready for a family of tests.
+template <class Server>
+class ComponentTestOn : public ::testing::Test {
 protected:
     void SetUp() override {
         ui::MessageBoxLog().clear();
@@ -40,8 +42,10 @@ protected:
         return D;
     }
 
-    LiveServer Srv;
+    Server Srv;
     std::unique_ptr<rtl::TComponent> Form;
 };
+
+using ComponentTest = ComponentTestOn<LiveServer>;
 
 } // namespace tarnix::testing

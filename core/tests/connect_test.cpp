@@ -23,7 +23,7 @@ namespace {
 class Connecting : public tarnix::testing::ComponentTest {
 protected:
     void SetUp() override {
-        ComponentTest::SetUp();
+        ComponentTestOn::SetUp();
         Srv.Sql("create database pubs");
         Srv.Sql("use pubs\ncreate table t (id int, name varchar(20))\n"
                 "insert t values (1, 'a')\ninsert t values (2, 'b')\ninsert t values (3, 'c')\n"
@@ -36,7 +36,7 @@ protected:
         Db->AfterDisConnect = Log("AfterDisConnect");
     }
     void TearDown() override {
-        ComponentTest::TearDown();
+        ComponentTestOn::TearDown();
         SetLoginPromptHook(nullptr);
     }
     // The first column of the last row of a statement run on the connection.

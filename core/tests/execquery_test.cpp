@@ -43,7 +43,7 @@ TEST(DisplayWidth, ByTypeAndName) {
 class Runner : public tarnix::testing::ComponentTest {
 protected:
     void SetUp() override {
-        ComponentTest::SetUp();
+        ComponentTestOn::SetUp();
         Srv.Sql("create database pubs");
         Srv.Sql("use pubs\ncreate table t (id int, idx int null, name varchar(20) null, stamp datetime null)\n"
                 "insert t values (1, 10, 'a', null)\ninsert t values (2, 20, ':id', null)");

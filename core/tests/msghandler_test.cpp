@@ -31,7 +31,7 @@ public:
 class Messages : public tarnix::testing::ComponentTest {
 protected:
     void SetUp() override {
-        ComponentTest::SetUp();
+        ComponentTestOn::SetUp();
         Db = NewDatabase("dbMain");
         Db->Connect();
         Sink = new TTestSink(Form.get());

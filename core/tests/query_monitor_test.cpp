@@ -34,7 +34,7 @@ LRESULT CALLBACK MonitorProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
 class QueryTraces : public tarnix::testing::ComponentTest {
 protected:
     void SetUp() override {
-        ComponentTest::SetUp();
+        ComponentTestOn::SetUp();
         Srv.Sql("create table t (id int, name varchar(20))\ninsert t values (1, 'a')\ninsert t values (2, 'b')");
         Srv.Sql("create procedure p @a int, @b int output as select @b = @a + 1 return 3");
         Traces.clear();
@@ -49,7 +49,7 @@ protected:
         Db = NewDatabase("dbMain");
     }
     void TearDown() override {
-        ComponentTest::TearDown();
+        ComponentTestOn::TearDown();
         DestroyWindow(Window);
         UnregisterClassA(SQLMonitorClass, GetModuleHandleA(nullptr));
     }

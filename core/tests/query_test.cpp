@@ -46,14 +46,14 @@ public:
 class Queries : public tarnix::testing::ComponentTest {
 protected:
     void SetUp() override {
-        ComponentTest::SetUp();
+        ComponentTestOn::SetUp();
         Srv.Sql("create table t (id int, name varchar(20))\n"
                 "insert t values (1, 'a')\ninsert t values (2, 'b')\ninsert t values (3, 'c')\n"
                 "insert t values (4, 'd')\ninsert t values (5, 'e')");
         Db = NewDatabase("dbMain");
     }
     TCTLibDatabase* NewDatabase(const std::string& Name, const std::string& Rdbms = RdbmsSybase) {
-        TCTLibDatabase* D = ComponentTest::NewDatabase(Name);
+        TCTLibDatabase* D = ComponentTestOn::NewDatabase(Name);
         D->SetRdbms(Rdbms);
         return D;
     }
