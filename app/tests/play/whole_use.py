@@ -44,9 +44,24 @@ def case(name):
     return run
 
 
+def run_captured(args, timeout=60, **kw):
+    """Runs a program and returns (exit code, its output). The output goes
+    through a file, not a pipe: a Wine program may start the desktop process,
+    which inherits the pipe and holds it open after the program has ended, so
+    reading a pipe to its end would wait for ever."""
+    with tempfile.TemporaryFile(mode="w+") as out:
+        r = subprocess.run(args, stdout=out, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
+                           timeout=timeout, **kw)
+        out.seek(0)
+        return r.returncode, out.read()
+
+
 def winpos(*args):
-    r = subprocess.run(["wine", WINPOS, *args], capture_output=True, text=True)
-    return r.stdout.strip() if r.returncode == 0 else None
+    try:
+        rc, out = run_captured(["wine", WINPOS, *args], timeout=30)
+    except subprocess.TimeoutExpired:
+        return None
+    return out.strip() if rc == 0 else None
 
 
 def wait_for(what, timeout=30.0, step=0.3):
@@ -146,9 +161,11 @@ def ini_text():
 def main():
     home = tempfile.mkdtemp(prefix="tarnix-play-")
     try:
-        sybase = subprocess.run([os.path.join(ROOT, "demo", "prepare"), "--build", BUILD, "--force"],
-                                env=dict(os.environ, TARNIX_DEMO_HOME=home), capture_output=True, text=True,
-                                check=True).stdout.strip()
+        rc, out = run_captured([os.path.join(ROOT, "demo", "prepare"), "--build", BUILD, "--force"],
+                               timeout=300, env=dict(os.environ, TARNIX_DEMO_HOME=home))
+        if rc != 0:
+            raise RuntimeError(f"demo/prepare failed ({rc}): {out}")
+        sybase = out.strip().splitlines()[-1] if out.strip() else ""
         data = os.path.join(home, "data")
         if os.path.exists(INI):
             os.remove(INI)
