@@ -291,7 +291,9 @@ void Session::CursorDeclare(const std::string& Name, std::string_view Sql, bool 
 
 void Session::CursorSetRows(const std::string& Name, int32_t Rows) {
     auto it = FImpl->Cursors.find(Name);
-    if (it != FImpl->Cursors.end()) it->second->Rows = Rows > 0 ? Rows : 1;
+    if (it == FImpl->Cursors.end()) return;
+    it->second->Rows = Rows > 0 ? Rows : 1;
+    it->second->RowsSet = true;
 }
 
 void Session::CursorOpen(const std::string& Name, const Params& Parameters) {
@@ -406,6 +408,7 @@ void Session::CursorClose(const std::string& Name, bool Dealloc) {
         if (!c.Open && !Dealloc) Raise(16834, 16, "The cursor '" + Name + "' is not open.");
         if (c.St) sqlite3_finalize(c.St);
         c.St = nullptr;
+        c.Closed = c.Closed || c.Open;
         c.Open = false;
         c.HaveRow = false;
         if (Dealloc) s.Cursors.erase(Name);
@@ -427,9 +430,11 @@ uint32_t Session::CursorState(const std::string& Name) const {
     auto it = FImpl->Cursors.find(Name);
     if (it == FImpl->Cursors.end()) return CursorNone;
     const Cursor& c = *it->second;
-    uint32_t st = CursorDeclared | (c.Open ? srv::CursorOpen : srv::CursorClosed);
+    // One of declared (never opened), open and closed; the row count bit
+    // says a count was given, whenever that was.
+    uint32_t st = c.Open ? srv::CursorOpen : (c.Closed ? srv::CursorClosed : srv::CursorDeclared);
     st |= c.ForUpdate ? CursorUpdatable : CursorReadOnly;
-    if (c.Rows > 1) st |= CursorRowCount;
+    if (c.RowsSet) st |= CursorRowCount;
     return st;
 }
 

@@ -95,7 +95,8 @@ struct Param {
 };
 using Params = std::vector<Param>;
 
-// Cursor status bits (ct_cmd_props CS_CUR_STATUS maps them).
+// Cursor status bits (ct_cmd_props CS_CUR_STATUS maps them): one of
+// Declared (not opened yet), Open and Closed, with the kind and RowCount.
 enum CursorStatus : uint32_t {
     CursorNone = 0,
     CursorDeclared = 0x01,

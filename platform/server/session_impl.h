@@ -174,8 +174,10 @@ struct Cursor {
     std::shared_ptr<TStmt> T;
     bool ForUpdate = false;
     int32_t Rows = 1;
+    bool RowsSet = false;           // a row count was given (CursorSetRows)
     sqlite3_stmt* St = nullptr;
     bool Open = false;
+    bool Closed = false;            // opened once, closed since
     bool AtEnd = false;
     int64_t CurrentRowid = 0;
     bool HaveRow = false;

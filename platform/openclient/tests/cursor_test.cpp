@@ -53,7 +53,8 @@ TEST_F(Cursors, ReadOnlyCursorFetchesEveryRow)
     for (const BlockCase& B : {BlockCase{1}, BlockCase{7}, BlockCase{10}, BlockCase{25}, BlockCase{50}}) {
         SCOPED_TRACE(B.Rows);
         Open(Cl.Cmd, "cur1", "select id, name from c order by id", CS_READ_ONLY, B.Rows);
-        EXPECT_EQ(Status(Cl.Cmd) & (CS_CURSTAT_DECLARED | CS_CURSTAT_OPEN), CS_CURSTAT_DECLARED | CS_CURSTAT_OPEN);
+        // Open, not declared as well; the row count was given with the declare.
+        EXPECT_EQ(Status(Cl.Cmd), CS_CURSTAT_OPEN | CS_CURSTAT_RDONLY | CS_CURSTAT_ROWCOUNT);
         // declare and rows come first, then the cursor's rows.
         CS_INT Type = 0;
         for (CS_INT Expect : {CS_CMD_SUCCEED, CS_CMD_DONE, CS_CMD_SUCCEED, CS_CMD_DONE}) {
@@ -114,6 +115,37 @@ TEST_F(Cursors, PositionedUpdateChangesExactlyOneRow)
     CloseDealloc(Cl.Cmd);
     EXPECT_EQ(Cl.Rows("select id from c where name = 'changed'"), (std::vector<std::vector<std::string>>{{"2"}}));
     EXPECT_EQ(Cl.Rows("select count(*) from c"), (std::vector<std::vector<std::string>>{{"24"}}));
+}
+
+// CS_CUR_STATUS through a cursor's life: one of declared, open and closed
+// at a time; before, an open cursor was reported declared as well.
+TEST_F(Cursors, StatusFollowsTheCursorsLife)
+{
+    struct Step { CS_INT Op; CS_INT Option; CS_INT Expect; };
+    const Step Steps[] = {
+        {CS_CURSOR_DECLARE, CS_FOR_UPDATE, CS_CURSTAT_DECLARED | CS_CURSTAT_UPDATABLE},
+        {CS_CURSOR_ROWS, 1, CS_CURSTAT_DECLARED | CS_CURSTAT_UPDATABLE | CS_CURSTAT_ROWCOUNT},
+        {CS_CURSOR_OPEN, CS_UNUSED, CS_CURSTAT_OPEN | CS_CURSTAT_UPDATABLE | CS_CURSTAT_ROWCOUNT},
+        {CS_CURSOR_CLOSE, CS_UNUSED, CS_CURSTAT_CLOSED | CS_CURSTAT_UPDATABLE | CS_CURSTAT_ROWCOUNT},
+        {CS_CURSOR_OPEN, CS_UNUSED, CS_CURSTAT_OPEN | CS_CURSTAT_UPDATABLE | CS_CURSTAT_ROWCOUNT},
+        {CS_CURSOR_CLOSE, CS_DEALLOC, CS_CURSTAT_NONE},
+    };
+    EXPECT_EQ(Status(Cl.Cmd), CS_CURSTAT_NONE);
+    for (const Step& S : Steps) {
+        SCOPED_TRACE(S.Op);
+        const bool Declare = S.Op == CS_CURSOR_DECLARE;
+        ASSERT_EQ(ct_cursor(Cl.Cmd, S.Op, Declare ? "st" : nullptr, Declare ? CS_NULLTERM : CS_UNUSED,
+                            Declare ? "select id from c for update" : nullptr, Declare ? CS_NULLTERM : CS_UNUSED,
+                            S.Option),
+                  CS_SUCCEED);
+        ASSERT_EQ(ct_send(Cl.Cmd), CS_SUCCEED);
+        // The status is the cursor's while its rows are pending too.
+        if (S.Op == CS_CURSOR_OPEN) {
+            EXPECT_EQ(Status(Cl.Cmd), S.Expect);
+        }
+        octest::ReadAll(Cl.Cmd);
+        EXPECT_EQ(Status(Cl.Cmd), S.Expect);
+    }
 }
 
 TEST_F(Cursors, SeveralOpenCursorsOnOneConnection)
@@ -183,8 +215,7 @@ TEST_F(Cursors, MisuseAndOpenTwice)
     ASSERT_EQ(ct_cursor(Cl.Cmd, CS_CURSOR_CLOSE, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED), CS_SUCCEED);
     ASSERT_EQ(ct_send(Cl.Cmd), CS_SUCCEED);
     octest::ReadAll(Cl.Cmd);
-    EXPECT_EQ(Status(Cl.Cmd) & CS_CURSTAT_OPEN, 0);
-    EXPECT_NE(Status(Cl.Cmd) & CS_CURSTAT_DECLARED, 0);
+    EXPECT_EQ(Status(Cl.Cmd), CS_CURSTAT_CLOSED | CS_CURSTAT_RDONLY | CS_CURSTAT_ROWCOUNT);
     ASSERT_EQ(ct_cursor(Cl.Cmd, CS_CURSOR_OPEN, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED), CS_SUCCEED);
     ASSERT_EQ(ct_send(Cl.Cmd), CS_SUCCEED);
     std::vector<std::vector<std::string>> Rows;

@@ -111,10 +111,13 @@ TEST_F(Procedures, ComputeRowsFollowTheirGroups) {
 TEST_F(Procedures, ReadOnlyCursorFetchesInBlocks) {
     S->CursorDeclare("c1", "select id from items order by id", false);
     EXPECT_EQ(Trace(*S), "done\n");
-    EXPECT_EQ(S->CursorState("c1"), CursorDeclared | CursorClosed | CursorReadOnly);
+    EXPECT_EQ(S->CursorState("c1"), CursorDeclared | CursorReadOnly);
     S->CursorSetRows("c1", 3);
+    EXPECT_EQ(S->CursorState("c1"), CursorDeclared | CursorReadOnly | CursorRowCount);
     S->CursorOpen("c1");
     EXPECT_EQ(Trace(*S), "fmt id:int\ndone\n");
+    // Open is no longer declared as well.
+    EXPECT_EQ(S->CursorState("c1"), CursorOpen | CursorReadOnly | CursorRowCount);
     S->CursorFetch("c1");
     EXPECT_EQ(Trace(*S), "row 1\nrow 2\nrow 3\ndone 3\n");
     // a second cursor on the same connection, while the first is open
