@@ -3,7 +3,9 @@
 #pragma once
 #include "openclient/ctpublic.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 #define BLK_VERSION_100 ((CS_INT)112)
 #define BLK_VERSION_110 ((CS_INT)1100)
@@ -34,9 +36,14 @@ CS_RETCODE blk_describe(CS_BLKDESC* Desc, CS_INT Item, CS_DATAFMT* Format);
 CS_RETCODE blk_bind(CS_BLKDESC* Desc, CS_INT Item, CS_DATAFMT* Format, CS_VOID* Buffer, CS_INT* DataLen,
                     CS_SMALLINT* Indicator);
 CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc);
+// One row a call (the binds hold one row); *RowCount, 0 or more, gets the
+// number of rows transferred.
 CS_RETCODE blk_rowxfer_mult(CS_BLKDESC* Desc, CS_INT* RowCount);
 // CS_BLK_BATCH and CS_BLK_ALL commit the rows sent since the last batch and
-// report their count in *OutRow; CS_BLK_CANCEL discards them.
+// report their count in *OutRow; CS_BLK_CANCEL discards them. A copy that
+// has ended (CS_BLK_ALL or CS_BLK_CANCEL) is not ended again.
 CS_RETCODE blk_done(CS_BLKDESC* Desc, CS_INT Type, CS_INT* OutRow);
 
+#ifdef __cplusplus
 } // extern "C"
+#endif

@@ -9,8 +9,6 @@ using namespace oc;
 
 namespace {
 
-constexpr CS_INT kBulkTextSize = 32768;
-
 bool LiveDesc(CS_BLKDESC* Desc)
 {
     return IsLive(Desc, HandleKind::BlkDesc) && IsLive(Desc->Connection, HandleKind::Connection);
@@ -21,6 +19,26 @@ CS_RETCODE BlkError(CS_BLKDESC* Desc, const char* Routine, CS_INT Number, const 
 {
     ClientMessage(Desc->Connection->Context, Desc->Connection, Routine, LayerBulk, OriginExternal, Severity, Number, Text);
     return CS_FAIL;
+}
+
+// A fault injected for this call on the connection's server (tests).
+bool InjectedFailure(CS_BLKDESC* Desc, const char* Routine, srv::FaultPoint Point)
+{
+    CS_CONNECTION* Con = Desc->Connection;
+    srv::Message Msg;
+    if (!Con->Server || !Con->Server->FireFault(Point, Msg)) return false;
+    BlkError(Desc, Routine, MsgBadSequence, Msg.Text, CS_SV_INTERNAL_FAIL);
+    return true;
+}
+
+// The most a text or image value of the copy holds: the connection's text
+// size (and its CS_TEXTLIMIT when that is less).
+CS_INT TextLimit(CS_CONNECTION* Con)
+{
+    CS_INT Limit = Con->Session ? Con->Session->GetOption(srv::Option::TextSize) : 32768;
+    if (Limit <= 0) Limit = 32768;
+    if (Con->TextLimit != CS_NO_LIMIT && Con->TextLimit > 0 && Con->TextLimit < Limit) Limit = Con->TextLimit;
+    return Limit;
 }
 
 // Ends the copy on the server; the descriptor may be initialised again.
@@ -167,6 +185,7 @@ CS_RETCODE blk_init(CS_BLKDESC* Desc, CS_INT Direction, const CS_CHAR* TableName
     if (Con->BulkLogin != CS_TRUE || !Con->Session->BulkLogin())
         return BlkError(Desc, "blk_init", MsgBulkLogin, kTextBulkLogin, CS_SV_CONFIG_FAIL);
     if (Con->Bulk || Con->StreamOwner) return BlkError(Desc, "blk_init", MsgBusy, kTextBusy);
+    if (InjectedFailure(Desc, "blk_init", srv::FaultPoint::BlkInit)) return CS_FAIL;
     srv::Messages Msgs;
     std::unique_ptr<srv::BulkCopy> Copy = Con->Session->BulkInit(TrimText(Table), Direction == CS_BLK_IN, Msgs);
     ServerMessages(Con, Msgs);
@@ -192,10 +211,11 @@ CS_RETCODE blk_describe(CS_BLKDESC* Desc, CS_INT Item, CS_DATAFMT* Format)
     if (!Desc->Copy) return BlkError(Desc, "blk_describe", MsgBadSequence, "blk_init() must be called first.");
     if (Item < 1 || static_cast<size_t>(Item) > Desc->Columns.size())
         return BlkError(Desc, "blk_describe", MsgBadArgument, "Item " + std::to_string(Item) + " is not a column of the table.");
+    if (InjectedFailure(Desc, "blk_describe", srv::FaultPoint::BlkDescribe)) return CS_FAIL;
     const srv::Column& C = Desc->Columns[static_cast<size_t>(Item - 1)];
     DescribeColumn(C, *Format);
-    // Text and image are described with the default text size, as result columns are.
-    if (C.Type == srv::DataType::Text || C.Type == srv::DataType::Image) Format->maxlength = kBulkTextSize;
+    // Text and image are as long as the connection's text size lets them be.
+    if (C.Type == srv::DataType::Text || C.Type == srv::DataType::Image) Format->maxlength = TextLimit(Desc->Connection);
     return CS_SUCCEED;
 }
 
@@ -212,11 +232,14 @@ CS_RETCODE blk_bind(CS_BLKDESC* Desc, CS_INT Item, CS_DATAFMT* Format, CS_VOID* 
         return CS_SUCCEED;
     }
     if (!Format) return BlkError(Desc, "blk_bind", MsgBadArgument, "No format given.");
+    if (Format->maxlength < 0 && Format->maxlength != CS_UNUSED)
+        return BlkError(Desc, "blk_bind", MsgBadArgument, "The maxlength " + std::to_string(Format->maxlength) + " is not valid.");
     if (ServerType(Format->datatype) == srv::DataType::Illegal)
         return BlkError(Desc, "blk_bind", MsgBadArgument, "The datatype " + std::to_string(Format->datatype) + " cannot be bound.");
     if ((IsCharFormat(Format->datatype) || IsBinaryFormat(Format->datatype)) && Format->datatype != CS_VARCHAR_TYPE &&
         Format->datatype != CS_VARBINARY_TYPE && Format->maxlength <= 0)
         return BlkError(Desc, "blk_bind", MsgBadArgument, "A character or binary bind needs a positive maxlength.");
+    if (InjectedFailure(Desc, "blk_bind", srv::FaultPoint::BlkBind)) return CS_FAIL;
     B.Bound = true;
     B.Format = *Format;
     B.Buffer = Buffer;
@@ -287,8 +310,13 @@ CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
 
 CS_RETCODE blk_rowxfer_mult(CS_BLKDESC* Desc, CS_INT* RowCount)
 {
+    if (!LiveDesc(Desc)) return CS_FAIL;
+    if (!RowCount) return BlkError(Desc, "blk_rowxfer_mult", MsgBadArgument, "No row count given.");
+    if (*RowCount < 0)
+        return BlkError(Desc, "blk_rowxfer_mult", MsgBadArgument,
+                        "The row count " + std::to_string(*RowCount) + " is not valid.");
     const CS_RETCODE R = blk_rowxfer(Desc);
-    if (RowCount) *RowCount = R == CS_SUCCEED || R == CS_ROW_FAIL ? 1 : 0;
+    *RowCount = R == CS_SUCCEED || R == CS_ROW_FAIL ? 1 : 0;
     return R;
 }
 
@@ -299,11 +327,10 @@ CS_RETCODE blk_done(CS_BLKDESC* Desc, CS_INT Type, CS_INT* OutRow)
     CS_CONNECTION* Con = Desc->Connection;
     if (Type != CS_BLK_BATCH && Type != CS_BLK_ALL && Type != CS_BLK_CANCEL)
         return BlkError(Desc, "blk_done", MsgBadArgument, "The type must be CS_BLK_BATCH, CS_BLK_ALL or CS_BLK_CANCEL.");
-    if (!Desc->Copy) {
-        // Ending or cancelling a copy that has ended already changes nothing.
-        if (Type == CS_BLK_ALL || Type == CS_BLK_CANCEL) return CS_SUCCEED;
-        return BlkError(Desc, "blk_done", MsgBadSequence, "No bulk copy is open on this descriptor.");
-    }
+    if (!Desc->Copy)
+        return BlkError(Desc, "blk_done", MsgBadSequence,
+                        Desc->Ended ? "The bulk copy on this descriptor has ended already."
+                                    : "No bulk copy is open on this descriptor.");
     srv::Messages Msgs;
     int64_t Count = 0;
     switch (Type) {

@@ -108,7 +108,11 @@ void ClientMessage(CS_CONTEXT* Ctx, CS_CONNECTION* Con, const char* Routine, CS_
         Cb(Ctx, Con, &M);
         return;
     }
-    if (Q && !Full(*Q, Q->Client.size())) Q->Client.push_back(M);
+    if (!Q) return;
+    // The context's queue is shared by the threads of its connections.
+    std::unique_lock<std::mutex> L;
+    if (Q == &Ctx->CtDiag) L = std::unique_lock<std::mutex>(Ctx->Lock);
+    if (!Full(*Q, Q->Client.size())) Q->Client.push_back(M);
 }
 
 CS_RETCODE ApiError(CS_CONNECTION* Con, const char* Routine, CS_INT Number, const std::string& Text)
@@ -167,6 +171,7 @@ void CsLibMessage(CS_CONTEXT* Ctx, const char* Routine, CS_INT Severity, CS_INT 
         Ctx->CsLibMsgCb(Ctx, &M);
         return;
     }
+    std::lock_guard<std::mutex> L(Ctx->Lock);
     if (!Full(Ctx->CsDiag, Ctx->CsDiag.Client.size())) Ctx->CsDiag.Client.push_back(M);
 }
 
@@ -205,6 +210,34 @@ bool TextArg(const CS_CHAR* Text, CS_INT Len, std::string& Out)
     // nothing behind the terminator is read.
     Out.assign(Text, strnlen(Text, static_cast<size_t>(Len)));
     return true;
+}
+
+const char* UserDataProperty(std::vector<char>& Data, CS_INT Action, CS_VOID* Buffer, CS_INT BufLen, CS_INT* OutLen)
+{
+    switch (Action) {
+    case CS_SET: {
+        if (!Buffer) return "No buffer.";
+        const char* P = static_cast<const char*>(Buffer);
+        if (BufLen == CS_NULLTERM) {
+            Data.assign(P, P + std::strlen(P) + 1);
+            return nullptr;
+        }
+        if (BufLen < 0) return "The length is not valid.";
+        Data.assign(P, P + BufLen);
+        return nullptr;
+    }
+    case CS_GET:
+        if (!Buffer) return "No buffer.";
+        if (BufLen < static_cast<CS_INT>(Data.size())) return "The buffer is too small.";
+        if (!Data.empty()) std::memcpy(Buffer, Data.data(), Data.size());
+        if (OutLen) *OutLen = static_cast<CS_INT>(Data.size());
+        return nullptr;
+    case CS_CLEAR:
+        Data.clear();
+        return nullptr;
+    default:
+        return "Unknown action.";
+    }
 }
 
 void DebugTrace(CS_CONTEXT* Ctx, CS_CONNECTION* Con, CS_INT Flag, const std::string& Line)

@@ -2,6 +2,7 @@
 // CS-Library message queue.
 #include <cstring>
 #include <string>
+#include <vector>
 #include "openclient/handles.h"
 #include "openclient/messages.h"
 #include "openclient/values.h"
@@ -95,46 +96,33 @@ CS_RETCODE cs_config(CS_CONTEXT* Context, CS_INT Action, CS_INT Property, CS_VOI
                      CS_INT* OutLen)
 {
     if (!IsLive(Context, HandleKind::Context)) return CS_FAIL;
+    auto Fail = [Context](const char* Text) {
+        CsLibMessage(Context, "cs_config", CS_SV_API_FAIL, MsgBadArgument, Text);
+        return CS_FAIL;
+    };
+    if (Action != CS_SET && Action != CS_GET && Action != CS_CLEAR) return Fail("Unknown action.");
     switch (Property) {
     case CS_MESSAGE_CB:
         if (Action == CS_SET) Context->CsLibMsgCb = reinterpret_cast<CS_CSLIBMSG_FUNC>(Buffer);
-        else if (Action == CS_GET && Buffer) *static_cast<CS_CSLIBMSG_FUNC*>(Buffer) = Context->CsLibMsgCb;
         else if (Action == CS_CLEAR) Context->CsLibMsgCb = nullptr;
-        else return CS_FAIL;
+        else if (!Buffer) return Fail("No buffer.");
+        else *static_cast<CS_CSLIBMSG_FUNC*>(Buffer) = Context->CsLibMsgCb;
         return CS_SUCCEED;
     case CS_USERDATA:
-        if (Action == CS_SET) {
-            if (!Buffer || BufLen < 0) return CS_FAIL;
-            const char* P = static_cast<const char*>(Buffer);
-            Context->UserData.assign(P, P + BufLen);
-        } else if (Action == CS_GET) {
-            if (!Buffer || BufLen < static_cast<CS_INT>(Context->UserData.size())) return CS_FAIL;
-            if (!Context->UserData.empty()) std::memcpy(Buffer, Context->UserData.data(), Context->UserData.size());
-            if (OutLen) *OutLen = static_cast<CS_INT>(Context->UserData.size());
-        } else if (Action == CS_CLEAR) {
-            Context->UserData.clear();
-        } else {
-            return CS_FAIL;
-        }
+        if (const char* Refused = UserDataProperty(Context->UserData, Action, Buffer, BufLen, OutLen))
+            return Fail(Refused);
         return CS_SUCCEED;
-    case CS_LOC_PROP:
-        if (Action == CS_SET) {
-            CS_LOCALE* L = static_cast<CS_LOCALE*>(Buffer);
-            if (!IsLive(L, HandleKind::Locale)) return CS_FAIL;
-            Context->Locale.Language = L->Language;
-            Context->Locale.Charset = L->Charset;
-            Context->Locale.SortOrder = L->SortOrder;
-            return CS_SUCCEED;
-        }
-        if (Action == CS_GET) {
-            CS_LOCALE* L = static_cast<CS_LOCALE*>(Buffer);
-            if (!IsLive(L, HandleKind::Locale)) return CS_FAIL;
-            L->Language = Context->Locale.Language;
-            L->Charset = Context->Locale.Charset;
-            L->SortOrder = Context->Locale.SortOrder;
-            return CS_SUCCEED;
-        }
-        return CS_FAIL;
+    case CS_LOC_PROP: {
+        if (Action == CS_CLEAR) return Fail("CS_LOC_PROP cannot be cleared.");
+        CS_LOCALE* L = static_cast<CS_LOCALE*>(Buffer);
+        if (!IsLive(L, HandleKind::Locale)) return Fail("Not a locale handle.");
+        CS_LOCALE& From = Action == CS_SET ? *L : Context->Locale;
+        CS_LOCALE& To = Action == CS_SET ? Context->Locale : *L;
+        To.Language = From.Language;
+        To.Charset = From.Charset;
+        To.SortOrder = From.SortOrder;
+        return CS_SUCCEED;
+    }
     default:
         CsLibMessage(Context, "cs_config", CS_SV_API_FAIL, MsgUnknownProperty, kTextUnknownProperty);
         return CS_FAIL;
@@ -160,8 +148,11 @@ CS_RETCODE cs_loc_drop(CS_CONTEXT* Context, CS_LOCALE* Locale)
 {
     if (!IsLive(Context, HandleKind::Context) || !IsLive(Locale, HandleKind::Locale)) return CS_FAIL;
     if (Locale->Context != Context) return CS_FAIL;
-    for (CS_CONNECTION* Con : Context->Connections)
-        if (Con->Locale == Locale) Con->Locale = nullptr;
+    {
+        std::lock_guard<std::mutex> L(Context->Lock);
+        for (CS_CONNECTION* Con : Context->Connections)
+            if (Con->Locale == Locale) Con->Locale = nullptr;
+    }
     UnregisterHandle(Locale);
     delete Locale;
     return CS_SUCCEED;
@@ -244,24 +235,51 @@ CS_RETCODE cs_convert(CS_CONTEXT* Context, CS_DATAFMT* SrcFmt, const CS_VOID* Sr
         const srv::ConvError E = Unpack(SrcFmt->datatype, SrcData, Len, Value);
         if (E != srv::ConvError::None) return ConvFailure(Context, E);
     }
-    const bool FixedDest = !IsCharFormat(DestFmt->datatype) && !IsBinaryFormat(DestFmt->datatype);
-    if (FixedDest && ServerType(DestFmt->datatype) == srv::DataType::Illegal) return ConvFailure(Context, srv::ConvError::Unsupported);
-    if (FixedDest && DestFmt->datatype != CS_VARCHAR_TYPE && DestFmt->datatype != CS_VARBINARY_TYPE)
-        std::memset(DestData, 0, static_cast<size_t>(FixedSize(DestFmt->datatype)));
-    CS_SMALLINT Indicator = 0;
-    CS_DATAFMT Dest = *DestFmt;
-    if (!FixedDest && Dest.maxlength <= 0 && Dest.datatype != CS_VARCHAR_TYPE && Dest.datatype != CS_VARBINARY_TYPE) {
+    const CS_INT T = DestFmt->datatype;
+    const bool FixedDest = !IsCharFormat(T) && !IsBinaryFormat(T);
+    const bool VarDest = T == CS_VARCHAR_TYPE || T == CS_VARBINARY_TYPE;
+    if (FixedDest && ServerType(T) == srv::DataType::Illegal) return ConvFailure(Context, srv::ConvError::Unsupported);
+    // The bytes the caller's buffer holds: a fixed type's size (a maxlength
+    // that says less is refused), the length-prefixed forms' prefix and at
+    // most 256 bytes, or maxlength.
+    size_t Room = 0;
+    if (FixedDest) {
+        Room = static_cast<size_t>(FixedSize(T));
+        if (DestFmt->maxlength > 0 && static_cast<size_t>(DestFmt->maxlength) < Room) Room = 0;
+    } else if (VarDest) {
+        Room = sizeof(CS_SMALLINT) + (DestFmt->maxlength > 0 && DestFmt->maxlength < 256 ? DestFmt->maxlength : 256);
+    } else if (DestFmt->maxlength > 0) {
+        Room = static_cast<size_t>(DestFmt->maxlength);
+    }
+    if (Room == 0) {
         CsLibMessage(Context, "cs_convert", CS_SV_API_FAIL, MsgBadArgument, "The destination length is not valid.");
         return CS_FAIL;
     }
-    const srv::ConvError E = Pack(Value, Dest, DestData, OutLen, &Indicator);
+    // Converted into scratch first: a conversion that fails leaves the
+    // destination as it was.
+    thread_local std::vector<char> Scratch;
+    if (Scratch.size() < Room) Scratch.resize(Room);
+    if (FixedDest) std::memset(Scratch.data(), 0, Room);
+    CS_SMALLINT Indicator = 0;
+    CS_INT Length = 0;
+    const srv::ConvError E = Pack(Value, *DestFmt, Scratch.data(), &Length, &Indicator);
     if (E != srv::ConvError::None) return ConvFailure(Context, E);
+    // What the conversion wrote: a fixed value whole (zero for NULL), the
+    // prefix and the bytes, or the bytes with their terminator or padding.
+    size_t Written = static_cast<size_t>(Length);
+    if (FixedDest) Written = Room;
+    else if (VarDest) Written = sizeof(CS_SMALLINT) + static_cast<size_t>(Length);
+    else if (Value.IsNull && (DestFmt->format & CS_FMT_NULLTERM) && IsCharFormat(T)) Written = 1;
+    if (Written > Room) Written = Room;
+    std::memcpy(DestData, Scratch.data(), Written);
+    if (OutLen) *OutLen = Length;
     return CS_SUCCEED;
 }
 
 CS_RETCODE cs_diag(CS_CONTEXT* Context, CS_INT Operation, CS_INT Type, CS_INT Index, CS_VOID* Buffer)
 {
     if (!IsLive(Context, HandleKind::Context)) return CS_FAIL;
+    std::lock_guard<std::mutex> L(Context->Lock);
     DiagQueue& Q = Context->CsDiag;
     switch (Operation) {
     case CS_INIT:

@@ -2,9 +2,11 @@
 // constants shared by Client-Library and Bulk-Library, and the cs_ routines
 // (context, locale, conversion, diagnostics).
 #pragma once
-#include <cstdint>
+#include <stdint.h>
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // ---- Basic types ----------------------------------------------------------
 typedef int32_t CS_INT;
@@ -329,4 +331,6 @@ CS_RETCODE cs_convert(CS_CONTEXT* Context, CS_DATAFMT* SrcFmt, const CS_VOID* Sr
 // CS_CLEAR, CS_MSGLIMIT on CS_CLIENTMSG_TYPE.
 CS_RETCODE cs_diag(CS_CONTEXT* Context, CS_INT Operation, CS_INT Type, CS_INT Index, CS_VOID* Buffer);
 
+#ifdef __cplusplus
 } // extern "C"
+#endif

@@ -49,6 +49,36 @@ void ReleaseStream(CS_COMMAND* Cmd)
     }
 }
 
+void CancelCommand(CS_COMMAND* Cmd)
+{
+    ReleaseStream(Cmd);
+    const bool Ever = Cmd->EverSent || Cmd->Sent;
+    ResetResults(Cmd);
+    Cmd->EverSent = Ever;
+    Cmd->Initiated = false;
+    Cmd->LangMore = false;
+    Cmd->Params.clear();
+    Cmd->CursorOps.clear();
+}
+
+bool TakeAttention(CS_CONNECTION* Con)
+{
+    if (!Con->Attention.exchange(false)) return false;
+    for (CS_COMMAND* Cmd : Con->Commands) {
+        Cmd->Attention.store(false);
+        CancelCommand(Cmd);
+    }
+    return true;
+}
+
+bool TakeAttention(CS_COMMAND* Cmd)
+{
+    if (TakeAttention(Cmd->Connection)) return true;
+    if (!Cmd->Attention.exchange(false)) return false;
+    CancelCommand(Cmd);
+    return true;
+}
+
 void ForgetSession(CS_CONNECTION* Con)
 {
     for (CS_COMMAND* Cmd : Con->Commands) {
@@ -121,9 +151,12 @@ std::string TracedLanguage(const std::string& Text)
     return Text;
 }
 
+// A live command; what an attention marked on it is discarded first.
 bool LiveCommand(CS_COMMAND* Cmd)
 {
-    return IsLive(Cmd, HandleKind::Command) && IsLive(Cmd->Connection, HandleKind::Connection);
+    if (!IsLive(Cmd, HandleKind::Command) || !IsLive(Cmd->Connection, HandleKind::Connection)) return false;
+    TakeAttention(Cmd);
+    return true;
 }
 
 CS_RETCODE NotIdle(CS_COMMAND* Cmd, const char* Routine)
@@ -221,9 +254,26 @@ bool ReadParam(CS_COMMAND* Cmd, const CS_DATAFMT* Fmt, const CS_VOID* Data, CS_I
         ApiError(Cmd->Connection, "ct_param", MsgBadArgument, "The datatype " + std::to_string(Fmt->datatype) + " is not supported.");
         return false;
     }
-    if (Fmt->namelen == CS_NULLTERM) Out.Name.assign(Fmt->name, strnlen(Fmt->name, CS_MAX_NAME));
-    else if (Fmt->namelen > 0 && Fmt->namelen <= CS_MAX_NAME) Out.Name.assign(Fmt->name, static_cast<size_t>(Fmt->namelen));
-    else Out.Name.clear();
+    // A name fits the format's field (with its terminator for CS_NULLTERM);
+    // a longer one is refused, never cut.
+    const size_t NameLen = Fmt->namelen == CS_NULLTERM ? strnlen(Fmt->name, CS_MAX_NAME) : 0;
+    if (Fmt->namelen == CS_NULLTERM && NameLen < CS_MAX_NAME) {
+        Out.Name.assign(Fmt->name, NameLen);
+    } else if (Fmt->namelen > 0 && Fmt->namelen <= CS_MAX_NAME) {
+        Out.Name.assign(Fmt->name, static_cast<size_t>(Fmt->namelen));
+    } else if (Fmt->namelen == 0 || Fmt->namelen == CS_UNUSED) {
+        Out.Name.clear();
+    } else {
+        ApiError(Cmd->Connection, "ct_param", MsgBadArgument,
+                 "The parameter name is longer than " + std::to_string(CS_MAX_NAME - 1) + " characters, or its length " +
+                     std::to_string(Fmt->namelen) + " is not valid.");
+        return false;
+    }
+    if (Fmt->maxlength < 0 && Fmt->maxlength != CS_UNUSED) {
+        ApiError(Cmd->Connection, "ct_param", MsgBadArgument,
+                 "The maxlength " + std::to_string(Fmt->maxlength) + " is not valid.");
+        return false;
+    }
     Out.Output = (Fmt->status & CS_RETURN) != 0;
     Out.Format = srv::Column{};
     Out.Format.Name = Out.Name;
@@ -335,20 +385,8 @@ CS_RETCODE ct_cmd_props(CS_COMMAND* Command, CS_INT Action, CS_INT Property, CS_
         *static_cast<CS_CONNECTION**>(Buffer) = Con;
         return CS_SUCCEED;
     case CS_USERDATA:
-        if (Action == CS_SET) {
-            if (!Buffer || BufLen < 0) return ApiError(Con, "ct_cmd_props", MsgBadArgument, "No buffer.");
-            const char* P = static_cast<const char*>(Buffer);
-            Command->UserData.assign(P, P + BufLen);
-            return CS_SUCCEED;
-        }
-        if (Action == CS_CLEAR) {
-            Command->UserData.clear();
-            return CS_SUCCEED;
-        }
-        if (Action != CS_GET || !Buffer || BufLen < static_cast<CS_INT>(Command->UserData.size()))
-            return ApiError(Con, "ct_cmd_props", MsgBadArgument, "The buffer is too small.");
-        if (!Command->UserData.empty()) std::memcpy(Buffer, Command->UserData.data(), Command->UserData.size());
-        if (OutLen) *OutLen = static_cast<CS_INT>(Command->UserData.size());
+        if (const char* Refused = UserDataProperty(Command->UserData, Action, Buffer, BufLen, OutLen))
+            return ApiError(Con, "ct_cmd_props", MsgBadArgument, Refused);
         return CS_SUCCEED;
     default:
         return ApiError(Con, "ct_cmd_props", MsgUnknownProperty, kTextUnknownProperty);

@@ -145,12 +145,82 @@ bool KnownLocalOption(CS_INT Option)
     }
 }
 
-CS_INT OpenConnections(CS_CONTEXT* Ctx)
+// Takes one of the context's CS_MAX_CONNECT places for a connection being
+// opened; false when all are taken.
+bool ReserveSession(CS_CONTEXT* Ctx)
 {
-    CS_INT N = 0;
-    for (CS_CONNECTION* C : Ctx->Connections)
-        if (C->Connected()) ++N;
-    return N;
+    std::lock_guard<std::mutex> L(Ctx->Lock);
+    if (Ctx->Sessions >= Ctx->MaxConnect) return false;
+    ++Ctx->Sessions;
+    return true;
+}
+
+void ReleaseSession(CS_CONTEXT* Ctx)
+{
+    std::lock_guard<std::mutex> L(Ctx->Lock);
+    --Ctx->Sessions;
+}
+
+// Opens the session of the server Name for Con, whose place among the
+// context's connections is taken.
+CS_RETCODE Connect(CS_CONNECTION* Con, const std::string& Name)
+{
+    CS_CONTEXT* Ctx = Con->Context;
+    DebugTrace(Ctx, Con, CS_DBG_API_STATES, "ct_connect to '" + Name + "' as '" + Con->UserName + "'");
+
+    const std::string File = Ctx->IFile.empty() ? DefaultDirectoryFile() : Ctx->IFile;
+    std::vector<ServerEntry> Entries;
+    std::string Error;
+    if (!ReadDirectoryFile(File, Entries, Error)) {
+        ClientMessage(Ctx, Con, "ct_connect", LayerDirectory, OriginInternal, CS_SV_CONFIG_FAIL, MsgIFile, Error);
+        return CS_FAIL;
+    }
+    const ServerEntry* Entry = nullptr;
+    for (const ServerEntry& E : Entries)
+        if (SameText(E.Name, Name)) {
+            Entry = &E;
+            break;
+        }
+    if (!Entry) {
+        ClientMessage(Ctx, Con, "ct_connect", LayerDirectory, OriginInternal, CS_SV_CONFIG_FAIL, MsgServerUnknown,
+                      "The server '" + Name + "' is not in the server directory file '" + File + "'.");
+        return CS_FAIL;
+    }
+    if (!SameText(Entry->Protocol, "local")) {
+        ClientMessage(Ctx, Con, "ct_connect", LayerNetwork, OriginInternal, CS_SV_COMM_FAIL, MsgProtocol,
+                      "The server '" + Name + "' is listed with protocol '" + Entry->Protocol +
+                          "'; only local servers can be reached.");
+        return CS_FAIL;
+    }
+    std::shared_ptr<srv::Server> Server = srv::Server::Open(Entry->Address, Error);
+    if (!Server) {
+        ClientMessage(Ctx, Con, "ct_connect", LayerNetwork, OriginInternal, CS_SV_COMM_FAIL, MsgServerOpen,
+                      "The server '" + Name + "' cannot be opened: " + Error);
+        return CS_FAIL;
+    }
+    srv::LoginInfo Info;
+    Info.UserName = Con->UserName;
+    Info.Password = Con->Password;
+    Info.AppName = Con->AppName;
+    Info.HostName = Con->HostName;
+    const CS_LOCALE& Loc = Con->Locale ? *Con->Locale : Ctx->Locale;
+    Info.Language = Loc.Language;
+    Info.Charset = Loc.Charset;
+    Info.BulkLogin = Con->BulkLogin == CS_TRUE;
+    Info.PacketSize = Con->PacketSize;
+    srv::Messages Msgs;
+    std::unique_ptr<srv::Session> Session = Server->Login(Info, Msgs);
+    ServerMessages(Con, Msgs);
+    if (!Session) {
+        ClientMessage(Ctx, Con, "ct_connect", LayerUserApi, OriginExternal, CS_SV_COMM_FAIL, MsgLoginFailed,
+                      kTextLoginFailed);
+        return CS_FAIL;
+    }
+    Con->Server = std::move(Server);
+    Con->Session = std::move(Session);
+    Con->Dead = false;
+    Con->ServerName = Name;
+    return CS_SUCCEED;
 }
 
 } // namespace
@@ -172,7 +242,10 @@ CS_RETCODE ct_con_alloc(CS_CONTEXT* Context, CS_CONNECTION** Connection)
     Con->LoginTimeout = Context->LoginTimeout;
     Con->Timeout = Context->Timeout;
     RegisterHandle(Con, HandleKind::Connection);
-    Context->Connections.push_back(Con);
+    {
+        std::lock_guard<std::mutex> L(Context->Lock);
+        Context->Connections.push_back(Con);
+    }
     *Connection = Con;
     return CS_SUCCEED;
 }
@@ -190,12 +263,10 @@ CS_RETCODE ct_con_drop(CS_CONNECTION* Connection)
         delete Connection->Bulk;
         Connection->Bulk = nullptr;
     }
-    auto& V = Connection->Context->Connections;
-    for (auto It = V.begin(); It != V.end(); ++It)
-        if (*It == Connection) {
-            V.erase(It);
-            break;
-        }
+    {
+        std::lock_guard<std::mutex> L(Connection->Context->Lock);
+        std::erase(Connection->Context->Connections, Connection);
+    }
     UnregisterHandle(Connection);
     delete Connection;
     return CS_SUCCEED;
@@ -262,7 +333,7 @@ CS_RETCODE ct_con_props(CS_CONNECTION* Connection, CS_INT Action, CS_INT Propert
     }
     case CS_TDS_VERSION:
         if (Action != CS_GET || !Buffer) return PropFail(Con, "CS_TDS_VERSION can only be read.");
-        *static_cast<CS_INT*>(Buffer) = 7365;   // the 5.0 protocol level
+        *static_cast<CS_INT*>(Buffer) = CS_TDS_50;
         if (OutLen) *OutLen = static_cast<CS_INT>(sizeof(CS_INT));
         return CS_SUCCEED;
     case CS_PARENT_HANDLE:
@@ -290,19 +361,8 @@ CS_RETCODE ct_con_props(CS_CONNECTION* Connection, CS_INT Action, CS_INT Propert
         }
         return CS_SUCCEED;
     case CS_USERDATA:
-        if (Action == CS_SET) {
-            if (!Buffer || BufLen < 0) return PropFail(Con, "No buffer.");
-            const char* P = static_cast<const char*>(Buffer);
-            Con->UserData.assign(P, P + BufLen);
-            return CS_SUCCEED;
-        }
-        if (Action == CS_CLEAR) {
-            Con->UserData.clear();
-            return CS_SUCCEED;
-        }
-        if (!Buffer || BufLen < static_cast<CS_INT>(Con->UserData.size())) return PropFail(Con, "The buffer is too small.");
-        if (!Con->UserData.empty()) std::memcpy(Buffer, Con->UserData.data(), Con->UserData.size());
-        if (OutLen) *OutLen = static_cast<CS_INT>(Con->UserData.size());
+        if (const char* Refused = UserDataProperty(Con->UserData, Action, Buffer, BufLen, OutLen))
+            return PropFail(Con, Refused);
         return CS_SUCCEED;
     default:
         return ApiError(Con, "ct_con_props", MsgUnknownProperty, kTextUnknownProperty);
@@ -322,66 +382,14 @@ CS_RETCODE ct_connect(CS_CONNECTION* Connection, const CS_CHAR* ServerName, CS_I
         Name = Env && *Env ? Env : "SYBASE";
     }
     CS_CONTEXT* Ctx = Con->Context;
-    if (OpenConnections(Ctx) >= Ctx->MaxConnect) {
+    if (!ReserveSession(Ctx)) {
         ClientMessage(Ctx, Con, "ct_connect", LayerUserApi, OriginExternal, CS_SV_RESOURCE_FAIL, MsgMaxConnect,
                       "The maximum number of connections (" + std::to_string(Ctx->MaxConnect) + ") is already open.");
         return CS_FAIL;
     }
-    DebugTrace(Ctx, Con, CS_DBG_API_STATES, "ct_connect to '" + Name + "' as '" + Con->UserName + "'");
-
-    const std::string File = Ctx->IFile.empty() ? DefaultDirectoryFile() : Ctx->IFile;
-    std::vector<ServerEntry> Entries;
-    std::string Error;
-    if (!ReadDirectoryFile(File, Entries, Error)) {
-        ClientMessage(Ctx, Con, "ct_connect", LayerDirectory, OriginInternal, CS_SV_CONFIG_FAIL, MsgIFile, Error);
-        return CS_FAIL;
-    }
-    const ServerEntry* Entry = nullptr;
-    for (const ServerEntry& E : Entries)
-        if (SameText(E.Name, Name)) {
-            Entry = &E;
-            break;
-        }
-    if (!Entry) {
-        ClientMessage(Ctx, Con, "ct_connect", LayerDirectory, OriginInternal, CS_SV_CONFIG_FAIL, MsgServerUnknown,
-                      "The server '" + Name + "' is not in the server directory file '" + File + "'.");
-        return CS_FAIL;
-    }
-    if (!SameText(Entry->Protocol, "local")) {
-        ClientMessage(Ctx, Con, "ct_connect", LayerNetwork, OriginInternal, CS_SV_COMM_FAIL, MsgProtocol,
-                      "The server '" + Name + "' is listed with protocol '" + Entry->Protocol +
-                          "'; only local servers can be reached.");
-        return CS_FAIL;
-    }
-    std::shared_ptr<srv::Server> Server = srv::Server::Open(Entry->Address, Error);
-    if (!Server) {
-        ClientMessage(Ctx, Con, "ct_connect", LayerNetwork, OriginInternal, CS_SV_COMM_FAIL, MsgServerOpen,
-                      "The server '" + Name + "' cannot be opened: " + Error);
-        return CS_FAIL;
-    }
-    srv::LoginInfo Info;
-    Info.UserName = Con->UserName;
-    Info.Password = Con->Password;
-    Info.AppName = Con->AppName;
-    Info.HostName = Con->HostName;
-    const CS_LOCALE& Loc = Con->Locale ? *Con->Locale : Ctx->Locale;
-    Info.Language = Loc.Language;
-    Info.Charset = Loc.Charset;
-    Info.BulkLogin = Con->BulkLogin == CS_TRUE;
-    Info.PacketSize = Con->PacketSize;
-    srv::Messages Msgs;
-    std::unique_ptr<srv::Session> Session = Server->Login(Info, Msgs);
-    ServerMessages(Con, Msgs);
-    if (!Session) {
-        ClientMessage(Ctx, Con, "ct_connect", LayerUserApi, OriginExternal, CS_SV_COMM_FAIL, MsgLoginFailed,
-                      kTextLoginFailed);
-        return CS_FAIL;
-    }
-    Con->Server = std::move(Server);
-    Con->Session = std::move(Session);
-    Con->Dead = false;
-    Con->ServerName = Name;
-    return CS_SUCCEED;
+    const CS_RETCODE R = Connect(Con, Name);
+    if (R != CS_SUCCEED) ReleaseSession(Ctx);
+    return R;
 }
 
 CS_RETCODE ct_close(CS_CONNECTION* Connection, CS_INT Option)
@@ -391,6 +399,7 @@ CS_RETCODE ct_close(CS_CONNECTION* Connection, CS_INT Option)
     if (Option != CS_UNUSED && Option != CS_FORCE_CLOSE)
         return ApiError(Con, "ct_close", MsgBadArgument, "The option must be CS_UNUSED or CS_FORCE_CLOSE.");
     if (!Con->Session) return ApiError(Con, "ct_close", MsgBadSequence, kTextNotConnected);
+    TakeAttention(Con);
     if (Option != CS_FORCE_CLOSE) {
         bool Pending = Con->Bulk != nullptr;
         for (CS_COMMAND* Cmd : Con->Commands) Pending = Pending || Cmd->Sent;
@@ -402,6 +411,7 @@ CS_RETCODE ct_close(CS_CONNECTION* Connection, CS_INT Option)
     Con->Session.reset();
     Con->Server.reset();
     Con->Dead = false;
+    ReleaseSession(Con->Context);
     return CS_SUCCEED;
 }
 

@@ -1,6 +1,7 @@
 // openclient/ct_context.cpp — Client-Library on a context: ct_init, ct_exit,
 // ct_config, ct_callback, ct_debug, and the directory service over the
 // server directory file.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -138,16 +139,25 @@ CS_RETCODE ct_exit(CS_CONTEXT* Context, CS_INT Option)
 {
     if (!IsLive(Context, HandleKind::Context)) return CS_FAIL;
     if (!Context->CtInitialised) return CS_SUCCEED;
+    std::vector<CS_CONNECTION*> Connections;
     bool Open = false;
-    for (CS_CONNECTION* Con : Context->Connections) Open = Open || Con->Connected();
+    {
+        std::lock_guard<std::mutex> L(Context->Lock);
+        Connections = Context->Connections;
+        Open = Context->Sessions > 0;
+    }
     if (Open && Option != CS_FORCE_EXIT)
         return ApiErrorCtx(Context, "ct_exit", MsgBadSequence,
                            "Connections are still open; close them or use CS_FORCE_EXIT.");
     // Closes and drops every connection of the context.
-    while (!Context->Connections.empty()) {
-        CS_CONNECTION* Con = Context->Connections.back();
-        if (Con->Connected()) ct_close(Con, CS_FORCE_CLOSE);
-        if (ct_con_drop(Con) != CS_SUCCEED) Context->Connections.pop_back();
+    for (auto It = Connections.rbegin(); It != Connections.rend(); ++It) {
+        CS_CONNECTION* Con = *It;
+        if (Con->Session) ct_close(Con, CS_FORCE_CLOSE);
+        ct_con_drop(Con);
+    }
+    {
+        std::lock_guard<std::mutex> L(Context->Lock);
+        Context->Connections.clear();
     }
     Context->CtInitialised = false;
     return CS_SUCCEED;
@@ -191,19 +201,8 @@ CS_RETCODE ct_config(CS_CONTEXT* Context, CS_INT Action, CS_INT Property, CS_VOI
         if (Action != CS_GET) return ConfigFail(Context, "CS_VERSION can only be read.");
         return PutInt(Buffer, Context->Version, OutLen) ? CS_SUCCEED : ConfigFail(Context, "No buffer.");
     case CS_USERDATA:
-        if (Action == CS_SET) {
-            if (!Buffer || BufLen < 0) return ConfigFail(Context, "No buffer.");
-            const char* P = static_cast<const char*>(Buffer);
-            Context->UserData.assign(P, P + BufLen);
-            return CS_SUCCEED;
-        }
-        if (Action == CS_CLEAR) {
-            Context->UserData.clear();
-            return CS_SUCCEED;
-        }
-        if (!Buffer || BufLen < static_cast<CS_INT>(Context->UserData.size())) return ConfigFail(Context, "The buffer is too small.");
-        if (!Context->UserData.empty()) std::memcpy(Buffer, Context->UserData.data(), Context->UserData.size());
-        if (OutLen) *OutLen = static_cast<CS_INT>(Context->UserData.size());
+        if (const char* Refused = UserDataProperty(Context->UserData, Action, Buffer, BufLen, OutLen))
+            return ConfigFail(Context, Refused);
         return CS_SUCCEED;
     default:
         return ApiErrorCtx(Context, "ct_config", MsgUnknownProperty, kTextUnknownProperty);
@@ -337,7 +336,7 @@ CS_RETCODE ct_ds_lookup(CS_CONNECTION* Connection, CS_INT Action, CS_INT* ReqId,
     CS_CONTEXT* Ctx = Connection->Context;
     CS_DS_LOOKUP_FUNC Cb = Connection->DsLookupCbSet ? Connection->DsLookupCb : Ctx->DsLookupCb;
     if (!Cb) return ApiError(Connection, "ct_ds_lookup", MsgBadSequence, "No CS_DS_LOOKUP_CB routine is installed.");
-    static CS_INT NextRequest = 0;
+    static std::atomic<CS_INT> NextRequest{0};
     const CS_INT Request = ++NextRequest;
     if (ReqId) *ReqId = Request;
 

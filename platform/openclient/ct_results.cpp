@@ -10,9 +10,14 @@ using namespace oc;
 
 namespace {
 
-bool LiveCommand(CS_COMMAND* Cmd)
+// A live command; Canceled (when given) says that an attention marked on it
+// has just been discarded, which ct_results and ct_fetch report.
+bool LiveCommand(CS_COMMAND* Cmd, bool* Canceled = nullptr)
 {
-    return IsLive(Cmd, HandleKind::Command) && IsLive(Cmd->Connection, HandleKind::Connection);
+    if (!IsLive(Cmd, HandleKind::Command) || !IsLive(Cmd->Connection, HandleKind::Connection)) return false;
+    const bool Taken = TakeAttention(Cmd);
+    if (Canceled) *Canceled = Taken;
+    return true;
 }
 
 bool IsFetchableType(CS_INT T)
@@ -288,7 +293,9 @@ extern "C" {
 
 CS_RETCODE ct_results(CS_COMMAND* Command, CS_INT* ResultType)
 {
-    if (!LiveCommand(Command)) return CS_FAIL;
+    bool Canceled = false;
+    if (!LiveCommand(Command, &Canceled)) return CS_FAIL;
+    if (Canceled) return CS_CANCELED;
     CS_COMMAND* Cmd = Command;
     CS_CONNECTION* Con = Cmd->Connection;
     if (!ResultType) return ApiError(Con, "ct_results", MsgBadArgument, "No place for the result type.");
@@ -426,10 +433,12 @@ CS_RETCODE ct_bind(CS_COMMAND* Command, CS_INT Item, CS_DATAFMT* Format, CS_VOID
 
 CS_RETCODE ct_fetch(CS_COMMAND* Command, CS_INT Type, CS_INT Offset, CS_INT Option, CS_INT* RowsRead)
 {
-    if (!LiveCommand(Command)) return CS_FAIL;
+    if (RowsRead) *RowsRead = 0;
+    bool Canceled = false;
+    if (!LiveCommand(Command, &Canceled)) return CS_FAIL;
+    if (Canceled) return CS_CANCELED;
     CS_COMMAND* Cmd = Command;
     CS_CONNECTION* Con = Cmd->Connection;
-    if (RowsRead) *RowsRead = 0;
     if (Type != CS_UNUSED || Offset != CS_UNUSED || Option != CS_UNUSED)
         return FetchFail(Cmd, "Type, offset and option must be CS_UNUSED.");
     if (!Cmd->Sent || !Cmd->Fetchable) return FetchFail(Cmd, kTextNoFetch);
@@ -468,37 +477,46 @@ CS_RETCODE ct_fetch(CS_COMMAND* Command, CS_INT Type, CS_INT Offset, CS_INT Opti
 
 CS_RETCODE ct_cancel(CS_CONNECTION* Connection, CS_COMMAND* Command, CS_INT Type)
 {
+    if (Type == CS_CANCEL_ATTN) {
+        // Meant for callbacks and signal handlers, which may have interrupted
+        // a call on this very command: only a mark is set, without a lock or
+        // an allocation, and the next call on the command (or connection)
+        // discards the results.
+        if ((Connection != nullptr) == (Command != nullptr)) return CS_FAIL;
+        if (Connection) {
+            if (!Connection->Mark.Is(LiveMark::Connection)) return CS_FAIL;
+            Connection->Attention.store(true);
+        } else {
+            if (!Command->Mark.Is(LiveMark::Command)) return CS_FAIL;
+            Command->Attention.store(true);
+        }
+        return CS_SUCCEED;
+    }
     if (Connection && Command) {
         if (IsLive(Connection, HandleKind::Connection))
             return ApiError(Connection, "ct_cancel", MsgBadArgument, "Give either a connection or a command.");
         return CS_FAIL;
     }
-    if (Type != CS_CANCEL_ALL && Type != CS_CANCEL_ATTN && Type != CS_CANCEL_CURRENT) {
+    if (Type != CS_CANCEL_ALL && Type != CS_CANCEL_CURRENT) {
         CS_CONNECTION* C = Connection ? Connection : (LiveCommand(Command) ? Command->Connection : nullptr);
         if (C && IsLive(C, HandleKind::Connection)) return ApiError(C, "ct_cancel", MsgBadArgument, "Unknown cancel type.");
         return CS_FAIL;
     }
-    auto CancelAll = [](CS_COMMAND* Cmd) {
-        ReleaseStream(Cmd);
-        const bool Ever = Cmd->EverSent || Cmd->Sent;
-        ResetResults(Cmd);
-        Cmd->EverSent = Ever;
-        Cmd->Initiated = false;
-        Cmd->LangMore = false;
-        Cmd->Params.clear();
-        Cmd->CursorOps.clear();
-    };
     if (Connection) {
         if (!IsLive(Connection, HandleKind::Connection)) return CS_FAIL;
         if (Type == CS_CANCEL_CURRENT)
             return ApiError(Connection, "ct_cancel", MsgBadArgument, "CS_CANCEL_CURRENT needs a command.");
-        for (CS_COMMAND* Cmd : Connection->Commands) CancelAll(Cmd);
+        TakeAttention(Connection);
+        for (CS_COMMAND* Cmd : Connection->Commands) {
+            Cmd->Attention.store(false);
+            CancelCommand(Cmd);
+        }
         return CS_SUCCEED;
     }
     if (!LiveCommand(Command)) return CS_FAIL;
     CS_COMMAND* Cmd = Command;
     if (Type != CS_CANCEL_CURRENT) {
-        CancelAll(Cmd);
+        CancelCommand(Cmd);
         return CS_SUCCEED;
     }
     // CS_CANCEL_CURRENT: the rest of the current result only.

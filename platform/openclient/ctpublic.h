@@ -4,7 +4,9 @@
 #pragma once
 #include "openclient/cspublic.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // ---- ct_config / ct_con_props properties ---------------------------------------
 #define CS_USERNAME ((CS_INT)9100)
@@ -60,6 +62,9 @@ extern "C" {
 #define CS_SYNC_IO ((CS_INT)8111)
 #define CS_ASYNC_IO ((CS_INT)8112)
 #define CS_DEFER_IO ((CS_INT)8113)
+
+// CS_TDS_VERSION values: the protocol level a connection speaks.
+#define CS_TDS_50 ((CS_INT)7364)
 
 // CS_CON_STATUS bits.
 #define CS_CONSTAT_CONNECTED ((CS_INT)0x1)
@@ -320,4 +325,6 @@ CS_RETCODE ct_ds_objinfo(CS_DS_OBJECT* Object, CS_INT Action, CS_INT ObjInfo, CS
                          CS_INT BufLen, CS_INT* OutLen);
 CS_RETCODE ct_ds_dropobj(CS_CONNECTION* Connection, CS_DS_OBJECT* Object);
 
+#ifdef __cplusplus
 } // extern "C"
+#endif

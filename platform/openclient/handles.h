@@ -2,8 +2,11 @@
 // and the helpers every routine shares: handle checks, client messages and
 // the diagnostic queues. Internal to the openclient library.
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 #include "openclient/bkpublic.h"
@@ -20,6 +23,20 @@ enum class HandleKind { Context, Locale, Connection, Command, BlkDesc, DsObject 
 void RegisterHandle(const void* Handle, HandleKind Kind);
 void UnregisterHandle(const void* Handle);
 bool IsLive(const void* Handle, HandleKind Kind);
+
+// A mark a handle carries while it lives, read without a lock: the only
+// check a routine may make when it is called from a signal or interrupt
+// handler (ct_cancel with CS_CANCEL_ATTN), which may have interrupted a
+// holder of the registry's lock.
+struct LiveMark {
+    static constexpr uint32_t Connection = 0x436f6e6e, Command = 0x436d6e64;
+    explicit LiveMark(uint32_t Kind) : Value(Kind) {}
+    ~LiveMark() { Value.store(0); }
+    LiveMark(const LiveMark&) = delete;
+    LiveMark& operator=(const LiveMark&) = delete;
+    bool Is(uint32_t Kind) const { return Value.load() == Kind; }
+    std::atomic<uint32_t> Value;
+};
 
 // ---- Diagnostics ---------------------------------------------------------------------
 // Messages wait here until ct_diag/cs_diag reads and clears them. Without
@@ -50,6 +67,9 @@ struct _cs_locale {
 };
 
 struct _cs_context {
+    // Guards the lists and queues below that the context's connections
+    // share, so that connections of one context work from several threads.
+    std::mutex Lock;
     CS_INT Version = 0;
     bool CtInitialised = false;
     // ct_config
@@ -78,6 +98,7 @@ struct _cs_context {
     oc::DiagQueue CtDiag;
     CS_LOCALE Locale;                 // the context's default locale
     std::vector<CS_CONNECTION*> Connections;
+    CS_INT Sessions = 0;              // connections open or being opened (CS_MAX_CONNECT)
     // debugging
     std::string DebugFile;
     CS_INT DebugFlags = 0;
@@ -93,6 +114,10 @@ struct Binding {
 };
 
 struct _cs_connection {
+    oc::LiveMark Mark{oc::LiveMark::Connection};
+    // ct_cancel(CS_CANCEL_ATTN): the results of every command are discarded
+    // at the next call on the connection or one of its commands.
+    std::atomic<bool> Attention{false};
     CS_CONTEXT* Context = nullptr;
     // properties
     std::string UserName, Password, AppName, HostName, ServerName;
@@ -163,6 +188,9 @@ struct StepItem {
 } // namespace oc
 
 struct _cs_command {
+    oc::LiveMark Mark{oc::LiveMark::Command};
+    // ct_cancel(CS_CANCEL_ATTN): the results are discarded at the next call on the command.
+    std::atomic<bool> Attention{false};
     CS_CONNECTION* Connection = nullptr;
     // the initiated command
     oc::CommandKind Kind = oc::CommandKind::None;
@@ -264,6 +292,11 @@ bool CopyOut(const std::string& Text, CS_VOID* Buffer, CS_INT BufLen, CS_INT* Ou
 // length is invalid.
 bool TextArg(const CS_CHAR* Text, CS_INT Len, std::string& Out);
 
+// CS_USERDATA of a context, connection or command: BufLen bytes, or with
+// CS_NULLTERM a text, kept with its terminator so that it reads back as one.
+// A refusal returns the text for the routine's own client message.
+const char* UserDataProperty(std::vector<char>& Data, CS_INT Action, CS_VOID* Buffer, CS_INT BufLen, CS_INT* OutLen);
+
 // Debug trace (ct_debug): writes a line to the context's debug file when
 // the flag is set.
 void DebugTrace(CS_CONTEXT* Ctx, CS_CONNECTION* Con, CS_INT Flag, const std::string& Line);
@@ -272,6 +305,12 @@ void DebugTrace(CS_CONTEXT* Ctx, CS_CONNECTION* Con, CS_INT Flag, const std::str
 void ResetResults(CS_COMMAND* Cmd);
 // Cancels the session stream when Cmd owns it.
 void ReleaseStream(CS_COMMAND* Cmd);
+// CS_CANCEL_ALL on one command: its results are discarded and it is idle.
+void CancelCommand(CS_COMMAND* Cmd);
+// Discards what an attention (CS_CANCEL_ATTN) on the command or on its
+// connection marked; true when there was one.
+bool TakeAttention(CS_COMMAND* Cmd);
+bool TakeAttention(CS_CONNECTION* Con);
 
 } // namespace oc
 

@@ -318,6 +318,8 @@ void Server::ClearFaults() {
     FImpl->Faults.clear();
 }
 
+bool Server::FireFault(FaultPoint Point, Message& Msg) { return FImpl->Fire(Point, Msg); }
+
 bool ServerImpl::LoginCheck(const LoginInfo& Info, std::string& DefaultDb, int32_t& Suid, Messages& Msgs) {
     Message m;
     if (Fire(FaultPoint::Login, m)) {

@@ -46,6 +46,11 @@ enum class FaultPoint {
     Row,          // the Nth row sent in a result stream becomes the message (the statement ends with an error)
     BulkRow,      // the Nth row of a bulk copy In is refused with the message
     Statement,    // the Nth statement executed fails with the message
+    // Calls of the Bulk-Library on a connection to this server: the Nth call
+    // fails with a client message of the fault's text (the library asks, FireFault).
+    BlkInit,
+    BlkDescribe,
+    BlkBind,
 };
 
 struct Fault {
@@ -95,6 +100,9 @@ public:
     // FreePages pages, as on a full disk (SQLite's own "full" error follows);
     // a negative count lifts the limit.
     void InjectDiskFull(int32_t FreePages);
+    // True (Msg set) when a fault injected at Point fires now; for the fault
+    // points that the client library checks itself.
+    bool FireFault(FaultPoint Point, Message& Msg);
 
     // Administration without a session (tools and tests).
     // Login names and passwords have at most 30 characters and no NUL.

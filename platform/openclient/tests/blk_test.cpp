@@ -130,7 +130,11 @@ protected:
         }
         EXPECT_EQ(R, CS_END_DATA);
         EXPECT_EQ(blk_done(Desc, CS_BLK_ALL, nullptr), CS_SUCCEED);
-        EXPECT_EQ(blk_done(Desc, CS_BLK_ALL, nullptr), CS_SUCCEED);   // again: nothing to end
+        // Again: the copy has ended; the caller is told so.
+        EXPECT_EQ(blk_done(Desc, CS_BLK_ALL, nullptr), CS_FAIL);
+        const auto Msgs = Cl.ClientMessages();
+        EXPECT_EQ(Msgs.size(), 1u);
+        for (const CS_CLIENTMSG& M : Msgs) EXPECT_NE(std::string(M.msgstring).find("has ended already"), std::string::npos);
         EXPECT_EQ(blk_drop(Desc), CS_SUCCEED);
         return Out;
     }
@@ -268,8 +272,9 @@ TEST_F(Bulk, CancelDiscardsTheOpenBatch)
     EXPECT_EQ(N, 3);
     for (Id = 4; Id <= 6; ++Id) ASSERT_EQ(blk_rowxfer(Desc), CS_SUCCEED);
     ASSERT_EQ(blk_done(Desc, CS_BLK_CANCEL, &N), CS_SUCCEED);
-    EXPECT_EQ(blk_done(Desc, CS_BLK_ALL, &N), CS_SUCCEED);     // after the cancel: nothing left to end
-    EXPECT_EQ(blk_done(Desc, CS_BLK_BATCH, &N), CS_FAIL);
+    // After the cancel the copy has ended: nothing ends it again.
+    for (CS_INT Type : {CS_BLK_ALL, CS_BLK_CANCEL, CS_BLK_BATCH}) EXPECT_EQ(blk_done(Desc, Type, &N), CS_FAIL);
+    EXPECT_EQ(Cl.ClientMessages().size(), 3u);
     EXPECT_EQ(blk_rowxfer(Desc), CS_END_DATA);
     blk_drop(Desc);
     EXPECT_EQ(Cl.Rows("select count(*) from k"), (Rows{{"3"}}));

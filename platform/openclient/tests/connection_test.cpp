@@ -143,6 +143,11 @@ TEST(CtConnect, StatusCloseAndDrop)
     CS_INT Status = 0;
     ASSERT_EQ(ct_con_props(Cl.Con, CS_GET, CS_CON_STATUS, &Status, CS_UNUSED, nullptr), CS_SUCCEED);
     EXPECT_EQ(Status, CS_CONSTAT_CONNECTED);
+    // The 5.0 protocol level is CS_TDS_50, 7364 (it was 7365).
+    CS_INT Tds = 0;
+    ASSERT_EQ(ct_con_props(Cl.Con, CS_GET, CS_TDS_VERSION, &Tds, CS_UNUSED, nullptr), CS_SUCCEED);
+    EXPECT_EQ(Tds, CS_TDS_50);
+    EXPECT_EQ(CS_TDS_50, 7364);
     // Login properties cannot change on an open connection.
     EXPECT_EQ(ct_con_props(Cl.Con, CS_SET, CS_USERNAME, const_cast<char*>("x"), CS_NULLTERM, nullptr), CS_FAIL);
     EXPECT_EQ(ct_connect(Cl.Con, Server.Name().c_str(), CS_NULLTERM), CS_FAIL);   // already open

@@ -144,6 +144,87 @@ TEST(CtConfig, TextPropertiesAndUnknownGetter)
 
 CS_RETCODE Completion(CS_CONNECTION*, CS_COMMAND*, CS_INT, CS_RETCODE) { return CS_SUCCEED; }
 
+// CS_USERDATA in the four property routines: bytes of a given length, or a
+// text with CS_NULLTERM (kept with its terminator). CS_NULLTERM was refused
+// everywhere, and cs_config failed without a message.
+int ContextMessages = 0;
+CS_RETCODE CountContextMessage(CS_CONTEXT*, CS_CONNECTION*, CS_CLIENTMSG*)
+{
+    ++ContextMessages;
+    return CS_SUCCEED;
+}
+
+TEST(UserData, BytesOrATextInAllFourRoutines)
+{
+    TempServer Server;
+    octest::Client Cl;
+    ASSERT_TRUE(Cl.Init(Server));
+    ASSERT_EQ(ct_cmd_alloc(Cl.Con, &Cl.Cmd), CS_SUCCEED);
+    ASSERT_EQ(cs_diag(Cl.Ctx, CS_INIT, CS_UNUSED, CS_UNUSED, nullptr), CS_SUCCEED);
+    ASSERT_EQ(ct_callback(Cl.Ctx, nullptr, CS_SET, CS_CLIENTMSG_CB, reinterpret_cast<CS_VOID*>(&CountContextMessage)),
+              CS_SUCCEED);
+    using Prop = CS_RETCODE (*)(octest::Client&, CS_INT, CS_VOID*, CS_INT, CS_INT*);
+    using Count = CS_INT (*)(octest::Client&);   // the routine's messages, cleared
+    auto OnConnection = [](octest::Client& C) {
+        CS_INT N = 0;
+        ct_diag(C.Con, CS_STATUS, CS_CLIENTMSG_TYPE, CS_UNUSED, &N);
+        ct_diag(C.Con, CS_CLEAR, CS_CLIENTMSG_TYPE, CS_UNUSED, nullptr);
+        return N;
+    };
+    struct Routine { const char* Name; Prop Call; Count Messages; };
+    const Routine Routines[] = {
+        {"cs_config",
+         [](octest::Client& C, CS_INT A, CS_VOID* B, CS_INT L, CS_INT* O) { return cs_config(C.Ctx, A, CS_USERDATA, B, L, O); },
+         [](octest::Client& C) {
+             CS_INT N = 0;
+             cs_diag(C.Ctx, CS_STATUS, CS_CLIENTMSG_TYPE, CS_UNUSED, &N);
+             cs_diag(C.Ctx, CS_CLEAR, CS_CLIENTMSG_TYPE, CS_UNUSED, nullptr);
+             return N;
+         }},
+        {"ct_config",
+         [](octest::Client& C, CS_INT A, CS_VOID* B, CS_INT L, CS_INT* O) { return ct_config(C.Ctx, A, CS_USERDATA, B, L, O); },
+         [](octest::Client&) {
+             const CS_INT N = ContextMessages;
+             ContextMessages = 0;
+             return N;
+         }},
+        {"ct_con_props",
+         [](octest::Client& C, CS_INT A, CS_VOID* B, CS_INT L, CS_INT* O) { return ct_con_props(C.Con, A, CS_USERDATA, B, L, O); },
+         OnConnection},
+        {"ct_cmd_props",
+         [](octest::Client& C, CS_INT A, CS_VOID* B, CS_INT L, CS_INT* O) { return ct_cmd_props(C.Cmd, A, CS_USERDATA, B, L, O); },
+         OnConnection},
+    };
+    struct Case { const char* Data; CS_INT Len; CS_RETCODE Rc; std::string Back; };
+    const Case Cases[] = {
+        {"my data", CS_NULLTERM, CS_SUCCEED, std::string("my data", 8)},   // with its terminator
+        {"a\0b", 3, CS_SUCCEED, std::string("a\0b", 3)},
+        {"", 0, CS_SUCCEED, ""},
+        {"x", -7, CS_FAIL, ""},
+    };
+    char Small[3];
+    for (const Routine& R : Routines) {
+        for (const Case& C : Cases) {
+            SCOPED_TRACE(std::string(R.Name) + " " + std::to_string(C.Len));
+            R.Call(Cl, CS_CLEAR, nullptr, CS_UNUSED, nullptr);
+            R.Messages(Cl);
+            EXPECT_EQ(R.Call(Cl, CS_SET, const_cast<char*>(C.Data), C.Len, nullptr), C.Rc);
+            // A refusal says why, on the routine's own queue.
+            EXPECT_EQ(R.Messages(Cl), C.Rc == CS_FAIL ? 1 : 0);
+            char Buf[32];
+            std::memset(Buf, '#', sizeof(Buf));
+            CS_INT Len = -1;
+            ASSERT_EQ(R.Call(Cl, CS_GET, Buf, sizeof(Buf), &Len), CS_SUCCEED);
+            EXPECT_EQ(std::string(Buf, static_cast<size_t>(Len)), C.Back);
+        }
+        // A buffer too small for what is kept is refused, with a message.
+        SCOPED_TRACE(R.Name);
+        ASSERT_EQ(R.Call(Cl, CS_SET, const_cast<char*>("longer"), CS_NULLTERM, nullptr), CS_SUCCEED);
+        EXPECT_EQ(R.Call(Cl, CS_GET, Small, sizeof(Small), nullptr), CS_FAIL);
+        EXPECT_EQ(R.Messages(Cl), 1);
+    }
+}
+
 TEST(CtCallback, SetAndGetOnContextAndConnection)
 {
     Context C;

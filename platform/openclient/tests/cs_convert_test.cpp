@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
+#include <vector>
 #include "openclient/cspublic.h"
 #include "openclient/messages.h"
 
@@ -210,6 +211,54 @@ TEST_F(CsConvert, NullSourceAndEmptyText)
     CS_INT V = 7;
     EXPECT_EQ(cs_convert(Ctx, &Txt, "", &IntFmt, &V, &Len), CS_SUCCEED);
     EXPECT_EQ(Len, 0);
+}
+
+// A conversion that fails leaves its destination as it was and writes
+// nothing past maxlength. Before, the destination was zeroed first (8 bytes
+// of a float or datetime into a buffer said to hold 2) and a truncated text
+// was left behind.
+struct FailCase {
+    const char* Note;
+    CS_INT SrcType;
+    const void* Src;
+    CS_INT SrcLen;
+    CS_INT DestType;
+    CS_INT MaxLength;   // also the destination buffer's size
+    CS_INT Format;
+    int MsgNumber;
+};
+
+TEST_F(CsConvert, FailedConversionLeavesTheDestinationUntouched)
+{
+    static const CS_DATETIME When{46000, 0};
+    const FailCase Cases[] = {
+        {"datetime into 2 bytes", CS_CHAR_TYPE, "Dec 12 2026", 11, CS_DATETIME_TYPE, 2, CS_FMT_UNUSED, oc::MsgBadArgument},
+        {"float into 2 bytes", CS_CHAR_TYPE, "1.5", 3, CS_FLOAT_TYPE, 2, CS_FMT_UNUSED, oc::MsgBadArgument},
+        {"unsupported into 2 bytes", CS_DATETIME_TYPE, &When, 8, CS_MONEY_TYPE, 2, CS_FMT_UNUSED, oc::MsgBadArgument},
+        {"unsupported", CS_DATETIME_TYPE, &When, 8, CS_MONEY_TYPE, 8, CS_FMT_UNUSED, oc::MsgConvUnsupported},
+        {"syntax", CS_CHAR_TYPE, "12x", 3, CS_INT_TYPE, 4, CS_FMT_UNUSED, oc::MsgConvSyntax},
+        {"overflow", CS_CHAR_TYPE, "2147483648", 10, CS_INT_TYPE, 4, CS_FMT_UNUSED, oc::MsgConvOverflow},
+        {"text cut", CS_CHAR_TYPE, "abcdef", 6, CS_CHAR_TYPE, 3, CS_FMT_NULLTERM, oc::MsgConvTruncated},
+        {"padded text cut", CS_CHAR_TYPE, "abcdef", 6, CS_CHAR_TYPE, 4, CS_FMT_PADBLANK, oc::MsgConvTruncated},
+        {"bad hex", CS_CHAR_TYPE, "0xZZ", 4, CS_BINARY_TYPE, 2, CS_FMT_UNUSED, oc::MsgConvSyntax},
+        {"binary cut", CS_CHAR_TYPE, "0x010203", 8, CS_BINARY_TYPE, 2, CS_FMT_UNUSED, oc::MsgConvTruncated},
+    };
+    constexpr size_t Guard = 16;
+    for (const FailCase& C : Cases) {
+        SCOPED_TRACE(C.Note);
+        cs_diag(Ctx, CS_CLEAR, CS_CLIENTMSG_TYPE, CS_UNUSED, nullptr);
+        std::vector<unsigned char> Buf(Guard + static_cast<size_t>(C.MaxLength) + Guard, 0xA5);
+        CS_DATAFMT Src = Fmt(C.SrcType, C.SrcLen);
+        CS_DATAFMT Dest = Fmt(C.DestType, C.MaxLength, C.Format);
+        CS_INT Len = -1;
+        EXPECT_EQ(cs_convert(Ctx, &Src, C.Src, &Dest, Buf.data() + Guard, &Len), CS_FAIL);
+        EXPECT_EQ(Len, 0);
+        EXPECT_EQ(Buf, std::vector<unsigned char>(Buf.size(), 0xA5));
+        ASSERT_EQ(MessageCount(), 1);
+        CS_CLIENTMSG M;
+        ASSERT_EQ(cs_diag(Ctx, CS_GET, CS_CLIENTMSG_TYPE, 1, &M), CS_SUCCEED);
+        EXPECT_EQ(CS_NUMBER(M.msgnumber), C.MsgNumber) << M.msgstring;
+    }
 }
 
 TEST_F(CsConvert, MisuseFailsWithoutCrash)

@@ -1,7 +1,11 @@
 // Every routine refuses null, dropped and foreign handles and bad
 // arguments with CS_FAIL; none of them crashes.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 #include "openclient/bkpublic.h"
 #include "temp_server.h"
 
@@ -99,6 +103,67 @@ TEST(Misuse, HandlesOfTheWrongKindAndDroppedOnes)
     EXPECT_EQ(ct_cmd_props(Cl.Cmd, CS_GET, 4711, &I, CS_UNUSED, nullptr), CS_FAIL);
     // The connection still works afterwards.
     EXPECT_EQ(Cl.Rows("select 1"), (std::vector<std::vector<std::string>>{{"1"}}));
+}
+
+// Lengths and counts out of range: CS_FAIL and a client message, where
+// ct_param took a name over its limit as no name (or cut it), a negative
+// maxlength went through, blk_bind took a negative length and
+// blk_rowxfer_mult went on without a row count.
+TEST(Misuse, LengthsAndCountsOutOfRangeAreRefusedWithAMessage)
+{
+    TempServer Server;
+    Client Cl;
+    ASSERT_EQ(Cl.Connect(Server, "sa", "", true), CS_SUCCEED);
+    Cl.Run("create table k (id int not null, name varchar(10) null)");
+    const std::string Long(CS_MAX_NAME, 'p');
+    CS_INT Id = 1, Len = 4, Count = 0, Negative = -1;
+    struct ArgCase { const char* Note; std::function<CS_RETCODE()> Call; CS_RETCODE Rc; };
+    CS_BLKDESC* Desc = nullptr;
+    auto Param = [&](const char* Name, CS_INT NameLen, CS_INT MaxLength) {
+        ct_command(Cl.Cmd, CS_RPC_CMD, "sp_who", CS_NULLTERM, CS_UNUSED);
+        CS_DATAFMT F;
+        std::memset(&F, 0, sizeof(F));
+        std::memcpy(F.name, Name, std::min<size_t>(std::strlen(Name), CS_MAX_NAME));
+        F.namelen = NameLen;
+        F.datatype = CS_INT_TYPE;
+        F.maxlength = MaxLength;
+        const CS_RETCODE R = ct_param(Cl.Cmd, &F, &Id, CS_UNUSED, 0);
+        ct_cancel(nullptr, Cl.Cmd, CS_CANCEL_ALL);
+        return R;
+    };
+    auto Bind = [&](CS_INT MaxLength) {
+        CS_DATAFMT F;
+        std::memset(&F, 0, sizeof(F));
+        F.datatype = CS_INT_TYPE;
+        F.maxlength = MaxLength;
+        return blk_bind(Desc, 1, &F, &Id, &Len, nullptr);
+    };
+    const ArgCase Cases[] = {
+        {"ct_param: a name of the limit", [&] { return Param(Long.c_str(), CS_MAX_NAME, 4); }, CS_SUCCEED},
+        {"ct_param: a name over the limit", [&] { return Param(Long.c_str(), CS_MAX_NAME + 1, 4); }, CS_FAIL},
+        {"ct_param: no terminator in the name", [&] { return Param(Long.c_str(), CS_NULLTERM, 4); }, CS_FAIL},
+        {"ct_param: a negative name length", [&] { return Param("@p", -3, 4); }, CS_FAIL},
+        {"ct_param: a negative maxlength", [&] { return Param("@p", CS_NULLTERM, -4); }, CS_FAIL},
+        {"ct_param: maxlength CS_UNUSED", [&] { return Param("@p", CS_NULLTERM, CS_UNUSED); }, CS_SUCCEED},
+        {"blk_bind: a negative length", [&] { return Bind(-4); }, CS_FAIL},
+        {"blk_bind: length CS_UNUSED", [&] { return Bind(CS_UNUSED); }, CS_SUCCEED},
+        {"blk_rowxfer_mult: no row count", [&] { return blk_rowxfer_mult(Desc, nullptr); }, CS_FAIL},
+        {"blk_rowxfer_mult: a negative count", [&] { return blk_rowxfer_mult(Desc, &Negative); }, CS_FAIL},
+        {"blk_rowxfer_mult: one row", [&] { return blk_rowxfer_mult(Desc, &Count); }, CS_SUCCEED},
+    };
+    ASSERT_EQ(blk_alloc(Cl.Con, BLK_VERSION_100, &Desc), CS_SUCCEED);
+    ASSERT_EQ(blk_init(Desc, CS_BLK_IN, "k", CS_NULLTERM), CS_SUCCEED);
+    for (const ArgCase& C : Cases) {
+        SCOPED_TRACE(C.Note);
+        Cl.ClientMessages();
+        EXPECT_EQ(C.Call(), C.Rc);
+        EXPECT_EQ(Cl.ClientMessages().size(), C.Rc == CS_FAIL ? 1u : 0u);
+    }
+    EXPECT_EQ(Count, 1);
+    EXPECT_EQ(Negative, -1);
+    ASSERT_EQ(blk_done(Desc, CS_BLK_ALL, nullptr), CS_SUCCEED);
+    blk_drop(Desc);
+    EXPECT_EQ(Cl.Rows("select id, name from k"), (std::vector<std::vector<std::string>>{{"1", "NULL"}}));
 }
 
 } // namespace

@@ -262,7 +262,6 @@ TEST_F(Results, CancelInTheMiddleOfAResult)
         {CS_CANCEL_CURRENT, {CS_CMD_DONE, CS_ROW_RESULT, CS_CMD_DONE}},
         // CS_CANCEL_ALL drops everything.
         {CS_CANCEL_ALL, {}},
-        {CS_CANCEL_ATTN, {}},
     };
     for (const CancelCase& C : Cases) {
         SCOPED_TRACE(C.Type);
@@ -277,6 +276,49 @@ TEST_F(Results, CancelInTheMiddleOfAResult)
         // The connection is usable at once.
         EXPECT_EQ(Cl.Rows("select count(*) from big"), (std::vector<std::vector<std::string>>{{"20"}}));
     }
+}
+
+// CS_CANCEL_ATTN only marks (it may come from a signal handler in the middle
+// of a call on the command); the next call on the command, or on its
+// connection, discards the results. Before, the results were torn down at
+// once, under a ct_fetch that was still running.
+TEST_F(Results, AttentionDiscardsAtTheNextCall)
+{
+    Cl.Run("create table big (n int)");
+    for (int I = 0; I < 20; ++I) Cl.Run("insert into big values (" + std::to_string(I) + ")");
+    enum Next { Fetch, Results, ResInfo, Close };
+    struct AttnCase { const char* Note; bool OnConnection; Next Call; CS_RETCODE Rc; };
+    const AttnCase Cases[] = {
+        {"command, then ct_fetch", false, Fetch, CS_CANCELED},
+        {"command, then ct_results", false, Results, CS_CANCELED},
+        {"connection, then ct_fetch", true, Fetch, CS_CANCELED},
+        {"command, then ct_res_info", false, ResInfo, CS_FAIL},   // no current result any more
+        {"connection, then ct_close", true, Close, CS_SUCCEED},   // last: the connection is closed
+    };
+    for (const AttnCase& C : Cases) {
+        SCOPED_TRACE(C.Note);
+        Send("select n from big select 42");
+        CS_INT Type = 0, Rows = 0;
+        ASSERT_EQ(ct_results(Cl.Cmd, &Type), CS_SUCCEED);
+        ASSERT_EQ(ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows), CS_SUCCEED);
+        ASSERT_EQ(ct_cancel(C.OnConnection ? Cl.Con : nullptr, C.OnConnection ? nullptr : Cl.Cmd, CS_CANCEL_ATTN),
+                  CS_SUCCEED);
+        // Nothing is discarded until the next call.
+        CS_INT Count = 0;
+        switch (C.Call) {
+        case Fetch: EXPECT_EQ(ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows), C.Rc); break;
+        case Results: EXPECT_EQ(ct_results(Cl.Cmd, &Type), C.Rc); break;
+        case ResInfo: EXPECT_EQ(ct_res_info(Cl.Cmd, CS_NUMDATA, &Count, CS_UNUSED, nullptr), C.Rc); break;
+        case Close: EXPECT_EQ(ct_close(Cl.Con, CS_UNUSED), C.Rc); continue;
+        }
+        Cl.ClientMessages();
+        // The results are gone and the connection is usable at once.
+        EXPECT_EQ(octest::ReadAll(Cl.Cmd), std::vector<CS_INT>{});
+        EXPECT_EQ(Cl.Rows("select count(*) from big"), (std::vector<std::vector<std::string>>{{"20"}}));
+    }
+    // Misuse is refused without a message (none can be queued from a signal handler).
+    EXPECT_EQ(ct_cancel(Cl.Con, Cl.Cmd, CS_CANCEL_ATTN), CS_FAIL);
+    EXPECT_EQ(ct_cancel(nullptr, nullptr, CS_CANCEL_ATTN), CS_FAIL);
 }
 
 TEST_F(Results, TextAndImageInPieces)

@@ -1,0 +1,83 @@
+// Connections of one context used from several threads at once, the usual
+// way to use Client-Library: each thread connects, runs statements and
+// disconnects, over and over. The context's connection list used to be
+// changed and walked without a lock, which crashed most runs.
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+#include "openclient/ctpublic.h"
+#include "temp_server.h"
+
+using octest::Client;
+using octest::TempServer;
+
+namespace {
+
+// One round: a connection of its own, an insert and a count, then closed
+// and dropped. Returns what went wrong, or "".
+std::string Round(CS_CONTEXT* Ctx, const std::string& Server, int Thread, int I)
+{
+    CS_CONNECTION* Con = nullptr;
+    if (ct_con_alloc(Ctx, &Con) != CS_SUCCEED) return "ct_con_alloc";
+    std::string Error;
+    CS_COMMAND* Cmd = nullptr;
+    ct_con_props(Con, CS_SET, CS_USERNAME, const_cast<char*>("sa"), CS_NULLTERM, nullptr);
+    ct_diag(Con, CS_INIT, CS_UNUSED, CS_UNUSED, nullptr);
+    if (ct_connect(Con, Server.c_str(), CS_NULLTERM) != CS_SUCCEED) Error = "ct_connect";
+    if (Error.empty() && ct_cmd_alloc(Con, &Cmd) != CS_SUCCEED) Error = "ct_cmd_alloc";
+    const std::string Sql = "insert into hits values (" + std::to_string(Thread) + ", " + std::to_string(I) +
+                            ") select count(*) from hits where thread = " + std::to_string(Thread);
+    if (Error.empty() && (ct_command(Cmd, CS_LANG_CMD, Sql.c_str(), CS_NULLTERM, CS_UNUSED) != CS_SUCCEED ||
+                          ct_send(Cmd) != CS_SUCCEED))
+        Error = "ct_send";
+    if (Error.empty()) {
+        std::vector<std::vector<std::string>> Rows;
+        const std::vector<CS_INT> Types = octest::ReadAll(Cmd, &Rows);
+        if (Rows != std::vector<std::vector<std::string>>{{std::to_string(I + 1)}}) {
+            Error = "rows:";
+            for (const auto& R : Rows) Error += " " + (R.empty() ? std::string("?") : R[0]);
+            CS_SERVERMSG M;
+            if (ct_diag(Con, CS_GET, CS_SERVERMSG_TYPE, 1, &M) == CS_SUCCEED) Error += std::string(" ") + M.text;
+        }
+    }
+    if (Cmd && ct_cmd_drop(Cmd) != CS_SUCCEED && Error.empty()) Error = "ct_cmd_drop";
+    if (ct_close(Con, CS_FORCE_CLOSE) != CS_SUCCEED && Error.empty()) Error = "ct_close";
+    if (ct_con_drop(Con) != CS_SUCCEED && Error.empty()) Error = "ct_con_drop";
+    return Error;
+}
+
+TEST(Threads, SixteenThreadsConnectAndDisconnectOnOneContext)
+{
+    constexpr int ThreadCount = 16, Rounds = 50;
+    TempServer Server;
+    Client Setup;
+    ASSERT_EQ(Setup.Connect(Server), CS_SUCCEED);
+    Setup.Run("create table hits (thread int not null, round int not null)");
+    CS_INT Max = ThreadCount + 1;
+    ASSERT_EQ(ct_config(Setup.Ctx, CS_SET, CS_MAX_CONNECT, &Max, CS_UNUSED, nullptr), CS_SUCCEED);
+    std::vector<std::string> Errors(ThreadCount);
+    std::vector<std::thread> Threads;
+    for (int T = 0; T < ThreadCount; ++T)
+        Threads.emplace_back([&, T] {
+            for (int I = 0; I < Rounds && Errors[T].empty(); ++I) {
+                const std::string E = Round(Setup.Ctx, Server.Name(), T, I);
+                if (!E.empty()) Errors[T] = "round " + std::to_string(I) + ": " + E;
+            }
+        });
+    for (std::thread& T : Threads) T.join();
+    for (int T = 0; T < ThreadCount; ++T) EXPECT_EQ(Errors[T], "") << "thread " << T;
+    EXPECT_EQ(Setup.Rows("select count(*), count(distinct thread) from hits"),
+              (std::vector<std::vector<std::string>>{{std::to_string(ThreadCount * Rounds), std::to_string(ThreadCount)}}));
+    // The context's count of open connections came back to the one left.
+    CS_CONNECTION* Extra = nullptr;
+    Max = 2;
+    ASSERT_EQ(ct_config(Setup.Ctx, CS_SET, CS_MAX_CONNECT, &Max, CS_UNUSED, nullptr), CS_SUCCEED);
+    ASSERT_EQ(ct_con_alloc(Setup.Ctx, &Extra), CS_SUCCEED);
+    ct_con_props(Extra, CS_SET, CS_USERNAME, const_cast<char*>("sa"), CS_NULLTERM, nullptr);
+    EXPECT_EQ(ct_connect(Extra, Server.Name().c_str(), CS_NULLTERM), CS_SUCCEED);
+    ct_close(Extra, CS_UNUSED);
+    ct_con_drop(Extra);
+}
+
+} // namespace
