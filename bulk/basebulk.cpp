@@ -2,6 +2,7 @@
 #include "bulk/basebulk.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/database.h"
@@ -382,18 +383,17 @@ void TCTLibBaseBulk::OpenBulk(CS_BLKDESC*& Desc, CS_CONNECTION*& Connection, CS_
 
 void TCTLibBaseBulk::BindColumns(CS_BLKDESC* Desc, TBulkDirection Dir, TCSRecordDataManager& Records,
                                  TCTLibDatabase* Db) {
-    const CS_INT TextLimit = Db && Db->TextSize() > 0 ? Db->TextSize() : 32768;
-    CS_INT Widest = MinConvBuffer;
+    (void)Db;
+    std::size_t Widest = MinConvBuffer;
     for (int N = 1; N <= Records.Count(); ++N) {
         TCSRecordData* Rec = Records.Items(N - 1);
         CS_DATAFMT Fmt;
         std::memset(&Fmt, 0, sizeof(Fmt));
         CheckCall(blk_describe(Desc, N, &Fmt), "blk_describe");
-        if (Fmt.maxlength < 1) Fmt.maxlength = 1;
-        // Text and image are described as long as they may grow; a copy
-        // holds as much as the connection's text size (longer values are
-        // reported, never cut).
-        if (Fmt.maxlength > TextLimit) Fmt.maxlength = TextLimit;
+        // Text and image come described with the connection's text size:
+        // the buffers hold that much, and a longer value is reported, never
+        // cut. Room is kept for the lengths added below.
+        Fmt.maxlength = std::clamp<CS_INT>(Fmt.maxlength, 1, INT32_MAX - 4);
         CS_INT Length = Fmt.maxlength;
         // A target takes at least what the source hands it, so that a longer
         // value reaches the library whole and is refused there, never cut.
@@ -408,12 +408,13 @@ void TCTLibBaseBulk::BindColumns(CS_BLKDESC* Desc, TBulkDirection Dir, TCSRecord
         Rec->DataLength = Dir == bdIn ? Fmt.maxlength : 0;
         CheckCall(blk_bind(Desc, N, &Fmt, Rec->BindBuffer(), &Rec->DataLength, &Rec->Indicator), "blk_bind");
         MonitorSend(std::string("Open-Client: blk_bind - Column Name : ") + Fmt.name, 7);
-        // Each value converts to text whole: the widest column decides.
-        Widest = std::max(Widest, DisplayWidth(Fmt) + 1);
-        if (Fmt.datatype == CS_TEXT_TYPE || Fmt.datatype == CS_IMAGE_TYPE) Widest = std::max(Widest, 2 * Length + 3);
+        // Each value converts to text whole: the widest column decides (an
+        // image as two hexadecimal digits a byte).
+        Widest = std::max(Widest, static_cast<std::size_t>(DisplayWidth(Fmt)) + 1);
+        if (Fmt.datatype == CS_TEXT_TYPE) Widest = std::max(Widest, static_cast<std::size_t>(Length) + 1);
+        if (Fmt.datatype == CS_IMAGE_TYPE) Widest = std::max(Widest, 2 * static_cast<std::size_t>(Length) + 3);
     }
-    if (Dir == bdOut && static_cast<std::size_t>(Widest) > FConvBuffer.size())
-        FConvBuffer.assign(static_cast<std::size_t>(Widest), '\0');
+    if (Dir == bdOut && Widest > FConvBuffer.size()) FConvBuffer.assign(Widest, '\0');
 }
 
 // ---- Column conversion ----------------------------------------------------------------
@@ -450,7 +451,7 @@ bool TCTLibBaseBulk::ConvertColumn(CS_CONTEXT* Context, int I, const std::string
         // The value of this row, as long as the fetch said.
         ColFmt.maxlength = std::min(Rec->DataLength, Rec->BufferSize());
         if (ColFmt.datatype == CS_CHAR_TYPE) ColFmt.format = CS_FMT_NULLTERM;
-        TextFmt.maxlength = static_cast<CS_INT>(FConvBuffer.size());
+        TextFmt.maxlength = static_cast<CS_INT>(std::min<std::size_t>(FConvBuffer.size(), INT32_MAX));
         R = cs_convert(Context, &ColFmt, Rec->BindBuffer(), &TextFmt, FConvBuffer.data(), &Length);
         if (R == CS_SUCCEED) Rec->ValueText.assign(FConvBuffer.data(), strnlen(FConvBuffer.data(), FConvBuffer.size()));
     }
@@ -460,8 +461,9 @@ bool TCTLibBaseBulk::ConvertColumn(CS_CONTEXT* Context, int I, const std::string
 }
 
 void TCTLibBaseBulk::ReportConvertError(int I, const std::string& Value, const TCSColumnData& Col) {
-    const std::string Msg = "Error converting \"" + Value + "\", column \"" + Col.Name + "\", to type \"" +
-                            SybTypeName(Col.DataType);
+    // A long value is quoted by its beginning: the entry names the row, not the value.
+    const std::string Msg = "Error converting \"" + Value.substr(0, MaxQuotedValue) + "\", column \"" + Col.Name +
+                            "\", to type \"" + SybTypeName(Col.DataType);
     if (OnConvertError)
         OnConvertError(this, FBatchCount, I, FRowsSent, "", "Record " + rtl::IntToStr(FRowNumber) + " - " + Msg);
     ReportCopyError(0, FRowNumber, Msg, FRaiseException);
@@ -565,7 +567,7 @@ void TCTLibBaseBulk::SendRow(CS_BLKDESC* Desc, bool ApplyWindow) {
     // Stopped from BeforeRow: the copy has been ended, nothing is sent.
     if (!FCopying) return;
     const CS_RETCODE R = blk_rowxfer(Desc);
-    CheckMessages();
+    NameRefusedRow([this] { CheckMessages(); });
     if (R != CS_SUCCEED) {
         ReportCopyError(1, FRowNumber, "", FRaiseException);
         return;
@@ -573,11 +575,22 @@ void TCTLibBaseBulk::SendRow(CS_BLKDESC* Desc, bool ApplyWindow) {
     ++FRowsSent;
     ++FRowsInBatch;
     if (FBatchSize > 0 && static_cast<rtl::Cardinal>(FRowsSent) % FBatchSize == 0) {
-        CommitBatch(Desc);
+        NameRefusedRow([this, Desc] { CommitBatch(Desc); });
         ++FBatchCount;
         if (OnBatch) OnBatch(this);
     }
     if (AfterRow) AfterRow(this);
+}
+
+void TCTLibBaseBulk::NameRefusedRow(const std::function<void()>& Step) {
+    try {
+        Step();
+    } catch (...) {
+        // The server rolled the open batch back.
+        FRowsInBatch = 0;
+        ReportCopyError(1, FRowNumber, "", false);
+        throw;
+    }
 }
 
 // ---- Out loop -------------------------------------------------------------------------

@@ -36,6 +36,9 @@ using TOnColumnMisMatchEvent = std::function<void(rtl::TObject* Sender, int Row,
 
 // Texts of the bulk components that the core's text table does not carry.
 inline constexpr const char SBulkRunning[] = "A bulk copy is already running";
+inline constexpr const char SNativeCannotBeWritten[] = "Native format cannot be written; use Character or None";
+// An error entry quotes at most this many characters of a value.
+inline constexpr std::size_t MaxQuotedValue = 100;
 // "<call> Failed" when a Bulk-Library call fails without a server error.
 std::string BulkCallFailed(const char* Call);
 
@@ -161,6 +164,11 @@ protected:
     void ReportConvertError(int I, const std::string& Value, const TCSColumnData& Col);
     // Sends the bound row; ApplyWindow: the FirstRow/LastRow window applies.
     void SendRow(CS_BLKDESC* Desc, bool ApplyWindow);
+    // Runs Step, which may end the run with the server's refusal of the row
+    // being sent (or of the batch it closes): the refused rows are not
+    // counted, and the error file and OnCopyError name the row before the
+    // refusal passes on.
+    void NameRefusedRow(const std::function<void()>& Step);
     void CopyOut();
     void CheckMessages();
     void ReportCopyError(int Kind, int Record, const std::string& Message, bool Raise);

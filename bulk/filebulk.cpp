@@ -71,6 +71,9 @@ void TCTLibBulk::CloseDataFile() {
 void TCTLibBulk::Execute() {
     RunCopy([this] {
         if (rtl::Trim(TableName()).empty()) rtl::DatabaseError(SMissingTableName, this);
+        // Native values have no separators a file could be read back by:
+        // refused before any file is touched.
+        if (FFormat == bcNative && FDirection == bdOut) rtl::DatabaseError(SNativeCannotBeWritten, this);
         FResolvedDb = ResolveDatabase(Database(), DbName());
         if (FResolvedDb) FResolvedDb->FreeNotification(this);
         FLastServerMsg = CS_SERVERMSG{};
@@ -234,23 +237,27 @@ void TCTLibBulk::RowFetched() {
         const CS_INT Type = FColumnManager->Items(I)->DataType;
         if ((Type == CS_DATETIME_TYPE || Type == CS_DATETIME4_TYPE) && FPellamDtFmt)
             Rec->ValueText = rtl::DateTimeToStr(DateTimeOfColumn(I + 1, Rec->ValueText));
+        // The file is not quoted: a value holding a separator would read back
+        // as other rows or columns, so it fails its column's conversion.
+        if (!Splittable(Rec->ValueText)) {
+            ReportConvertError(I, Rec->ValueText, *FColumnManager->Items(I));
+            FRowFailed = true;
+            break;
+        }
     }
     CheckMessages();
+}
+
+bool TCTLibBulk::Splittable(const std::string& Value) const {
+    if (Value.find_first_of("\r\n") != std::string::npos) return false;
+    return FFieldTerm.empty() || Value.find(FFieldTerm) == std::string::npos;
 }
 
 void TCTLibBulk::WriteRow() {
     const int Count = FRecordManager->Count();
     FLine.clear();
     for (int I = 0; I < Count; ++I) {
-        TCSRecordData* Rec = FRecordManager->Items(I);
-        if (FFormat == bcNative) {
-            if (Rec->Indicator == -1) continue;
-            const char* Buf = Rec->BindBuffer();
-            const std::size_t Len = std::min<std::size_t>(static_cast<std::size_t>(std::max(Rec->DataLength, 0)),
-                                                          static_cast<std::size_t>(Rec->BufferSize()));
-            FLine.append(Buf, strnlen(Buf, Len));
-            continue;
-        }
+        const TCSRecordData* Rec = FRecordManager->Items(I);
         FLine += Rec->ValueText;
         FLine += I + 1 < Count ? FFieldTerm : FRowTerm;
     }

@@ -50,6 +50,8 @@ protected:
 
 private:
     void SetTerminators();
+    // Value can be written as one field: it holds no CR, LF or field terminator.
+    bool Splittable(const std::string& Value) const;
     void OpenDataFile();
     void CloseDataFile();
     // From the data file's opening to AfterCopy.

@@ -355,6 +355,50 @@ TEST_F(FileBulk, DuplicateKeyInTheMiddleOfABatchEndsTheRun) {
     EXPECT_EQ(Bulk->RowsCopied(), 3);
 }
 
+// A row the server refuses ends the run; before, the error file stayed
+// empty and nothing named the row. Now the row's entry (its number, the
+// server's message number, severity and text) is written and OnCopyError
+// fires first; the refused batch is not counted.
+struct RefusedCase {
+    const char* Note;
+    const char* Data;
+    unsigned Batch;
+    int Row;                 // the row refused
+    int MsgNumber;           // the server's message
+    Rows Table;              // in the table afterwards
+    int Copied;
+};
+
+TEST_F(FileBulk, RowRefusedByTheServerIsNamedInTheErrorFile) {
+    const RefusedCase Cases[] = {
+        {"NULL into a NOT NULL column, mid-batch", "1\ta\r\n2\tb\r\n3\tc\r\n\td\r\n5\te\r\n", 2, 4, 515,
+         {{"1", "a"}, {"2", "b"}}, 2},
+        {"duplicate key, first batch", "1\ta\r\n1\tb\r\n3\tc\r\n", 0, 2, 2601, {}, 0},
+        {"duplicate key after an empty line", "1\ta\r\n\r\n2\tb\r\n1\tc\r\n", 1, 4, 2601, {{"1", "a"}, {"2", "b"}}, 2},
+    };
+    for (const RefusedCase& C : Cases) {
+        SCOPED_TRACE(C.Note);
+        Sql("delete k");
+        WriteFile(File("data.txt"), C.Data);
+        Bulk->SetBatchSize(C.Batch);
+        std::vector<std::string> CopyErrors;
+        Bulk->OnCopyError = [&](rtl::TObject*, int, int Column, int Row, const std::string& Value) {
+            CopyErrors.push_back(std::to_string(Column) + "," + std::to_string(Row) + ":" + Value);
+        };
+        const std::string Error = Run();
+        EXPECT_NE(Error.find("Message  : " + std::to_string(C.MsgNumber)), std::string::npos) << Error;
+        const CS_SERVERMSG& M = Bulk->LastServerMsg();
+        ASSERT_EQ(M.msgnumber, C.MsgNumber);
+        const std::string Entry = "Record " + std::to_string(C.Row) + " - Server Message : Msg " +
+                                  std::to_string(C.MsgNumber) + ", Level " + std::to_string(M.severity) +
+                                  ", State " + std::to_string(M.state) + "\r\n" + std::string(M.text, M.textlen);
+        EXPECT_EQ(ErrorFileText(), Entry + "\r\n\r\n");
+        EXPECT_EQ(CopyErrors, std::vector<std::string>{"-1," + std::to_string(C.Row) + ":" + Entry});
+        EXPECT_EQ(Table(), C.Table);
+        EXPECT_EQ(Bulk->RowsCopied(), C.Copied);
+    }
+}
+
 TEST_F(FileBulk, StopFromOnDbErrorEndsTheRunOnce) {
     // Before: Stop's message check met the same error again and fired
     // OnDbError again, and so on until the stack ran out.
@@ -649,6 +693,110 @@ TEST_F(FileBulk, OutReportsOnlyRowsOfTheWindow) {
     EXPECT_NE(Errors.find("Record 3 - "), std::string::npos) << Errors;
 }
 
+// The file is not quoted: a value holding the field terminator, a CR or a
+// LF would read back as other rows or columns. Before, it was written as it
+// stood and the run said nothing; now it fails its column's conversion: the
+// row is neither written nor counted and is reported.
+struct SeparatorCase {
+    TFormat Format;
+    const char* Terminator;
+    std::vector<int> Reported;   // ids of the rows reported
+    std::string File;            // what the data file holds
+};
+
+TEST_F(FileBulk, OutReportsValuesHoldingASeparator) {
+    Sql("insert k values (1, 'plain')\ninsert k values (2, 'a' + char(9) + 'b')\n"
+        "insert k values (3, 'c' + char(13) + 'd')\ninsert k values (4, 'e' + char(10) + 'f')\n"
+        "insert k values (5, 'g||h')\ninsert k values (6, 'last')");
+    const SeparatorCase Cases[] = {
+        {bcCharacter, "", {2, 3, 4}, "1\tplain\r\n5\tg||h\r\n6\tlast\r\n"},
+        {bcNone, "||", {3, 4, 5}, "1||plain\r\n2||a\tb\r\n6||last\r\n"},
+    };
+    for (const SeparatorCase& C : Cases) {
+        SCOPED_TRACE(C.Terminator);
+        Bulk->SetDirection(bdOut);
+        Bulk->SetFormat(C.Format);
+        Bulk->SetFieldTerminator(C.Terminator);
+        std::vector<std::string> Converts;
+        Bulk->OnConvertError = [&](rtl::TObject*, int, int Column, int, const std::string&, const std::string& Msg) {
+            Converts.push_back(std::to_string(Column) + ":" + Msg.substr(0, Msg.find(" - ")));
+        };
+        ASSERT_EQ(Run(), "");
+        EXPECT_EQ(ReadFile(File("data.txt")), C.File);
+        EXPECT_EQ(Bulk->RowsCopied(), 3);
+        std::vector<std::string> Expect;
+        for (int Id : C.Reported) Expect.push_back("1:Record " + std::to_string(Id));
+        EXPECT_EQ(Converts, Expect);
+        const std::string Errors = ErrorFileText();
+        for (int Id : C.Reported)
+            EXPECT_NE(Errors.find("Record " + std::to_string(Id) + " - Error converting \""), std::string::npos)
+                << Errors;
+        // What was written reads back as the rows it came from.
+        Sql("create table back (id int not null, name varchar(10) null)");
+        Bulk->SetTableName("back");
+        Bulk->SetDirection(bdIn);
+        ASSERT_EQ(Run(), "");
+        EXPECT_EQ(Sql("select id, name from back order by id"),
+                  Sql("select id, name from k where id in (select id from back) order by id"));
+        EXPECT_EQ(Sql("select count(*) from back"), (Rows{{"3"}}));
+        Sql("drop table back");
+        Bulk->SetTableName("k");
+    }
+}
+
+TEST_F(FileBulk, NativeOutIsRefusedAndLeavesTheFilesAsTheyWere) {
+    // Before: each value was written up to its first zero byte, without
+    // separators, and the run reported success.
+    Sql("insert k values (1, 'a')");
+    WriteFile(File("data.txt"), "old content");
+    WriteFile(File("errors.txt"), "old errors");
+    Bulk->SetDirection(bdOut);
+    Bulk->SetFormat(bcNative);
+    EXPECT_EQ(Run(), "bulk_file: Native format cannot be written; use Character or None");
+    EXPECT_EQ(ReadFile(File("data.txt")), "old content");
+    EXPECT_EQ(ReadFile(File("errors.txt")), "old errors");
+    EXPECT_FALSE(Bulk->Running());
+}
+
+// Text over 32,768 bytes: the Bulk-Library describes text with the
+// connection's text size and the copy sizes its buffers from it, so a 1 MB
+// value goes In and Out whole once TextSize allows it; with the default it
+// is reported, never cut. Before, text was always bound at 32,768 bytes.
+TEST_F(FileBulk, TextAsLongAsTheTextSizeGoesInAndOutWhole) {
+    Sql("create table tx (id int not null, t text null)");
+    std::string Big(1048576, ' ');
+    for (std::size_t I = 0; I < Big.size(); ++I) Big[I] = static_cast<char>('a' + I % 26);
+    const std::string Data = "1\t" + Big + "\r\n2\tshort\r\n";
+    Bulk->SetTableName("tx");
+
+    // The default text size: the long value is reported by its first 100 characters.
+    WriteFile(File("data.txt"), Data);
+    Bulk->SetDirection(bdIn);
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(Sql("select id, datalength(t) from tx"), (Rows{{"2", "5"}}));
+    EXPECT_EQ(ErrorFileText(),
+              "Record 1 - Error converting \"" + Big.substr(0, 100) + "\", column \"t\", to type \"text\r\n\r\n");
+
+    // Raised: whole, both ways.
+    Sql("delete tx");
+    Db->SetTextSize(1048576);
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(Sql("select id, datalength(t) from tx order by id"), (Rows{{"1", "1048576"}, {"2", "5"}}));
+    EXPECT_EQ(ErrorFileText(), "");
+    WriteFile(File("data.txt"), "");
+    Bulk->SetDirection(bdOut);
+    ASSERT_EQ(Run(), "");
+    EXPECT_TRUE(ReadFile(File("data.txt")) == Data) << "the file differs";
+    EXPECT_EQ(Bulk->RowsCopied(), 2);
+
+    // Out with the default again: the long row is reported and left out.
+    Db->SetTextSize(32768);
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(ReadFile(File("data.txt")), "2\tshort\r\n");
+    EXPECT_EQ(Bulk->RowsCopied(), 1);
+    EXPECT_EQ(ErrorFileText().rfind("Record 1 - ", 0), 0u);
+}
+
 TEST_F(FileBulk, OutWithTerminatorsWindowAndBatches) {
     Sql("insert k values (1, 'a')\ninsert k values (2, null)\ninsert k values (3, 'c')\ninsert k values (4, 'd')");
     Bulk->SetDirection(bdOut);
@@ -743,6 +891,35 @@ TEST_F(FileBulk, ErrorsBeforeAnyRowMoves) {
         EXPECT_EQ(Sql("select count(*) from k"), (Rows{{"0"}}));
         EXPECT_FALSE(Bulk->Running());
     }
+}
+
+// A Bulk-Library call that fails (with a client message, no server error)
+// ends the run with the call's name.
+TEST_F(FileBulk, FailingBulkLibraryCallsEndTheRunWithTheirName) {
+    struct CallCase { srv::FaultPoint Point; const char* Error; };
+    const CallCase Cases[] = {
+        {srv::FaultPoint::BlkInit, "bulk_file: blk_init Failed"},
+        {srv::FaultPoint::BlkDescribe, "bulk_file: blk_describe Failed"},
+        {srv::FaultPoint::BlkBind, "bulk_file: blk_bind Failed"},
+    };
+    WriteFile(File("data.txt"), Lines(2));
+    for (TBulkDirection Dir : {bdIn, bdOut}) {
+        for (const CallCase& C : Cases) {
+            SCOPED_TRACE(C.Error);
+            srv::Fault F;
+            F.Point = C.Point;
+            F.Msg.Text = "Injected.";
+            Embedded()->InjectFault(F);
+            Bulk->SetDirection(Dir);
+            EXPECT_EQ(Run(), C.Error);
+            EXPECT_FALSE(Bulk->Running());
+            // The connection is fine for the next run.
+            EXPECT_EQ(Sql("select count(*) from k"), (Rows{{"0"}}));
+        }
+    }
+    Bulk->SetDirection(bdIn);
+    EXPECT_EQ(Run(), "");
+    EXPECT_EQ(Bulk->RowsCopied(), 2);
 }
 
 TEST_F(FileBulk, AnErrorFileThatIsTheDataFileIsRefused) {

@@ -219,6 +219,9 @@ TEST_F(ServerBulk, DuplicateKeyAtTheTargetEndsTheRun) {
     // The batch of rows 3 and 4 is refused whole and not counted.
     EXPECT_EQ(Dest("select id from t order by id"), (Rows{{"1"}, {"2"}, {"4"}}));
     EXPECT_EQ(Copy->RowsCopied(), 2);
+    // The error file names the refused row (it stayed empty before).
+    EXPECT_EQ(ReadFile(File("errors.txt")).rfind("Record 4 - Server Message : Msg 2601, Level ", 0), 0u)
+        << ReadFile(File("errors.txt"));
 }
 
 TEST_F(ServerBulk, CountersStartAgainAtEachRun) {

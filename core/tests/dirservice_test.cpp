@@ -8,6 +8,7 @@
 #include "core/dirservice.h"
 #include "core/exceptions.h"
 #include "core/texts.h"
+#include "openclient/tests/temp_server.h"
 #include "server_directory.h"
 
 using namespace tarnix;
@@ -53,13 +54,19 @@ TEST_F(DirService, KeepsAtMost256Objects) {
     std::vector<std::string> Servers;
     for (int I = 1; I <= 300; ++I) Servers.push_back("SRV" + std::to_string(I));
     Dir.WriteServers(Servers);
-    TCTLibDirService Service(nullptr);
-    Service.SetContextName("default");
-    rtl::TStringList* List = Service.GetServerList();
-    ASSERT_EQ(List->Count(), 256);
-    EXPECT_EQ(Service.ObjectCount(), 256);
-    EXPECT_EQ(List->Strings(0), "SRV1");
-    EXPECT_EQ(List->Strings(255), "SRV256");
+    const int Before = octest::LiveDsObjects();
+    {
+        TCTLibDirService Service(nullptr);
+        Service.SetContextName("default");
+        rtl::TStringList* List = Service.GetServerList();
+        ASSERT_EQ(List->Count(), 256);
+        EXPECT_EQ(Service.ObjectCount(), 256);
+        EXPECT_EQ(List->Strings(0), "SRV1");
+        EXPECT_EQ(List->Strings(255), "SRV256");
+        // The 44 it could not keep were dropped from the connection at once.
+        EXPECT_EQ(octest::LiveDsObjects() - Before, 256);
+    }
+    EXPECT_EQ(octest::LiveDsObjects(), Before);
 }
 
 TEST_F(DirService, NothingToLookUpWith) {

@@ -80,6 +80,15 @@ bool IsLive(const void* Handle, HandleKind Kind)
     return It != Registry().end() && It->second == Kind;
 }
 
+size_t LiveHandles(HandleKind Kind)
+{
+    std::lock_guard<std::mutex> L(RegistryLock());
+    size_t N = 0;
+    for (const auto& [Handle, K] : Registry())
+        if (K == Kind) ++N;
+    return N;
+}
+
 CS_INT MessageNumber(CS_INT Layer, CS_INT Origin, CS_INT Severity, CS_INT Number)
 {
     return ((Layer & 0xff) << 24) | ((Origin & 0xff) << 16) | ((Severity & 0xff) << 8) | (Number & 0xff);

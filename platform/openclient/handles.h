@@ -23,6 +23,8 @@ enum class HandleKind { Context, Locale, Connection, Command, BlkDesc, DsObject 
 void RegisterHandle(const void* Handle, HandleKind Kind);
 void UnregisterHandle(const void* Handle);
 bool IsLive(const void* Handle, HandleKind Kind);
+// How many handles of a kind are live (tests count what a routine leaves).
+size_t LiveHandles(HandleKind Kind);
 
 // A mark a handle carries while it lives, read without a lock: the only
 // check a routine may make when it is called from a signal or interrupt

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 #include "openclient/directory.h"
+#include "openclient/handles.h"
 #include "server/server.h"
 
 namespace fs = std::filesystem;
@@ -88,6 +89,11 @@ CS_RETCODE Client::Connect(const TempServer& Server, const std::string& User, co
     const CS_RETCODE R = ct_connect(Con, Name.c_str(), CS_NULLTERM);
     if (R == CS_SUCCEED && !Cmd) ct_cmd_alloc(Con, &Cmd);
     return R;
+}
+
+int LiveDsObjects()
+{
+    return static_cast<int>(oc::LiveHandles(oc::HandleKind::DsObject));
 }
 
 std::vector<CS_INT> ReadAll(CS_COMMAND* Cmd, std::vector<std::vector<std::string>>* Rows)

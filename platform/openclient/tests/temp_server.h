@@ -55,6 +55,10 @@ struct Client {
     std::vector<CS_CLIENTMSG> ClientMessages();
 };
 
+// Directory-service objects alive on all connections (ct_ds_lookup makes
+// them, ct_ds_dropobj and ct_con_drop drop them).
+int LiveDsObjects();
+
 // Reads every result of Cmd; rows fetched as text. Result types in order.
 std::vector<CS_INT> ReadAll(CS_COMMAND* Cmd, std::vector<std::vector<std::string>>* Rows = nullptr);
 
