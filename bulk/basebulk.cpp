@@ -378,12 +378,10 @@ void TCTLibBaseBulk::OpenBulk(CS_BLKDESC*& Desc, CS_CONNECTION*& Connection, CS_
     MonitorSend(Dir == bdIn ? "Open-Client: blk_init(CS_BLK_IN)" : "Open-Client: blk_init(CS_BLK_OUT)", 12);
 
     // Bind.
-    BindColumns(Desc, Dir, Records, Db);
+    BindColumns(Desc, Dir, Records);
 }
 
-void TCTLibBaseBulk::BindColumns(CS_BLKDESC* Desc, TBulkDirection Dir, TCSRecordDataManager& Records,
-                                 TCTLibDatabase* Db) {
-    (void)Db;
+void TCTLibBaseBulk::BindColumns(CS_BLKDESC* Desc, TBulkDirection Dir, TCSRecordDataManager& Records) {
     std::size_t Widest = MinConvBuffer;
     for (int N = 1; N <= Records.Count(); ++N) {
         TCSRecordData* Rec = Records.Items(N - 1);

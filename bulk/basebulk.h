@@ -253,7 +253,7 @@ protected:
     std::vector<TCTLibDatabase*> FBusyDbs;
 
 private:
-    void BindColumns(CS_BLKDESC* Desc, TBulkDirection Dir, TCSRecordDataManager& Records, TCTLibDatabase* Db);
+    void BindColumns(CS_BLKDESC* Desc, TBulkDirection Dir, TCSRecordDataManager& Records);
     void DescribeTable(int ExpectedColumns, TCSRecordDataManager& Records, TCSColumnDataManager& Columns,
                        const std::string& Table, TCTLibDatabase* Db);
     // The next source row into the bound buffers; false at the end of the
