@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <mutex>
 
 namespace srv {
 
@@ -426,7 +427,13 @@ DateTime Now() {
     auto now = system_clock::now();
     std::time_t t = system_clock::to_time_t(now);
     int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-    std::tm tmv = *std::localtime(&t);
+    // Sessions run on several threads, and localtime's result is shared.
+    static std::mutex LocalTimeLock;
+    std::tm tmv{};
+    {
+        std::lock_guard<std::mutex> Lock(LocalTimeLock);
+        tmv = *std::localtime(&t);
+    }
     return MakeDateTime(tmv.tm_year + 1900, tmv.tm_mon + 1, tmv.tm_mday, tmv.tm_hour, tmv.tm_min, tmv.tm_sec, ms);
 }
 
