@@ -22,10 +22,6 @@ namespace {
 // Trace kind of this component's result counts.
 constexpr int mkResults = 6;
 
-bool IsTextOrImage(CS_INT Type) { return Type == CS_TEXT_TYPE || Type == CS_IMAGE_TYPE; }
-
-std::string NameOf(const CS_DATAFMT& Fmt) { return std::string(Fmt.name, strnlen(Fmt.name, sizeof(Fmt.name))); }
-
 bool IsCharacterData(CS_INT Type) {
     switch (Type) {
     case CS_CHAR_TYPE: case CS_BINARY_TYPE: case CS_LONGCHAR_TYPE: case CS_LONGBINARY_TYPE:
@@ -34,11 +30,6 @@ bool IsCharacterData(CS_INT Type) {
     default:
         return false;
     }
-}
-
-void BindText(CS_COMMAND* Cmd, int Item, const CS_DATAFMT& Described, TCSRecordData& Holder) {
-    const CS_INT Length = IsTextOrImage(Described.datatype) ? Described.maxlength : DisplayWidth(Described);
-    BindAsText(Cmd, Item, Described, Holder, Length);
 }
 
 [[noreturn]] void IndexError(int I) { throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {I})); }
@@ -60,9 +51,7 @@ TCTLibQuery::TCTLibQuery(rtl::TComponent* AOwner)
       FColumns(std::make_unique<TCSColumnDataManager>(0)),
       FComputeRecords(std::make_unique<TCSRecordDataManager>(0)),
       FComputeDescriptions(std::make_unique<TCSColumnDataManager>(0)),
-      FComputeColumns(std::make_unique<TCSComputeColumnDataManager>(0)) {
-    SetShowDbMessages(TShowDbMessages{smDbMsg, smDbErr});
-}
+      FComputeColumns(std::make_unique<TCSComputeColumnDataManager>(0)) {}
 
 TCTLibQuery::~TCTLibQuery() {
     ForgetDroppedCommand();
@@ -77,16 +66,6 @@ TCTLibQuery::~TCTLibQuery() {
 }
 
 // ---- Properties ------------------------------------------------------------------------
-
-void TCTLibQuery::SetMsgDialogs(TMsgDialogs Value) {
-    FMsgDialogs = Value;
-    FMessages.ApplyMsgDialogs(Value);
-}
-
-void TCTLibQuery::SetShowDbMessages(TShowDbMessages Value) {
-    FShowDbMessages = Value;
-    FMessages.ApplyShowDbMessages(Value);
-}
 
 void TCTLibQuery::SetDatabase(TCTLibDatabase* Value) {
     if (FDatabase == Value) return;
@@ -271,7 +250,7 @@ int TCTLibQuery::Execute() {
     Trace(mkExecute, "Flow : ** Start of EXECUTE **");
     FRaise = true;
     if (auto* Taker = dynamic_cast<ICTQueryOwner*>(Owner()); Taker && Taker->QueryNoRaise()) FRaise = false;
-    FMessages.ApplyShowDbMessages(FShowDbMessages);
+    FMessages.ApplyShowDbMessages(ShowDbMessages());
     if (IsBlankStr(FSQL)) rtl::DatabaseError(SNoSQL, this);
     FRowsLastCommand = 0;
     FRowsFetched = 0;
@@ -441,8 +420,8 @@ void TCTLibQuery::BindColumns(int Count) {
     for (int I = 1; I <= Count; ++I) {
         CS_DATAFMT Fmt{};
         if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
-        BindText(FCommand, I, Fmt, *FRecords->Items(I - 1));
-        Trace(mkBind, "Open-Client: ct_bind - Column Name : " + NameOf(Fmt));
+        BindColumnAsText(FCommand, I, Fmt, *FRecords->Items(I - 1));
+        Trace(mkBind, "Open-Client: ct_bind - Column Name : " + ColumnNameOf(Fmt));
         FColumns->FillColumn(I - 1, Fmt);
     }
     if (OnHeader) OnHeader(this);
@@ -475,7 +454,7 @@ void TCTLibQuery::ReadComputeRow() {
     for (int I = 1; I <= Count; ++I) {
         CS_DATAFMT Fmt{};
         if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
-        BindText(FCommand, I, Fmt, *FComputeRecords->Items(I - 1));
+        BindColumnAsText(FCommand, I, Fmt, *FComputeRecords->Items(I - 1));
         FComputeDescriptions->FillColumn(I - 1, Fmt);
     }
     for (int J = 1; J <= Count; ++J) {
@@ -624,27 +603,7 @@ void TCTLibQuery::ReadTextImage() {
     }
 }
 
-void TCTLibQuery::ReformatDateTimes() {
-    for (int I = 0; I < FRecords->Count() && I < FColumns->Count(); ++I) {
-        const std::string Type = SybTypeName(FColumns->Items(I)->DataType);
-        if (Type != "datetime" && Type != "smalldatetime") continue;
-        TCSRecordData* Holder = FRecords->Items(I);
-        const std::string Text = rtl::Trim(Holder->ValueText);
-        if (Text.empty()) continue;
-        CS_DATAFMT Src{};
-        Src.datatype = CS_CHAR_TYPE;
-        Src.maxlength = static_cast<CS_INT>(Text.size());
-        CS_DATAFMT Dest{};
-        Dest.datatype = CS_DATETIME_TYPE;
-        Dest.maxlength = sizeof(CS_DATETIME);
-        CS_DATETIME Value{};
-        CS_INT Length = 0;
-        if (cs_convert(FContext, &Src, const_cast<char*>(Text.c_str()), &Dest, &Value, &Length) != CS_SUCCEED)
-            continue;
-        Value.dttime = Value.dttime / 300 * 300;   // whole seconds
-        Holder->ValueText = rtl::DateTimeToStr(CSDateTimeToDateTime(Value));
-    }
-}
+void TCTLibQuery::ReformatDateTimes() { tarnix::ReformatDateTimes(FContext, *FRecords, *FColumns); }
 
 // ---- Column access ---------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 
 #include "core/ctlibtypes.h"
 #include "core/msghandler.h"
+#include "core/msgsettings.h"
 #include "core/rowdata.h"
 #include "openclient/ctpublic.h"
 #include "rtl/classes.h"
@@ -17,17 +18,15 @@ namespace tarnix {
 
 class TCTLibDatabase;
 
-class TCTLibQuery : public rtl::TComponent, public ICTMessageSink {
+class TCTLibQuery : public rtl::TComponent, public TCTMessageSettings, public ICTMessageSink {
 public:
     explicit TCTLibQuery(rtl::TComponent* AOwner);
     ~TCTLibQuery() override;
 
     // ---- Events ----
     rtl::TNotifyEvent OnHeader;
-    rtl::TNotifyEvent OnDbError;
-    rtl::TNotifyEvent AfterDbError;
-    rtl::TNotifyEvent OnDbMessage;
-    rtl::TNotifyEvent AfterDbMessage;   // never fired
+    // OnDbError, AfterDbError, OnDbMessage and AfterDbMessage (never fired)
+    // come with the message settings.
     rtl::TNotifyEvent OnComputeRow;
     rtl::TNotifyEvent BeforeExec;
     rtl::TNotifyEvent OnReturnStatus;
@@ -40,10 +39,6 @@ public:
     // ---- Properties ----
     const std::string& About() const { return FAbout; }
     void SetAbout(const std::string& Value) { FAbout = Value; }
-    TMsgDialogs MsgDialogs() const { return FMsgDialogs; }
-    void SetMsgDialogs(TMsgDialogs Value);
-    TShowDbMessages ShowDbMessages() const { return FShowDbMessages; }
-    void SetShowDbMessages(TShowDbMessages Value);
     bool TrimResults() const { return FTrimResults; }
     void SetTrimResults(bool Value) { FTrimResults = Value; }
     bool Monitor() const { return FMonitor; }
@@ -155,8 +150,6 @@ private:
     void FinishCommand(CS_INT Count);
 
     std::string FAbout;
-    TMsgDialogs FMsgDialogs;
-    TShowDbMessages FShowDbMessages;
     bool FTrimResults = false;
     bool FMonitor = false;
     bool FPellamDtFmt = false;
@@ -195,8 +188,6 @@ private:
     std::unique_ptr<TCSRecordDataManager> FComputeRecords;
     std::unique_ptr<TCSColumnDataManager> FComputeDescriptions;
     std::unique_ptr<TCSComputeColumnDataManager> FComputeColumns;
-
-    TCTMessageState FMessages;
 };
 
 } // namespace tarnix

@@ -23,16 +23,6 @@ namespace tarnix {
 
 namespace {
 
-bool IsTextOrImage(CS_INT Type) { return Type == CS_TEXT_TYPE || Type == CS_IMAGE_TYPE; }
-
-std::string NameOf(const CS_DATAFMT& Fmt) { return std::string(Fmt.name, strnlen(Fmt.name, sizeof(Fmt.name))); }
-
-// Binds one column as text: its display width, a text or image column its described length.
-void BindText(CS_COMMAND* Cmd, int Item, const CS_DATAFMT& Described, TCSRecordData& Holder) {
-    const CS_INT Length = IsTextOrImage(Described.datatype) ? Described.maxlength : DisplayWidth(Described);
-    BindAsText(Cmd, Item, Described, Holder, Length);
-}
-
 [[noreturn]] void IndexError(int I) { throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {I})); }
 
 const char* FetchCodeName(CS_RETCODE R) {
@@ -111,9 +101,7 @@ TCTLibGridEngine::TCTLibGridEngine()
       FComputeRecords(std::make_unique<TCSRecordDataManager>(0)),
       FColumns(std::make_unique<TCSColumnDataManager>(0)),
       FParamColumns(std::make_unique<TCSColumnDataManager>(0)),
-      FComputeColumns(std::make_unique<TCSComputeColumnDataManager>(0)) {
-    SetShowDbMessages(TShowDbMessages{smDbMsg, smDbErr});
-}
+      FComputeColumns(std::make_unique<TCSComputeColumnDataManager>(0)) {}
 
 TCTLibGridEngine::~TCTLibGridEngine() = default;
 
@@ -149,16 +137,6 @@ void TCTLibGridEngine::Shutdown() {
 }
 
 // ---- Properties ------------------------------------------------------------------------------
-
-void TCTLibGridEngine::SetMsgDialogs(TMsgDialogs Value) {
-    FMsgDialogs = Value;
-    FMessages.ApplyMsgDialogs(Value);
-}
-
-void TCTLibGridEngine::SetShowDbMessages(TShowDbMessages Value) {
-    FShowDbMessages = Value;
-    FMessages.ApplyShowDbMessages(Value);
-}
 
 void TCTLibGridEngine::SetDatabase(TCTLibDatabase* Value) {
     if (FDatabase == Value) return;
@@ -433,7 +411,7 @@ int TCTLibGridEngine::Execute() {
     bool Started = false;
     try {
         Trace(mkExecute, "Flow : ** Start of EXECUTE **");
-        FMessages.ApplyShowDbMessages(FShowDbMessages);
+        FMessages.ApplyShowDbMessages(ShowDbMessages());
         FReadOnly = FSelectOnly;
         FRun = TRun{};
         FRun.Raise = FRaiseOnError;
@@ -672,8 +650,8 @@ void TCTLibGridEngine::BindColumns(int Count) {
     for (int I = 1; I <= Count; ++I) {
         CS_DATAFMT Fmt{};
         if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
-        BindText(FCommand, I, Fmt, *FRecords->Items(I - 1));
-        Trace(mkBind, "Open-Client: ct_bind - Column Name : " + NameOf(Fmt));
+        BindColumnAsText(FCommand, I, Fmt, *FRecords->Items(I - 1));
+        Trace(mkBind, "Open-Client: ct_bind - Column Name : " + ColumnNameOf(Fmt));
         FColumns->FillColumn(I - 1, Fmt);
     }
     OnMain([this] {
@@ -737,8 +715,8 @@ void TCTLibGridEngine::ReadComputeRow() {
     for (int I = 1; I <= Count; ++I) {
         CS_DATAFMT Fmt{};
         if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
-        BindText(FCommand, I, Fmt, *FComputeRecords->Items(I - 1));
-        Trace(mkBind, "Open-Client: ct_bind (Compute) - Column Name : " + NameOf(Fmt));
+        BindColumnAsText(FCommand, I, Fmt, *FComputeRecords->Items(I - 1));
+        Trace(mkBind, "Open-Client: ct_bind (Compute) - Column Name : " + ColumnNameOf(Fmt));
     }
     for (int J = 1; J <= Count; ++J) {
         TCSComputeColumnData* C = FComputeColumns->Items(J - 1);
@@ -798,7 +776,7 @@ void TCTLibGridEngine::ReadReturnParams() {
     for (int I = 1; I <= Count; ++I) {
         CS_DATAFMT Fmt{};
         if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
-        BindText(FCommand, I, Fmt, *FParamRecords->Items(I - 1));
+        BindColumnAsText(FCommand, I, Fmt, *FParamRecords->Items(I - 1));
         FParamColumns->FillColumn(I - 1, Fmt);
     }
     CS_INT Rows = 0;
@@ -822,38 +800,11 @@ void TCTLibGridEngine::Drain() {
     } while (R == CS_SUCCEED || R == CS_ROW_FAIL);
 }
 
-void TCTLibGridEngine::ReformatDateTimes() {
-    for (int I = 0; I < FRecords->Count() && I < FColumns->Count(); ++I) {
-        const std::string Type = SybTypeName(FColumns->Items(I)->DataType);
-        if (Type != "datetime" && Type != "smalldatetime") continue;
-        TCSRecordData* Holder = FRecords->Items(I);
-        const std::string Text = rtl::Trim(Holder->ValueText);
-        if (Text.empty()) continue;
-        CS_DATAFMT Src{};
-        Src.datatype = CS_CHAR_TYPE;
-        Src.maxlength = static_cast<CS_INT>(Text.size());
-        CS_DATAFMT Dest{};
-        Dest.datatype = CS_DATETIME_TYPE;
-        Dest.maxlength = sizeof(CS_DATETIME);
-        CS_DATETIME Value{};
-        CS_INT Length = 0;
-        if (cs_convert(FContext, &Src, const_cast<char*>(Text.c_str()), &Dest, &Value, &Length) != CS_SUCCEED)
-            continue;
-        Value.dttime = Value.dttime / 300 * 300;   // whole seconds
-        Holder->ValueText = rtl::DateTimeToStr(CSDateTimeToDateTime(Value));
-    }
-}
+void TCTLibGridEngine::ReformatDateTimes() { tarnix::ReformatDateTimes(FContext, *FRecords, *FColumns); }
 
 void TCTLibGridEngine::TraceRow() {
-    for (int I = 0; I < FRecords->Count() && I < FColumns->Count(); ++I) {
-        const TCSColumnData* C = FColumns->Items(I);
-        std::string Text = "Column = " + rtl::IntToStr(I + 1) + ", Name = " + C->Name + ", Type = " +
-                           SybTypeName(C->DataType) + ", Precision = " + rtl::IntToStr(C->Precision) +
-                           ", Scale = " + rtl::IntToStr(C->Scale);
-        if (IsTextOrImage(C->DataType)) Text += ", Data = <" + SybTypeName(C->DataType) + ">";
-        else Text += ", Data = " + FRecords->Items(I)->ValueText;
-        Trace(mkData, Text);
-    }
+    for (int I = 0; I < FRecords->Count() && I < FColumns->Count(); ++I)
+        Trace(mkData, ColumnTraceText(I + 1, *FColumns->Items(I), *FRecords->Items(I)));
 }
 
 // ---- Values ----------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "core/ctlibtypes.h"
 #include "core/database.h"
 #include "core/msghandler.h"
+#include "core/msgsettings.h"
 #include "core/rowdata.h"
 #include "openclient/ctpublic.h"
 #include "rtl/classes.h"
@@ -48,16 +49,14 @@ private:
     std::chrono::steady_clock::time_point FLastBreath = std::chrono::steady_clock::now();
 };
 
-class TCTLibGridEngine : public ICTMessageSink {
+class TCTLibGridEngine : public TCTMessageSettings, public ICTMessageSink {
 public:
     ~TCTLibGridEngine() override;
 
     // ---- Events ----
     TThreadTerminateEvent OnThreadTerminate;
-    rtl::TNotifyEvent OnDbError;
-    rtl::TNotifyEvent AfterDbError;
-    rtl::TNotifyEvent OnDbMessage;
-    rtl::TNotifyEvent AfterDbMessage;   // never fired
+    // OnDbError, AfterDbError, OnDbMessage and AfterDbMessage (never fired)
+    // come with the message settings.
     rtl::TNotifyEvent OnMaxRows;
     rtl::TNotifyEvent OnComputeRow;
     rtl::TNotifyEvent OnResultRow;
@@ -76,10 +75,6 @@ public:
     void SetActive(bool Value);
     const std::string& About() const { return FAbout; }
     void SetAbout(const std::string& Value) { FAbout = Value; }
-    TMsgDialogs MsgDialogs() const { return FMsgDialogs; }
-    void SetMsgDialogs(TMsgDialogs Value);
-    TShowDbMessages ShowDbMessages() const { return FShowDbMessages; }
-    void SetShowDbMessages(TShowDbMessages Value);
     bool TrimResults() const { return FTrimResults; }
     void SetTrimResults(bool Value) { FTrimResults = Value; }
     bool Monitor() const { return FMonitor; }
@@ -291,8 +286,6 @@ private:
     // Properties.
     bool FActive = false;
     std::string FAbout;
-    TMsgDialogs FMsgDialogs;
-    TShowDbMessages FShowDbMessages;
     bool FTrimResults = false;
     bool FMonitor = false;
     bool FPellamDtFmt = false;
@@ -369,8 +362,6 @@ private:
     std::unique_ptr<TCSColumnDataManager> FColumns;
     std::unique_ptr<TCSColumnDataManager> FParamColumns;
     std::unique_ptr<TCSComputeColumnDataManager> FComputeColumns;
-
-    TCTMessageState FMessages;
 };
 
 // The name of a compute operator ("sum", "avg", "count", "min", "max"; "" for others).

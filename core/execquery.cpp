@@ -318,4 +318,50 @@ const auto PublishedExecQuery = rtl::TPublished<Q, TCTLibBase>("TCTLibExecQuery"
 
 } // namespace
 
+namespace {
+
+bool IsTextOrImageType(CS_INT Type) { return Type == CS_TEXT_TYPE || Type == CS_IMAGE_TYPE; }
+
+} // namespace
+
+CS_INT BindColumnAsText(CS_COMMAND* Command, CS_INT Item, const CS_DATAFMT& Described, TCSRecordData& Holder) {
+    const CS_INT Length = IsTextOrImageType(Described.datatype) ? Described.maxlength : DisplayWidth(Described);
+    return BindAsText(Command, Item, Described, Holder, Length);
+}
+
+std::string ColumnNameOf(const CS_DATAFMT& Fmt) { return std::string(Fmt.name, strnlen(Fmt.name, sizeof(Fmt.name))); }
+
+void ReformatDateTimes(CS_CONTEXT* Context, TCSRecordDataManager& Records, const TCSColumnDataManager& Columns) {
+    for (int I = 0; I < Records.Count() && I < Columns.Count(); ++I) {
+        const std::string Type = SybTypeName(Columns.Items(I)->DataType);
+        if (Type != "datetime" && Type != "smalldatetime") continue;
+        TCSRecordData* Holder = Records.Items(I);
+        const std::string Text = rtl::Trim(Holder->ValueText);
+        if (Text.empty()) continue;
+        CS_DATAFMT Src{};
+        Src.datatype = CS_CHAR_TYPE;
+        Src.maxlength = static_cast<CS_INT>(Text.size());
+        CS_DATAFMT Dest{};
+        Dest.datatype = CS_DATETIME_TYPE;
+        Dest.maxlength = sizeof(CS_DATETIME);
+        CS_DATETIME Value{};
+        CS_INT Length = 0;
+        if (cs_convert(Context, &Src, Text.c_str(), &Dest, &Value, &Length) != CS_SUCCEED) continue;
+        // Whole seconds, as the class library's short format shows them; the
+        // row holders' conversion places a time before 1900 right (a day and
+        // a time summed count it back from the day).
+        Value.dttime = Value.dttime / 300 * 300;
+        Holder->ValueText = rtl::DateTimeToStr(CSDateTimeToDateTime(Value));
+    }
+}
+
+std::string ColumnTraceText(int Item, const TCSColumnData& Column, const TCSRecordData& Holder) {
+    std::string Text = "Column = " + rtl::IntToStr(Item) + ", Name = " + Column.Name + ", Type = " +
+                       SybTypeName(Column.DataType) + ", Precision = " + rtl::IntToStr(Column.Precision) +
+                       ", Scale = " + rtl::IntToStr(Column.Scale);
+    if (IsTextOrImageType(Column.DataType)) Text += ", Data = <" + SybTypeName(Column.DataType) + ">";
+    else Text += ", Data = " + Holder.ValueText;
+    return Text;
+}
+
 } // namespace tarnix

@@ -112,4 +112,18 @@ CS_INT DisplayWidth(const CS_DATAFMT& Fmt);
 CS_INT BindAsText(CS_COMMAND* Command, CS_INT Item, const CS_DATAFMT& Described, TCSRecordData& Holder,
                   CS_INT Chars);
 
+// Binds result column Item as text of its display width, a text or image
+// column of its described length; returns the buffer's size.
+CS_INT BindColumnAsText(CS_COMMAND* Command, CS_INT Item, const CS_DATAFMT& Described, TCSRecordData& Holder);
+
+// A described column's name.
+std::string ColumnNameOf(const CS_DATAFMT& Fmt);
+
+// Shows the datetime and smalldatetime values of a fetched row in whole
+// seconds, in the class library's short format.
+void ReformatDateTimes(CS_CONTEXT* Context, TCSRecordDataManager& Records, const TCSColumnDataManager& Columns);
+
+// The monitor's line for column Item (from 1) of a fetched row.
+std::string ColumnTraceText(int Item, const TCSColumnData& Column, const TCSRecordData& Holder);
+
 } // namespace tarnix

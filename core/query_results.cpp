@@ -16,17 +16,6 @@ namespace tarnix {
 
 namespace {
 
-std::string NameOf(const CS_DATAFMT& Fmt) { return std::string(Fmt.name, strnlen(Fmt.name, sizeof(Fmt.name))); }
-
-bool IsTextOrImage(CS_INT Type) { return Type == CS_TEXT_TYPE || Type == CS_IMAGE_TYPE; }
-
-// Binds one column as text: its display width, a text or image column its
-// described length; returns the buffer's size.
-CS_INT BindColumnAsText(CS_COMMAND* Cmd, int Item, const CS_DATAFMT& Described, TCSRecordData& Holder) {
-    const CS_INT Length = IsTextOrImage(Described.datatype) ? Described.maxlength : DisplayWidth(Described);
-    return BindAsText(Cmd, Item, Described, Holder, Length);
-}
-
 [[noreturn]] void IndexError(int I) { throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {I})); }
 
 } // namespace
@@ -180,7 +169,7 @@ void TCTLibCustomQuery::BindColumns(int Count) {
         const CS_INT Size = BindColumnAsText(FCommand, I, Fmt, *FRecords->Items(I - 1));
         // A history field holds the value's whole text, as its bind buffer does.
         FHistoryFields[static_cast<std::size_t>(I - 1)] = Size;
-        Trace(mkBind, "Open-Client: ct_bind - Column Name : " + NameOf(Fmt));
+        Trace(mkBind, "Open-Client: ct_bind - Column Name : " + ColumnNameOf(Fmt));
         FColumns->FillColumn(I - 1, Fmt);
     }
     for (int Field : FHistoryFields) FHistoryRowSize += Field + 8;
@@ -198,7 +187,7 @@ void TCTLibCustomQuery::BindComputeColumns(int Count) {
         CS_DATAFMT Fmt{};
         if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
         BindColumnAsText(FCommand, I, Fmt, *FComputeRecords->Items(I - 1));
-        Trace(mkBind, "Open-Client: ct_bind (Compute) - Column Name : " + NameOf(Fmt));
+        Trace(mkBind, "Open-Client: ct_bind (Compute) - Column Name : " + ColumnNameOf(Fmt));
         FComputeDescriptions->FillColumn(I - 1, Fmt);
     }
 }
@@ -390,40 +379,11 @@ void TCTLibCustomQuery::ReadTextImage(int I) {
     }
 }
 
-void TCTLibCustomQuery::ReformatDateTimes() {
-    for (int I = 0; I < FRecords->Count() && I < FColumns->Count(); ++I) {
-        const std::string Type = SybTypeName(FColumns->Items(I)->DataType);
-        if (Type != "datetime" && Type != "smalldatetime") continue;
-        TCSRecordData* Holder = FRecords->Items(I);
-        const std::string Text = rtl::Trim(Holder->ValueText);
-        if (Text.empty()) continue;
-        CS_DATAFMT Src{};
-        Src.datatype = CS_CHAR_TYPE;
-        Src.maxlength = static_cast<CS_INT>(Text.size());
-        CS_DATAFMT Dest{};
-        Dest.datatype = CS_DATETIME_TYPE;
-        Dest.maxlength = sizeof(CS_DATETIME);
-        CS_DATETIME Value{};
-        CS_INT Length = 0;
-        if (cs_convert(FContext, &Src, Text.c_str(), &Dest, &Value, &Length) != CS_SUCCEED) continue;
-        // Whole seconds, as the class library's short format shows them; the
-        // row holders' conversion places a time before 1900 right (a day and
-        // a time summed count it back from the day).
-        Value.dttime = Value.dttime / 300 * 300;
-        Holder->ValueText = rtl::DateTimeToStr(CSDateTimeToDateTime(Value));
-    }
-}
+void TCTLibCustomQuery::ReformatDateTimes() { tarnix::ReformatDateTimes(FContext, *FRecords, *FColumns); }
 
 void TCTLibCustomQuery::TraceRow() {
-    for (int I = 0; I < FRecords->Count() && I < FColumns->Count(); ++I) {
-        const TCSColumnData* C = FColumns->Items(I);
-        std::string Text = "Column = " + rtl::IntToStr(I + 1) + ", Name = " + C->Name + ", Type = " +
-                           SybTypeName(C->DataType) + ", Precision = " + rtl::IntToStr(C->Precision) +
-                           ", Scale = " + rtl::IntToStr(C->Scale);
-        if (IsTextOrImage(C->DataType)) Text += ", Data = <" + SybTypeName(C->DataType) + ">";
-        else Text += ", Data = " + FRecords->Items(I)->ValueText;
-        Trace(mkData, Text);
-    }
+    for (int I = 0; I < FRecords->Count() && I < FColumns->Count(); ++I)
+        Trace(mkData, ColumnTraceText(I + 1, *FColumns->Items(I), *FRecords->Items(I)));
 }
 
 // ---- History ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include "browse/objinfo.h"
 #include "browse/objselect.h"
+#include "../../core/tests/component_test.h"
 #include "catalog_server.h"
 #include "core/database.h"
 #include "core/exceptions.h"
@@ -57,26 +58,12 @@ const std::map<std::string, std::function<rtl::TStringList*(TCTLibObjInfo&)>>& L
     return Map;
 }
 
-class Lister : public ::testing::Test {
+// The core's component set-up over the catalog server; a connection here
+// also names its server kind and opens salesdb.
+class Lister : public tarnix::testing::ComponentTestOn<tarnix::testing::CatalogServer> {
 protected:
-    void SetUp() override {
-        ui::MessageBoxLog().clear();
-        ui::SetMessageBoxHook([](const ui::TMessageBoxRecord&) { return ui::IDOK_; });
-        MessageWindowLog().clear();
-        SetMessageWindowHook([](const TMessageWindowRecord&) {});
-        Form = std::make_unique<rtl::TComponent>(nullptr);
-    }
-    void TearDown() override {
-        Form.reset();
-        ui::SetMessageBoxHook(nullptr);
-        SetMessageWindowHook(nullptr);
-    }
     TCTLibDatabase* NewDatabase(const std::string& Name, const std::string& Rdbms = RdbmsSybase) {
-        auto* D = new TCTLibDatabase(Form.get());
-        D->SetName(Name);
-        D->SetServerName(Srv.Name());
-        D->SetUserName("sa");
-        D->SetLoginPrompt(false);
+        TCTLibDatabase* D = ComponentTestOn::NewDatabase(Name);
         D->SetRdbms(Rdbms);
         D->SetDbName("salesdb");
         return D;
@@ -87,9 +74,6 @@ protected:
         L->SetDbName(DbName);
         return L;
     }
-
-    tarnix::testing::CatalogServer Srv;
-    std::unique_ptr<rtl::TComponent> Form;
 };
 
 TEST_F(Lister, EveryListingOnBothServerKinds) {
