@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "browse/queryoptions.h"
 #include "core/ctlibtypes.h"
 #include "core/msghandler.h"
 #include "core/msgsettings.h"
@@ -18,7 +19,7 @@ namespace tarnix {
 
 class TCTLibDatabase;
 
-class TCTLibQuery : public rtl::TComponent, public TCTMessageSettings, public ICTMessageSink {
+class TCTLibQuery : public rtl::TComponent, public TCTMessageSettings, public TCTQueryOptions, public ICTMessageSink {
 public:
     explicit TCTLibQuery(rtl::TComponent* AOwner);
     ~TCTLibQuery() override;
@@ -36,39 +37,21 @@ public:
     rtl::TNotifyEvent BeforeCommand;    // not fired
     rtl::TNotifyEvent OnResultRow;
 
-    // ---- Properties ----
-    const std::string& About() const { return FAbout; }
-    void SetAbout(const std::string& Value) { FAbout = Value; }
-    bool TrimResults() const { return FTrimResults; }
-    void SetTrimResults(bool Value) { FTrimResults = Value; }
-    bool Monitor() const { return FMonitor; }
-    void SetMonitor(bool Value) { FMonitor = Value; }
-    bool PellamDtFmt() const { return FPellamDtFmt; }
-    void SetPellamDtFmt(bool Value) { FPellamDtFmt = Value; }
+    // ---- Properties (and those of the query options) ----
     bool TextImage() const { return FTextImage; }
     void SetTextImage(bool Value) { FTextImage = Value; }
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool Value) { FReadOnly = Value; }
-    const std::string& SQL() const { return FSQL; }
-    void SetSQL(const std::string& Value) { FSQL = Value; }
-    bool AutoConnect() const { return FAutoConnect; }
-    void SetAutoConnect(bool Value) { FAutoConnect = Value; }
-    bool AbortOnNegStatus() const { return FAbortOnNegStatus; }
-    void SetAbortOnNegStatus(bool Value) { FAbortOnNegStatus = Value; }
     const std::string& DbName() const { return FDbName; }
     void SetDbName(const std::string& Value);   // also takes a new command on a connected database
     TCTLibDatabase* Database() const { return FDatabase; }
     void SetDatabase(TCTLibDatabase* Value);
-    int CurFetchRows() const { return FCurFetchRows; }
-    void SetCurFetchRows(int Value) { FCurFetchRows = Value; }
     bool IsCursor() const { return FIsCursor; }
     void SetIsCursor(bool Value) { FIsCursor = Value; }
     // True takes a new command and connects (nothing is sent); False cancels
     // and drops the command.
     bool Active() const { return FActive; }
     void SetActive(bool Value);
-    int MaxRows() const { return FMaxRows; }
-    void SetMaxRows(int Value) { FMaxRows = Value; }
 
     // ---- Running ----
     // Sends SQL and reads on to the first row result; 1 (ct_send's
@@ -149,21 +132,12 @@ private:
     void ReformatDateTimes();
     void FinishCommand(CS_INT Count);
 
-    std::string FAbout;
-    bool FTrimResults = false;
-    bool FMonitor = false;
-    bool FPellamDtFmt = false;
     bool FTextImage = false;
     bool FReadOnly = false;
-    std::string FSQL;
-    bool FAutoConnect = true;
-    bool FAbortOnNegStatus = false;
     std::string FDbName;
     TCTLibDatabase* FDatabase = nullptr;
-    int FCurFetchRows = 10;
     bool FIsCursor = false;
     bool FActive = false;
-    int FMaxRows = 0;
 
     CS_COMMAND* FCommand = nullptr;
     CS_CONNECTION* FConnection = nullptr;

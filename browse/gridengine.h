@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "browse/queryoptions.h"
 #include "core/ctlibtypes.h"
 #include "core/database.h"
 #include "core/msghandler.h"
@@ -49,7 +50,7 @@ private:
     std::chrono::steady_clock::time_point FLastBreath = std::chrono::steady_clock::now();
 };
 
-class TCTLibGridEngine : public TCTMessageSettings, public ICTMessageSink {
+class TCTLibGridEngine : public TCTMessageSettings, public TCTQueryOptions, public ICTMessageSink {
 public:
     ~TCTLibGridEngine() override;
 
@@ -73,30 +74,12 @@ public:
     // and drops the command (and stops a background run).
     bool Active() const { return FActive; }
     void SetActive(bool Value);
-    const std::string& About() const { return FAbout; }
-    void SetAbout(const std::string& Value) { FAbout = Value; }
-    bool TrimResults() const { return FTrimResults; }
-    void SetTrimResults(bool Value) { FTrimResults = Value; }
-    bool Monitor() const { return FMonitor; }
-    void SetMonitor(bool Value) { FMonitor = Value; }
-    bool PellamDtFmt() const { return FPellamDtFmt; }
-    void SetPellamDtFmt(bool Value) { FPellamDtFmt = Value; }
-    // The script; after a run it holds the last batch sent.
-    const std::string& SQL() const { return FSQL; }
-    void SetSQL(const std::string& Value) { FSQL = Value; }
-    bool AbortOnNegStatus() const { return FAbortOnNegStatus; }
-    void SetAbortOnNegStatus(bool Value) { FAbortOnNegStatus = Value; }
-    bool AutoConnect() const { return FAutoConnect; }
-    void SetAutoConnect(bool Value) { FAutoConnect = Value; }
+    // About, TrimResults, Monitor, PellamDtFmt, SQL, AutoConnect,
+    // AbortOnNegStatus, CurFetchRows and MaxRows come with the query options.
     TCTLibDatabase* Database() const { return FDatabase; }
     void SetDatabase(TCTLibDatabase* Value);
     const std::string& DbName() const { return FDbName; }
     void SetDbName(const std::string& Value);   // also takes a new command on a connected database
-    int CurFetchRows() const { return FCurFetchRows; }
-    void SetCurFetchRows(int Value) { FCurFetchRows = Value; }
-    // Rows fetched by one Execute, all batches and result sets together; 0: no limit.
-    int MaxRows() const { return FMaxRows; }
-    void SetMaxRows(int Value) { FMaxRows = Value; }
     bool SelectOnly() const { return FSelectOnly; }
     void SetSelectOnly(bool Value) { FSelectOnly = Value; }
     bool DisConnectAtEnd() const { return FDisConnectAtEnd; }
@@ -285,17 +268,8 @@ private:
 
     // Properties.
     bool FActive = false;
-    std::string FAbout;
-    bool FTrimResults = false;
-    bool FMonitor = false;
-    bool FPellamDtFmt = false;
-    std::string FSQL;
-    bool FAbortOnNegStatus = false;
-    bool FAutoConnect = true;
     TCTLibDatabase* FDatabase = nullptr;
     std::string FDbName;
-    int FCurFetchRows = 10;
-    int FMaxRows = 0;
     bool FSelectOnly = false;
     bool FDisConnectAtEnd = false;
     std::string FCodeTerminator;
