@@ -457,11 +457,7 @@ void TCTLibQuery::ReadComputeRow() {
         BindColumnAsText(FCommand, I, Fmt, *FComputeRecords->Items(I - 1));
         FComputeDescriptions->FillColumn(I - 1, Fmt);
     }
-    for (int J = 1; J <= Count; ++J) {
-        TCSComputeColumnData* C = FComputeColumns->Items(J - 1);
-        ct_compute_info(FCommand, CS_COMP_OP, J, &C->Operator, CS_UNUSED, nullptr);
-        ct_compute_info(FCommand, CS_COMP_COLID, J, &C->ColumnId, CS_UNUSED, nullptr);
-    }
+    ReadComputeInfo(FCommand, *FComputeColumns, Count);
     CS_INT Rows = 0;
     ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
     for (int J = 0; J < Count; ++J) {
@@ -475,17 +471,7 @@ void TCTLibQuery::ReadComputeRow() {
 
 void TCTLibQuery::ReadReturnStatus() {
     Trace(mkStatus, "Flow : ** Start of obtaining Return Status **");
-    CS_DATAFMT Fmt{};
-    ct_describe(FCommand, 1, &Fmt);
-    Fmt.datatype = CS_INT_TYPE;
-    Fmt.maxlength = sizeof(CS_INT);
-    Fmt.format = CS_FMT_UNUSED;
-    Fmt.count = 1;
-    CS_INT Status = 0;
-    ct_bind(FCommand, 1, &Fmt, &Status, nullptr, nullptr);
-    CS_INT Rows = 0;
-    ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
-    FReturnStatus = Status;
+    FetchReturnStatus(FCommand, FReturnStatus);
     Trace(mkStatus, "Open-Client: Return Status = " + rtl::IntToStr(FReturnStatus));
     if (OnReturnStatus) OnReturnStatus(this);
     if (FAbortOnNegStatus && FReturnStatus < 0 && FRaise) {

@@ -355,6 +355,27 @@ void ReformatDateTimes(CS_CONTEXT* Context, TCSRecordDataManager& Records, const
     }
 }
 
+void ReadComputeInfo(CS_COMMAND* Command, TCSComputeColumnDataManager& Columns, int Count) {
+    for (int J = 1; J <= Count; ++J) {
+        TCSComputeColumnData* C = Columns.Items(J - 1);
+        ct_compute_info(Command, CS_COMP_OP, J, &C->Operator, CS_UNUSED, nullptr);
+        ct_compute_info(Command, CS_COMP_COLID, J, &C->ColumnId, CS_UNUSED, nullptr);
+    }
+}
+
+void FetchReturnStatus(CS_COMMAND* Command, CS_INT& Status) {
+    CS_DATAFMT Fmt{};
+    ct_describe(Command, 1, &Fmt);
+    Fmt.datatype = CS_INT_TYPE;
+    Fmt.maxlength = sizeof(CS_INT);
+    Fmt.format = CS_FMT_UNUSED;
+    Fmt.count = 1;
+    Status = 0;
+    ct_bind(Command, 1, &Fmt, &Status, nullptr, nullptr);
+    CS_INT Rows = 0;
+    ct_fetch(Command, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
+}
+
 std::string ColumnTraceText(int Item, const TCSColumnData& Column, const TCSRecordData& Holder) {
     std::string Text = "Column = " + rtl::IntToStr(Item) + ", Name = " + Column.Name + ", Type = " +
                        SybTypeName(Column.DataType) + ", Precision = " + rtl::IntToStr(Column.Precision) +

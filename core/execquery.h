@@ -123,6 +123,14 @@ std::string ColumnNameOf(const CS_DATAFMT& Fmt);
 // seconds, in the class library's short format.
 void ReformatDateTimes(CS_CONTEXT* Context, TCSRecordDataManager& Records, const TCSColumnDataManager& Columns);
 
+// Reads the operator and the column of each of Count compute columns of the
+// current compute result.
+void ReadComputeInfo(CS_COMMAND* Command, TCSComputeColumnDataManager& Columns, int Count);
+
+// Binds Status to the current return status result and fetches its value
+// (0 when it cannot).
+void FetchReturnStatus(CS_COMMAND* Command, CS_INT& Status);
+
 // The monitor's line for column Item (from 1) of a fetched row.
 std::string ColumnTraceText(int Item, const TCSColumnData& Column, const TCSRecordData& Holder);
 

@@ -201,11 +201,7 @@ void TCTLibCustomQuery::ReadComputeRow() {
     FComputeCount = Count;
     Trace(mkFetch, "Open-Client: ct_res_info(CS_NUMDATA) - Number of columns in Compute : " + rtl::IntToStr(Count));
     BindComputeColumns(Count);
-    for (int J = 1; J <= Count; ++J) {
-        TCSComputeColumnData* C = FComputeColumns->Items(J - 1);
-        ct_compute_info(FCommand, CS_COMP_OP, J, &C->Operator, CS_UNUSED, nullptr);
-        ct_compute_info(FCommand, CS_COMP_COLID, J, &C->ColumnId, CS_UNUSED, nullptr);
-    }
+    ReadComputeInfo(FCommand, *FComputeColumns, Count);
     CS_INT Rows = 0;
     ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
     for (int J = 1; J <= Count; ++J) {
@@ -425,16 +421,7 @@ bool TCTLibCustomQuery::ReadHistory(int Row) {
 
 void TCTLibCustomQuery::ReadReturnStatus() {
     Trace(mkStatus, "Flow : ** Start of obtaining Return Status **");
-    CS_DATAFMT Fmt{};
-    ct_describe(FCommand, 1, &Fmt);
-    Fmt.datatype = CS_INT_TYPE;
-    Fmt.maxlength = sizeof(CS_INT);
-    Fmt.format = CS_FMT_UNUSED;
-    Fmt.count = 1;
-    FReturnStatus = 0;
-    ct_bind(FCommand, 1, &Fmt, &FReturnStatus, nullptr, nullptr);
-    CS_INT Rows = 0;
-    ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
+    FetchReturnStatus(FCommand, FReturnStatus);
     Trace(mkStatus, "Open-Client: Return Status = " + rtl::IntToStr(FReturnStatus));
     for (int I = 0; I < FParams->Count(); ++I) {
         db::TParam* P = FParams->Items(I);
@@ -446,6 +433,7 @@ void TCTLibCustomQuery::ReadReturnStatus() {
         Cancel(CS_CANCEL_ALL);
         rtl::Abort();
     }
+    CS_INT Rows = 0;
     while (ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
     }
     Trace(mkStatus, "Flow : ** End of obtaining Return Status **");
