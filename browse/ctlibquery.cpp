@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "browse/cmdsteps.h"
 #include "core/base.h"
 #include "core/database.h"
 #include "core/exceptions.h"
@@ -176,19 +177,7 @@ void TCTLibQuery::NewCommand() {
 
 void TCTLibQuery::CloseCursor() {
     if (!FIsCursor || !FCommand) return;
-    CS_INT Status = 0;
-    if (ct_cmd_props(FCommand, CS_GET, CS_CUR_STATUS, &Status, CS_UNUSED, nullptr) != CS_SUCCEED) return;
-    if (Status & CS_CURSTAT_OPEN) {
-        ct_cursor(FCommand, CS_CURSOR_CLOSE, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_DEALLOC);
-    } else if (Status & CS_CURSTAT_DECLARED) {
-        ct_cursor(FCommand, CS_CURSOR_DEALLOC, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED);
-    } else {
-        return;
-    }
-    if (ct_send(FCommand) != CS_SUCCEED) return;
-    CS_INT ResultType = 0;
-    while (ct_results(FCommand, &ResultType) == CS_SUCCEED) {
-    }
+    CloseCommandCursor(FCommand);
 }
 
 void TCTLibQuery::Cancel() {
@@ -485,11 +474,7 @@ void TCTLibQuery::ReadReturnStatus() {
 
 void TCTLibQuery::Drain() {
     if (!FCommand) return;
-    CS_INT Rows = 0;
-    CS_RETCODE R;
-    do {
-        R = ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
-    } while (R == CS_SUCCEED || R == CS_ROW_FAIL);
+    DrainResult(FCommand);
 }
 
 // ---- Fetch -----------------------------------------------------------------------------------

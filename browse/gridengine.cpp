@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "browse/batches.h"
+#include "browse/cmdsteps.h"
 #include "browse/texts.h"
 #include "core/database.h"
 #include "core/exceptions.h"
@@ -319,19 +320,7 @@ void TCTLibGridEngine::ForgetDroppedCommand() {
 
 void TCTLibGridEngine::CloseCursor() {
     if (!FReadOnly || !FCommand) return;
-    CS_INT Status = 0;
-    if (ct_cmd_props(FCommand, CS_GET, CS_CUR_STATUS, &Status, CS_UNUSED, nullptr) != CS_SUCCEED) return;
-    CS_INT ResultType = 0;
-    if (Status & CS_CURSTAT_OPEN) {
-        ct_cursor(FCommand, CS_CURSOR_CLOSE, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_DEALLOC);
-    } else if (Status & CS_CURSTAT_DECLARED) {
-        ct_cursor(FCommand, CS_CURSOR_DEALLOC, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED);
-    } else {
-        return;
-    }
-    if (ct_send(FCommand) != CS_SUCCEED) return;
-    while (ct_results(FCommand, &ResultType) == CS_SUCCEED) {
-    }
+    CloseCommandCursor(FCommand);
 }
 
 void TCTLibGridEngine::Cancel(CS_INT CancelType) {
@@ -779,11 +768,7 @@ void TCTLibGridEngine::ReadReturnParams() {
 }
 
 void TCTLibGridEngine::Drain() {
-    CS_INT Rows = 0;
-    CS_RETCODE R;
-    do {
-        R = ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
-    } while (R == CS_SUCCEED || R == CS_ROW_FAIL);
+    DrainResult(FCommand);
 }
 
 void TCTLibGridEngine::ReformatDateTimes() { tarnix::ReformatDateTimes(FContext, *FRecords, *FColumns); }
