@@ -13,15 +13,6 @@ namespace tarnix {
 
 namespace {
 
-template <class T> T* Make(ui::TForm* Form, ui::TWinControl* Parent, const char* Name, int Left, int Top, int Width,
-                           int Height) {
-    auto* Control = new T(Form);
-    Control->SetName(Name);
-    Control->SetParent(Parent);
-    Control->SetBounds(Left, Top, Width, Height);
-    return Control;
-}
-
 template <class T> T* MakeComponent(rtl::TComponent* Owner, const char* Name) {
     auto* Component = new T(Owner);
     Component->SetName(Name);
@@ -86,6 +77,13 @@ TMainForm::~TMainForm() {
 }
 
 // ---- Building -------------------------------------------------------------------------------------
+
+ui::TLabel* TMainForm::MakeLabel(ui::TWinControl* Parent, const char* Name, const char* Caption, int Left, int Top,
+                                 int Width) {
+    auto* Label = Make<ui::TLabel>(Parent, Name, Left, Top, Width, 13);
+    Label->SetCaption(Caption);
+    return Label;
+}
 
 void TMainForm::CreateComponents() {
     const auto SetUp = [](TCTLibDatabase* D) {
@@ -220,40 +218,40 @@ void TMainForm::CreateMenus() {
 }
 
 void TMainForm::CreateFrame() {
-    tlb_main = Make<ui::TToolBar>(this, this, "tlb_main", 0, 0, 600, 28);
+    tlb_main = Make<ui::TToolBar>(this, "tlb_main", 0, 0, 600, 28);
     tlb_main->SetAlign(ui::alTop);
     tlb_main->SetFlat(true);
     tlb_main->SetImages(il_main);
     tlb_main->SetShowHint(true);
-    tb_exit = Make<ui::TToolButton>(this, tlb_main, "tb_exit", 0, 0, 23, 22);
+    tb_exit = Make<ui::TToolButton>(tlb_main, "tb_exit", 0, 0, 23, 22);
     tb_exit->SetAction(a_exit);
 
-    Panel4 = Make<ui::TPanel>(this, this, "Panel4", 0, 28, 600, 34);
+    Panel4 = Make<ui::TPanel>(this, "Panel4", 0, 28, 600, 34);
     Panel4->SetAlign(ui::alTop);
     Panel4->SetBevelOuter(ui::bvNone);
     Panel4->SetCaption("");
-    lab_errorfile = Make<ui::TLabel>(this, Panel4, "lab_errorfile", 8, 10, 60, 13);
+    lab_errorfile = Make<ui::TLabel>(Panel4, "lab_errorfile", 8, 10, 60, 13);
     lab_errorfile->SetCaption("Error file:");
-    e_errorfile = Make<widgets::TO32FlexEdit>(this, Panel4, "e_errorfile", 72, 6, 508, 21);
+    e_errorfile = Make<widgets::TO32FlexEdit>(Panel4, "e_errorfile", 72, 6, 508, 21);
     e_errorfile->SetShowButton(true);
     SetPickerGlyph(e_errorfile);
     e_errorfile->OnButtonClick = [this](auto*, ui::TPoint) { ErrorFileButtonClick(); };
     lab_errorfile->SetFocusControl(e_errorfile);
 
-    sb_main = Make<widgets::TO32StatusBar>(this, this, "sb_main", 0, 500, 600, 19);
+    sb_main = Make<widgets::TO32StatusBar>(this, "sb_main", 0, 500, 600, 19);
     sb_main->SetAlign(ui::alBottom);
     for (int Width : {250, 50}) sb_main->Panels()->Add()->SetWidth(Width);
 
-    Panel3 = Make<ui::TPanel>(this, this, "Panel3", 0, 330, 600, 160);
+    Panel3 = Make<ui::TPanel>(this, "Panel3", 0, 330, 600, 160);
     Panel3->SetAlign(ui::alBottom);
     Panel3->SetBevelOuter(ui::bvNone);
     Panel3->SetCaption("");
 
-    Panel1 = Make<ui::TPanel>(this, this, "Panel1", 0, 62, 120, 268);
+    Panel1 = Make<ui::TPanel>(this, "Panel1", 0, 62, 120, 268);
     Panel1->SetAlign(ui::alLeft);
     Panel1->SetBevelOuter(ui::bvNone);
     Panel1->SetCaption("");
-    lob_main = Make<widgets::TO32LookoutBar>(this, Panel1, "lob_main", 0, 0, 120, 268);
+    lob_main = Make<widgets::TO32LookoutBar>(Panel1, "lob_main", 0, 0, 120, 268);
     lob_main->SetAlign(ui::alClient);
     lob_main->SetImages(il_lookout);
     lob_main->SetShowHint(true);
@@ -269,11 +267,11 @@ void TMainForm::CreateFrame() {
         lob_main->SetHint(Item ? Item->Description() : std::string());
     };
 
-    Panel2 = Make<ui::TPanel>(this, this, "Panel2", 120, 62, 480, 268);
+    Panel2 = Make<ui::TPanel>(this, "Panel2", 120, 62, 480, 268);
     Panel2->SetAlign(ui::alClient);
     Panel2->SetBevelOuter(ui::bvNone);
     Panel2->SetCaption("");
-    nb_main = Make<widgets::TOvcNotebook>(this, Panel2, "nb_main", 0, 0, 472, 268);
+    nb_main = Make<widgets::TOvcNotebook>(Panel2, "nb_main", 0, 0, 472, 268);
     nb_main->SetAlign(ui::alClient);
     pg_file = nb_main->AddPage("File");
     pg_file->SetName("pg_file");
@@ -282,7 +280,7 @@ void TMainForm::CreateFrame() {
     nb_main->SetPageIndex(0);
 
     const auto Glyph = [this](const char* Name, const char* Res) {
-        auto* I = Make<TImage>(this, this, Name, 0, 0, 16, 16);
+        auto* I = Make<TImage>(this, Name, 0, 0, 16, 16);
         I->LoadFromResource(Res);
         I->SetVisible(false);
         return I;

@@ -158,24 +158,39 @@ private:
     void ConnectClick();
     void UpdateFileConnection();
     void DataFileButtonClick();
-    void TableButtonClick();
     void ErrorFileButtonClick();
     void FormatChange();
     void ShowCountClick();
     void FilesStartExecute();
     void DbAfterConnect();
-    void DbChangeDbName();
-    void DbAfterDisConnect();
 
     // Server page.
     void ServerConnectClick(TCTLibDatabase* Database);
     void UpdateServerConnections();
-    void ServerTableButtonClick(TCTLibDatabase* Database, widgets::TO32FlexEdit* Edit);
     void ServerStartExecute();
-    void ServerChangeDbName(TCTLibDatabase* Database, ui::TLabel* Label);
-    void ServerAfterDisConnect(TCTLibDatabase* Database, ui::TLabel* Label);
 
     // Shared by both pages.
+    // A control of this form named Name on Parent, at the bounds given.
+    template <class T> T* Make(ui::TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height) {
+        auto* Control = new T(this);
+        Control->SetName(Name);
+        Control->SetParent(Parent);
+        Control->SetBounds(Left, Top, Width, Height);
+        return Control;
+    }
+    ui::TLabel* MakeLabel(ui::TWinControl* Parent, const char* Name, const char* Caption, int Left, int Top,
+                          int Width);
+    // Connects Database through the login dialog, or disconnects it.
+    void ToggleConnection(TCTLibDatabase* Database);
+    // Shows "server / database:user" of Database in Label and logs the database.
+    void ShowDbName(TCTLibDatabase* Database, ui::TLabel* Label);
+    void DbDisconnected(TCTLibDatabase* Database, ui::TLabel* Label);
+    // Lets the user pick a table of Database into Edit (and makes its database current).
+    void PickTable(TCTLibDatabase* Database, widgets::TO32FlexEdit* Edit);
+    // Stops Bulk when its page's copy runs (Copying); true when it did.
+    bool StopCopy(bool Copying, TCTLibBaseBulk* Bulk, ui::TAction* StartAction, ui::TBitBtn* StartButton);
+    // Runs Bulk with Copying set meanwhile, the start button as Stop, and the form restored after.
+    void RunCopy(bool& Copying, TCTLibBaseBulk* Bulk, ui::TAction* StartAction, ui::TBitBtn* StartButton);
     void SetConnectButton(ui::TBitBtn* Button, bool Connected);
     // The three dots on a button edit's picker button.
     static void SetPickerGlyph(widgets::TO32FlexEdit* Edit);

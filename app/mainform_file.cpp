@@ -11,42 +11,24 @@
 
 namespace tarnix {
 
-namespace {
-template <class T> T* Make(ui::TForm* Form, ui::TWinControl* Parent, const char* Name, int Left, int Top, int Width,
-                           int Height) {
-    auto* Control = new T(Form);
-    Control->SetName(Name);
-    Control->SetParent(Parent);
-    Control->SetBounds(Left, Top, Width, Height);
-    return Control;
-}
-
-ui::TLabel* MakeLabel(ui::TForm* Form, ui::TWinControl* Parent, const char* Name, const char* Caption, int Left,
-                      int Top) {
-    auto* Label = Make<ui::TLabel>(Form, Parent, Name, Left, Top, 100, 13);
-    Label->SetCaption(Caption);
-    return Label;
-}
-} // namespace
-
 void TMainForm::CreateFilePage() {
-    lab_datafile = MakeLabel(this, pg_file, "lab_datafile", "Data file:", 8, 6);
-    e_datafile = Make<widgets::TO32FlexEdit>(this, pg_file, "e_datafile", 8, 22, 300, 21);
+    lab_datafile = MakeLabel(pg_file, "lab_datafile", "Data file:", 8, 6, 100);
+    e_datafile = Make<widgets::TO32FlexEdit>(pg_file, "e_datafile", 8, 22, 300, 21);
     e_datafile->SetShowButton(true);
     SetPickerGlyph(e_datafile);
     e_datafile->OnButtonClick = [this](auto*, ui::TPoint) { DataFileButtonClick(); };
     lab_datafile->SetFocusControl(e_datafile);
 
-    lab_tablename = MakeLabel(this, pg_file, "lab_tablename", "Table", 8, 50);
-    e_tablename = Make<widgets::TO32FlexEdit>(this, pg_file, "e_tablename", 8, 66, 300, 21);
+    lab_tablename = MakeLabel(pg_file, "lab_tablename", "Table", 8, 50, 100);
+    e_tablename = Make<widgets::TO32FlexEdit>(pg_file, "e_tablename", 8, 66, 300, 21);
     e_tablename->SetShowButton(true);
     SetPickerGlyph(e_tablename);
     e_tablename->SetEnabled(false);
-    e_tablename->OnButtonClick = [this](auto*, ui::TPoint) { TableButtonClick(); };
+    e_tablename->OnButtonClick = [this](auto*, ui::TPoint) { PickTable(db, e_tablename); };
     lab_tablename->SetFocusControl(e_tablename);
 
-    lab_direction = MakeLabel(this, pg_file, "lab_direction", "Direction:", 8, 98);
-    cmb_direction = Make<widgets::TOvcComboBox>(this, pg_file, "cmb_direction", 80, 94, 90, 21);
+    lab_direction = MakeLabel(pg_file, "lab_direction", "Direction:", 8, 98, 100);
+    cmb_direction = Make<widgets::TOvcComboBox>(pg_file, "cmb_direction", 80, 94, 90, 21);
     cmb_direction->SetStyle(widgets::ocsDropDownList);
     // Item indexes are read as the direction: no recently-used section on top.
     cmb_direction->SetMRUListCount(0);
@@ -55,10 +37,10 @@ void TMainForm::CreateFilePage() {
     cmb_direction->SetItemIndex(1);
     lab_direction->SetFocusControl(cmb_direction);
 
-    GroupBox1 = Make<ui::TGroupBox>(this, pg_file, "GroupBox1", 8, 122, 300, 96);
+    GroupBox1 = Make<ui::TGroupBox>(pg_file, "GroupBox1", 8, 122, 300, 96);
     GroupBox1->SetCaption("");
-    lab_format = MakeLabel(this, GroupBox1, "lab_format", "Format:", 10, 18);
-    cmb_format = Make<widgets::TOvcComboBox>(this, GroupBox1, "cmb_format", 120, 14, 110, 21);
+    lab_format = MakeLabel(GroupBox1, "lab_format", "Format:", 10, 18, 100);
+    cmb_format = Make<widgets::TOvcComboBox>(GroupBox1, "cmb_format", 120, 14, 110, 21);
     cmb_format->SetStyle(widgets::ocsDropDownList);
     cmb_format->SetMRUListCount(0);
     cmb_format->Items()->Add("Character");
@@ -66,26 +48,26 @@ void TMainForm::CreateFilePage() {
     cmb_format->SetItemIndex(0);
     cmb_format->OnChange = [this](rtl::TObject*) { FormatChange(); };
     lab_format->SetFocusControl(cmb_format);
-    lab_fieldterminator = MakeLabel(this, GroupBox1, "lab_fieldterminator", "Field terminator:", 10, 44);
+    lab_fieldterminator = MakeLabel(GroupBox1, "lab_fieldterminator", "Field terminator:", 10, 44, 100);
     lab_fieldterminator->SetEnabled(false);
-    e_fieldterminator = Make<widgets::TO32FlexEdit>(this, GroupBox1, "e_fieldterminator", 120, 40, 60, 21);
+    e_fieldterminator = Make<widgets::TO32FlexEdit>(GroupBox1, "e_fieldterminator", 120, 40, 60, 21);
     e_fieldterminator->SetEnabled(false);
     lab_fieldterminator->SetFocusControl(e_fieldterminator);
-    lab_rowterminator = MakeLabel(this, GroupBox1, "lab_rowterminator", "Row terminator", 10, 70);
+    lab_rowterminator = MakeLabel(GroupBox1, "lab_rowterminator", "Row terminator", 10, 70, 100);
     lab_rowterminator->SetEnabled(false);
-    e_rowterminator = Make<widgets::TO32FlexEdit>(this, GroupBox1, "e_rowterminator", 120, 66, 60, 21);
+    e_rowterminator = Make<widgets::TO32FlexEdit>(GroupBox1, "e_rowterminator", 120, 66, 60, 21);
     e_rowterminator->SetEnabled(false);
     lab_rowterminator->SetFocusControl(e_rowterminator);
 
-    btn_connect = Make<ui::TBitBtn>(this, pg_file, "btn_connect", 324, 22, 120, 28);
+    btn_connect = Make<ui::TBitBtn>(pg_file, "btn_connect", 324, 22, 120, 28);
     btn_connect->SetCaption(app::SConnect);
     btn_connect->OnClick = [this](rtl::TObject*) { ConnectClick(); };
-    lab_files_dbname = Make<ui::TLabel>(this, pg_file, "lab_files_dbname", 324, 56, 130, 40);
+    lab_files_dbname = Make<ui::TLabel>(pg_file, "lab_files_dbname", 324, 56, 130, 40);
     lab_files_dbname->SetAutoSize(false);
     lab_files_dbname->SetWordWrap(true);
     lab_files_dbname->SetCaption("");
 
-    btn_copy = Make<ui::TBitBtn>(this, pg_file, "btn_copy", 324, 140, 120, 70);
+    btn_copy = Make<ui::TBitBtn>(pg_file, "btn_copy", 324, 140, 120, 70);
     btn_copy->SetAction(a_files_start);
     btn_copy->SetLayout(ui::blGlyphTop);
     btn_copy->SetShowHint(true);
@@ -133,12 +115,16 @@ void TMainForm::SetPickerGlyph(widgets::TO32FlexEdit* Edit) {
     Edit->SetButtonGlyph(&Dots);
 }
 
+void TMainForm::ToggleConnection(TCTLibDatabase* Database) {
+    if (Database->Connected())
+        Database->Disconnect();
+    else
+        LoginAndConnect(Database);
+}
+
 void TMainForm::ConnectClick() {
     if (CopyRunning()) return;
-    if (db->Connected())
-        db->Disconnect();
-    else
-        LoginAndConnect(db);
+    ToggleConnection(db);
     UpdateFileConnection();
 }
 
@@ -150,21 +136,21 @@ void TMainForm::UpdateFileConnection() {
 
 void TMainForm::DbAfterConnect() {
     AddToLog(app::SLogConnectedTo + db->DbName());
-    DbChangeDbName();
+    ShowDbName(db, lab_files_dbname);
 }
 
-void TMainForm::DbChangeDbName() {
-    lab_files_dbname->SetCaption("");
-    if (db->Connected()) {
-        lab_files_dbname->SetCaption(db->ServerName() + " / " + db->DbName() + ":" + db->UserName());
-        AddToLog(app::SLogChangeDatabase + db->DbName());
+void TMainForm::ShowDbName(TCTLibDatabase* Database, ui::TLabel* Label) {
+    Label->SetCaption("");
+    if (Database->Connected()) {
+        Label->SetCaption(Database->ServerName() + " / " + Database->DbName() + ":" + Database->UserName());
+        AddToLog(app::SLogChangeDatabase + Database->DbName());
     }
 }
 
-void TMainForm::DbAfterDisConnect() {
+void TMainForm::DbDisconnected(TCTLibDatabase* Database, ui::TLabel* Label) {
     if (FClosing) return;
-    AddToLog(app::SLogDisconnectedFrom + db->DbName());
-    lab_files_dbname->SetCaption("");
+    AddToLog(app::SLogDisconnectedFrom + Database->DbName());
+    Label->SetCaption("");
 }
 
 // ---- Pickers ------------------------------------------------------------------------------------
@@ -179,14 +165,17 @@ void TMainForm::DataFileButtonClick() {
     if (Dialog.Execute()) e_datafile->SetText(Dialog.FileName());
 }
 
-void TMainForm::TableButtonClick() {
-    if (CopyRunning() || !db->Connected()) return;
-    SelectDialog->SetDatabase(db);
-    SelectDialog->SetSelectDb(db->DbName());
-    if (SelectDialog->Execute()) {
-        e_tablename->SetText(SelectDialog->ObjectName());
-        db->SetDbName(SelectDialog->DatabaseName());
+void TMainForm::PickTable(TCTLibDatabase* Database, widgets::TO32FlexEdit* Edit) {
+    if (CopyRunning() || !Database->Connected()) return;
+    SelectDialog->SetDatabase(Database);
+    SelectDialog->SetSelectDb(Database->DbName());
+    const bool Chosen = SelectDialog->Execute();
+    if (Chosen) {
+        Edit->SetText(SelectDialog->ObjectName());
+        Database->SetDbName(SelectDialog->DatabaseName());
     }
+    // The File page's picker browses db again.
+    SelectDialog->SetDatabase(db);
 }
 
 void TMainForm::ErrorFileButtonClick() {
@@ -212,13 +201,7 @@ void TMainForm::ShowCountClick() {
 // ---- Start ----------------------------------------------------------------------------------------
 
 void TMainForm::FilesStartExecute() {
-    if (FFileCopying) {
-        bulk_file->Stop();
-        AddToLog(app::SLogCopyStopped);
-        ResetStart(a_files_start, btn_copy);
-        return;
-    }
-    if (FServerCopying) return;
+    if (StopCopy(FFileCopying, bulk_file, a_files_start, btn_copy) || FServerCopying) return;
     if (e_datafile->Text().empty()) return InputError(app::SEnterDataFile);
     if (e_errorfile->Text().empty()) return InputError(app::SEnterErrorFile);
     if (e_tablename->Text().empty()) return InputError(app::SEnterTableName);
@@ -242,19 +225,7 @@ void TMainForm::FilesStartExecute() {
         lab_file_count->SetCaption(
             rtl::IntToStr(bulk_file->RowsSent() + (bulk_file->Direction() == bdOut ? 1 : 0)));
     });
-    FFileCopying = true;
-    BeginCopy(a_files_start, btn_copy);
-    try {
-        bulk_file->Execute();
-    } catch (...) {
-        FFileCopying = false;
-        ResetStart(a_files_start, btn_copy);
-        EndCopy();
-        throw;
-    }
-    FFileCopying = false;
-    ResetStart(a_files_start, btn_copy);
-    EndCopy();
+    RunCopy(FFileCopying, bulk_file, a_files_start, btn_copy);
 }
 
 } // namespace tarnix

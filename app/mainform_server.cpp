@@ -12,22 +12,6 @@
 namespace tarnix {
 
 namespace {
-template <class T> T* Make(ui::TForm* Form, ui::TWinControl* Parent, const char* Name, int Left, int Top, int Width,
-                           int Height) {
-    auto* Control = new T(Form);
-    Control->SetName(Name);
-    Control->SetParent(Parent);
-    Control->SetBounds(Left, Top, Width, Height);
-    return Control;
-}
-
-ui::TLabel* MakeLabel(ui::TForm* Form, ui::TWinControl* Parent, const char* Name, const char* Caption, int Left,
-                      int Top, int Width = 80) {
-    auto* Label = Make<ui::TLabel>(Form, Parent, Name, Left, Top, Width, 13);
-    Label->SetCaption(Caption);
-    return Label;
-}
-
 constexpr int MaxCount = 2147483647;
 constexpr DWORD CountInterval = 40;   // ms between two shown counts while rows go by
 } // namespace
@@ -37,17 +21,17 @@ void TMainForm::CreateServerPage() {
                                 const char* TabLabel, const char* Tab, const char* DbLabel, ui::TGroupBox*& Box,
                                 ui::TBitBtn*& Connect, ui::TLabel*& TabCaption, widgets::TO32FlexEdit*& TabEdit,
                                 ui::TLabel*& DbName) {
-        Box = Make<ui::TGroupBox>(this, pg_server, Group, 8, Top, 440, 84);
+        Box = Make<ui::TGroupBox>(pg_server, Group, 8, Top, 440, 84);
         Box->SetCaption(Caption);
-        Connect = Make<ui::TBitBtn>(this, Box, Button, 10, 22, 110, 28);
+        Connect = Make<ui::TBitBtn>(Box, Button, 10, 22, 110, 28);
         Connect->SetCaption(app::SConnect);
-        TabCaption = MakeLabel(this, Box, TabLabel, "Table", 132, 16);
-        TabEdit = Make<widgets::TO32FlexEdit>(this, Box, Tab, 132, 31, 296, 21);
+        TabCaption = MakeLabel(Box, TabLabel, "Table", 132, 16, 80);
+        TabEdit = Make<widgets::TO32FlexEdit>(Box, Tab, 132, 31, 296, 21);
         TabEdit->SetShowButton(true);
         SetPickerGlyph(TabEdit);
         TabEdit->SetEnabled(false);
         TabCaption->SetFocusControl(TabEdit);
-        DbName = Make<ui::TLabel>(this, Box, DbLabel, 132, 60, 296, 13);
+        DbName = Make<ui::TLabel>(Box, DbLabel, 132, 60, 296, 13);
         DbName->SetAutoSize(false);
         DbName->SetCaption("");
     };
@@ -57,24 +41,24 @@ void TMainForm::CreateServerPage() {
             gb_target, btn_connect2, lab_server_tab2, e_server_tab2, lab_server2_dbname);
     btn_connect1->OnClick = [this](rtl::TObject*) { ServerConnectClick(db_server1); };
     btn_connect2->OnClick = [this](rtl::TObject*) { ServerConnectClick(db_server2); };
-    e_server_tab1->OnButtonClick = [this](auto*, ui::TPoint) { ServerTableButtonClick(db_server1, e_server_tab1); };
-    e_server_tab2->OnButtonClick = [this](auto*, ui::TPoint) { ServerTableButtonClick(db_server2, e_server_tab2); };
+    e_server_tab1->OnButtonClick = [this](auto*, ui::TPoint) { PickTable(db_server1, e_server_tab1); };
+    e_server_tab2->OnButtonClick = [this](auto*, ui::TPoint) { PickTable(db_server2, e_server_tab2); };
 
-    btn_copy_server = Make<ui::TBitBtn>(this, pg_server, "btn_copy_server", 328, 184, 120, 44);
+    btn_copy_server = Make<ui::TBitBtn>(pg_server, "btn_copy_server", 328, 184, 120, 44);
     btn_copy_server->SetAction(a_server_start);
     btn_copy_server->SetShowHint(true);
     btn_copy_server->Glyph()->Assign(i_files_go->Picture());
 
     // Connection and copy events of both pages.
     db->AfterConnect = [this](rtl::TObject*) { DbAfterConnect(); };
-    db->OnChangeDbName = [this](rtl::TObject*) { DbChangeDbName(); };
-    db->AfterDisConnect = [this](rtl::TObject*) { DbAfterDisConnect(); };
+    db->OnChangeDbName = [this](rtl::TObject*) { ShowDbName(db, lab_files_dbname); };
+    db->AfterDisConnect = [this](rtl::TObject*) { DbDisconnected(db, lab_files_dbname); };
     for (auto [D, L] : {std::pair{db_server1, &lab_server1_dbname}, std::pair{db_server2, &lab_server2_dbname}}) {
         TCTLibDatabase* Db = D;
         ui::TLabel** Label = L;
-        Db->AfterConnect = [this, Db, Label](rtl::TObject*) { ServerChangeDbName(Db, *Label); };
-        Db->OnChangeDbName = [this, Db, Label](rtl::TObject*) { ServerChangeDbName(Db, *Label); };
-        Db->AfterDisConnect = [this, Db, Label](rtl::TObject*) { ServerAfterDisConnect(Db, *Label); };
+        Db->AfterConnect = [this, Db, Label](rtl::TObject*) { ShowDbName(Db, *Label); };
+        Db->OnChangeDbName = [this, Db, Label](rtl::TObject*) { ShowDbName(Db, *Label); };
+        Db->AfterDisConnect = [this, Db, Label](rtl::TObject*) { DbDisconnected(Db, *Label); };
     }
     WireBulkEvents(bulk_file);
     WireBulkEvents(bulk_server);
@@ -83,8 +67,8 @@ void TMainForm::CreateServerPage() {
 void TMainForm::CreateBottomPanel() {
     const auto Number = [this](const char* LabelName, const char* Caption, const char* Name, int Left,
                                ui::TLabel*& Label, widgets::TOvcNumericField*& Field) {
-        Label = MakeLabel(this, Panel3, LabelName, Caption, Left, 10, 60);
-        Field = Make<widgets::TOvcNumericField>(this, Panel3, Name, Left + 62, 6, 100, 21);
+        Label = MakeLabel(Panel3, LabelName, Caption, Left, 10, 60);
+        Field = Make<widgets::TOvcNumericField>(Panel3, Name, Left + 62, 6, 100, 21);
         // Batch size and rows are counts: never negative.
         Field->SetRangeLo("0");
         Field->SetRangeHi("2147483647");
@@ -95,25 +79,25 @@ void TMainForm::CreateBottomPanel() {
     Number("lab_firstrow", "First row:", "e_firstrow", 196, lab_firstrow, e_firstrow);
     Number("lab_lastrow", "Last row:", "e_lastrow", 384, lab_lastrow, e_lastrow);
 
-    chk_file_showcount = Make<ui::TCheckBox>(this, Panel3, "chk_file_showcount", 8, 44, 90, 17);
+    chk_file_showcount = Make<ui::TCheckBox>(Panel3, "chk_file_showcount", 8, 44, 90, 17);
     chk_file_showcount->SetCaption("Show count");
     chk_file_showcount->OnClick = [this](rtl::TObject*) { ShowCountClick(); };
-    gb_showcount = Make<ui::TGroupBox>(this, Panel3, "gb_showcount", 104, 32, 190, 38);
+    gb_showcount = Make<ui::TGroupBox>(Panel3, "gb_showcount", 104, 32, 190, 38);
     gb_showcount->SetCaption(" Show Count ");
-    rb_file_rowcount = Make<ui::TRadioButton>(this, gb_showcount, "rb_file_rowcount", 10, 15, 70, 17);
+    rb_file_rowcount = Make<ui::TRadioButton>(gb_showcount, "rb_file_rowcount", 10, 15, 70, 17);
     rb_file_rowcount->SetCaption("On Row");
     rb_file_rowcount->SetChecked(true);
     rb_file_rowcount->SetEnabled(false);
-    rb_file_batchcount = Make<ui::TRadioButton>(this, gb_showcount, "rb_file_batchcount", 96, 15, 80, 17);
+    rb_file_batchcount = Make<ui::TRadioButton>(gb_showcount, "rb_file_batchcount", 96, 15, 80, 17);
     rb_file_batchcount->SetCaption("On Batch");
     rb_file_batchcount->SetEnabled(false);
-    lab_file_copied = Make<ui::TLabel>(this, Panel3, "lab_file_copied", 316, 46, 50, 13);
+    lab_file_copied = Make<ui::TLabel>(Panel3, "lab_file_copied", 316, 46, 50, 13);
     lab_file_copied->SetCaption(app::SCopied);
-    lab_file_count = Make<ui::TLabel>(this, Panel3, "lab_file_count", 370, 46, 120, 13);
+    lab_file_count = Make<ui::TLabel>(Panel3, "lab_file_count", 370, 46, 120, 13);
     lab_file_count->SetAutoSize(false);
     lab_file_count->SetCaption("0");
 
-    lb_log = Make<widgets::TOvcListBox>(this, Panel3, "lb_log", 0, 76, 592, 84);
+    lb_log = Make<widgets::TOvcListBox>(Panel3, "lb_log", 0, 76, 592, 84);
     lb_log->SetAlign(ui::alBottom);
     lb_log->SetColor(ui::clInfoBk);
     lb_log->SetHorizontalScroll(true);
@@ -150,10 +134,7 @@ void TMainForm::WireBulkEvents(TCTLibBaseBulk* Bulk) {
 
 void TMainForm::ServerConnectClick(TCTLibDatabase* Database) {
     if (CopyRunning()) return;
-    if (Database->Connected())
-        Database->Disconnect();
-    else
-        LoginAndConnect(Database);
+    ToggleConnection(Database);
     UpdateServerConnections();
 }
 
@@ -164,41 +145,8 @@ void TMainForm::UpdateServerConnections() {
     UpdateLocks();
 }
 
-void TMainForm::ServerChangeDbName(TCTLibDatabase* Database, ui::TLabel* Label) {
-    Label->SetCaption("");
-    if (Database->Connected()) {
-        Label->SetCaption(Database->ServerName() + " / " + Database->DbName() + ":" + Database->UserName());
-        AddToLog(app::SLogChangeDatabase + Database->DbName());
-    }
-}
-
-void TMainForm::ServerAfterDisConnect(TCTLibDatabase* Database, ui::TLabel* Label) {
-    if (FClosing) return;
-    AddToLog(app::SLogDisconnectedFrom + Database->DbName());
-    Label->SetCaption("");
-}
-
-void TMainForm::ServerTableButtonClick(TCTLibDatabase* Database, widgets::TO32FlexEdit* Edit) {
-    if (CopyRunning() || !Database->Connected()) return;
-    SelectDialog->SetDatabase(Database);
-    SelectDialog->SetSelectDb(Database->DbName());
-    const bool Chosen = SelectDialog->Execute();
-    if (Chosen) {
-        Edit->SetText(SelectDialog->ObjectName());
-        Database->SetDbName(SelectDialog->DatabaseName());
-    }
-    // The File page's picker browses db again.
-    SelectDialog->SetDatabase(db);
-}
-
 void TMainForm::ServerStartExecute() {
-    if (FServerCopying) {
-        bulk_server->Stop();
-        AddToLog(app::SLogCopyStopped);
-        ResetStart(a_server_start, btn_copy_server);
-        return;
-    }
-    if (FFileCopying) return;
+    if (StopCopy(FServerCopying, bulk_server, a_server_start, btn_copy_server) || FFileCopying) return;
     if (e_errorfile->Text().empty()) return InputError(app::SEnterErrorFile);
     if (e_server_tab1->Text().empty()) return InputError(app::SEnterSourceTable);
     if (e_server_tab2->Text().empty()) return InputError(app::SEnterTargetTable);
@@ -212,19 +160,7 @@ void TMainForm::ServerStartExecute() {
     bulk_server->SetLastRow(static_cast<rtl::Cardinal>(e_lastrow->AsInteger()));
     // The target counts a row when it accepts it, before the events fire.
     ChooseCountDisplay(bulk_server, [this] { lab_file_count->SetCaption(rtl::IntToStr(bulk_server->RowsSent())); });
-    FServerCopying = true;
-    BeginCopy(a_server_start, btn_copy_server);
-    try {
-        bulk_server->Execute();
-    } catch (...) {
-        FServerCopying = false;
-        ResetStart(a_server_start, btn_copy_server);
-        EndCopy();
-        throw;
-    }
-    FServerCopying = false;
-    ResetStart(a_server_start, btn_copy_server);
-    EndCopy();
+    RunCopy(FServerCopying, bulk_server, a_server_start, btn_copy_server);
 }
 
 // ---- Shared by both pages ----------------------------------------------------------------------------
@@ -272,6 +208,30 @@ void TMainForm::ChooseCountDisplay(TCTLibBaseBulk* Bulk, const std::function<voi
     } else {
         lab_file_copied->SetCaption("");
     }
+}
+
+bool TMainForm::StopCopy(bool Copying, TCTLibBaseBulk* Bulk, ui::TAction* StartAction, ui::TBitBtn* StartButton) {
+    if (!Copying) return false;
+    Bulk->Stop();
+    AddToLog(app::SLogCopyStopped);
+    ResetStart(StartAction, StartButton);
+    return true;
+}
+
+void TMainForm::RunCopy(bool& Copying, TCTLibBaseBulk* Bulk, ui::TAction* StartAction, ui::TBitBtn* StartButton) {
+    Copying = true;
+    BeginCopy(StartAction, StartButton);
+    try {
+        Bulk->Execute();
+    } catch (...) {
+        Copying = false;
+        ResetStart(StartAction, StartButton);
+        EndCopy();
+        throw;
+    }
+    Copying = false;
+    ResetStart(StartAction, StartButton);
+    EndCopy();
 }
 
 void TMainForm::BeginCopy(ui::TAction* StartAction, ui::TBitBtn* StartButton) {
