@@ -218,21 +218,7 @@ void TCTBaseMemDataSet::WriteRecordAt(TRecordBuffer Buffer, int Index) { FRecord
 bool TCTBaseMemDataSet::RecordAccepted(TRecordBuffer Buffer) {
     if (!Filtered() || !OnFilterRecord) return true;
     bool Accept = true;
-    TRecordBuffer SaveFilter = FFilterBuffer;
-    const bool WasModified = Modified();
-    FFilterBuffer = Buffer;
-    TDataSetState Save = SetTempState(dsFilter);
-    try {
-        OnFilterRecord(this, Accept);
-    } catch (...) {
-        RestoreState(Save);
-        SetModified(WasModified);
-        FFilterBuffer = SaveFilter;
-        throw;
-    }
-    RestoreState(Save);
-    SetModified(WasModified);
-    FFilterBuffer = SaveFilter;
+    ReadingBuffer(Buffer, [&] { OnFilterRecord(this, Accept); });
     return Accept;
 }
 
@@ -697,12 +683,8 @@ bool MatchStringKey(std::string FieldText, std::string Key, TLocateOptions Optio
 
 bool TCTBaseMemDataSet::MatchKeyFields(TRecordBuffer Buffer, const std::vector<TField*>& Fields,
                                        const Variant& KeyValues, TLocateOptions Options) {
-    TRecordBuffer SaveFilter = FFilterBuffer;
-    const bool WasModified = Modified();
-    FFilterBuffer = Buffer;
-    TDataSetState Save = SetTempState(dsFilter);
     bool Result = true;
-    try {
+    ReadingBuffer(Buffer, [&] {
         for (std::size_t I = 0; I < Fields.size() && Result; ++I) {
             TField* F = Fields[I];
             Variant Key;
@@ -716,15 +698,7 @@ bool TCTBaseMemDataSet::MatchKeyFields(TRecordBuffer Buffer, const std::vector<T
             else
                 Result = VarCompareValue(F->AsVariant(), Key) == vrEqual;
         }
-    } catch (...) {
-        RestoreState(Save);
-        SetModified(WasModified);
-        FFilterBuffer = SaveFilter;
-        throw;
-    }
-    RestoreState(Save);
-    SetModified(WasModified);
-    FFilterBuffer = SaveFilter;
+    });
     return Result;
 }
 
@@ -802,21 +776,7 @@ Variant TCTBaseMemDataSet::Lookup(const std::string& KeyFields, const Variant& K
     TTempBuffer Buf(static_cast<std::size_t>(FRecordSize + 8 + CalcFieldsSize()));
     if (FindRecordFrom(0, Fields, KeyValues, TLocateOptions{}, Buf.get()) < 0) return Result;
     // The values are read from the found record without moving to it.
-    TRecordBuffer SaveFilter = FFilterBuffer;
-    const bool WasModified = Modified();
-    FFilterBuffer = Buf.get();
-    TDataSetState Save = SetTempState(dsFilter);
-    try {
-        Result = FieldValues(ResultFields);
-    } catch (...) {
-        RestoreState(Save);
-        SetModified(WasModified);
-        FFilterBuffer = SaveFilter;
-        throw;
-    }
-    RestoreState(Save);
-    SetModified(WasModified);
-    FFilterBuffer = SaveFilter;
+    ReadingBuffer(Buf.get(), [&] { Result = FieldValues(ResultFields); });
     return Result;
 }
 

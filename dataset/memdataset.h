@@ -241,6 +241,26 @@ private:
     std::vector<bool> FBlobKeyed; // value in the blob list, per field definition
     TFileOptions FFileOptions;
     TDataSetOptions FOptions;
+    // Runs Fn with the fields reading Buffer (the filter state), then puts the
+    // state, the modified flag and the previous buffer back, also when Fn raises.
+    template <class F> void ReadingBuffer(db::TRecordBuffer Buffer, F&& Fn) {
+        db::TRecordBuffer SaveFilter = FFilterBuffer;
+        const bool WasModified = Modified();
+        FFilterBuffer = Buffer;
+        db::TDataSetState Save = SetTempState(db::dsFilter);
+        auto Restore = [&] {
+            RestoreState(Save);
+            SetModified(WasModified);
+            FFilterBuffer = SaveFilter;
+        };
+        try {
+            Fn();
+        } catch (...) {
+            Restore();
+            throw;
+        }
+        Restore();
+    }
     db::TRecordBuffer FFilterBuffer = nullptr;
     std::string FFileName, FAbout;
     int FCurRec = -1;
