@@ -8,6 +8,7 @@
 #include "core/sqlutils.h"
 #include "core/texts.h"
 #include "dataset/ctdataset.h"
+#include "dataset/updatesql.h"
 #include "db/fields.h"
 #include "db/params.h"
 #include "rtl/sysutils.h"
@@ -121,7 +122,7 @@ TCTBaseClientDataSet::~TCTBaseClientDataSet() {
     SetUpdateObject(nullptr);
 }
 
-void TCTBaseClientDataSet::SetUpdateObject(TComponent* Value) {
+void TCTBaseClientDataSet::SetUpdateObject(TCTLibUpdateSQL* Value) {
     if (FUpdateObject == Value) return;
     if (FUpdateObject) FUpdateObject->RemoveFreeNotification(this);
     FUpdateObject = Value;
@@ -130,7 +131,7 @@ void TCTBaseClientDataSet::SetUpdateObject(TComponent* Value) {
 
 void TCTBaseClientDataSet::Notification(TComponent* AComponent, TOperation Operation) {
     TCTAuditDataSet::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FUpdateObject) FUpdateObject = nullptr;
+    if (Operation == opRemove && AComponent == static_cast<TComponent*>(FUpdateObject)) FUpdateObject = nullptr;
     if (Operation == opRemove) {
         auto It = std::find(FDetails.begin(), FDetails.end(), AComponent);
         if (It != FDetails.end()) FDetails.erase(It);

@@ -18,6 +18,7 @@ namespace tarnix {
 
 class TCTCustomDataSet;
 class TCTBaseClientDataSet;
+class TCTLibUpdateSQL;
 
 enum TSQLOption {
     soUseTransaction, soUseTransactionOnCache, soUseStoredProcsForUpdates, soAutoFetchAll, soProcessMessages,
@@ -95,9 +96,9 @@ public:
     explicit TCTBaseClientDataSet(rtl::TComponent* AOwner);
     ~TCTBaseClientDataSet() override;
 
-    // The statements or stored procedures that apply changes (a TCTLibUpdateSQL).
-    rtl::TComponent* UpdateObject() const { return FUpdateObject; }
-    void SetUpdateObject(rtl::TComponent* Value);
+    // The statements or stored procedures that apply changes.
+    TCTLibUpdateSQL* UpdateObject() const { return FUpdateObject; }
+    void SetUpdateObject(TCTLibUpdateSQL* Value);
     TSQLOptions SQLOptions() const { return FSQLOptions; }
     void SetSQLOptions(TSQLOptions Value) { FSQLOptions = Value; }
     bool TrimResults() const { return FTrimResults; }
@@ -138,7 +139,7 @@ protected:
     rtl::Int64 FIdentityValue = -1;
 
 private:
-    rtl::TComponent* FUpdateObject = nullptr;
+    TCTLibUpdateSQL* FUpdateObject = nullptr;
     TSQLOptions FSQLOptions;
     bool FTrimResults = false;
     db::TParamBindMode FParamBindMode = db::pbByNumber;
