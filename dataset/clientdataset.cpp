@@ -9,6 +9,7 @@
 #include "core/texts.h"
 #include "dataset/ctdataset.h"
 #include "dataset/updatesql.h"
+#include "db/dbtypes.h"
 #include "db/fields.h"
 #include "db/params.h"
 #include "rtl/sysutils.h"
@@ -233,6 +234,120 @@ void TCTBaseClientDataSet::SetIdentityField(TField* Field) {
     FIdentityValue = Id;
 }
 
+
+// ---------------------------------------------------------------------------
+// Client data set
+// ---------------------------------------------------------------------------
+
+TCTClientDataSet::TCTClientDataSet(TComponent* AOwner) : TCTBaseClientDataSet(AOwner) {
+    SetCachedUpdates(true);
+    SetStoreDefs(true);
+    MasterLink()->OnMasterChange = [this](TDataLink*) { MasterChanged(); };
+    MasterLink()->OnMasterDisable = [this](TDataLink*) { MasterDisabled(); };
+}
+
+TCTClientDataSet::~TCTClientDataSet() {
+    Destroying();
+    try {
+        Close();
+    } catch (...) {
+    }
+    MasterLink()->OnMasterChange = nullptr;
+    MasterLink()->OnMasterDisable = nullptr;
+}
+
+TDataSource* TCTClientDataSet::MasterSource() const { return MasterLink()->DataSource(); }
+
+void TCTClientDataSet::SetMasterSource(TDataSource* Value) {
+    if (Value && IsLinkedTo(Value)) RaiseCTDataSetException(SCircularDataLink, this);
+    MasterLink()->SetDataSource(Value);
+}
+
+const std::string& TCTClientDataSet::MasterFields() const { return MasterLink()->FieldNames(); }
+
+void TCTClientDataSet::SetMasterFields(const std::string& Value) { MasterLink()->SetFieldNames(Value); }
+
+void TCTClientDataSet::SetIndexFieldNames(const std::string& Value) {
+    FIndexFieldNames = Value;
+    if (Active()) RebuildFieldLists();
+}
+
+TDataSource* TCTClientDataSet::GetDataSource() const { return MasterLink()->DataSource(); }
+
+void TCTClientDataSet::RebuildFieldLists() {
+    MasterFieldNames()->Clear();
+    DetailFieldNames()->Clear();
+    for (const std::string& N : SplitNames(MasterFields())) MasterFieldNames()->Add(N);
+    for (const std::string& N : SplitNames(FIndexFieldNames)) DetailFieldNames()->Add(N);
+}
+
+void TCTClientDataSet::InternalOpen() {
+    if (FieldDefs()->Count() == 0) RaiseCTDataSetException(SNoFieldDefs, this);
+    TCTBaseClientDataSet::InternalOpen();
+    TDataSource* Source = MasterSource();
+    FMasterActive = Source && Source->DataSet() && Source->DataSet()->Active();
+    if (FMasterActive) InstallMasterFilter();
+    RebuildFieldLists();
+}
+
+void TCTClientDataSet::InternalClose() {
+    // The user's handler comes back, so the next open saves it and not the master filter.
+    RemoveMasterFilter();
+    FMasterActive = false;
+    TCTBaseClientDataSet::InternalClose();
+}
+
+// The master filter is told apart from the user's handler by its own type, so a
+// second install never saves it as the user's.
+void TCTClientDataSet::InstallMasterFilter() {
+    if (OnFilterRecord.target<TMasterFilter>()) return;
+    FUserFilter = OnFilterRecord;
+    OnFilterRecord = TMasterFilter{this};
+}
+
+void TCTClientDataSet::RemoveMasterFilter() {
+    if (!OnFilterRecord.target<TMasterFilter>()) return;
+    OnFilterRecord = FUserFilter;
+    FUserFilter = nullptr;
+}
+
+void TCTClientDataSet::MasterChanged() {
+    CheckBrowseMode();
+    if (!FMasterActive) {
+        TDataSource* Source = MasterSource();
+        if (Source && Source->DataSet() && Source->DataSet()->Active()) {
+            FMasterActive = true;
+            InstallMasterFilter();
+            RebuildFieldLists();
+        }
+    }
+    Refresh();
+}
+
+void TCTClientDataSet::MasterDisabled() {
+    DataEvent(dePropertyChange, 0);
+    FMasterActive = false;
+    RemoveMasterFilter();
+    Refresh();
+}
+
+void TCTClientDataSet::MasterFilter(TDataSet* DataSet, bool& Accept) {
+    (void)DataSet;
+    Accept = true;
+    TDataSet* Master = MasterSource() ? MasterSource()->DataSet() : nullptr;
+    if (!FMasterActive || !Master) return;
+    const int N = std::min(MasterFieldNames()->Count(), DetailFieldNames()->Count());
+    for (int I = 0; I < N; ++I) {
+        TField* Detail = FindField(DetailFieldNames()->Strings(I));
+        TField* Own = Master->FindField(MasterFieldNames()->Strings(I));
+        if (!Detail || !Own) continue;
+        if (!(Detail->AsVariant() == Own->AsVariant())) {
+            Accept = false;
+            return;
+        }
+    }
+}
+
 namespace {
 using B = TCTBaseClientDataSet;
 const auto PublishedBaseClient = TPublished<B, TCTAuditDataSet>("TCTBaseClientDataSet")
@@ -243,6 +358,12 @@ const auto PublishedBaseClient = TPublished<B, TCTAuditDataSet>("TCTBaseClientDa
           "soProcessMessages", "soCheckFieldRequired", "soUseBCD", "soAlwaysUseUpdateObject"},
          "TSQLOptions")
     .Bool("TrimResults", &B::TrimResults, &B::SetTrimResults);
+using C = TCTClientDataSet;
+const auto PublishedClient = TPublished<C, TCTBaseClientDataSet>("TCTClientDataSet")
+    .Obj("MasterSource", &C::MasterSource, &C::SetMasterSource)
+    .Str("MasterFields", &C::MasterFields, &C::SetMasterFields)
+    .Str("IndexFieldNames", &C::IndexFieldNames, &C::SetIndexFieldNames)
+    .Bool("EmptyOnClose", &C::EmptyOnClose, &C::SetEmptyOnClose);
 } // namespace
 
 } // namespace tarnix

@@ -149,4 +149,46 @@ private:
     bool FRewriting = false;
 };
 
+
+// An in-memory client data set built from its own field definitions; a master
+// link is a record filter over the master's current record.
+class TCTClientDataSet : public TCTBaseClientDataSet {
+public:
+    explicit TCTClientDataSet(rtl::TComponent* AOwner);
+    ~TCTClientDataSet() override;
+
+    // ---- Published ----
+    db::TDataSource* MasterSource() const;
+    void SetMasterSource(db::TDataSource* Value);
+    const std::string& MasterFields() const;
+    void SetMasterFields(const std::string& Value);
+    const std::string& IndexFieldNames() const { return FIndexFieldNames; }
+    void SetIndexFieldNames(const std::string& Value);
+
+    bool MasterActive() const { return FMasterActive; }
+    // The user's OnFilterRecord while the master filter stands in for it.
+    const db::TFilterRecordEvent& SavedFilterRecord() const { return FUserFilter; }
+
+protected:
+    void InternalOpen() override;
+    void InternalClose() override;
+    db::TDataSource* GetDataSource() const override;
+
+private:
+    struct TMasterFilter {
+        TCTClientDataSet* Self;
+        void operator()(db::TDataSet* DataSet, bool& Accept) const { Self->MasterFilter(DataSet, Accept); }
+    };
+    void MasterFilter(db::TDataSet* DataSet, bool& Accept);
+    void InstallMasterFilter();
+    void RemoveMasterFilter();
+    void RebuildFieldLists();
+    void MasterChanged();
+    void MasterDisabled();
+
+    std::string FIndexFieldNames;
+    bool FMasterActive = false;
+    db::TFilterRecordEvent FUserFilter;
+};
+
 } // namespace tarnix
