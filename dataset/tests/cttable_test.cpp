@@ -1,0 +1,264 @@
+// The table data set against the embedded server: its statement, index discovery
+// through either server family's catalog, index order, a master and a detail
+// table, a missing table and names with quotes in them.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/database.h"
+#include "core/exceptions.h"
+#include "core/msghandler.h"
+#include "core/tests/live_server.h"
+#include "core/texts.h"
+#include "dataset/cttable.h"
+#include "db/datasource.h"
+#include "db/fields.h"
+#include "rtl/sysutils.h"
+#include "ui/services.h"
+
+using namespace tarnix;
+using namespace db;
+
+namespace {
+
+class Tables : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Srv.Sql("create table people (id int, last varchar(20), first varchar(20), city varchar(20))\n"
+                "create unique clustered index ix_name on people (last, first)\n"
+                "create index ix_city on people (city, last)\n"
+                "insert people values (1, 'Berg', 'Anna', 'Chur')\n"
+                "insert people values (2, 'Amsel', 'Bert', 'Bern')\n"
+                "insert people values (3, 'Berg', 'Aldo', 'Bern')\n"
+                "insert people values (4, 'Ceder', 'Cleo', 'Aarau')");
+        ui::SetMessageBoxHook([](const ui::TMessageBoxRecord&) { return ui::IDOK_; });
+        SetMessageWindowHook([](const TMessageWindowRecord&) {});
+        Form = std::make_unique<rtl::TComponent>(nullptr);
+        Db = new TCTLibDatabase(Form.get());
+        Db->SetName("dbMain");
+        Db->SetServerName(Srv.Name());
+        Db->SetUserName("sa");
+        Db->SetLoginPrompt(false);
+        Db->SetRdbms(RdbmsSybase);
+    }
+    void TearDown() override {
+        Form.reset();
+        ui::SetMessageBoxHook(nullptr);
+        SetMessageWindowHook(nullptr);
+    }
+    TCTTable* NewTable(const std::string& Name, const std::string& TableName) {
+        auto* T = new TCTTable(Form.get());
+        T->SetName(Name);
+        T->SetDatabase(Db);
+        T->SetTableName(TableName);
+        return T;
+    }
+    static std::vector<std::string> Column(TDataSet& DS, const std::string& Field) {
+        std::vector<std::string> Values;
+        for (DS.First(); !DS.Eof(); DS.Next()) Values.push_back(DS.FieldByName(Field)->AsString());
+        return Values;
+    }
+    // Whether a plain SELECT on the connection still returns rows.
+    std::vector<std::string> SelectIds() {
+        auto* Q = new TCTQueryDataSet(Form.get());
+        Q->SetDatabase(Db);
+        Q->SQL()->SetText("select id from people order by id");
+        Q->Open();
+        std::vector<std::string> Ids = Column(*Q, "id");
+        Q->Free();
+        return Ids;
+    }
+
+    tarnix::testing::LiveServer Srv;
+    std::unique_ptr<rtl::TComponent> Form;
+    TCTLibDatabase* Db = nullptr;
+};
+
+TEST_F(Tables, DefaultsAndTheStatement) {
+    TCTTable* T = NewTable("tPeople", "  people ");
+    EXPECT_EQ(T->TableName(), "people");
+    EXPECT_TRUE(T->UseCTLibCursor());
+    EXPECT_TRUE(T->AbortOnNoCols());
+    EXPECT_FALSE(T->CachedUpdates());
+    EXPECT_TRUE(T->DefaultIndex());
+    EXPECT_EQ(T->FetchRows(), 10);
+    EXPECT_EQ(T->StatementKind(), skTable);
+    T->Open();
+    EXPECT_EQ(T->DatabaseName(), "master");
+    EXPECT_EQ(T->Separator(), "..");
+    EXPECT_EQ(rtl::Trim(T->StatementText()), "SELECT id, last, first, city FROM master..people ORDER BY city,last ASC");
+    EXPECT_EQ(Column(*T, "id"), (std::vector<std::string>{"4", "2", "3", "1"}));
+    T->Close();
+    // An owner prefix takes one dot; the ORDER BY option replaces the index order.
+    T->SetTableName("dbo.people");
+    T->SelectOptions()->SetOrderBy("id DESC");
+    T->SetFilter("id > 1");
+    T->SetFiltered(true);
+    T->Open();
+    EXPECT_EQ(T->Separator(), ".");
+    EXPECT_EQ(rtl::Trim(T->StatementText()),
+              "SELECT id, last, first, city FROM master.dbo.people WHERE (id > 1) ORDER BY id DESC");
+    EXPECT_EQ(Column(*T, "id"), (std::vector<std::string>{"4", "3", "2"}));
+}
+
+TEST_F(Tables, MissingTableNameIsRefused) {
+    TCTTable* T = NewTable("tNone", "   ");
+    try {
+        T->Open();
+        FAIL() << "opened without a table name";
+    } catch (const rtl::EDatabaseError& E) {
+        EXPECT_EQ(E.Message(), "tNone: " + std::string(SMissingTableName));
+    }
+}
+
+// Both server families' catalogs give the same two indexes, each column under
+// its own index in key order.
+TEST_F(Tables, IndexDiscoveryInBothFamilies) {
+    struct Case {
+        const char* Rdbms;
+        const char* FirstIndex;
+        TIndexOptions NameOptions;
+    };
+    const Case Cases[] = {
+        {RdbmsSybase, "ix_city", TIndexOptions{ixUnique, ixPrimary}},   // ordered by name
+        {RdbmsAnywhere, "ix_name", TIndexOptions{}},                     // ordered by index id; no status
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Rdbms);
+        Db->SetConnected(false);
+        Db->SetRdbms(C.Rdbms);
+        TCTTable* T = NewTable("tIdx", "people");
+        T->Open();
+        ASSERT_EQ(T->IndexDefs()->Count(), 2);
+        EXPECT_EQ(T->IndexNames()->Strings(0), C.FirstIndex);
+        EXPECT_EQ(T->IndexName(), C.FirstIndex);
+        const TIndexDef* Name = T->IndexDefs()->Find("ix_name");
+        const TIndexDef* City = T->IndexDefs()->Find("ix_city");
+        EXPECT_EQ(Name->Fields(), "last;first");
+        EXPECT_EQ(City->Fields(), "city;last");
+        EXPECT_TRUE(Name->Options() == C.NameOptions);
+        EXPECT_TRUE(City->Options() == TIndexOptions{});
+        T->Free();
+    }
+}
+
+TEST_F(Tables, IndexNameOrdersTheRows) {
+    struct Case {
+        const char* Index;
+        std::vector<std::string> Ids;
+    };
+    const Case Cases[] = {
+        {"ix_name", {"2", "3", "1", "4"}},
+        {"ix_city", {"4", "2", "3", "1"}},
+        {"", {"4", "2", "3", "1"}},   // blank: the first index
+    };
+    TCTTable* T = NewTable("tOrder", "people");
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Index);
+        T->SetIndexName(C.Index);
+        T->Open();
+        EXPECT_EQ(Column(*T, "id"), C.Ids);
+        T->Close();
+    }
+    // Without the default index and no name, the rows come in no index order.
+    T->SetDefaultIndex(false);
+    T->SetIndexName("");
+    T->Open();
+    EXPECT_EQ(rtl::Trim(T->StatementText()), "SELECT id, last, first, city FROM master..people");
+}
+
+TEST_F(Tables, DetailTableFollowsItsMaster) {
+    Srv.Sql("create table orders (order_id int, who varchar(10))\n"
+            "insert orders values (1, 'ann')\ninsert orders values (2, 'bob')\ninsert orders values (3, 'cy')\n"
+            "create table lines (order_id int, item varchar(10))\n"
+            "create index ix_lines on lines (order_id, item)\n"
+            "insert lines values (1, 'pen')\ninsert lines values (1, 'ink')\ninsert lines values (2, 'pad')");
+    TCTTable* Orders = NewTable("tOrders", "orders");
+    auto* Source = new TDataSource(Form.get());
+    Source->SetDataSet(Orders);
+    TCTTable* Lines = NewTable("tLines", "lines");
+    Lines->SetMasterSource(Source);
+    Lines->SetMasterFields("order_id");
+    Lines->SetIndexFieldNames("order_id");
+    EXPECT_EQ(Lines->DataSource(), Source);
+
+    Lines->Open();   // the master is closed: every line
+    EXPECT_FALSE(Lines->MasterActive());
+    EXPECT_EQ(Column(*Lines, "item"), (std::vector<std::string>{"ink", "pen", "pad"}));
+    Orders->Open();   // the master opens: the detail reopens with the master's terms
+    EXPECT_TRUE(Lines->MasterActive());
+    EXPECT_EQ(Lines->MasterWhere(), " WHERE order_id = :order_id");
+    EXPECT_EQ(Column(*Lines, "item"), (std::vector<std::string>{"ink", "pen"}));
+    Orders->Next();
+    EXPECT_EQ(Column(*Lines, "item"), std::vector<std::string>{"pad"});
+    Orders->Next();
+    EXPECT_TRUE(Lines->IsEmpty());
+    Orders->First();
+    EXPECT_EQ(Column(*Lines, "item"), (std::vector<std::string>{"ink", "pen"}));
+    std::vector<TField*> MasterList, DetailList;
+    Lines->GetDetailLinkFields(MasterList, DetailList);
+    ASSERT_EQ(MasterList.size(), 1u);
+    EXPECT_EQ(MasterList[0]->FieldName(), "order_id");
+    ASSERT_EQ(DetailList.size(), 2u);   // the fields of the detail's index
+    EXPECT_EQ(DetailList[0]->FieldName(), "order_id");
+
+    // A new detail record takes the master's key when asked to.
+    Lines->SetFetchMasterKeyValues(true);
+    Lines->SetCachedUpdates(true);   // kept in the store here
+    Lines->Append();
+    EXPECT_EQ(Lines->FieldByName("order_id")->AsInteger(), 1);
+    Lines->Cancel();
+
+    Orders->Close();   // the master goes: the detail shows every line again
+    EXPECT_TRUE(Lines->Active());
+    EXPECT_FALSE(Lines->MasterActive());
+    EXPECT_EQ(Column(*Lines, "item").size(), 3u);
+}
+
+// A mistyped table name used to leave the connection in format-only mode, where
+// every later statement returned no rows.
+TEST_F(Tables, AMissingTableLeavesTheConnectionWorking) {
+    TCTTable* T = NewTable("tMissing", "no_such_table");
+    EXPECT_FALSE(T->TableExists());
+    EXPECT_THROW(T->Open(), rtl::Exception);
+    EXPECT_FALSE(T->Active());
+    EXPECT_FALSE(Db->ProcOptions().Contains(poFormatOnly));
+    EXPECT_EQ(SelectIds(), (std::vector<std::string>{"1", "2", "3", "4"}));
+    T->SetTableName("people");
+    EXPECT_TRUE(T->TableExists());
+    T->Open();
+    EXPECT_EQ(Column(*T, "id").size(), 4u);
+}
+
+// Names reach the catalog SQL as literals with their quotes doubled: a quote in a
+// name neither breaks the statement nor runs as SQL.
+TEST_F(Tables, QuotesInNamesStayInsideTheLiterals) {
+    Srv.Sql("create table [it's] (id int, label varchar(10))\n"
+            "create index [ix_it's] on [it's] (label, id)\n"
+            "insert [it's] values (1, 'b')\ninsert [it's] values (2, 'a')");
+    EXPECT_EQ(CatalogName("dbo.[it's]"), "dbo.it's");
+    EXPECT_EQ(CatalogName("\"a\"\"b\""), "a\"b");
+    EXPECT_EQ(SQLStringLiteral("it's"), "it''s");
+    for (const char* Rdbms : {RdbmsSybase, RdbmsAnywhere}) {
+        SCOPED_TRACE(Rdbms);
+        Db->SetConnected(false);
+        Db->SetRdbms(Rdbms);
+        TCTTable* T = NewTable("tQuote", "[it's]");
+        EXPECT_TRUE(T->TableExists());
+        T->Open();
+        ASSERT_EQ(T->IndexDefs()->Count(), 1);
+        EXPECT_EQ(T->IndexDefs()->Items(0)->Name(), "ix_it's");
+        EXPECT_EQ(T->IndexDefs()->Items(0)->Fields(), "label;id");
+        EXPECT_EQ(Column(*T, "id"), (std::vector<std::string>{"2", "1"}));
+        T->Free();
+    }
+    // A name written to reach past its literal is only a name.
+    TCTTable* T = NewTable("tInject", "x' or name like '%");
+    EXPECT_FALSE(T->TableExists());
+    EXPECT_NO_THROW(T->DiscoverIndexes());
+    EXPECT_EQ(T->IndexDefs()->Count(), 0);
+}
+
+} // namespace
