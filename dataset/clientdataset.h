@@ -165,6 +165,10 @@ public:
     const std::string& IndexFieldNames() const { return FIndexFieldNames; }
     void SetIndexFieldNames(const std::string& Value);
 
+    // Whether a form description keeps the definitions: with StoreDefs, when there are any.
+    bool FieldDefsStored() { return StoreDefs() && FieldDefs()->Count() > 0; }
+    bool IndexDefsStored() { return StoreDefs() && IndexDefs()->Count() > 0; }
+
     bool MasterActive() const { return FMasterActive; }
     // The user's OnFilterRecord while the master filter stands in for it.
     const db::TFilterRecordEvent& SavedFilterRecord() const { return FUserFilter; }

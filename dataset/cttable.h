@@ -49,6 +49,9 @@ public:
     void SetSelectOptions(TCTSelectOptions* Value) { FSelectOptions.Assign(Value); }
     bool CheckDups() const { return FCheckDups; }
     void SetCheckDups(bool Value) { FCheckDups = Value; }
+    // Whether a form description keeps the definitions: with StoreDefs, when there are any.
+    bool FieldDefsStored() { return StoreDefs() && FieldDefs()->Count() > 0; }
+    bool IndexDefsStored() { return StoreDefs() && IndexDefs()->Count() > 0; }
 
     // ---- Operations ----
     // Whether the server's catalog holds a user table of this name.

@@ -140,6 +140,10 @@ TEST_F(Tables, IndexDiscoveryInBothFamilies) {
         EXPECT_EQ(City->Fields(), "city;last");
         EXPECT_TRUE(Name->Options() == C.NameOptions);
         EXPECT_TRUE(City->Options() == TIndexOptions{});
+        EXPECT_FALSE(T->IndexDefsStored());
+        T->SetStoreDefs(true);
+        EXPECT_TRUE(T->IndexDefsStored());
+        EXPECT_TRUE(T->FieldDefsStored());
         T->Free();
     }
 }
