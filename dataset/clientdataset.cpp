@@ -139,12 +139,6 @@ void TCTBaseClientDataSet::Notification(TComponent* AComponent, TOperation Opera
     }
 }
 
-// Applying changes belongs to the data sets that know a server.
-void TCTBaseClientDataSet::ApplyModify() {}
-void TCTBaseClientDataSet::ApplyDelete() {}
-void TCTBaseClientDataSet::ApplyInsert() {}
-void TCTBaseClientDataSet::ApplyUpdates() {}
-
 int TCTBaseClientDataSet::RegisterDetail(TDataSet* DataSet) {
     FHaveDetails = true;
     auto It = std::find(FDetails.begin(), FDetails.end(), DataSet);

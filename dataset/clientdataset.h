@@ -107,10 +107,15 @@ public:
     void SetParamBindMode(db::TParamBindMode Value) { FParamBindMode = Value; }
     TUpdateRecordEvent OnUpdateRecord;
 
-    // Changes applied to a server; the Open Client data sets fill these in.
-    virtual void ApplyModify();
-    virtual void ApplyDelete();
-    virtual void ApplyInsert();
+    // Changes applied to a server; the Open Client data sets fill these in. True when applied.
+    virtual bool ApplyModify() { return false; }
+    virtual bool ApplyDelete() { return false; }
+    virtual bool ApplyInsert() { return false; }
+    virtual bool ApplyByStoredProc(const std::string& ProcName, db::TUpdateKind Kind) {
+        (void)ProcName;
+        (void)Kind;
+        return false;
+    }
     virtual rtl::Int64 GetIdentity() { return -1; }
     virtual void StoreServerMessage(const void* Msg) { (void)Msg; }
     virtual void RefreshNested() {}
@@ -131,6 +136,10 @@ public:
     void DataEvent(db::TDataEvent Event, std::intptr_t Info) override;
 
 protected:
+    // After an applied insert of ApplyUpdates (the Open Client data sets read the identity).
+    virtual void AfterAppliedInsert() {}
+    // Positions the data set on the record of a change-log entry.
+    void GotoRecordId(rtl::Integer Id);
     void DoAfterOpen() override;
     void DoBeforeEdit() override;
     void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;

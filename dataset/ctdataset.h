@@ -23,6 +23,7 @@
 namespace tarnix {
 
 class TCTLibDatabase;
+class TCTQueryDataSet;
 
 enum TOpenMethod { omServer, omFile, omNoFetch };
 
@@ -37,6 +38,8 @@ public:
     ~TCTCustomDataSet() override;
 
     void SetName(const std::string& NewName) override;
+    // The class library's InsertRecord(values); the generator of that name is protected.
+    using db::TDataSet::InsertRecord;
 
     // ---- Published ----
     TCachedRecEvent AfterCachedRecPost, AfterCachedRecDelete, AfterCachedRecInsert;
@@ -148,6 +151,38 @@ public:
     TCTDataLink* DataLink() const { return FDataLink.get(); }
     void LinkGone(TCTDataLink* Link);
 
+    // ---- Posting to the server (ctdataset_post.cpp) ----
+    // The WHERE clause of the generated UPDATE and DELETE (" WHERE 1=1 ..."); its
+    // parameters go to PostParams.
+    void BuildWhereClause(std::string& Text);
+    // Raises unless the current row, by its old values, is on the server exactly once.
+    void CheckSingleRecord();
+    rtl::Int64 GetIdentity() override;
+    // The table the generated statements write ("" until the leaf class names it).
+    const std::string& UpdateTableName() const { return FUpdateTable; }
+    std::string QualifiedTable() const;
+    // The internal query that runs the posted statements (made on first use) and its parameters.
+    TCTQueryDataSet* PostQuery();
+    db::TParams* PostParams() const { return FPostParams.get(); }
+
+    // ---- Cached updates (ctdataset_cache.cpp) ----
+    void ApplyUpdates() override;
+    bool ApplyModify() override;
+    bool ApplyDelete() override;
+    bool ApplyInsert() override;
+    bool ApplyByStoredProc(const std::string& ProcName, db::TUpdateKind Kind) override;
+
+    // ---- Provider support ----
+    void PSEndTransaction(bool Commit) override;
+    int PSExecuteStatement(const std::string& ASQL, db::TParams* AParams, db::TDataSet** ResultSet = nullptr) override;
+    std::string PSGetQuoteChar() override { return std::string(); }
+    std::unique_ptr<db::EUpdateError> PSGetUpdateException(const rtl::Exception& E, db::EUpdateError* Prev) override;
+    bool PSInTransaction() override;
+    bool PSIsSQLBased() override;
+    bool PSIsSQLSupported() override { return true; }
+    void PSStartTransaction() override;
+    bool PSUpdateRecord(db::TUpdateKind UpdateKind, db::TDataSet* Delta) override;
+
     // ICTMessageSink
     TCTMessageState& MessageState() override { return FMessages; }
     void DoDbError() override { if (OnDbError) OnDbError(this); }
@@ -175,6 +210,20 @@ protected:
     void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
 
     // ---- for the leaf classes ----
+    // Post the current row to the server: the generated statement, the update
+    // object's, or its stored procedure (ctdataset_post.cpp).
+    void InsertRecord();
+    void UpdateRecord();
+    void DeleteRecord();
+    // The table that posting writes: Prefix is a database name ("" for none).
+    void SetUpdateTable(const std::string& Prefix, const std::string& Table);
+    // The key fields of the table (index fields, or a query's PrimeFields).
+    virtual std::vector<std::string> UpdateKeyFields() const { return {}; }
+    void AfterAppliedInsert() override;
+    // The identity column's field (nil when the result has none).
+    db::TField* IdentityField();
+    void DoAfterPost() override;
+    void DoAfterDelete() override;
     void SetStatementKind(TCTStatementKind Value) { FKind = Value; }
     const std::string& StoredProcName() const { return FProcName; }
     void SetStoredProcName(const std::string& Value) { FProcName = Value; }
@@ -306,6 +355,19 @@ private:
     std::unique_ptr<rtl::TMemoryStream> FWork;
     std::vector<std::vector<char>> FWorkBuffers;
 
+    // Posting.
+    std::string FUpdatePrefix;
+    std::string FUpdateTable;
+    TCTQueryDataSet* FPostQuery = nullptr;   // owned as a component
+    std::unique_ptr<db::TParams> FPostParams;
+    void PostChange(db::TUpdateKind Kind);
+    std::string InsertText();
+    std::string UpdateText();
+    void RunPostStatement(db::TUpdateKind Kind, const std::string& Text);
+    bool PostByStoredProc(db::TUpdateKind Kind);
+    std::string SelectFirstValue(const std::string& Text, const std::string& CursorSuffix);
+    bool ApplyStatement(db::TUpdateKind Kind);
+
     std::set<std::string> FMasterParams;   // parameters whose values the master gives (upper case)
     TCTMessageState FMessages;
     std::unique_ptr<TCTDataLink> FDataLink;
@@ -315,6 +377,13 @@ private:
 class TCTUpdateDataSet : public TCTCustomDataSet {
 public:
     explicit TCTUpdateDataSet(rtl::TComponent* AOwner);
+
+protected:
+    // True when posts and deletes go to the server at once (a live result, a table):
+    // the server first, then the store, so a refused change leaves the store as it was.
+    virtual bool LiveUpdates() const { return false; }
+    void InternalPost() override;
+    void InternalDelete() override;
 };
 
 // Base of the query data set: its SQL text and the source of its parameter values.

@@ -1,0 +1,545 @@
+// dataset/ctdataset_post.cpp — the Open Client data set writes a posted row to
+// the server itself: a generated INSERT, UPDATE or DELETE (its WHERE clause
+// chosen by UpdateMode), the update object's statement, or the update object's
+// stored procedure, run through an internal query; the single-record check and
+// the identity of the last insert; the provider slots.
+#include <algorithm>
+#include <cstring>
+
+#include "core/database.h"
+#include "core/exceptions.h"
+#include "core/execquery.h"
+#include "core/paramdata.h"
+#include "core/sqlutils.h"
+#include "core/texts.h"
+#include "dataset/ctdataset.h"
+#include "dataset/updatesql.h"
+#include "db/fields.h"
+#include "rtl/sysutils.h"
+#include "ui/services.h"
+
+namespace tarnix {
+
+using namespace rtl;
+using namespace db;
+
+namespace {
+
+enum : int { tkFlow = 3, tkColumns = 6 };
+
+const char* OperationName(TUpdateKind Kind) {
+    switch (Kind) {
+    case ukInsert: return "INSERT";
+    case ukModify: return "UPDATE";
+    case ukDelete: return "DELETE";
+    }
+    return "";
+}
+
+// A data field that a generated statement may name.
+bool IsEligible(const TField* F) { return F->FieldKind() == fkData && F->DataType() != ftDataSet; }
+
+// Written by INSERT and UPDATE: a read-only field only when it holds a blob.
+bool IsWritable(const TField* F) { return IsEligible(F) && (!F->ReadOnly() || IsBlobField(F->DataType())); }
+
+// A WHERE condition cannot compare these: binary blobs, the other buffered
+// types, and memo fields (a conversion to VARCHAR keeps only 30 characters,
+// so a longer memo would never match).
+bool IsComparable(const TField* F) { return IsEligible(F) && !IsBufferedField(F->DataType()); }
+
+// Key fields may be byte columns; blobs and memos still cannot be compared.
+bool IsComparableKey(const TField* F) {
+    if (!IsEligible(F)) return false;
+    switch (F->DataType()) {
+    case ftBlob: case ftGraphic: case ftMemo: case ftFmtMemo: return false;
+    default: return true;
+    }
+}
+
+void AddParam(TParams& Params, const std::string& Name, const TField* F, const Variant& Value) {
+    TParam* P = Params.CreateParam(F->DataType() == ftAutoInc ? ftInteger : F->DataType(), Name, ptInput);
+    P->AssignFieldValue(const_cast<TField*>(F), Value);
+    P->SetSize(F->Size());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The table and the internal query
+// ---------------------------------------------------------------------------
+
+void TCTCustomDataSet::SetUpdateTable(const std::string& Prefix, const std::string& Table) {
+    FUpdatePrefix = Prefix;
+    FUpdateTable = Table;
+}
+
+std::string TCTCustomDataSet::QualifiedTable() const {
+    const std::string Table = Trim(FUpdateTable);
+    if (Trim(FUpdatePrefix).empty()) return Table;
+    // "db.owner.table" when the name holds its owner, "db..table" otherwise.
+    return Trim(FUpdatePrefix) + (Pos(".", Table) > 0 ? "." : "..") + Table;
+}
+
+TCTQueryDataSet* TCTCustomDataSet::PostQuery() {
+    if (!FPostQuery) {
+        FPostQuery = new TCTQueryDataSet(this);
+        FPostQuery->SetUseCTLibCursor(false);
+    }
+    if (!FPostParams) FPostParams = std::make_unique<TParams>(this);
+    FPostQuery->SetShowDbMessages(ShowDbMessages());
+    // The effective connection: a data set bound by AutoDb has neither Database nor DbName.
+    FPostQuery->SetDatabase(FEffDb ? FEffDb : Database());
+    FPostQuery->SetDbName(DbName());
+    FPostQuery->SetTrimResults(TrimResults());
+    FPostQuery->SetUseExecCursor(UseExecCursor());
+    FPostQuery->SetMonitor(Monitor());
+    FPostQuery->Params()->Clear();
+    return FPostQuery;
+}
+
+// ---------------------------------------------------------------------------
+// Statement texts
+// ---------------------------------------------------------------------------
+
+std::string TCTCustomDataSet::InsertText() {
+    std::string Names, Markers;
+    for (int I = 0; I < FieldCount(); ++I) {
+        TField* F = Fields()->Fields(I);
+        if (!IsWritable(F) || F->IsNull() || IsBlankStr(F->AsString())) continue;
+        const std::string Param = "p" + IntToStr(I) + "_" + F->FieldName();
+        if (!Names.empty()) {
+            Names += ", ";
+            Markers += ", ";
+        }
+        Names += F->FieldName();
+        Markers += ":" + Param;
+        AddParam(*FPostParams, Param, F, F->AsVariant());
+    }
+    return "INSERT " + QualifiedTable() + "(" + Names + ")" + " VALUES (" + Markers + ")";
+}
+
+std::string TCTCustomDataSet::UpdateText() {
+    std::string Set;
+    for (int I = 0; I < FieldCount(); ++I) {
+        TField* F = Fields()->Fields(I);
+        if (!IsWritable(F)) continue;
+        if (IsBufferedField(F->DataType()) && !IsBlobField(F->DataType())) continue;
+        const Variant Old = F->OldValue();
+        // A null that became an empty text is a change as well.
+        if (F->IsNull() == VarIsNull(Old) && F->AsString() == VarToStr(Old)) continue;
+        if (!Set.empty()) Set += ", ";
+        Set += F->FieldName() + "=:" + F->FieldName();
+        AddParam(*FPostParams, F->FieldName(), F, F->IsNull() ? Null() : F->AsVariant());
+    }
+    if (Set.empty()) return std::string();   // nothing changed: nothing to send
+    std::string Text = "UPDATE " + QualifiedTable() + " SET " + Set;
+    BuildWhereClause(Text);
+    if (Filtered() && !IsBlankStr(Filter())) Text += " AND (" + Trim(Filter()) + ")";
+    return Text;
+}
+
+void TCTCustomDataSet::BuildWhereClause(std::string& Text) {
+    if (!FPostParams) FPostParams = std::make_unique<TParams>(this);
+    std::vector<TField*> Chosen;
+    if (UpdateMode() == upWhereKeyOnly) {
+        const std::vector<std::string> Keys = UpdateKeyFields();
+        if (Keys.empty()) DatabaseError(SNoKeyForUpdate, this);
+        for (const std::string& Name : Keys) {
+            TField* F = FieldByName(Trim(Name));
+            if (IsComparableKey(F)) Chosen.push_back(F);
+        }
+    } else if (UpdateMode() == upWhereChanged) {
+        // The keys and the changed fields. A delete changes no field, and an update of a
+        // memo alone compares none: without a condition the statement would hit every
+        // row, so then every comparable field is compared, as upWhereAll does.
+        for (const std::string& Name : UpdateKeyFields()) {
+            TField* F = FieldByName(Trim(Name));
+            if (IsComparableKey(F)) Chosen.push_back(F);
+        }
+        for (int I = 0; I < FieldCount(); ++I) {
+            TField* F = Fields()->Fields(I);
+            if (!IsComparable(F) || F->AsVariant() == F->OldValue()) continue;
+            if (std::find(Chosen.begin(), Chosen.end(), F) == Chosen.end()) Chosen.push_back(F);
+        }
+    }
+    if (Chosen.empty() && UpdateMode() != upWhereKeyOnly) {
+        for (int I = 0; I < FieldCount(); ++I)
+            if (IsComparable(Fields()->Fields(I))) Chosen.push_back(Fields()->Fields(I));
+    }
+    Text += " WHERE 1=1";
+    for (TField* F : Chosen) {
+        const Variant Old = F->OldValue();
+        if (VarIsNull(Old) || VarIsEmpty(Old)) {
+            Text += " AND " + F->FieldName() + " IS NULL";
+            continue;
+        }
+        Text += " AND " + F->FieldName() + "=:w" + F->FieldName();
+        AddParam(*FPostParams, "w" + F->FieldName(), F, Old);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Posting
+// ---------------------------------------------------------------------------
+
+void TCTCustomDataSet::InsertRecord() { PostChange(ukInsert); }
+void TCTCustomDataSet::UpdateRecord() { PostChange(ukModify); }
+void TCTCustomDataSet::DeleteRecord() { PostChange(ukDelete); }
+
+void TCTCustomDataSet::PostChange(TUpdateKind Kind) {
+    if (FResultsPending && ((FKind == skQuery && !FUseCTLibCursor && FRequestLive) || FKind == skStoredProc))
+        RaiseCTResultsPendingException(SPendingRequestLive, this);
+    const TSQLOptions Options = SQLOptions();
+    if (Options.Contains(soAlwaysUseUpdateObject) && !UpdateObject()) RaiseCTDataSetException(SNoUpdateObject, this);
+    ResolveDatabase();
+    ConnectDatabase();
+    Trace(tkFlow, std::string("Flow : ** Start of ") + OperationName(Kind) + " **");
+    if (Options.Contains(soUseStoredProcsForUpdates)) {
+        PostByStoredProc(Kind);
+        Trace(tkFlow, std::string("Flow : ** End of ") + OperationName(Kind) + " **");
+        return;
+    }
+    PostQuery();
+    FPostParams->Clear();
+    std::string Text;
+    if (Options.Contains(soAlwaysUseUpdateObject)) {
+        Text = UpdateObject()->GetSQL(Kind)->Text();
+        // The update object's markers name fields; "OLD_" + name takes the value before the change.
+        TParams Parsed(this);
+        Parsed.ParseSQL(Text, true);
+        for (int I = 0; I < Parsed.Count(); ++I) {
+            const std::string Name = Parsed.Items(I)->Name();
+            const bool Old = Kind == ukDelete || SameText(Copy(Name, 1, 4), "OLD_");
+            const std::string FieldName = SameText(Copy(Name, 1, 4), "OLD_") ? Copy(Name, 5, MaxInt) : Name;
+            TField* F = FindField(FieldName);
+            if (!F) continue;
+            AddParam(*FPostParams, Name, F, Old ? F->OldValue() : F->AsVariant());
+        }
+    } else if (Kind == ukInsert) {
+        Text = InsertText();
+    } else if (Kind == ukModify) {
+        Text = UpdateText();
+    } else {
+        Text = "DELETE " + QualifiedTable();
+        BuildWhereClause(Text);
+    }
+    if (!IsBlankStr(Text)) RunPostStatement(Kind, Text);
+    Trace(tkFlow, std::string("Flow : ** End of ") + OperationName(Kind) + " **");
+}
+
+void TCTCustomDataSet::RunPostStatement(TUpdateKind Kind, const std::string& Text) {
+    CheckParamTextSize(*FPostParams, FEffDb->TextSize());
+    // Blob values go into the text as literals; the query gets only the markers that remain.
+    std::string Final = Text;
+    TParams Sent(this);
+    Sent.Assign(FPostParams.get());
+    InlineBlobParams(1, Final, Sent);
+    TCTQueryDataSet* Q = FPostQuery;
+    Q->SQL()->SetText(Final);
+    Q->Params()->Assign(&Sent);
+    Trace(tkFlow, Final);
+    const bool InTx = SQLOptions().Contains(soUseTransaction);
+    if (InTx) FEffDb->StartTransaction();
+    try {
+        Q->ExecSQL();
+        FRowsAffected = Q->RowsAffected();
+        // Nothing matched the old values: someone else changed or deleted the row.
+        if ((Kind == ukModify || Kind == ukDelete) && FRowsAffected == 0) DatabaseError(SRecordChanged, this);
+        if (Kind == ukInsert) {
+            if (FIdentityColumn && !FSQLAnywhere) {
+                FIdentityValue = Q->IdentityValue();
+                Trace(tkFlow, "Identity Value : " + IntToStr(FIdentityValue));
+            }
+            Trace(tkColumns, "Open-Client: RowCount : " + IntToStr(FRowsAffected));
+        }
+        if (InTx) FEffDb->Commit();
+    } catch (...) {
+        if (InTx) {
+            try {
+                FEffDb->Rollback();
+            } catch (...) {
+                // The statement's own error is the one to report.
+            }
+        }
+        throw;
+    }
+}
+
+bool TCTCustomDataSet::PostByStoredProc(TUpdateKind Kind) {
+    TCTLibUpdateSQL* U = UpdateObject();
+    if (!U) RaiseCTDataSetException(SNoUpdateObject, this);
+    const TCTUpdateStoredProcs* Procs = U->UpdateStoredProcs();
+    const std::string Name = Kind == ukInsert   ? Procs->InsertStoredProc()
+                             : Kind == ukModify ? Procs->ModifyStoredProc()
+                                                : Procs->DeleteStoredProc();
+    const bool InTx = SQLOptions().Contains(soUseTransaction);
+    if (InTx) FEffDb->StartTransaction();
+    bool Done = false;
+    try {
+        Done = ApplyByStoredProc(Name, Kind);
+        if (InTx) FEffDb->Commit();
+    } catch (...) {
+        if (InTx) {
+            try {
+                FEffDb->Rollback();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    return Done;
+}
+
+// ---------------------------------------------------------------------------
+// One value from the server: the single-record check and the identity
+// ---------------------------------------------------------------------------
+
+// Runs Text as a language command with PostParams bound by name and returns the
+// first column of the first row as text ("0" when no row came).
+std::string TCTCustomDataSet::SelectFirstValue(const std::string& Text, const std::string& CursorSuffix) {
+    (void)CursorSuffix;
+    TCTLibDatabase* Db = FEffDb;
+    TCTLibDatabase::TBusy Busy(*Db);
+    CS_COMMAND* Command = nullptr;
+    std::string Value = "0";
+    bool Have = false;
+    NewCommand(Command);
+    try {
+        const std::string Sent = FPostParams->Count() > 0 ? ParseSQLParams(Text) : Text;
+        ct_command(Command, CS_LANG_CMD, Sent.c_str(), CS_NULLTERM, CS_UNUSED);
+        CheckMessages();
+        for (int I = 0; I < FPostParams->Count(); ++I) {
+            TParam* P = FPostParams->Items(I);
+            TCSParamRule Rule;
+            Rule.Name = "@" + P->Name();
+            Rule.Null = P->IsNull();
+            TCSParamData D = EncodeParam(*P, FContext, Rule);
+            SendParam(Command, D);
+            CheckMessages();
+        }
+        Trace(tkFlow, Sent);
+        ct_send(Command);
+        CheckMessages();
+        CS_INT ResultType = 0;
+        bool Failed = false;
+        while (ct_results(Command, &ResultType) == CS_SUCCEED) {
+            CheckMessages();
+            if (ResultType == CS_CMD_FAIL) Failed = true;
+            if (ResultType != CS_ROW_RESULT) continue;
+            CS_DATAFMT Fmt{};
+            TCSRecordData Holder;
+            ct_describe(Command, 1, &Fmt);
+            BindAsText(Command, 1, Fmt, Holder, DisplayWidth(Fmt));
+            CS_INT Rows = 0;
+            while (ct_fetch(Command, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
+                if (Have) continue;
+                Value = Holder.Indicator == -1 ? std::string("0") : Trim(Holder.BindText());
+                Have = true;
+            }
+        }
+        CheckMessages();
+        if (Failed) DatabaseError(FMessages.LastErrorText.empty() ? SCommandFailed : FMessages.LastErrorText, this);
+    } catch (...) {
+        DropCommand(Command);
+        throw;
+    }
+    DropCommand(Command);
+    return Value;
+}
+
+void TCTCustomDataSet::CheckSingleRecord() {
+    if (Trim(FUpdateTable).empty()) RaiseCTBadSQLException(SMissingTableName, this);
+    ResolveDatabase();
+    ConnectDatabase();
+    if (!FPostParams) FPostParams = std::make_unique<TParams>(this);
+    TParams Kept(this);
+    Kept.Assign(FPostParams.get());
+    FPostParams->Clear();
+    // Old values are bound as parameters by name; a null one is compared with IS NULL.
+    auto Condition = [&](TField* F, const std::string& Param, std::string& Text) {
+        const Variant Old = F->OldValue();
+        if (VarIsNull(Old) || VarIsEmpty(Old)) {
+            Text += " AND " + F->FieldName() + " IS NULL";
+        } else {
+            Text += " AND " + F->FieldName() + "=:" + Param;
+            AddParam(*FPostParams, Param, F, Old);
+        }
+    };
+    const ui::TCursor Saved = ui::Screen ? ui::Screen->Cursor() : ui::crDefault;
+    if (UseExecCursor() && ui::Screen) ui::Screen->SetCursor(ExecCursor());
+    auto Restore = [&] {
+        FPostParams->Assign(&Kept);
+        if (ui::Screen) ui::Screen->SetCursor(Saved);
+    };
+    try {
+        std::string Text = "SELECT COUNT(*) FROM " + QualifiedTable() + " WHERE 1=1";
+        const std::vector<std::string> Keys = UpdateKeyFields();
+        if (!Keys.empty()) {
+            for (const std::string& Key : Keys) {
+                TField* F = FieldByName(Trim(Key));
+                if (F->FieldKind() == fkData && !IsBufferedField(F->DataType())) Condition(F, F->FieldName(), Text);
+            }
+        } else {
+            for (int I = 0; I < FieldCount(); ++I) {
+                TField* F = Fields()->Fields(I);
+                if (F->FieldKind() == fkData && !IsBufferedField(F->DataType()))
+                    Condition(F, "p" + IntToStr(I) + "_" + F->FieldName(), Text);
+            }
+        }
+        const std::string Count = SelectFirstValue(Text, "_dfcr");
+        Int64 N = 0;
+        if (!TryStrToInt64(Count, N)) DatabaseError(SCharToIntError, this);
+        Trace(tkFlow, "Count : " + Count);
+        if (N == 0) RaiseCTDataSetException(SNoRecordFound, this);
+        if (N > 1) RaiseCTDataSetException(SMultipleRecords, this);
+    } catch (...) {
+        Restore();
+        throw;
+    }
+    Restore();
+}
+
+Int64 TCTCustomDataSet::GetIdentity() {
+    ResolveDatabase();
+    ConnectDatabase();
+    if (!FPostParams) FPostParams = std::make_unique<TParams>(this);
+    TParams Kept(this);
+    Kept.Assign(FPostParams.get());
+    FPostParams->Clear();
+    std::string Text;
+    try {
+        Text = SelectFirstValue("SELECT @@IDENTITY", "_dfcr");
+    } catch (...) {
+        FPostParams->Assign(&Kept);
+        throw;
+    }
+    FPostParams->Assign(&Kept);
+    Int64 Value = 0;
+    if (!TryStrToInt64(Text, Value)) DatabaseError(SCharToIntError, this);
+    Trace(tkFlow, "Identity Value : " + Text);
+    return Value;
+}
+
+// ---------------------------------------------------------------------------
+// The store follows the server
+// ---------------------------------------------------------------------------
+
+void TCTUpdateDataSet::InternalPost() {
+    if (LiveUpdates() && !CachedUpdates()) {
+        if (State() == dsEdit) {
+            UpdateRecord();
+        } else if (State() == dsInsert) {
+            InsertRecord();
+            TField* Id = IdentityField();
+            if (FetchIdentity() && Id) {
+                const bool WasReadOnly = Id->ReadOnly();
+                Id->SetReadOnly(false);
+                try {
+                    SetIdentityField(Id);
+                } catch (...) {
+                    Id->SetReadOnly(WasReadOnly);
+                    throw;
+                }
+                Id->SetReadOnly(WasReadOnly);
+            }
+        }
+    }
+    TCTCustomDataSet::InternalPost();
+}
+
+void TCTUpdateDataSet::InternalDelete() {
+    if (LiveUpdates() && !CachedUpdates()) DeleteRecord();
+    TCTCustomDataSet::InternalDelete();
+}
+
+// Without cached updates the log only serves the post under way (its old values).
+void TCTCustomDataSet::DoAfterPost() {
+    if (!CachedUpdates() && Delta()->Active()) Delta()->EmptyTable();
+    TCTBaseClientDataSet::DoAfterPost();
+}
+
+void TCTCustomDataSet::DoAfterDelete() {
+    if (!CachedUpdates() && Delta()->Active()) Delta()->EmptyTable();
+    TCTBaseClientDataSet::DoAfterDelete();
+    LogNotify();
+}
+
+// ---------------------------------------------------------------------------
+// Provider support
+// ---------------------------------------------------------------------------
+
+void TCTCustomDataSet::PSEndTransaction(bool Commit) {
+    TCTLibDatabase* Db = FEffDb ? FEffDb : FDatabase;
+    if (!Db || !Db->Connected()) return;
+    if (Commit) Db->Commit();
+    else Db->Rollback();
+}
+
+void TCTCustomDataSet::PSStartTransaction() {
+    TCTLibDatabase* Db = FEffDb ? FEffDb : FDatabase;
+    if (Db && Db->Connected()) Db->StartTransaction();
+}
+
+bool TCTCustomDataSet::PSInTransaction() {
+    TCTLibDatabase* Db = FEffDb ? FEffDb : FDatabase;
+    return Db && Db->Connected() && Db->InTransaction();
+}
+
+bool TCTCustomDataSet::PSIsSQLBased() {
+    TCTLibDatabase* Db = FEffDb ? FEffDb : FDatabase;
+    return Db && Db->Connected();
+}
+
+std::unique_ptr<EUpdateError> TCTCustomDataSet::PSGetUpdateException(const Exception& E, EUpdateError* Prev) {
+    return std::make_unique<EUpdateError>(E.Message(), std::string(), 0, Prev ? Prev->ErrorCode : 0);
+}
+
+int TCTCustomDataSet::PSExecuteStatement(const std::string& ASQL, TParams* AParams, TDataSet** ResultSet) {
+    if (ResultSet) *ResultSet = nullptr;
+    auto Q = std::make_unique<TCTQueryDataSet>(nullptr);
+    Q->SetUseCTLibCursor(false);
+    Q->SetDatabase(FEffDb ? FEffDb : Database());
+    Q->SetDbName(DbName());
+    Q->SQL()->SetText(ASQL);
+    if (AParams) {
+        for (int I = 0; I < AParams->Count(); ++I) {
+            AParams->Items(I)->SetParamType(ptInput);
+            AParams->Items(I)->SetName("Param" + IntToStr(I));
+        }
+        Q->Params()->Assign(AParams);
+    }
+    Q->Prepare();
+    Q->ExecSQL();
+    const int Affected = Q->RowsAffected();
+    Q->UnPrepare();
+    if (ResultSet) *ResultSet = Q.release();
+    return Affected;
+}
+
+bool TCTCustomDataSet::PSUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta) {
+    if (OnUpdateRecord) {
+        TUpdateAction Action = uaFail;
+        OnUpdateRecord(Delta, UpdateKind, Action);
+        return Action == uaApplied;
+    }
+    if (TCTBaseClientDataSet::PSUpdateRecord(UpdateKind, Delta)) return true;
+    if (!UpdateObject() || !CachedUpdates() || !Delta) return false;
+    const std::string SQL = UpdateObject()->GetSQL(UpdateKind)->Text();
+    if (IsBlankStr(SQL)) return false;
+    TParams Params(this);
+    const std::string Text = Params.ParseSQL(SQL, true);
+    for (int I = 0; I < Params.Count(); ++I) {
+        TParam* P = Params.Items(I);
+        const std::string Name = P->Name();
+        if (SameText(Copy(Name, 1, 4), "OLD_")) {
+            if (TField* F = Delta->FindField(Copy(Name, 5, MaxInt))) P->AssignFieldValue(F, F->OldValue());
+        } else if (TField* F = Delta->FindField(Name)) {
+            Variant V = F->NewValue();
+            P->AssignFieldValue(F, VarIsEmpty(V) ? F->OldValue() : V);
+        }
+    }
+    if (PSExecuteStatement(Text, &Params) == 0) DatabaseError(SRecordChanged);
+    return true;
+}
+
+} // namespace tarnix
