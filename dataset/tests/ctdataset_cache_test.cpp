@@ -256,3 +256,27 @@ TEST_F(CacheTest, StoredProceduresApplyTheChangesByParameterName) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CacheTest, TheProviderSlotRunsTheUpdateObjectsStatement) {
+    // Old values by "OLD_", the others new ones; here the changed row is the delta.
+    U->ModifySQL()->SetText("delete emp where id = :OLD_id and name = :name");
+    TLiveQuery* Q = OpenCached();
+    ASSERT_TRUE(Locate(Q, 3));
+    Q->Edit();
+    Q->FieldByName("id")->SetAsInteger(30);
+    Q->Post();
+    EXPECT_TRUE(Q->PSUpdateRecord(ukModify, Q));
+    EXPECT_EQ(CountRows("id = 3"), 0);
+    EXPECT_THROW(Q->PSUpdateRecord(ukModify, Q), rtl::EDatabaseError);   // "Record changed by another user"
+    EXPECT_TRUE(Q->PSIsSQLSupported());
+    EXPECT_EQ(Q->PSGetQuoteChar(), "");
+    EXPECT_FALSE(Q->PSInTransaction());
+    Q->PSStartTransaction();
+    EXPECT_TRUE(Q->PSInTransaction());
+    Q->PSEndTransaction(false);
+    EXPECT_FALSE(Q->PSInTransaction());
+}
+
+} // namespace
