@@ -1,6 +1,8 @@
 // server/catalog.cpp — system tables and object registration.
 #include "server/catalog.h"
 
+#include "server/session_impl.h"
+
 #include <cstring>
 
 namespace srv {
@@ -44,14 +46,36 @@ const SysType* FindSystemType(DataType T) {
 
 SqlStmt::SqlStmt(sqlite3* Db, const std::string& Sql) {
     if (int rc = sqlite3_prepare_v2(Db, Sql.c_str(), static_cast<int>(Sql.size()), &P, nullptr); rc != SQLITE_OK)
-        RaiseStorage(Db, rc);
+        Fail(Db, rc);
+}
+
+SqlStmt::SqlStmt(SessionImpl& Session, const std::string& Sql, int Line, unsigned Flags) : S(&Session), Line(Line) {
+    if (int rc = sqlite3_prepare_v3(S->Db, Sql.c_str(), static_cast<int>(Sql.size()), Flags, &P, nullptr);
+        rc != SQLITE_OK)
+        Fail(S->Db, rc);
+}
+
+SqlStmt& SqlStmt::operator=(SqlStmt&& O) noexcept {
+    if (this != &O) {
+        sqlite3_finalize(P);
+        P = O.P;
+        S = O.S;
+        Line = O.Line;
+        O.P = nullptr;
+    }
+    return *this;
 }
 
 bool SqlStmt::Step() {
     int rc = sqlite3_step(P);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    RaiseStorage(sqlite3_db_handle(P), rc);
+    Fail(sqlite3_db_handle(P), rc);
+}
+
+void SqlStmt::Fail(sqlite3* Db, int Rc) {
+    if (S) S->RaiseStep(Rc, Line);
+    RaiseStorage(Db, Rc);
 }
 
 std::string SqlStmt::ColText(int i) {
@@ -84,7 +108,6 @@ std::string QuoteString(const std::string& Text) {
 
 namespace {
 
-using Stmt = SqlStmt;
 
 const char* SqliteDecl(Store S) {
     switch (S) {
@@ -234,7 +257,7 @@ void CreateCatalog(sqlite3* Db, const std::string& Schema, bool Master) {
     }
     int64_t now = NowTicks();
     {
-        Stmt ins(Db, "INSERT INTO " + q +
+        SqlStmt ins(Db, "INSERT INTO " + q +
                          "systypes (uid, usertype, variable, allownulls, type, length, name, prec, scale, xtype) "
                          "VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         for (const auto& s : SystemTypes()) {
@@ -251,7 +274,7 @@ void CreateCatalog(sqlite3* Db, const std::string& Schema, bool Master) {
         if (t.MasterOnly && !Master) continue;
         int64_t id;
         RegisterObject(Db, Schema, t.Name, "S", id);
-        Stmt ins(Db, "INSERT INTO " + q +
+        SqlStmt ins(Db, "INSERT INTO " + q +
                          "syscolumns (id, number, colid, status, type, length, usertype, name, prec, scale, xtype) "
                          "VALUES (?, 0, ?, ?, ?, ?, ?, ?, 0, 0, ?)");
         int colid = 0;
@@ -271,7 +294,7 @@ void CreateCatalog(sqlite3* Db, const std::string& Schema, bool Master) {
         // catalogs, not the user's views: listed among the system tables
         int64_t id;
         RegisterObject(Db, Schema, v.Name, "S", id);
-        Stmt ins(Db, "INSERT INTO " + q +
+        SqlStmt ins(Db, "INSERT INTO " + q +
                          "syscolumns (id, number, colid, status, type, length, usertype, name, prec, scale, xtype) "
                          "VALUES (?, 0, ?, ?, ?, ?, ?, ?, 0, 0, ?)");
         int colid = 0;
@@ -290,12 +313,12 @@ void RegisterObject(sqlite3* Db, const std::string& Schema, const std::string& N
                     int64_t& Id) {
     std::string q = QuoteName(Schema) + ".";
     {
-        Stmt s(Db, "SELECT coalesce(max(id), 0) FROM " + q + "sysobjects");
+        SqlStmt s(Db, "SELECT coalesce(max(id), 0) FROM " + q + "sysobjects");
         s.Step();
         Id = s.ColInt(0) + 1;
         if (Type != "S" && Id < 1000000) Id = 1000000 + Id;   // user objects apart from system ones
     }
-    Stmt ins(Db, "INSERT INTO " + q + "sysobjects (name, id, uid, type, sysstat, crdate, expdate) VALUES (?, ?, 1, ?, ?, ?, ?)");
+    SqlStmt ins(Db, "INSERT INTO " + q + "sysobjects (name, id, uid, type, sysstat, crdate, expdate) VALUES (?, ?, 1, ?, ?, ?, ?)");
     int64_t now = NowTicks();
     int sysstat = Type == "S" ? 1 : Type == "U" ? 3 : Type == "V" ? 2 : Type == "P" ? 4 : 0;
     ins.Text(1, Name).Int(2, Id).Text(3, Type).Int(4, sysstat).Int(5, now).Int(6, now);
@@ -332,7 +355,7 @@ void RegisterTable(sqlite3* Db, const std::string& Schema, TableInfo& T, const s
     sql += ")";
     ExecSql(Db, sql);
     RegisterObject(Db, Schema, T.Name, T.Type, T.Id);
-    Stmt ins(Db, "INSERT INTO " + q +
+    SqlStmt ins(Db, "INSERT INTO " + q +
                      "syscolumns (id, number, colid, status, type, length, usertype, name, prec, scale, xtype) "
                      "VALUES (?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (size_t i = 0; i < T.Cols.size(); ++i) {
@@ -353,24 +376,24 @@ void RegisterIndex(sqlite3* Db, const std::string& Schema, int64_t TableId, cons
     std::string q = QuoteName(Schema) + ".";
     int64_t indid = 0;
     if (!Columns.empty()) {
-        Stmt s(Db, "SELECT coalesce(max(indid), 1) FROM " + q + "sysindexes WHERE id = ?");
+        SqlStmt s(Db, "SELECT coalesce(max(indid), 1) FROM " + q + "sysindexes WHERE id = ?");
         s.Int(1, TableId);
         s.Step();
         indid = (Status & 16) ? 1 : s.ColInt(0) + 1;
         if (indid == 1) {
             // a clustered index takes the table's own entry (indid 0 becomes 1)
-            Stmt d(Db, "DELETE FROM " + q + "sysindexes WHERE id = ? AND indid = 0");
+            SqlStmt d(Db, "DELETE FROM " + q + "sysindexes WHERE id = ? AND indid = 0");
             d.Int(1, TableId);
             d.Step();
         }
     }
     std::string keys;
     for (size_t i = 0; i < Columns.size(); ++i) keys += (i ? "," : "") + Columns[i];
-    Stmt ins(Db, "INSERT INTO " + q + "sysindexes (name, id, indid, status, keycnt, crdate, keys) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    SqlStmt ins(Db, "INSERT INTO " + q + "sysindexes (name, id, indid, status, keycnt, crdate, keys) VALUES (?, ?, ?, ?, ?, ?, ?)");
     ins.Text(1, Name).Int(2, TableId).Int(3, indid).Int(4, Status).Int(5, static_cast<int64_t>(Columns.size()));
     ins.Int(6, NowTicks()).Text(7, keys);
     ins.Step();
-    Stmt key(Db, "INSERT INTO " + q + "sysindexkeys (id, indid, keyno, colid) SELECT ?, ?, ?, colid FROM " + q +
+    SqlStmt key(Db, "INSERT INTO " + q + "sysindexkeys (id, indid, keyno, colid) SELECT ?, ?, ?, colid FROM " + q +
                      "syscolumns WHERE id = ? AND number = 0 AND name = ?");
     for (size_t i = 0; i < Columns.size(); ++i) {
         sqlite3_reset(key.P);
@@ -381,7 +404,7 @@ void RegisterIndex(sqlite3* Db, const std::string& Schema, int64_t TableId, cons
 
 bool LoadTable(sqlite3* Db, const std::string& Schema, const std::string& Name, TableInfo& Out) {
     std::string q = QuoteName(Schema) + ".";
-    Stmt o(Db, "SELECT id, type, name FROM " + q + "sysobjects WHERE name = ? AND type IN ('U','S','V')");
+    SqlStmt o(Db, "SELECT id, type, name FROM " + q + "sysobjects WHERE name = ? AND type IN ('U','S','V')");
     o.Text(1, Name);
     if (!o.Step()) return false;
     Out.Db = Schema;
@@ -391,7 +414,7 @@ bool LoadTable(sqlite3* Db, const std::string& Schema, const std::string& Name, 
     Out.Cols.clear();
     Out.Types.clear();
     Out.IdentityCol = -1;
-    Stmt c(Db, "SELECT c.name, c.xtype, c.length, c.prec, c.scale, c.status, c.usertype, t.name FROM " + q +
+    SqlStmt c(Db, "SELECT c.name, c.xtype, c.length, c.prec, c.scale, c.status, c.usertype, t.name FROM " + q +
                    "syscolumns c LEFT JOIN " + q + "systypes t ON t.usertype = c.usertype WHERE c.id = ? AND c.number = 0 "
                    "ORDER BY c.colid");
     c.Int(1, Out.Id);
@@ -414,7 +437,7 @@ bool LoadTable(sqlite3* Db, const std::string& Schema, const std::string& Name, 
         Out.Cols.push_back(std::move(col));
     }
     // the primary key's columns are the table's key (browse mode, hidden keys)
-    Stmt k(Db, "SELECT k.colid FROM " + q + "sysindexkeys k JOIN " + q +
+    SqlStmt k(Db, "SELECT k.colid FROM " + q + "sysindexkeys k JOIN " + q +
                    "sysindexes i ON i.id = k.id AND i.indid = k.indid WHERE k.id = ? AND i.status & 2048 <> 0");
     k.Int(1, Out.Id);
     while (k.Step()) {
@@ -464,7 +487,7 @@ bool ResolveType(sqlite3* Db, const std::string& Schema, const std::string& Name
     }
     // a user type of the database
     std::string q = QuoteName(Schema) + ".";
-    Stmt u(Db, "SELECT usertype, xtype, length, prec, scale, allownulls, name FROM " + q +
+    SqlStmt u(Db, "SELECT usertype, xtype, length, prec, scale, allownulls, name FROM " + q +
                    "systypes WHERE name = ? AND usertype >= 100");
     u.Text(1, Name);
     if (!u.Step()) return false;
@@ -477,13 +500,13 @@ bool ResolveType(sqlite3* Db, const std::string& Schema, const std::string& Name
 }
 
 int64_t ObjectId(sqlite3* Db, const std::string& Schema, const std::string& Name) {
-    Stmt s(Db, "SELECT id FROM " + QuoteName(Schema) + ".sysobjects WHERE name = ?");
+    SqlStmt s(Db, "SELECT id FROM " + QuoteName(Schema) + ".sysobjects WHERE name = ?");
     s.Text(1, Name);
     return s.Step() ? s.ColInt(0) : 0;
 }
 
 std::string ObjectName(sqlite3* Db, const std::string& Schema, int64_t Id) {
-    Stmt s(Db, "SELECT name FROM " + QuoteName(Schema) + ".sysobjects WHERE id = ?");
+    SqlStmt s(Db, "SELECT name FROM " + QuoteName(Schema) + ".sysobjects WHERE id = ?");
     s.Int(1, Id);
     return s.Step() ? s.ColText(0) : std::string();
 }
@@ -491,7 +514,7 @@ std::string ObjectName(sqlite3* Db, const std::string& Schema, int64_t Id) {
 std::string IndexCol(sqlite3* Db, const std::string& Schema, const std::string& Table, int32_t IndId, int32_t Key) {
     int64_t id = ObjectId(Db, Schema, Table);
     if (id == 0) return {};
-    Stmt s(Db, "SELECT keys FROM " + QuoteName(Schema) + ".sysindexes WHERE id = ? AND indid = ?");
+    SqlStmt s(Db, "SELECT keys FROM " + QuoteName(Schema) + ".sysindexes WHERE id = ? AND indid = ?");
     s.Int(1, id).Int(2, IndId);
     if (!s.Step()) return {};
     std::string keys = s.ColText(0);

@@ -8,16 +8,32 @@
 
 namespace srv {
 
+class SessionImpl;
+
 // A prepared SQLite statement that cannot be ignored: a failed prepare or
-// step raises the server's message (RaiseStorage), and it finalizes itself.
+// step raises the server's message, and it finalizes itself. Made on a
+// session, a failure reads as that session's message (a duplicate key, a
+// lock wait, a refused system table) at the statement's line; made on a bare
+// connection, as a storage message (RaiseStorage).
 struct SqlStmt {
     sqlite3_stmt* P = nullptr;
+    SqlStmt() = default;
     SqlStmt(sqlite3* Db, const std::string& Sql);
+    // Flags: sqlite3_prepare_v3's (SQLITE_PREPARE_PERSISTENT for a statement run many times).
+    SqlStmt(SessionImpl& S, const std::string& Sql, int Line = 1, unsigned Flags = 0);
     ~SqlStmt() { sqlite3_finalize(P); }
+    SqlStmt(SqlStmt&& O) noexcept : P(O.P), S(O.S), Line(O.Line) { O.P = nullptr; }
+    SqlStmt& operator=(SqlStmt&& O) noexcept;
     SqlStmt(const SqlStmt&) = delete;
     SqlStmt& operator=(const SqlStmt&) = delete;
+    explicit operator bool() const { return P != nullptr; }
     bool Step();   // true: a row; false: done
     void Run() { while (Step()) {} }
+    void Reset() { sqlite3_reset(P); }
+    void Finalize() {
+        sqlite3_finalize(P);
+        P = nullptr;
+    }
     SqlStmt& Text(int i, const std::string& s) {
         sqlite3_bind_text(P, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
         return *this;
@@ -33,6 +49,11 @@ struct SqlStmt {
     int64_t ColInt(int i) { return sqlite3_column_int64(P, i); }
     std::string ColText(int i);
     std::string ColBlob(int i);
+
+private:
+    [[noreturn]] void Fail(sqlite3* Db, int Rc);
+    SessionImpl* S = nullptr;
+    int Line = 1;
 };
 
 // A system type as systypes lists it.

@@ -145,8 +145,6 @@ SessionImpl::~SessionImpl() {
     Alive.reset();
     if (BulkSt) sqlite3_finalize(BulkSt);
     Cancel();
-    for (auto& [n, c] : Cursors)
-        if (c->St) sqlite3_finalize(c->St);
     Cursors.clear();
     if (Db) {
         if (TranCount > 0 || AutoTran) sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -2,6 +2,8 @@
 // prepared statements and the token accessors.
 #include "server/session.h"
 
+#include <optional>
+
 #include "server/catalog.h"
 #include "server/session_impl.h"
 
@@ -39,13 +41,19 @@ bool SessionImpl::StepCursor() {
         EmitDone(0, FetchCount, true);
         return false;
     }
-    int rc = sqlite3_step(c->St);
-    if (rc == SQLITE_ROW) {
+    bool row = false;
+    std::optional<Message> failure;
+    try {
+        row = c->St.Step();
+    } catch (const SqlError& e) {
+        failure = e.Msg;
+    }
+    if (row) {
         const TStmt& t = *c->T;
         size_t n = t.Cols.size();
         if (CurRow.size() != n) CurRow.resize(n);
-        for (size_t k = 0; k < n; ++k) ReadValue(c->St, static_cast<int>(k), t.Types[k], CurRow[k]);
-        if (t.RowidCol >= 0) c->CurrentRowid = sqlite3_column_int64(c->St, t.RowidCol);
+        for (size_t k = 0; k < n; ++k) ReadValue(c->St.P, static_cast<int>(k), t.Types[k], CurRow[k]);
+        if (t.RowidCol >= 0) c->CurrentRowid = c->St.ColInt(t.RowidCol);
         c->HaveRow = true;
         ++FetchCount;
         Cur = Token::Row;
@@ -55,12 +63,8 @@ bool SessionImpl::StepCursor() {
     c->HaveRow = false;
     FetchCursor = nullptr;
     LastRowCount = FetchCount;
-    if (rc != SQLITE_DONE) {
-        try {
-            RaiseStep(rc, 1);
-        } catch (const SqlError& e) {
-            EmitMessage(e.Msg);
-        }
+    if (failure) {
+        EmitMessage(std::move(*failure));
         EmitDone(DoneError, 0, false);
         return false;
     }
@@ -124,6 +128,14 @@ Cursor& FindCursor(SessionImpl& S, const std::string& Name) {
     return *it->second;
 }
 
+// A cursor an UPDATE or DELETE ... WHERE CURRENT OF may change: open, on a row, for update.
+Cursor& PositionedCursor(SessionImpl& S, const std::string& Name) {
+    Cursor& c = FindCursor(S, Name);
+    if (!c.Open || !c.HaveRow) Raise(16836, 16, "The cursor '" + Name + "' is not positioned on a row.");
+    if (!c.ForUpdate) Raise(16837, 16, "The cursor '" + Name + "' is read only.");
+    return c;
+}
+
 // While a cursor's or prepared statement's text is translated and bound,
 // its "@name" parameters are variables: typed by the parameters given,
 // untyped (NULL) when none is given for them yet.
@@ -169,6 +181,31 @@ public:
 private:
     SessionImpl& S;
 };
+
+// Runs an UPDATE or DELETE ... WHERE CURRENT OF on the cursor's row, in the
+// statement's own transaction when none is open. Parameters: the values of
+// the text's "@name" variables (an update's); none for a delete.
+void RunPositioned(SessionImpl& S, Cursor& C, const std::string& Text, const Params* Parameters) {
+    std::optional<TextVariables> vars;
+    if (Parameters) vars.emplace(S, Text, Parameters);
+    std::shared_ptr<Program> keep;
+    auto t = TranslateText(S, Text, keep);
+    SqlStmt st(S, t->Sql);
+    S.CursorRowid = C.CurrentRowid;
+    S.AutoCommitBegin();
+    try {
+        S.BindAll(st.P, *t, Parameters);
+        st.Run();
+        st.Finalize();
+        S.LastRowCount = S.Changes();
+        S.AutoCommitEnd(true);
+    } catch (...) {
+        st.Finalize();
+        S.AutoCommitEnd(false);
+        throw;
+    }
+    S.EmitDone(0, S.LastRowCount, true);
+}
 
 // Closing and deallocating may go on during a bulk copy; other commands wait for it.
 template <class F>
@@ -227,28 +264,25 @@ void Session::DynamicExecute(const std::string& Id, const Params& Parameters) {
         if (s.SchemaGen != d.Gen) {
             d.T = TranslateText(s, d.Sql, d.Prog);
             d.Gen = s.SchemaGen;
-            if (d.St) {
-                sqlite3_finalize(d.St);
-                d.St = nullptr;
-            }
+            d.St.Finalize();
         }
         s.CommandParams = Parameters;
-        if (!d.St) {
-            int rc = sqlite3_prepare_v3(s.Db, d.T->Sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &d.St, nullptr);
-            if (rc != SQLITE_OK) s.RaiseStep(rc, 1);
-        }
+        if (!d.St) d.St = SqlStmt(s, d.T->Sql, 1, SQLITE_PREPARE_PERSISTENT);
         if (d.T->ReturnsRows) {
-            s.StartQuery(d.T, &s.CommandParams, false, 1, d.St);
+            s.StartQuery(d.T, &s.CommandParams, false, 1, d.St.P);
             return;
         }
         s.AutoCommitBegin();
         try {
-            sqlite3_reset(d.St);
-            s.BindAll(d.St, *d.T, &s.CommandParams);
-            int rc = sqlite3_step(d.St);
-            while (rc == SQLITE_ROW) rc = sqlite3_step(d.St);
-            sqlite3_reset(d.St);
-            if (rc != SQLITE_DONE) s.RaiseStep(rc, 1);
+            d.St.Reset();
+            s.BindAll(d.St.P, *d.T, &s.CommandParams);
+            try {
+                d.St.Run();
+            } catch (...) {
+                d.St.Reset();
+                throw;
+            }
+            d.St.Reset();
             s.LastRowCount = s.Changes();
             if (!d.T->IdentityTable.empty() && s.LastRowCount > 0) s.LastIdentity = sqlite3_last_insert_rowid(s.Db);
             s.AutoCommitEnd(true);
@@ -306,15 +340,9 @@ void Session::CursorOpen(const std::string& Name, const Params& Parameters) {
         c.OpenParams = Parameters;
         TextVariables vars(s, c.Sql, &c.OpenParams);
         c.T = TranslateText(s, c.Sql, c.Prog);
-        int rc = sqlite3_prepare_v2(s.Db, c.T->Sql.c_str(), -1, &c.St, nullptr);
-        if (rc != SQLITE_OK) s.RaiseStep(rc, 1);
-        try {
-            s.BindAll(c.St, *c.T, &c.OpenParams);
-        } catch (...) {
-            sqlite3_finalize(c.St);
-            c.St = nullptr;
-            throw;
-        }
+        SqlStmt st(s, c.T->Sql);
+        s.BindAll(st.P, *c.T, &c.OpenParams);
+        c.St = std::move(st);
         c.Open = true;
         c.AtEnd = false;
         c.HaveRow = false;
@@ -338,66 +366,22 @@ void Session::CursorUpdate(const std::string& Name, const std::string& Table, st
                            const Params& Parameters) {
     SessionImpl& s = *FImpl;
     Command(s, [&] {
-        Cursor& c = FindCursor(s, Name);
-        if (!c.Open || !c.HaveRow) Raise(16836, 16, "The cursor '" + Name + "' is not positioned on a row.");
-        if (!c.ForUpdate) Raise(16837, 16, "The cursor '" + Name + "' is read only.");
+        Cursor& c = PositionedCursor(s, Name);
         std::string text(Sql);
         std::string lower = Lower(text);
         if (lower.find("update") == std::string::npos) text = "update " + Table + " " + text;
         if (lower.find("current of") == std::string::npos) text += " where current of " + Name;
-        std::shared_ptr<Program> keep;
-        TextVariables vars(s, text, &Parameters);
-        auto t = TranslateText(s, text, keep);
-        sqlite3_stmt* st = nullptr;
-        if (int rc = sqlite3_prepare_v2(s.Db, t->Sql.c_str(), -1, &st, nullptr); rc != SQLITE_OK) s.RaiseStep(rc, 1);
-        s.CursorRowid = c.CurrentRowid;
-        s.AutoCommitBegin();
-        try {
-            s.BindAll(st, *t, &Parameters);
-            int rc = sqlite3_step(st);
-            sqlite3_finalize(st);
-            st = nullptr;
-            if (rc != SQLITE_DONE) s.RaiseStep(rc, 1);
-            s.LastRowCount = s.Changes();
-            s.AutoCommitEnd(true);
-        } catch (...) {
-            if (st) sqlite3_finalize(st);
-            s.AutoCommitEnd(false);
-            throw;
-        }
-        s.EmitDone(0, s.LastRowCount, true);
+        RunPositioned(s, c, text, &Parameters);
     });
 }
 
 void Session::CursorDelete(const std::string& Name, const std::string& Table) {
     SessionImpl& s = *FImpl;
     Command(s, [&] {
-        Cursor& c = FindCursor(s, Name);
-        if (!c.Open || !c.HaveRow) Raise(16836, 16, "The cursor '" + Name + "' is not positioned on a row.");
-        if (!c.ForUpdate) Raise(16837, 16, "The cursor '" + Name + "' is read only.");
+        Cursor& c = PositionedCursor(s, Name);
         std::string table = Table.empty() ? c.T->BaseName : Table;
-        std::shared_ptr<Program> keep;
-        auto t = TranslateText(s, "delete from " + table + " where current of " + Name, keep);
-        sqlite3_stmt* st = nullptr;
-        if (int rc = sqlite3_prepare_v2(s.Db, t->Sql.c_str(), -1, &st, nullptr); rc != SQLITE_OK) s.RaiseStep(rc, 1);
-        s.CursorRowid = c.CurrentRowid;
-        s.AutoCommitBegin();
-        int rc = SQLITE_OK;
-        try {
-            s.BindAll(st, *t, nullptr);
-            rc = sqlite3_step(st);
-            sqlite3_finalize(st);
-            st = nullptr;
-            if (rc != SQLITE_DONE) s.RaiseStep(rc, 1);
-            s.LastRowCount = s.Changes();
-            s.AutoCommitEnd(true);
-        } catch (...) {
-            if (st) sqlite3_finalize(st);
-            s.AutoCommitEnd(false);
-            throw;
-        }
+        RunPositioned(s, c, "delete from " + table + " where current of " + Name, nullptr);
         c.HaveRow = false;
-        s.EmitDone(0, s.LastRowCount, true);
     });
 }
 
@@ -406,8 +390,7 @@ void Session::CursorClose(const std::string& Name, bool Dealloc) {
     Command(s, [&] {
         Cursor& c = FindCursor(s, Name);
         if (!c.Open && !Dealloc) Raise(16834, 16, "The cursor '" + Name + "' is not open.");
-        if (c.St) sqlite3_finalize(c.St);
-        c.St = nullptr;
+        c.St.Finalize();
         c.Closed = c.Closed || c.Open;
         c.Open = false;
         c.HaveRow = false;
@@ -419,8 +402,7 @@ void Session::CursorClose(const std::string& Name, bool Dealloc) {
 void Session::CursorDealloc(const std::string& Name) {
     SessionImpl& s = *FImpl;
     Command(s, [&] {
-        Cursor& c = FindCursor(s, Name);
-        if (c.St) sqlite3_finalize(c.St);
+        FindCursor(s, Name);
         s.Cursors.erase(Name);
         s.EmitDone(0, 0, false);
     }, true);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "server/catalog.h"
 #include "server/internal.h"
 
 namespace srv {
@@ -175,7 +176,7 @@ struct Cursor {
     bool ForUpdate = false;
     int32_t Rows = 1;
     bool RowsSet = false;           // a row count was given (CursorSetRows)
-    sqlite3_stmt* St = nullptr;
+    SqlStmt St;                     // while open
     bool Open = false;
     bool Closed = false;            // opened once, closed since
     bool AtEnd = false;
@@ -197,8 +198,7 @@ struct Dynamic {
     std::shared_ptr<Program> Prog;
     std::shared_ptr<TStmt> T;
     int64_t Gen = 0;
-    sqlite3_stmt* St = nullptr;    // prepared once, run many times
-    ~Dynamic() { if (St) sqlite3_finalize(St); }
+    SqlStmt St;                    // prepared once, run many times
 };
 
 class SessionImpl {
