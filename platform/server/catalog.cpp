@@ -274,17 +274,9 @@ void CreateCatalog(sqlite3* Db, const std::string& Schema, bool Master) {
         if (t.MasterOnly && !Master) continue;
         int64_t id;
         RegisterObject(Db, Schema, t.Name, "S", id);
-        SqlStmt ins(Db, "INSERT INTO " + q +
-                         "syscolumns (id, number, colid, status, type, length, usertype, name, prec, scale, xtype) "
-                         "VALUES (?, 0, ?, ?, ?, ?, ?, ?, 0, 0, ?)");
+        SysColumnWriter cols(Db, Schema, id);
         int colid = 0;
-        for (const auto& c : t.Cols) {
-            const SysType* st = FindSystemType(c.Type);
-            sqlite3_reset(ins.P);
-            ins.Int(1, id).Int(2, ++colid).Int(3, c.Null ? 8 : 0).Int(4, st ? st->StorageType : 0).Int(5, c.Len);
-            ins.Int(6, st ? st->UserType : 0).Text(7, c.Name).Int(8, static_cast<int>(c.Type));
-            ins.Step();
-        }
+        for (const auto& c : t.Cols) cols.Add(++colid, c.Name, c.Type, c.Len, c.Null ? 8 : 0);
         RegisterIndex(Db, Schema, id, t.Name, 0, {});
     }
     for (const auto& v : CatalogViews()) {
@@ -294,17 +286,9 @@ void CreateCatalog(sqlite3* Db, const std::string& Schema, bool Master) {
         // catalogs, not the user's views: listed among the system tables
         int64_t id;
         RegisterObject(Db, Schema, v.Name, "S", id);
-        SqlStmt ins(Db, "INSERT INTO " + q +
-                         "syscolumns (id, number, colid, status, type, length, usertype, name, prec, scale, xtype) "
-                         "VALUES (?, 0, ?, ?, ?, ?, ?, ?, 0, 0, ?)");
+        SysColumnWriter viewCols(Db, Schema, id);
         int colid = 0;
-        for (const auto& c : v.Cols) {
-            const SysType* st = FindSystemType(c.Type);
-            sqlite3_reset(ins.P);
-            ins.Int(1, id).Int(2, ++colid).Int(3, c.Null ? 8 : 0).Int(4, st ? st->StorageType : 0).Int(5, c.Len);
-            ins.Int(6, st ? st->UserType : 0).Text(7, c.Name).Int(8, static_cast<int>(c.Type));
-            ins.Step();
-        }
+        for (const auto& c : v.Cols) viewCols.Add(++colid, c.Name, c.Type, c.Len, c.Null ? 8 : 0);
     }
     (void)now;
 }
@@ -323,6 +307,12 @@ void RegisterObject(sqlite3* Db, const std::string& Schema, const std::string& N
     int sysstat = Type == "S" ? 1 : Type == "U" ? 3 : Type == "V" ? 2 : Type == "P" ? 4 : 0;
     ins.Text(1, Name).Int(2, Id).Text(3, Type).Int(4, sysstat).Int(5, now).Int(6, now);
     ins.Step();
+}
+
+void RegisterText(sqlite3* Db, const std::string& Schema, int64_t Id, const std::string& Text) {
+    SqlStmt ins(Db, "INSERT INTO " + QuoteName(Schema) + ".syscomments (id, colid, text) VALUES (?, 1, ?)");
+    ins.Int(1, Id).Text(2, Text);
+    ins.Run();
 }
 
 void UnregisterObject(sqlite3* Db, const std::string& Schema, int64_t Id) {
@@ -355,20 +345,30 @@ void RegisterTable(sqlite3* Db, const std::string& Schema, TableInfo& T, const s
     sql += ")";
     ExecSql(Db, sql);
     RegisterObject(Db, Schema, T.Name, T.Type, T.Id);
-    SqlStmt ins(Db, "INSERT INTO " + q +
-                     "syscolumns (id, number, colid, status, type, length, usertype, name, prec, scale, xtype) "
-                     "VALUES (?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    for (size_t i = 0; i < T.Cols.size(); ++i) {
-        const Column& c = T.Cols[i];
-        const SysType* st = FindSystemType(c.Type);
-        sqlite3_reset(ins.P);
-        int status = (c.Nullable ? 8 : 0) | (c.Identity ? 0x80 : 0);
-        ins.Int(1, T.Id).Int(2, static_cast<int64_t>(i) + 1).Int(3, status).Int(4, st ? st->StorageType : 0);
-        ins.Int(5, c.MaxLength).Int(6, c.UserType ? c.UserType : (st ? st->UserType : 0)).Text(7, c.Name);
-        ins.Int(8, c.Precision).Int(9, c.Scale).Int(10, static_cast<int>(c.Type));
-        ins.Step();
-    }
+    SysColumnWriter cols(Db, Schema, T.Id);
+    for (size_t i = 0; i < T.Cols.size(); ++i) cols.Add(static_cast<int64_t>(i) + 1, T.Cols[i]);
     RegisterIndex(Db, Schema, T.Id, T.Name, 0, {});
+}
+
+SysColumnWriter::SysColumnWriter(sqlite3* Db, const std::string& Schema, int64_t Id, int32_t Number)
+    : Ins(Db, "INSERT INTO " + QuoteName(Schema) +
+                  ".syscolumns (id, number, colid, status, type, length, usertype, name, prec, scale, xtype) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+      Id(Id), Number(Number) {}
+
+void SysColumnWriter::Add(int64_t ColId, const std::string& Name, DataType Type, int32_t Length, int32_t Status,
+                          int32_t UserType, int32_t Precision, int32_t Scale) {
+    const SysType* st = FindSystemType(Type);
+    Ins.Reset();
+    Ins.Int(1, Id).Int(2, Number).Int(3, ColId).Int(4, Status).Int(5, st ? st->StorageType : 0).Int(6, Length);
+    Ins.Int(7, UserType ? UserType : (st ? st->UserType : 0)).Text(8, Name).Int(9, Precision).Int(10, Scale);
+    Ins.Int(11, static_cast<int>(Type));
+    Ins.Run();
+}
+
+void SysColumnWriter::Add(int64_t ColId, const Column& C) {
+    Add(ColId, C.Name, C.Type, C.MaxLength, (C.Nullable ? 8 : 0) | (C.Identity ? 0x80 : 0), C.UserType, C.Precision,
+        C.Scale);
 }
 
 void RegisterIndex(sqlite3* Db, const std::string& Schema, int64_t TableId, const std::string& Name, int32_t Status,
@@ -502,6 +502,12 @@ bool ResolveType(sqlite3* Db, const std::string& Schema, const std::string& Name
 int64_t ObjectId(sqlite3* Db, const std::string& Schema, const std::string& Name) {
     SqlStmt s(Db, "SELECT id FROM " + QuoteName(Schema) + ".sysobjects WHERE name = ?");
     s.Text(1, Name);
+    return s.Step() ? s.ColInt(0) : 0;
+}
+
+int64_t ObjectId(sqlite3* Db, const std::string& Schema, const std::string& Name, const std::string& Type) {
+    SqlStmt s(Db, "SELECT id FROM " + QuoteName(Schema) + ".sysobjects WHERE name = ? AND type = ?");
+    s.Text(1, Name).Text(2, Type);
     return s.Step() ? s.ColInt(0) : 0;
 }
 

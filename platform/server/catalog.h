@@ -80,12 +80,32 @@ bool LoadTable(sqlite3* Db, const std::string& Schema, const std::string& Name, 
 void RegisterTable(sqlite3* Db, const std::string& Schema, TableInfo& T, const std::string& PrimaryKey = {});
 void RegisterObject(sqlite3* Db, const std::string& Schema, const std::string& Name, const std::string& Type,
                     int64_t& Id);
+// The object's text (a view's, a procedure's, a rule's ...) as its syscomments row.
+void RegisterText(sqlite3* Db, const std::string& Schema, int64_t Id, const std::string& Text);
 void UnregisterObject(sqlite3* Db, const std::string& Schema, int64_t Id);
+// The syscolumns rows of one object: a table's or view's columns (Number 0)
+// or a procedure's parameters (Number 1), written by one statement.
+class SysColumnWriter {
+public:
+    SysColumnWriter(sqlite3* Db, const std::string& Schema, int64_t Id, int32_t Number = 0);
+    // UserType 0: the system type's.
+    void Add(int64_t ColId, const std::string& Name, DataType Type, int32_t Length, int32_t Status,
+             int32_t UserType = 0, int32_t Precision = 0, int32_t Scale = 0);
+    // A table's column: status 8 when it takes NULL, 0x80 for the identity.
+    void Add(int64_t ColId, const Column& C);
+
+private:
+    SqlStmt Ins;
+    int64_t Id;
+    int32_t Number;
+};
+
 // Index entry: indid 0 or 1 for the table, 2.. for indexes. Status bits:
 // 2 unique, 16 clustered, 2048 primary key.
 void RegisterIndex(sqlite3* Db, const std::string& Schema, int64_t TableId, const std::string& Name, int32_t Status,
                    const std::vector<std::string>& Columns);
 int64_t ObjectId(sqlite3* Db, const std::string& Schema, const std::string& Name);
+int64_t ObjectId(sqlite3* Db, const std::string& Schema, const std::string& Name, const std::string& Type);   // 0: none
 std::string ObjectName(sqlite3* Db, const std::string& Schema, int64_t Id);
 std::string IndexCol(sqlite3* Db, const std::string& Schema, const std::string& Table, int32_t IndId, int32_t Key);
 

@@ -63,15 +63,15 @@ int Opt(Option O) { return static_cast<int>(O); }
         std::vector<std::string> schemas = {"temp"};
         for (auto& [n, a] : S.Attached) schemas.push_back(n);
         for (const std::string& schema : schemas) {
-            sqlite3_stmt* st = nullptr;
-            std::string sql = "SELECT i.name FROM " + QuoteName(schema) + ".sysindexes i JOIN " + QuoteName(schema) +
-                              ".sysobjects o ON o.id = i.id WHERE o.name = ? AND i.keys = ?";
-            if (sqlite3_prepare_v2(Db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-                sqlite3_bind_text(st, 1, t.c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_text(st, 2, keys.c_str(), -1, SQLITE_TRANSIENT);
-                if (sqlite3_step(st) == SQLITE_ROW) idx = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            // the duplicate key is the error; when the index's name cannot be
+            // read, the message names the table
+            try {
+                SqlStmt st(Db, "SELECT i.name FROM " + QuoteName(schema) + ".sysindexes i JOIN " + QuoteName(schema) +
+                                   ".sysobjects o ON o.id = i.id WHERE o.name = ? AND i.keys = ?");
+                st.Text(1, t).Text(2, keys);
+                if (st.Step()) idx = st.ColText(0);
+            } catch (const SqlError&) {
             }
-            sqlite3_finalize(st);
             if (idx != t) break;
         }
         Raise(2601, 14, "Attempt to insert duplicate key row in object '" + t + "' with unique index '" + idx + "'", Line);
@@ -1023,13 +1023,9 @@ void SessionImpl::SelectInto(const TStmt& T, Stmt& S) {
     }
     InvalidateTables();
     std::string sql = "INSERT INTO " + QuoteName(schema) + "." + QuoteName(T.Into) + " " + T.Sql;
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(Db, sql.c_str(), -1, &st, nullptr);
-    if (rc != SQLITE_OK) RaiseSqlite(Db, rc, *this, S.Line);
-    BindAll(st, T, nullptr);
-    rc = sqlite3_step(st);
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) RaiseSqlite(Db, rc, *this, S.Line);
+    SqlStmt st(*this, sql, S.Line);
+    BindAll(st.P, T, nullptr);
+    st.Run();
     LastRowCount = Changes();
 }
 

@@ -571,83 +571,100 @@ void SplitObjectName(const std::string& Full, const std::string& CurDb, std::str
     Db = parts.size() >= 3 && !parts[parts.size() - 3].empty() ? parts[parts.size() - 3] : CurDb;
 }
 
+// A catalog function's look-up: a database that is not there answers NULL
+// (SchemaOf raises); a failed read of the catalogs fails the statement.
+template <class SchemaOf, class Look>
+void CatalogLookup(sqlite3_context* C, SchemaOf Schema, Look Body) {
+    std::string schema;
+    try {
+        schema = Schema();
+    } catch (const SqlError&) {
+        return sqlite3_result_null(C);
+    }
+    try {
+        Body(schema);
+    } catch (const SqlError& e) {
+        Fail(C, e.Msg.Number, e.Msg.Severity, e.Msg.Text);
+    }
+}
+
+void ResultText(sqlite3_context* C, const std::string& Text) {
+    sqlite3_result_text(C, Text.data(), static_cast<int>(Text.size()), SQLITE_TRANSIENT);
+}
+
 void FnObjectId(sqlite3_context* C, int, sqlite3_value** A) {
     if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
     SessionImpl& s = Sess(C);
     std::string db, name;
     SplitObjectName(Arg(A[0]), Arg(A[1]), db, name);
-    try {
-        std::string schema = !name.empty() && name[0] == '#' ? "temp" : s.SchemaFor(db);
-        int64_t id = ObjectId(s.Db, schema, name);
-        if (id == 0) return sqlite3_result_null(C);
-        sqlite3_result_int64(C, id);
-    } catch (const SqlError&) {
-        sqlite3_result_null(C);
-    }
+    CatalogLookup(
+        C, [&] { return !name.empty() && name[0] == '#' ? std::string("temp") : s.SchemaFor(db); },
+        [&](const std::string& schema) {
+            int64_t id = ObjectId(s.Db, schema, name);
+            if (id == 0) return sqlite3_result_null(C);
+            sqlite3_result_int64(C, id);
+        });
 }
 
 void FnObjectName(sqlite3_context* C, int, sqlite3_value** A) {
     if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
     SessionImpl& s = Sess(C);
-    try {
-        std::string n = ObjectName(s.Db, s.SchemaFor(Arg(A[1])), sqlite3_value_int64(A[0]));
-        if (n.empty()) return sqlite3_result_null(C);
-        sqlite3_result_text(C, n.data(), static_cast<int>(n.size()), SQLITE_TRANSIENT);
-    } catch (const SqlError&) {
-        sqlite3_result_null(C);
-    }
+    CatalogLookup(
+        C, [&] { return s.SchemaFor(Arg(A[1])); },
+        [&](const std::string& schema) {
+            std::string n = ObjectName(s.Db, schema, sqlite3_value_int64(A[0]));
+            if (n.empty()) return sqlite3_result_null(C);
+            ResultText(C, n);
+        });
 }
 
 void FnIndexCol(sqlite3_context* C, int, sqlite3_value** A) {
     SessionImpl& s = Sess(C);
     std::string db, name;
     SplitObjectName(Arg(A[0]), Arg(A[3]), db, name);
-    try {
-        std::string schema = !name.empty() && name[0] == '#' ? "temp" : s.SchemaFor(db);
-        std::string col = IndexCol(s.Db, schema, name, sqlite3_value_int(A[1]), sqlite3_value_int(A[2]));
-        if (col.empty()) return sqlite3_result_null(C);
-        sqlite3_result_text(C, col.data(), static_cast<int>(col.size()), SQLITE_TRANSIENT);
-    } catch (const SqlError&) {
-        sqlite3_result_null(C);
-    }
+    CatalogLookup(
+        C, [&] { return !name.empty() && name[0] == '#' ? std::string("temp") : s.SchemaFor(db); },
+        [&](const std::string& schema) {
+            std::string col = IndexCol(s.Db, schema, name, sqlite3_value_int(A[1]), sqlite3_value_int(A[2]));
+            if (col.empty()) return sqlite3_result_null(C);
+            ResultText(C, col);
+        });
 }
 
 void FnColName(sqlite3_context* C, int, sqlite3_value** A) {
     SessionImpl& s = Sess(C);
-    try {
-        std::string schema = s.SchemaFor(Arg(A[2]));
-        sqlite3_stmt* st = nullptr;
-        std::string sql = "SELECT name FROM " + QuoteName(schema) + ".syscolumns WHERE id = ? AND colid = ? AND number = 0";
-        sqlite3_prepare_v2(s.Db, sql.c_str(), -1, &st, nullptr);
-        sqlite3_bind_int64(st, 1, sqlite3_value_int64(A[0]));
-        sqlite3_bind_int64(st, 2, sqlite3_value_int64(A[1]));
-        if (sqlite3_step(st) == SQLITE_ROW) sqlite3_result_text(C, reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), -1, SQLITE_TRANSIENT);
-        else sqlite3_result_null(C);
-        sqlite3_finalize(st);
-    } catch (const SqlError&) {
-        sqlite3_result_null(C);
-    }
+    CatalogLookup(
+        C, [&] { return s.SchemaFor(Arg(A[2])); },
+        [&](const std::string& schema) {
+            SqlStmt st(s.Db, "SELECT name FROM " + QuoteName(schema) + ".syscolumns WHERE id = ? AND colid = ? AND number = 0");
+            st.Int(1, sqlite3_value_int64(A[0])).Int(2, sqlite3_value_int64(A[1]));
+            if (!st.Step()) return sqlite3_result_null(C);
+            ResultText(C, st.ColText(0));
+        });
 }
 
 void FnDbName(sqlite3_context* C, int, sqlite3_value** A) {
     SessionImpl& s = Sess(C);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(s.Db, "SELECT name FROM master.sysdatabases WHERE dbid = ?", -1, &st, nullptr);
-    sqlite3_bind_int64(st, 1, sqlite3_value_int64(A[0]));
-    if (sqlite3_step(st) == SQLITE_ROW) sqlite3_result_text(C, reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), -1, SQLITE_TRANSIENT);
-    else sqlite3_result_null(C);
-    sqlite3_finalize(st);
+    CatalogLookup(
+        C, [] { return std::string("master"); },
+        [&](const std::string&) {
+            SqlStmt st(s.Db, "SELECT name FROM master.sysdatabases WHERE dbid = ?");
+            st.Int(1, sqlite3_value_int64(A[0]));
+            if (!st.Step()) return sqlite3_result_null(C);
+            ResultText(C, st.ColText(0));
+        });
 }
 
 void FnDbId(sqlite3_context* C, int, sqlite3_value** A) {
     SessionImpl& s = Sess(C);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(s.Db, "SELECT dbid FROM master.sysdatabases WHERE name = ?", -1, &st, nullptr);
-    std::string n = Arg(A[0]);
-    sqlite3_bind_text(st, 1, n.c_str(), -1, SQLITE_TRANSIENT);
-    if (sqlite3_step(st) == SQLITE_ROW) sqlite3_result_int64(C, sqlite3_column_int64(st, 0));
-    else sqlite3_result_null(C);
-    sqlite3_finalize(st);
+    CatalogLookup(
+        C, [] { return std::string("master"); },
+        [&](const std::string&) {
+            SqlStmt st(s.Db, "SELECT dbid FROM master.sysdatabases WHERE name = ?");
+            st.Text(1, Arg(A[0]));
+            if (!st.Step()) return sqlite3_result_null(C);
+            sqlite3_result_int64(C, st.ColInt(0));
+        });
 }
 
 int DatePart(const std::string& part, DateTime d) {

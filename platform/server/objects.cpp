@@ -88,6 +88,29 @@ ProcDef ParseProcHeader(SessionImpl& S, const Program& P) {
     return d;
 }
 
+std::string QuotedList(const std::vector<std::string>& Cols) {
+    std::string list;
+    for (size_t k = 0; k < Cols.size(); ++k) list += (k ? ", " : "") + QuoteName(Cols[k]);
+    return list;
+}
+
+// Creates an index of a table (the SQLite index "table$index") and its
+// catalog rows. List: the indexed columns as SQL, with DESC where asked;
+// Status bit 2 makes it unique, and one over duplicate rows is refused.
+void MakeIndex(SessionImpl& S, const std::string& Schema, int64_t TableId, const std::string& Table,
+               const std::string& Index, const std::string& List, const std::vector<std::string>& Cols,
+               int32_t Status, int Line) {
+    std::string sql = std::string("CREATE ") + ((Status & 2) ? "UNIQUE " : "") + "INDEX " + QuoteName(Schema) + "." +
+                      QuoteName(Table + "$" + Index) + " ON " + QuoteName(Table) + " (" + List + ")";
+    if (int rc = sqlite3_exec(S.Db, sql.c_str(), nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+        // read before RaiseStep, whose own look-ups replace the error code
+        if (sqlite3_extended_errcode(S.Db) == SQLITE_CONSTRAINT_UNIQUE)
+            Raise(1505, 14, "Create unique index aborted on duplicate key.", Line);
+        S.RaiseStep(rc, Line);
+    }
+    RegisterIndex(S.Db, Schema, TableId, Index, Status, Cols);
+}
+
 } // namespace
 
 // ---- procedures --------------------------------------------------------------------
@@ -202,17 +225,15 @@ void SessionImpl::CallProc(const std::string& Name, std::vector<std::pair<std::s
     int64_t id = 0;
     std::string text;
     {
-        sqlite3_stmt* st = nullptr;
-        std::string sql = "SELECT o.id, c.text FROM " + QuoteName(schema) + ".sysobjects o JOIN " + QuoteName(schema) +
-                          ".syscomments c ON c.id = o.id WHERE o.name = ? AND o.type = 'P' ORDER BY c.colid";
-        sqlite3_prepare_v2(Db, sql.c_str(), -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, Name.c_str(), -1, SQLITE_TRANSIENT);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            id = sqlite3_column_int64(st, 0);
-            const unsigned char* t = sqlite3_column_text(st, 1);
-            if (t) text += reinterpret_cast<const char*>(t);
+        SqlStmt st(*this,
+                   "SELECT o.id, c.text FROM " + QuoteName(schema) + ".sysobjects o JOIN " + QuoteName(schema) +
+                       ".syscomments c ON c.id = o.id WHERE o.name = ? AND o.type = 'P' ORDER BY c.colid",
+                   Line);
+        st.Text(1, Name);
+        while (st.Step()) {
+            id = st.ColInt(0);
+            text += st.ColText(1);
         }
-        sqlite3_finalize(st);
     }
     if (id == 0)
         Raise(2812, 16, "Stored procedure '" + Name + "' not found. Specify owner.objectname or use sp_help to check whether the object exists (sp_help may produce lots of output).", Line);
@@ -499,13 +520,8 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
                 Raise(2714, 16, "There is already an object named '" + d.T.Name + "' in the database.", S.Line);
             d.T.Defaults = d.Defaults;
             RegisterTable(Db, d.Schema, d.T);
-            std::string tq = QuoteName(d.Schema) + ".";
             auto makeIndex = [&](const std::string& idxName, const std::vector<std::string>& cols, int status) {
-                std::string sqlName = d.T.Name + "$" + idxName;
-                std::string list;
-                for (size_t k = 0; k < cols.size(); ++k) list += (k ? ", " : "") + QuoteName(cols[k]);
-                ExecSql(Db, "CREATE UNIQUE INDEX " + tq + QuoteName(sqlName) + " ON " + QuoteName(d.T.Name) + " (" + list + ")");
-                RegisterIndex(Db, d.Schema, d.T.Id, idxName, status, cols);
+                MakeIndex(*this, d.Schema, d.T.Id, d.T.Name, idxName, QuotedList(cols), cols, status, S.Line);
             };
             if (!d.PK.empty()) {
                 std::string name = d.PKName.empty() ? d.T.Name + "_" + std::to_string(d.T.Id) : d.PKName;
@@ -578,28 +594,12 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
                 if (At(T, i).IsOp(",")) ++i;
             }
             {
-                sqlite3_stmt* st = nullptr;
-                std::string chk = "SELECT 1 FROM " + QuoteName(schema) + ".sysindexes WHERE id = ? AND name = ?";
-                sqlite3_prepare_v2(Db, chk.c_str(), -1, &st, nullptr);
-                sqlite3_bind_int64(st, 1, t->Id);
-                sqlite3_bind_text(st, 2, idx.c_str(), -1, SQLITE_TRANSIENT);
-                bool exists = sqlite3_step(st) == SQLITE_ROW;
-                sqlite3_finalize(st);
-                if (exists)
+                SqlStmt st(*this, "SELECT 1 FROM " + QuoteName(schema) + ".sysindexes WHERE id = ? AND name = ?", S.Line);
+                st.Int(1, t->Id).Text(2, idx);
+                if (st.Step())
                     Raise(1913, 16, "There is already an index on table '" + name + "' named '" + idx + "'.", S.Line);
             }
-            std::string sqlName = t->Name + "$" + idx;
-            int64_t tid = t->Id;
-            std::string tname = t->Name;
-            int rc = sqlite3_exec(Db, (std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " + QuoteName(schema) + "." +
-                                       QuoteName(sqlName) + " ON " + QuoteName(tname) + " (" + list + ")").c_str(),
-                                  nullptr, nullptr, nullptr);
-            if (rc != SQLITE_OK) {
-                if (sqlite3_extended_errcode(Db) == SQLITE_CONSTRAINT_UNIQUE)
-                    Raise(1505, 14, "Create unique index aborted on duplicate key.", S.Line);
-                RaiseStep(rc, S.Line);
-            }
-            RegisterIndex(Db, schema, tid, idx, (unique ? 2 : 0) | (clustered ? 16 : 0), cols);
+            MakeIndex(*this, schema, t->Id, t->Name, idx, list, cols, (unique ? 2 : 0) | (clustered ? 16 : 0), S.Line);
             break;
         }
         case SK::DropIndex: {
@@ -653,30 +653,13 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
             ExecSql(Db, "CREATE VIEW " + QuoteName(schema) + "." + QuoteName(name) + " (" + colList + ") AS " + sql);
             int64_t id;
             RegisterObject(Db, schema, name, "V", id);
-            std::string q = QuoteName(schema) + ".";
+            SysColumnWriter viewCols(Db, schema, id);
+            // a view's columns are listed as taking NULL, and with their system type
             for (size_t k = 0; k < cols.size(); ++k) {
                 const Column& c = cols[k];
-                const SysType* st = FindSystemType(c.Type);
-                sqlite3_stmt* ins = nullptr;
-                std::string isql = "INSERT INTO " + q +
-                                   "syscolumns (id, number, colid, status, type, length, usertype, name, prec, scale, xtype) "
-                                   "VALUES (?, 0, ?, 8, ?, ?, ?, ?, ?, ?, ?)";
-                sqlite3_prepare_v2(Db, isql.c_str(), -1, &ins, nullptr);
-                sqlite3_bind_int64(ins, 1, id);
-                sqlite3_bind_int64(ins, 2, static_cast<int64_t>(k) + 1);
-                sqlite3_bind_int(ins, 3, st ? st->StorageType : 0);
-                sqlite3_bind_int(ins, 4, c.MaxLength);
-                sqlite3_bind_int(ins, 5, st ? st->UserType : 0);
-                sqlite3_bind_text(ins, 6, c.Name.c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_int(ins, 7, c.Precision);
-                sqlite3_bind_int(ins, 8, c.Scale);
-                sqlite3_bind_int(ins, 9, static_cast<int>(c.Type));
-                sqlite3_step(ins);
-                sqlite3_finalize(ins);
+                viewCols.Add(static_cast<int64_t>(k) + 1, c.Name, c.Type, c.MaxLength, 8, 0, c.Precision, c.Scale);
             }
-            std::string text = P.Text.substr(At(T, S.B).Pos);
-            ExecSql(Db, "INSERT INTO " + q + "syscomments (id, colid, text) VALUES (" + std::to_string(id) + ", 1, " +
-                            QuoteString(text) + ")");
+            RegisterText(Db, schema, id, P.Text.substr(At(T, S.B).Pos));
             break;
         }
         case SK::CreateProc: {
@@ -692,30 +675,13 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
                 Raise(2714, 16, "There is already an object named '" + d.Name + "' in the database.", S.Line);
             int64_t id;
             RegisterObject(Db, schema, d.Name, "P", id);
-            std::string q = QuoteName(schema) + ".";
+            SysColumnWriter params(Db, schema, id, 1);
             for (size_t k = 0; k < d.Params.size(); ++k) {
                 const ProcParam& p = d.Params[k];
-                const SysType* st = FindSystemType(p.Type.T);
-                sqlite3_stmt* ins = nullptr;
-                std::string isql = "INSERT INTO " + q +
-                                   "syscolumns (id, number, colid, status, type, length, usertype, name, prec, scale, xtype) "
-                                   "VALUES (?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-                sqlite3_prepare_v2(Db, isql.c_str(), -1, &ins, nullptr);
-                sqlite3_bind_int64(ins, 1, id);
-                sqlite3_bind_int64(ins, 2, static_cast<int64_t>(k) + 1);
-                sqlite3_bind_int(ins, 3, p.Output ? 0x40 : 0);
-                sqlite3_bind_int(ins, 4, st ? st->StorageType : 0);
-                sqlite3_bind_int(ins, 5, p.Type.Len);
-                sqlite3_bind_int(ins, 6, st ? st->UserType : 0);
-                sqlite3_bind_text(ins, 7, p.Name.c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_int(ins, 8, p.Type.Prec);
-                sqlite3_bind_int(ins, 9, p.Type.Scale);
-                sqlite3_bind_int(ins, 10, static_cast<int>(p.Type.T));
-                sqlite3_step(ins);
-                sqlite3_finalize(ins);
+                params.Add(static_cast<int64_t>(k) + 1, p.Name, p.Type.T, p.Type.Len, p.Output ? 0x40 : 0, 0,
+                           p.Type.Prec, p.Type.Scale);
             }
-            ExecSql(Db, "INSERT INTO " + q + "syscomments (id, colid, text) VALUES (" + std::to_string(id) + ", 1, " +
-                            QuoteString(header->Text) + ")");
+            RegisterText(Db, schema, id, header->Text);
             break;
         }
         case SK::DropProc: {
@@ -723,12 +689,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
             while (i < S.E) {
                 std::string schema, name;
                 objName(i, schema, name);
-                sqlite3_stmt* st = nullptr;
-                std::string sql = "SELECT id FROM " + QuoteName(schema) + ".sysobjects WHERE name = ? AND type = 'P'";
-                sqlite3_prepare_v2(Db, sql.c_str(), -1, &st, nullptr);
-                sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-                int64_t id = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
-                sqlite3_finalize(st);
+                int64_t id = ObjectId(Db, schema, name, "P");
                 if (id == 0)
                     Raise(3701, 11, "Cannot drop the procedure '" + name + "', because it doesn't exist in the system catalogs.", S.Line);
                 UnregisterObject(Db, schema, id);
@@ -764,6 +725,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
                 size_t old = t.Cols.size();
                 ParseCreateTable(*this, *def, 0, def->Tokens.size() - 1, d);
                 int64_t colid = static_cast<int64_t>(old);
+                SysColumnWriter added(Db, schema, t.Id);
                 for (size_t k = old; k < d.T.Cols.size(); ++k) {
                     const Column& c = d.T.Cols[k];
                     if (c.Identity) Raise(4997, 16, "ALTER TABLE cannot add an identity column.", S.Line);
@@ -775,38 +737,11 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
                     if (!d.Defaults[k - old].empty()) decl += " DEFAULT (" + d.Defaults[k - old] + ")";
                     if (!c.Nullable) decl += " NOT NULL";
                     ExecSql(Db, "ALTER TABLE " + target + " ADD COLUMN " + decl);
-                    const SysType* st = FindSystemType(c.Type);
-                    sqlite3_stmt* ins = nullptr;
-                    std::string isql = "INSERT INTO " + q +
-                                       "syscolumns (id, number, colid, status, type, length, usertype, name, prec, scale, xtype) "
-                                       "VALUES (?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-                    sqlite3_prepare_v2(Db, isql.c_str(), -1, &ins, nullptr);
-                    sqlite3_bind_int64(ins, 1, t.Id);
-                    sqlite3_bind_int64(ins, 2, ++colid);
-                    sqlite3_bind_int(ins, 3, c.Nullable ? 8 : 0);
-                    sqlite3_bind_int(ins, 4, st ? st->StorageType : 0);
-                    sqlite3_bind_int(ins, 5, c.MaxLength);
-                    sqlite3_bind_int(ins, 6, c.UserType ? c.UserType : (st ? st->UserType : 0));
-                    sqlite3_bind_text(ins, 7, c.Name.c_str(), -1, SQLITE_TRANSIENT);
-                    sqlite3_bind_int(ins, 8, c.Precision);
-                    sqlite3_bind_int(ins, 9, c.Scale);
-                    sqlite3_bind_int(ins, 10, static_cast<int>(c.Type));
-                    int rc = sqlite3_step(ins);
-                    sqlite3_finalize(ins);
-                    if (rc != SQLITE_DONE) RaiseStep(rc, S.Line);
+                    added.Add(++colid, c);   // never the identity: refused above
                 }
                 InvalidateTables();
                 auto makeIndex = [&](const std::string& idxName, const std::vector<std::string>& cols, int status) {
-                    std::string list;
-                    for (size_t k = 0; k < cols.size(); ++k) list += (k ? ", " : "") + QuoteName(cols[k]);
-                    int rc = sqlite3_exec(Db, ("CREATE UNIQUE INDEX " + q + QuoteName(t.Name + "$" + idxName) + " ON " +
-                                               QuoteName(t.Name) + " (" + list + ")").c_str(), nullptr, nullptr, nullptr);
-                    if (rc != SQLITE_OK) {
-                        if (sqlite3_extended_errcode(Db) == SQLITE_CONSTRAINT_UNIQUE)
-                            Raise(1505, 14, "Create unique index aborted on duplicate key.", S.Line);
-                        RaiseStep(rc, S.Line);
-                    }
-                    RegisterIndex(Db, schema, t.Id, idxName, status, cols);
+                    MakeIndex(*this, schema, t.Id, t.Name, idxName, QuotedList(cols), cols, status, S.Line);
                 };
                 if (!d.PK.empty())
                     makeIndex(d.PKName.empty() ? t.Name + "_pk" : d.PKName, d.PK, 2 | 2048 | (d.PKClustered ? 16 : 0));
@@ -854,8 +789,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
             }
             int64_t id;
             RegisterObject(Db, schema, name, code, id);
-            ExecSql(Db, "INSERT INTO " + QuoteName(schema) + ".syscomments (id, colid, text) VALUES (" + std::to_string(id) +
-                            ", 1, " + QuoteString(P.Text.substr(At(T, S.B).Pos)) + ")");
+            RegisterText(Db, schema, id, P.Text.substr(At(T, S.B).Pos));
             Message m;
             m.Severity = 10;
             m.Text = "The " + what + " '" + name + "' is kept in the catalogs; this server does not enforce it.";
@@ -869,13 +803,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
             while (i < S.E) {
                 std::string schema, name;
                 objName(i, schema, name);
-                sqlite3_stmt* st = nullptr;
-                std::string sql = "SELECT id FROM " + QuoteName(schema) + ".sysobjects WHERE name = ? AND type = ?";
-                sqlite3_prepare_v2(Db, sql.c_str(), -1, &st, nullptr);
-                sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_text(st, 2, code.c_str(), -1, SQLITE_TRANSIENT);
-                int64_t id = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
-                sqlite3_finalize(st);
+                int64_t id = ObjectId(Db, schema, name, code);
                 if (id == 0)
                     Raise(3701, 11, "Cannot drop the " + what + " '" + name + "', because it doesn't exist in the system catalogs.", S.Line);
                 UnregisterObject(Db, schema, id);

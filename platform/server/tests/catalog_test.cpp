@@ -1,6 +1,7 @@
 // The system catalogs answer the catalog queries the application sends,
 // word for word, with the objects created through SQL.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "temp_server.h"
 
@@ -127,4 +128,30 @@ TEST_F(Catalogs, RulesDefaultsAndTriggersAreListed) {
                         "select count(*) from sysobjects where type in ('R', 'D', 'TR')"),
               "done\ndone\ndone\nfmt :int\nrow 0\ndone 1\n");
     EXPECT_EQ(Batch(*S, "create trigger t2 on nosuch for insert as print 'x'").substr(0, 11), "msg 208/16 ");
+}
+
+// A catalog row the database refuses (here a trigger of the file's own
+// stands for a full disk or an I/O error) fails the statement: no view or
+// procedure is left without its column or parameter rows.
+TEST_F(Catalogs, ARefusedColumnRowFailsTheCreation) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    // attached by its name, as the server attaches it: its views name it
+    std::string sql = "ATTACH DATABASE '" + Ts.Dir + "/shop.db' AS shop;"
+                      "CREATE TRIGGER shop.refuse BEFORE INSERT ON syscolumns WHEN NEW.name LIKE '%refused' "
+                      "BEGIN SELECT RAISE(ABORT, 'no room for the row'); END";
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    std::string err = sqlite3_errmsg(db);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << err;
+    const char* const cases[][2] = {{"create view refusing as select 1 as refused", "refusing"},
+                                    {"create procedure refusing @refused int as select @refused", "refusing"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0]);
+        std::string out = Batch(*S, c[0]);
+        EXPECT_NE(out.find("no room for the row"), std::string::npos) << out;
+        EXPECT_NE(out.find("msg "), std::string::npos) << out;
+        EXPECT_EQ(Batch(*S, std::string("select count(*) from sysobjects where name = '") + c[1] + "'"),
+                  "fmt :int\nrow 0\ndone 1\n");
+    }
 }
