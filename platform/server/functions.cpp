@@ -643,28 +643,28 @@ void FnColName(sqlite3_context* C, int, sqlite3_value** A) {
         });
 }
 
-void FnDbName(sqlite3_context* C, int, sqlite3_value** A) {
+// db_name and db_id: the one column of a master.sysdatabases row, or NULL.
+template <class Binder>
+void SysDatabasesLookup(sqlite3_context* C, const char* Sql, Binder Bind) {
     SessionImpl& s = Sess(C);
     CatalogLookup(
         C, [] { return std::string("master"); },
         [&](const std::string&) {
-            SqlStmt st(s.Db, "SELECT name FROM master.sysdatabases WHERE dbid = ?");
-            st.Int(1, sqlite3_value_int64(A[0]));
+            SqlStmt st(s.Db, Sql);
+            Bind(st);
             if (!st.Step()) return sqlite3_result_null(C);
-            ResultText(C, st.ColText(0));
+            sqlite3_result_value(C, sqlite3_column_value(st.P, 0));
         });
 }
 
+void FnDbName(sqlite3_context* C, int, sqlite3_value** A) {
+    SysDatabasesLookup(C, "SELECT name FROM master.sysdatabases WHERE dbid = ?",
+                       [&](SqlStmt& St) { St.Int(1, sqlite3_value_int64(A[0])); });
+}
+
 void FnDbId(sqlite3_context* C, int, sqlite3_value** A) {
-    SessionImpl& s = Sess(C);
-    CatalogLookup(
-        C, [] { return std::string("master"); },
-        [&](const std::string&) {
-            SqlStmt st(s.Db, "SELECT dbid FROM master.sysdatabases WHERE name = ?");
-            st.Text(1, Arg(A[0]));
-            if (!st.Step()) return sqlite3_result_null(C);
-            sqlite3_result_int64(C, st.ColInt(0));
-        });
+    SysDatabasesLookup(C, "SELECT dbid FROM master.sysdatabases WHERE name = ?",
+                       [&](SqlStmt& St) { St.Text(1, Arg(A[0])); });
 }
 
 int DatePart(const std::string& part, DateTime d) {
