@@ -1,0 +1,297 @@
+// server/exec_connection.cpp — a session's SQLite connection: opening it,
+// attaching the databases, the authorizer that guards the system tables,
+// transactions, and a failed SQLite call turned into a server message.
+#include <cstring>
+#include <filesystem>
+
+#include "server/exec_internal.h"
+
+namespace srv {
+
+// Turns a failed SQLite step into a server message.
+[[noreturn]] void RaiseSqlite(sqlite3* Db, int Rc, SessionImpl& S, int Line) {
+    std::string e = sqlite3_errmsg(Db);
+    if (!e.empty() && e[0] == '#') {
+        // "#number#severity#text" from our own functions
+        size_t a = e.find('#', 1), b = e.find('#', a + 1);
+        if (a != std::string::npos && b != std::string::npos)
+            Raise(std::atoi(e.substr(1, a - 1).c_str()), std::atoi(e.substr(a + 1, b - a - 1).c_str()), e.substr(b + 1), Line);
+    }
+    int ext = sqlite3_extended_errcode(Db);
+    if (Rc == SQLITE_AUTH || ext == SQLITE_AUTH) {
+        std::string t = S.DeniedTable.empty() ? std::string("system table") : S.DeniedTable;
+        Raise(270, 16, "Table '" + t + "' can't be modified.", Line);
+    }
+    if (Rc == SQLITE_BUSY || Rc == SQLITE_LOCKED || ext == SQLITE_BUSY_SNAPSHOT)
+        Raise(12205, 17,
+              "Could not acquire a lock within the specified wait period. SERVER level wait period=" +
+                  std::to_string(S.Srv.LockTimeout / 1000) + " seconds, spid=" + std::to_string(S.SpidValue) +
+                  ". Aborting the statement.",
+              Line);
+    const std::string nn = "NOT NULL constraint failed: ";
+    if (e.rfind(nn, 0) == 0) {
+        std::string tc = e.substr(nn.size());
+        size_t dot = tc.rfind('.');
+        std::string t = tc.substr(0, dot), c = tc.substr(dot + 1);
+        Raise(515, 16, "Attempt to insert NULL value into column '" + c + "', table '" + S.CurDb + ".dbo." + t +
+                           "'; column does not allow nulls. Update fails.", Line);
+    }
+    const std::string uq = "UNIQUE constraint failed: ";
+    if (e.rfind(uq, 0) == 0 || e.rfind("PRIMARY KEY must be unique", 0) == 0) {
+        // "t.a, t.b": the table and the key columns name the unique index
+        std::string tc = e.rfind(uq, 0) == 0 ? e.substr(uq.size()) : "";
+        std::string t = tc.substr(0, tc.find('.'));
+        std::string keys;
+        for (size_t p = 0; p < tc.size();) {
+            size_t comma = tc.find(", ", p);
+            std::string item = tc.substr(p, comma == std::string::npos ? std::string::npos : comma - p);
+            keys += (keys.empty() ? "" : ",") + item.substr(item.find('.') + 1);
+            if (comma == std::string::npos) break;
+            p = comma + 2;
+        }
+        std::string idx = t;
+        std::vector<std::string> schemas = {"temp"};
+        for (auto& [n, a] : S.Attached) schemas.push_back(n);
+        for (const std::string& schema : schemas) {
+            // the duplicate key is the error; when the index's name cannot be
+            // read, the message names the table
+            try {
+                SqlStmt st(Db, "SELECT i.name FROM " + QuoteName(schema) + ".sysindexes i JOIN " + QuoteName(schema) +
+                                   ".sysobjects o ON o.id = i.id WHERE o.name = ? AND i.keys = ?");
+                st.Text(1, t).Text(2, keys);
+                if (st.Step()) idx = st.ColText(0);
+            } catch (const SqlError&) {
+            }
+            if (idx != t) break;
+        }
+        Raise(2601, 14, "Attempt to insert duplicate key row in object '" + t + "' with unique index '" + idx + "'", Line);
+    }
+    if (ext == SQLITE_CONSTRAINT_CHECK) Raise(548, 16, "Check constraint violation occurred.", Line);
+    if (e.find("no such table") != std::string::npos) Raise(208, 16, e.substr(e.find(':') + 2) + " not found.", Line);
+    if (e.find("no such column") != std::string::npos)
+        Raise(207, 16, "Invalid column name '" + e.substr(e.find(':') + 2) + "'.", Line);
+    if (e.find("integer overflow") != std::string::npos) Raise(3606, 16, "Arithmetic overflow occurred.", Line);
+    Message m;
+    if (StorageMessage(Rc != SQLITE_ERROR ? Rc : ext, e, S.CurDb, m)) Raise(m.Number, m.Severity, m.Text, Line);
+    Raise(7200, 16, "Internal error: " + e, Line);
+}
+
+namespace {
+
+int Authorize(void* P, int Action, const char* A1, const char* A2, const char*, const char*) {
+    SessionImpl& s = *static_cast<SessionImpl*>(P);
+    switch (Action) {
+    case SQLITE_READ:
+        // the password hashes are sa's alone: others read NULL
+        if (!s.IsSa() && A1 && A2 && EqualNoCase(A1, "syslogins") && EqualNoCase(A2, "password")) return SQLITE_IGNORE;
+        return SQLITE_OK;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        if (s.CatalogWrites > 0 || !A1 || !IsSystemTable(A1)) return SQLITE_OK;
+        s.DeniedTable = A1;
+        return SQLITE_DENY;
+    default: break;
+    }
+    // nothing, not even the server's own code, drops, alters or indexes a system table
+    const char* table = nullptr;
+    switch (Action) {
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_DROP_TEMP_VIEW: table = A1; break;
+    case SQLITE_ALTER_TABLE:          // A1 is the database
+    case SQLITE_CREATE_INDEX:         // A1 is the index or trigger
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_TEMP_TRIGGER: table = A2; break;
+    default: return SQLITE_OK;
+    }
+    if (!table || !IsSystemTable(table)) return SQLITE_OK;
+    s.DeniedTable = table;
+    return SQLITE_DENY;
+}
+
+} // namespace
+
+void InstallAuthorizer(SessionImpl& S) { sqlite3_set_authorizer(S.Db, Authorize, &S); }
+
+void SessionImpl::CheckNotSystemTable(const std::string& Name, int Line) const {
+    if (IsSystemTable(Name)) Raise(270, 16, "Table '" + Name + "' can't be modified.", Line);
+}
+
+// ---- construction --------------------------------------------------------------
+
+SessionImpl::SessionImpl(Server& O, const LoginInfo& Info, int32_t S)
+    : Keep(O.shared_from_this()), Owner(O), Srv(O.Impl()), LoginName(Info.UserName), Suid(S), Bulk(Info.BulkLogin) {
+    Options[Opt(Option::TextSize)] = 32768;
+    Options[Opt(Option::Isolation)] = 1;
+    Options[Opt(Option::DateFirst)] = 7;
+    User = Info.UserName == "sa" ? "dbo" : Info.UserName;
+    std::lock_guard<std::mutex> lock(Srv.Mutex);
+    SpidValue = Srv.NextSpid++;
+}
+
+SessionImpl::~SessionImpl() {
+    Alive.reset();
+    if (BulkSt) sqlite3_finalize(BulkSt);
+    Cancel();
+    Cursors.clear();
+    if (Db) {
+        if (TranCount > 0 || AutoTran) sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(Db);
+    }
+}
+
+bool SessionImpl::Start(const std::string& DbName, Messages& Msgs) {
+    try {
+        Db = OpenDb(":memory:", Srv.LockTimeout, true);
+        RegisterFunctions(*this);
+        ExecSql(Db, "ATTACH DATABASE " + QuoteString(Srv.DbPath("master")) + " AS master");
+        Attached["master"] = true;
+        ExecSql(Db, "PRAGMA master.journal_mode=WAL");
+        CreateCatalog(Db, "temp", false);
+        InstallAuthorizer(*this);
+        CurDb = "master";
+        Frames.clear();
+        Queue.clear();
+        try {
+            Use(DbName, false);
+        } catch (const SqlError& e) {
+            Message m = e.Msg;
+            m.ServerName = Srv.Name;
+            Msgs.push_back(m);
+        }
+        Message m;
+        m.Number = 5701;
+        m.Severity = 10;
+        m.State = 1;
+        m.ServerName = Srv.Name;
+        m.Text = "Changed database context to '" + CurDb + "'.";
+        Msgs.push_back(m);
+        return true;
+    } catch (const SqlError& e) {
+        Message m = e.Msg;
+        m.ServerName = Srv.Name;
+        Msgs.push_back(m);
+        return false;
+    }
+}
+
+std::string SessionImpl::SchemaFor(const std::string& DbName) {
+    if (DbName == "temp") return DbName;
+    std::string db = DbName;
+    if (Attached.count(db)) return db;
+    // case-insensitive match of an attached one
+    for (auto& [n, a] : Attached)
+        if (EqualNoCase(n, db)) return n;
+    SqlStmt st(Db, "SELECT name FROM master.sysdatabases WHERE name = ?");
+    bool found = st.Text(1, db).Step();
+    if (found) db = st.ColText(0);
+    if (!found)
+        Raise(911, 11, "Attempt to locate entry in sysdatabases for database '" + DbName +
+                           "' by name failed - no entry found under that name. Make sure that the name is entered properly.");
+    if (!sqlite3_get_autocommit(Db))
+        Raise(226, 16, "Database '" + db + "' cannot be opened inside a multi-statement transaction.");
+    std::string path = Srv.DbPath(db);
+    std::error_code ec;
+    // ATTACH would create an empty file in place of a lost one
+    if (!std::filesystem::is_regular_file(path, ec))
+        Raise(926, 14, "Database '" + db + "' cannot be opened: its file " + path + " is missing.");
+    ExecSql(Db, "ATTACH DATABASE " + QuoteString(path) + " AS " + QuoteName(db), db);
+    try {
+        ExecSql(Db, "PRAGMA " + QuoteName(db) + ".journal_mode=WAL", db);
+    } catch (const SqlError&) {
+        sqlite3_exec(Db, ("DETACH DATABASE " + QuoteName(db)).c_str(), nullptr, nullptr, nullptr);
+        throw;
+    }
+    Attached[db] = true;
+    return db;
+}
+
+const TableInfo* SessionImpl::FindTable(const std::string& Schema, const std::string& Name) {
+    std::string key = Schema + '\x01' + Name;
+    auto it = Tables.find(key);
+    if (it != Tables.end()) return &it->second;
+    TableInfo t;
+    if (!LoadTable(Db, Schema, Name, t)) return nullptr;
+    return &Tables.emplace(key, std::move(t)).first->second;
+}
+
+// ---- storage -------------------------------------------------------------------
+
+void SessionImpl::ApplyDiskLimit() {
+    int32_t free, gen;
+    {
+        std::lock_guard<std::mutex> lock(Srv.Mutex);
+        free = Srv.DiskFreePages;
+        gen = Srv.DiskFullGeneration;
+    }
+    if (gen == DiskFullSeen) return;
+    DiskFullSeen = gen;
+    for (auto& [n, a] : Attached) {
+        int64_t limit = 1073741823;   // SQLite's own maximum
+        if (free >= 0) {
+            sqlite3_stmt* st = nullptr;
+            std::string sql = "PRAGMA " + QuoteName(n) + ".page_count";
+            if (sqlite3_prepare_v2(Db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                limit = sqlite3_column_int64(st, 0) + free;
+            sqlite3_finalize(st);
+        }
+        sqlite3_exec(Db, ("PRAGMA " + QuoteName(n) + ".max_page_count = " + std::to_string(limit)).c_str(), nullptr,
+                     nullptr, nullptr);
+    }
+}
+
+// ---- transactions --------------------------------------------------------------
+
+void SessionImpl::Commit() {
+    Message m;
+    if (Srv.Fire(FaultPoint::Commit, m)) {
+        sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw SqlError{m};
+    }
+    int rc = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        // the failure's own message first: the rollback would replace it
+        try {
+            RaiseSqlite(Db, rc, *this, 1);
+        } catch (const SqlError&) {
+            if (!sqlite3_get_autocommit(Db)) sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+}
+
+void SessionImpl::AutoCommitBegin() {
+    if (TranCount > 0 || AutoTran) return;
+    if (Options[Opt(Option::Chained)]) {
+        ExecSql(Db, "BEGIN");
+        TranCount = 1;
+        return;
+    }
+    ExecSql(Db, "BEGIN");
+    AutoTran = true;
+}
+
+void SessionImpl::AutoCommitEnd(bool Ok) {
+    if (!AutoTran) return;
+    AutoTran = false;
+    if (!Ok) {
+        sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return;
+    }
+    Commit();
+}
+
+int64_t SessionImpl::Changes() { return sqlite3_changes64(Db); }
+
+void SessionImpl::RaiseStep(int Rc, int Line) { RaiseSqlite(Db, Rc, *this, Line); }
+
+void SessionImpl::CheckNoBulk() const {
+    if (BulkOpen) Raise(4804, 16, "A bulk copy is in progress on this connection; end it before other commands.");
+}
+
+} // namespace srv

@@ -1,0 +1,437 @@
+// server/exec_stream.cpp — the token stream the client pulls: the queue of
+// pending tokens, stepping the program one statement or one row at a time,
+// and the open query with its compute rows.
+#include <cstring>
+
+#include "server/exec_internal.h"
+
+namespace srv {
+
+// ---- tokens --------------------------------------------------------------------
+
+void SessionImpl::EmitMessage(Message M) {
+    M.ServerName = Srv.Name;
+    if (!Frames.empty() && Frames.back().IsProc && M.ProcName.empty()) M.ProcName = Frames.back().ProcName;
+    if (M.Severity > 10) LastError = M.Number;
+    Pending p;
+    p.Kind = Token::Message;
+    p.Msg = std::move(M);
+    Queue.push_back(std::move(p));
+}
+
+void SessionImpl::EmitError(const SqlError& E) { EmitMessage(E.Msg); }
+
+void SessionImpl::EmitDone(uint32_t St, int64_t Count, bool CountValid) {
+    Pending p;
+    p.Kind = Token::Done;
+    bool inProc = !Frames.empty() && Frames.back().IsProc;
+    p.Done.Status = St | (inProc ? static_cast<uint32_t>(DoneInProc) : 0u) | (TranCount > 0 ? static_cast<uint32_t>(DoneInXact) : 0u);
+    if (CountValid && !Options[Opt(Option::NoCount)]) p.Done.Status |= DoneCount;
+    p.Done.Count = Count;
+    p.Done.StatementNumber = StatementNo;
+    if (!(St & DoneError)) LastError = LastError;   // keeps @@error of a failing statement
+    Queue.push_back(std::move(p));
+}
+
+// ---- stepping ------------------------------------------------------------------
+
+void SessionImpl::Begin() {
+    Cancel();
+    ApplyDiskLimit();
+    Interrupted = false;   // an attention meant for an earlier command
+    Running = true;
+    StatementNo = 0;
+    Cur = Token::None;
+    // another session may have changed a schema: drop cached descriptions when so
+    int64_t gen = 0;
+    for (auto& [n, a] : Attached) {
+        sqlite3_stmt* st = nullptr;
+        std::string sql = "PRAGMA " + QuoteName(n) + ".schema_version";
+        if (sqlite3_prepare_v2(Db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            gen = gen * 31 + sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
+    if (gen != SchemaSeen) {
+        SchemaSeen = gen;
+        InvalidateTables();
+    }
+}
+
+void SessionImpl::Cancel() {
+    if (Q) EndQuery(false, true);
+    Queue.clear();
+    Frames.clear();
+    FetchCursor = nullptr;
+    Running = false;
+    Cur = Token::None;
+}
+
+bool SessionImpl::Finished() const { return !Q && !FetchCursor && Frames.empty(); }
+
+Token SessionImpl::Next() {
+    while (true) {
+        if (!Queue.empty()) {
+            bool more = Queue.size() >= 2 || !Finished();
+            if (Queue.front().Kind == Token::Done && Queue.size() == 1 && !Finished()) {
+                // whether more results follow decides the Done's status: look one step ahead
+                StepProgram();
+                continue;
+            }
+            Pending p = std::move(Queue.front());
+            Queue.pop_front();
+            Cur = p.Kind;
+            switch (p.Kind) {
+            case Token::Message: Msg = std::move(p.Msg); break;
+            case Token::Done:
+                Done = p.Done;
+                if (more) Done.Status |= DoneMore;
+                else Done.Status &= ~static_cast<uint32_t>(DoneMore);
+                if (!more) Running = false;
+                break;
+            case Token::ReturnStatus: Status = p.Status; break;
+            case Token::RowFormat:
+            case Token::ParamFormat:
+            case Token::DescribeFormat:
+                Cols = std::move(p.Cols);
+                CursorResult = p.Status == 1;
+                if (p.Kind == Token::RowFormat) {
+                    Comps = std::move(p.Comps);
+                    OrderBy = std::move(p.OrderBy);
+                }
+                break;
+            case Token::ComputeFormat: CurComp = std::move(p.Comp); break;
+            case Token::ComputeRow:
+            case Token::Params:
+            case Token::Row:
+                CurRow = std::move(p.Values);
+                if (p.Kind == Token::ComputeRow) CurComp = std::move(p.Comp);
+                break;
+            default: break;
+            }
+            return Cur;
+        }
+        if (Finished()) {
+            if (Running && Cur != Token::Done) {
+                // a command always ends with a Done
+                EmitDone(0, 0, false);
+                continue;
+            }
+            Running = false;
+            Cur = Token::None;
+            return Cur;
+        }
+        if (StepProgram()) return Cur;   // a row went straight out
+    }
+}
+
+// Runs the program one step: a row of the open query (true: it is in CurRow),
+// or one statement (its tokens go to the queue).
+bool SessionImpl::StepProgram() {
+    if (Interrupted.exchange(false)) {
+        // an attention: the command ends here
+        if (Q) EndQuery(true, true);
+        if (AutoTran) {
+            sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+            AutoTran = false;
+        }
+        Frames.clear();
+        FetchCursor = nullptr;
+        Queue.clear();
+        EmitDone(DoneAttn, 0, false);
+        return false;
+    }
+    if (Q) return StepQuery();
+    if (FetchCursor) return StepCursor();
+    Frame& f = Frames.back();
+    if (f.Stack.empty()) {
+        EndFrame();
+        return false;
+    }
+    size_t fi = Frames.size() - 1, di = f.Stack.size() - 1;
+    Ctx& c = f.Stack.back();
+    if (c.Idx >= c.Stop) {
+        f.Stack.pop_back();
+        return false;
+    }
+    Stmt& s = *(*c.List)[c.Idx];
+    bool advance = true;
+    try {
+        Guarded([&] { ExecStmt(fi, s, advance); });
+    } catch (const SqlError& e) {
+        if (Interrupted) return false;   // stopped by an attention: the next step ends the command
+        SqlError err = e;
+        if (err.Msg.Line <= 1) err.Msg.Line = s.Line;
+        if (AutoTran) {
+            sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+            AutoTran = false;
+        }
+        EmitError(err);
+        EmitDone(DoneError, 0, false);
+        if (AbortTransaction(err.Msg)) return false;
+        if (err.Msg.Number == 208 || err.Msg.Number == 207 || err.Msg.Number == 137 || err.Msg.Number == 102 ||
+            err.Msg.Number == 156) {
+            // a statement that cannot be compiled ends the batch, as the server does
+            if (fi < Frames.size()) Frames[fi].Stack.clear();
+            return false;
+        }
+    }
+    if (advance && fi < Frames.size() && di < Frames[fi].Stack.size()) ++Frames[fi].Stack[di].Idx;
+    return false;
+}
+
+// ---- queries ---------------------------------------------------------------------
+
+void SessionImpl::StartQuery(std::shared_ptr<TStmt> T, const Params* Markers, bool Assign, int Line, sqlite3_stmt* Cached) {
+    auto q = std::make_unique<Query>();
+    q->T = T;
+    q->Assign = Assign;
+    q->Line = Line;
+    q->InProc = !Frames.empty() && Frames.back().IsProc;
+    if (Cached) {
+        q->St = Cached;
+        q->Owned = false;
+        sqlite3_reset(Cached);
+        sqlite3_clear_bindings(Cached);
+    } else {
+        int rc = sqlite3_prepare_v2(Db, T->Sql.c_str(), static_cast<int>(T->Sql.size()), &q->St, nullptr);
+        if (rc != SQLITE_OK) RaiseSqlite(Db, rc, *this, Line);
+    }
+    try {
+        BindAll(q->St, *T, Markers);
+    } catch (...) {
+        if (q->Owned) sqlite3_finalize(q->St);
+        throw;
+    }
+    q->Limit = Options[Opt(Option::RowCount)];
+    size_t nc = T->Computes.size();
+    q->Acc.assign(nc, {});
+    q->Cnt.assign(nc, {});
+    q->Groups.assign(nc, {});
+    for (size_t k = 0; k < nc; ++k) {
+        q->Acc[k].resize(T->Computes[k].Ops.size());
+        q->Cnt[k].assign(T->Computes[k].Ops.size(), 0);
+    }
+    if (!Assign) {
+        Pending p;
+        p.Kind = Token::RowFormat;
+        p.Cols = T->Cols;
+        p.Comps = T->Computes;
+        p.OrderBy = T->OrderBy;
+        Queue.push_back(std::move(p));
+        if (Options[Opt(Option::FormatOnly)]) {
+            if (q->Owned) sqlite3_finalize(q->St);
+            EmitDone(0, 0, false);
+            return;
+        }
+        Row& r = RowBuf;
+        r.resize(T->Cols.size());
+    }
+    Q = std::move(q);
+}
+
+namespace {
+
+void Accumulate(ComputeOp Op, Value& Acc, int64_t& Count, const Value& V) {
+    if (V.IsNull) return;
+    ++Count;
+    if (Op == ComputeOp::Count) return;
+    if (Acc.IsNull) {
+        Acc = V;
+        if (Op == ComputeOp::Sum || Op == ComputeOp::Avg) {
+            if (V.Type == DataType::TinyInt || V.Type == DataType::SmallInt || V.Type == DataType::Bit) Acc.Type = DataType::Int;
+        }
+        return;
+    }
+    switch (Op) {
+    case ComputeOp::Sum:
+    case ComputeOp::Avg:
+        if (IsNumericType(Acc.Type)) {
+            Value c;
+            ConvertValue(V, TypeSpec{Acc.Type, 0, 38, Acc.Num.Scale}, c);
+            Acc.Num.Unscaled += c.Num.Unscaled;
+            Acc.Num.Precision = 38;
+        } else if (Acc.Type == DataType::Float || Acc.Type == DataType::Real) {
+            Acc.Float += V.Float;
+        } else {
+            Acc.Int += V.Int;
+        }
+        break;
+    case ComputeOp::Min:
+        if (CompareValues(V, Acc) < 0) Acc = V;
+        break;
+    case ComputeOp::Max:
+        if (CompareValues(V, Acc) > 0) Acc = V;
+        break;
+    case ComputeOp::Count: break;
+    }
+}
+
+Value Finish(ComputeOp Op, const Value& Acc, int64_t Count) {
+    Value v = Acc;
+    if (Op == ComputeOp::Count) {
+        v.SetInt(DataType::Int, Count);
+        return v;
+    }
+    if (Op == ComputeOp::Avg && !Acc.IsNull && Count > 0) {
+        if (IsNumericType(v.Type)) {
+            Int128 q = v.Num.Unscaled / Count, r = v.Num.Unscaled % Count;
+            if ((r < 0 ? -r : r) * 2 >= Count) q += v.Num.Unscaled < 0 ? -1 : 1;
+            v.Num.Unscaled = q;
+        } else if (v.Type == DataType::Float || v.Type == DataType::Real) {
+            v.Float /= static_cast<double>(Count);
+        } else if (v.Type == DataType::Money || v.Type == DataType::Money4) {
+            v.Int = v.Int / Count;
+        } else {
+            v.Int /= Count;
+        }
+    }
+    return v;
+}
+
+} // namespace
+
+// Emits the compute rows of the clauses whose by-list changed (or all at the end).
+void SessionImpl::ComputeBreak(const Row* NewRow) {
+    const auto& comps = Q->T->Computes;
+    for (size_t k = 0; k < comps.size(); ++k) {
+        const ComputeInfo& ci = comps[k];
+        bool brk = NewRow == nullptr;
+        if (!brk && Q->HaveGroup)
+            for (int32_t col : ci.ByList)
+                if (CompareValues((*NewRow)[col - 1], Q->Groups[k][col - 1]) != 0 ||
+                    (*NewRow)[col - 1].IsNull != Q->Groups[k][col - 1].IsNull)
+                    brk = true;
+        if (!brk || !Q->HaveGroup) continue;
+        Pending f;
+        f.Kind = Token::ComputeFormat;
+        f.Comp = ci;
+        Queue.push_back(f);
+        Pending r;
+        r.Kind = Token::ComputeRow;
+        r.Comp = ci;
+        for (size_t o = 0; o < ci.Ops.size(); ++o) {
+            Value v = Finish(ci.Ops[o], Q->Acc[k][o], Q->Cnt[k][o]);
+            r.Values.push_back(v);
+            Q->Acc[k][o] = Value{};
+            Q->Cnt[k][o] = 0;
+        }
+        Queue.push_back(std::move(r));
+    }
+}
+
+bool SessionImpl::StepQuery() {
+    Query& q = *Q;
+    if (q.HavePendingRow) {
+        // the row read before its group's compute rows went out
+        q.HavePendingRow = false;
+        CurRow.swap(q.PendingRow);
+        Cur = Token::Row;
+        return true;
+    }
+    if (q.Limit > 0 && q.Rows >= q.Limit) {
+        EndQuery(false, false);
+        return false;
+    }
+    int rc = sqlite3_step(q.St);
+    if (rc == SQLITE_ROW) {
+        Message fault;
+        if (!q.Assign && Srv.Fire(FaultPoint::Row, fault)) {
+            EndQuery(true, true);
+            EmitMessage(fault);
+            EmitDone(DoneError, 0, false);
+            return false;
+        }
+        ++q.Rows;
+        const TStmt& t = *q.T;
+        size_t n = t.Cols.size();
+        if (q.Assign) {
+            Frame& f = Frames.back();
+            for (size_t k = 0; k < n && k < t.AssignVars.size(); ++k) {
+                auto it = f.Vars.find(t.AssignVars[k]);
+                if (it == f.Vars.end()) continue;
+                Value v;
+                ReadValue(q.St, static_cast<int>(k), t.Types[k], v);
+                Value c;
+                if (ConvertValue(v, TypeSpec{it->second.Type.T, 0, it->second.Type.Prec ? it->second.Type.Prec : 38, it->second.Type.Scale}, c) == ConvError::None)
+                    it->second.Val = c;
+            }
+            return false;
+        }
+        Row& r = CurRow;
+        if (r.size() != n) r.resize(n);
+        int32_t textSize = Options[Opt(Option::TextSize)];
+        for (size_t k = 0; k < n; ++k) {
+            ReadValue(q.St, static_cast<int>(k), t.Types[k], r[k]);
+            if (textSize > 0 && (t.Types[k].T == DataType::Text || t.Types[k].T == DataType::Image) &&
+                r[k].Bytes.size() > static_cast<size_t>(textSize))
+                r[k].Bytes.resize(static_cast<size_t>(textSize));
+        }
+        if (t.RowidCol >= 0) CursorRowid = sqlite3_column_int64(q.St, t.RowidCol);
+        if (!t.Computes.empty()) {
+            ComputeBreak(&r);
+            const auto& comps = t.Computes;
+            for (size_t k = 0; k < comps.size(); ++k) {
+                q.Groups[k] = r;
+                for (size_t o = 0; o < comps[k].Ops.size(); ++o)
+                    Accumulate(comps[k].Ops[o], q.Acc[k][o], q.Cnt[k][o], r[comps[k].ColumnIds[o] - 1]);
+            }
+            q.HaveGroup = true;
+            if (!Queue.empty()) {
+                // compute rows of the previous group go first; the rows after
+                // them start a new row result with the same format
+                Pending f;
+                f.Kind = Token::RowFormat;
+                f.Cols = t.Cols;
+                f.Comps = t.Computes;
+                f.OrderBy = t.OrderBy;
+                Queue.push_back(std::move(f));
+                q.PendingRow = r;
+                q.HavePendingRow = true;
+                return false;
+            }
+        }
+        Cur = Token::Row;
+        return true;
+    }
+    if (rc == SQLITE_DONE) {
+        EndQuery(false, false);
+        return false;
+    }
+    int line = q.Line;
+    EndQuery(true, true);
+    if (Interrupted) return false;
+    try {
+        RaiseSqlite(Db, rc, *this, line);
+    } catch (const SqlError& e) {
+        EmitError(e);
+        EmitDone(DoneError, 0, false);
+        AbortTransaction(e.Msg);
+    }
+    return false;
+}
+
+bool SessionImpl::AbortTransaction(const Message& M) {
+    if (TranCount == 0) return false;
+    // a lock time-out or a resource error aborts the transaction; SQLite may
+    // have rolled it back by itself (a full disk, an I/O error)
+    if (M.Severity < 17 && !sqlite3_get_autocommit(Db)) return false;
+    if (!sqlite3_get_autocommit(Db)) sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+    TranCount = 0;
+    Savepoints.clear();
+    // and with it the batch: nothing after it may run, and commit, outside the transaction
+    if (Q) EndQuery(true, true);
+    for (Frame& f : Frames) f.Stack.clear();
+    return true;
+}
+
+void SessionImpl::EndQuery(bool Error, bool Silent) {
+    if (!Q) return;
+    if (!Error && !Silent && Q->HaveGroup) ComputeBreak(nullptr);
+    std::unique_ptr<Query> q = std::move(Q);
+    if (q->Owned) sqlite3_finalize(q->St);
+    else sqlite3_reset(q->St);
+    LastRowCount = q->Rows;
+    if (!Silent && !Error) EmitDone(0, q->Rows, true);
+}
+
+} // namespace srv
