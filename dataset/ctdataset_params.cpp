@@ -13,6 +13,7 @@
 #include "core/texts.h"
 #include "dataset/ctdataset.h"
 #include "db/fields.h"
+#include "db/sqlmarkers.h"
 #include "rtl/sysutils.h"
 #include "ui/services.h"
 
@@ -89,7 +90,9 @@ void TCTCustomDataSet::BindParams(CS_COMMAND* Command, bool ByName) {
         // The server sends back only what was sent with CS_RETURN, so an
         // input-output parameter carries it too.
         Rule.Status = Kind == ptOutput || Kind == ptInputOutput ? CS_RETURN : CS_INPUTVALUE;
-        if (ByName || ParamBindMode() == pbByName) Rule.Name = "@" + P->Name();
+        // A name read from the server's catalog already carries its "@".
+        if (ByName || ParamBindMode() == pbByName)
+            Rule.Name = P->Name().rfind('@', 0) == 0 ? P->Name() : "@" + P->Name();
         Rule.Null = P->IsNull() || (P->DataType() != ftString && P->DataType() != ftFixedChar &&
                                     P->DataType() != ftWideString && P->AsString().empty());
         // An empty text goes as one blank: a NUL byte would be stored.
@@ -360,6 +363,17 @@ void TCTCustomDataSet::ExecSQL() {
                 FParams->Delete(I);
             }
             InlineBlobParams(1, Text, *FParams);
+            // Only the parameters whose markers remain are bound: a value the
+            // text already holds as a literal must not reach the server again.
+            if (FKind == skQuery) {
+                const std::vector<TSQLMarker> Markers = FindSQLMarkers(Text);
+                for (int I = FParams->Count() - 1; I >= 0; --I) {
+                    const std::string Name = FParams->Items(I)->Name();
+                    bool Found = false;
+                    for (const TSQLMarker& M : Markers) Found = Found || SameText(M.Name, Name);
+                    if (!Found) FParams->Delete(I);
+                }
+            }
         }
         FRowsAffected = ExecuteNoResult(FPrepared ? FFinalText : Text);
         if (AfterExec) AfterExec(this);
