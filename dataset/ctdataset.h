@@ -25,6 +25,9 @@ namespace tarnix {
 class TCTLibDatabase;
 class TCTQueryDataSet;
 
+// The field type of a server type name ("int", "varchar", ...); ftUnknown for others.
+db::TFieldType FieldTypeOfServerType(const std::string& Name);
+
 enum TOpenMethod { omServer, omFile, omNoFetch };
 
 // What a data set sends: its statement text, a table's select, or a stored procedure.
@@ -255,6 +258,9 @@ protected:
     void CopyMasterParams();
     void GetReturnStatus(CS_COMMAND* Command, bool CheckStatus);
     void GetReturnParams(CS_COMMAND* Command);
+    // From the result the send stopped at to the end: rows are passed over,
+    // the return status and the output parameters are read.
+    void ReadProcedureResults(CS_COMMAND* Command);
     int ExecuteNoResult(const std::string& Text);
     void InlineBlobParams(int Mode, std::string& Text, db::TParams& Params);
     void SQLChanged();

@@ -47,6 +47,12 @@ TFieldType FieldTypeOfName(const std::string& Name) {
     return ftUnknown;
 }
 
+} // namespace
+
+TFieldType FieldTypeOfServerType(const std::string& Name) { return FieldTypeOfName(Name); }
+
+namespace {
+
 bool IsSupported(TFieldType T) {
     switch (T) {
     case ftString: case ftSmallint: case ftInteger: case ftBoolean: case ftFloat: case ftCurrency: case ftDate:

@@ -272,6 +272,29 @@ void TCTCustomDataSet::GetReturnParams(CS_COMMAND* Command) {
     Trace(tkStatus, "Flow : ** End of obtaining Return parameters **");
 }
 
+void TCTCustomDataSet::ReadProcedureResults(CS_COMMAND* Command) {
+    CS_INT Rows = 0;
+    while (FLastResults == CS_SUCCEED) {
+        switch (FResultType) {
+        case CS_STATUS_RESULT:
+            GetReturnStatus(Command, true);
+            break;
+        case CS_PARAM_RESULT:
+            GetReturnParams(Command);
+            break;
+        case CS_CMD_FAIL:
+            DatabaseError(FMessages.LastErrorText.empty() ? std::string(SCommandFailed) : FMessages.LastErrorText,
+                          this);
+        default:
+            while (ct_fetch(Command, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
+            }
+            break;
+        }
+        FLastResults = ct_results(Command, &FResultType);
+        CheckMessages();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Statements without rows
 // ---------------------------------------------------------------------------
