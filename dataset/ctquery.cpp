@@ -101,7 +101,7 @@ void TCTQuery::InternalOpen() {
     try {
         StatementList()->SetText(FilteredText(SQL()->Text()));
         FLive = false;
-        FUpdateTable.clear();
+        SetUpdateTable("", "");
         if (RequestLive()) DecideLive();
         TCTQueryDataSet::InternalOpen();
     } catch (...) {
@@ -132,10 +132,27 @@ void TCTQuery::DecideLive() {
     // A join or a UNION is never written back through its first table.
     if (Tables->Count() != 1 || !SimpleCorrelation(Parser.Correlations()->Strings(0))) return;
     FLive = true;
-    FUpdateTable = Tables->Strings(0);
+    SetUpdateTable("", Tables->Strings(0));
 }
 
 bool TCTQuery::GetCanModify() const { return FLive || TCTQueryDataSet::GetCanModify(); }
+
+std::vector<std::string> TCTQuery::UpdateKeyFields() const {
+    std::vector<std::string> Keys;
+    for (int I = 0; I < FPrimeFields->Count(); ++I)
+        if (!Trim(FPrimeFields->Strings(I)).empty()) Keys.push_back(Trim(FPrimeFields->Strings(I)));
+    return Keys;
+}
+
+void TCTQuery::LogEdit() {
+    if (FLive && UseCTLibCursor() && FCheckDups) CheckSingleRecord();
+    TCTQueryDataSet::LogEdit();
+}
+
+void TCTQuery::LogDelete() {
+    if (FLive && UseCTLibCursor() && FCheckDups) CheckSingleRecord();
+    TCTQueryDataSet::LogDelete();
+}
 
 // ---------------------------------------------------------------------------
 // Parameters as literals

@@ -7,6 +7,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dataset/ctdataset.h"
 #include "dataset/sqlparser.h"
@@ -25,9 +26,8 @@ public:
     void SetCheckDups(bool Value) { FCheckDups = Value; }
 
     // ---- Run-time state ----
-    // The open result can be written back to UpdateTableName.
+    // The open result is written back to UpdateTableName as it is posted.
     bool Live() const { return FLive; }
-    const std::string& UpdateTableName() const { return FUpdateTable; }
     bool RebuildPending() const { return FRebuild; }
 
     // The statement text with the filter added to its WHERE clause (the text as
@@ -55,6 +55,11 @@ protected:
     void BeforeExecSQL() override;
     void DoOnNewRecord() override;
     bool GetCanModify() const override;
+    bool LiveUpdates() const override { return FLive; }
+    std::vector<std::string> UpdateKeyFields() const override;
+    // With CheckDups a live row must be on the server exactly once before it is changed.
+    void LogEdit() override;
+    void LogDelete() override;
 
 private:
     // With RequestLive: decides Live and the update table from the parsed SQL.
@@ -64,8 +69,6 @@ private:
     bool FCheckDups = false;
     bool FLive = false;
     bool FRebuild = false;
-    bool FExecuting = false;   // the substitution is for ExecSQL
-    std::string FUpdateTable;
 };
 
 } // namespace tarnix

@@ -99,6 +99,47 @@ TEST_F(CTQueries, ResultIsLiveOnlyOverExactlyOneTable) {
     }
 }
 
+TEST_F(CTQueries, LiveResultPostsItsChangesToTheTable) {
+    TCTQuery* Q = NewQuery("select x.id, x.name from t x order by x.id");
+    Q->SetRequestLive(true);
+    Q->PrimeFields()->SetText("id");
+    Q->Open();
+    Q->FetchAll();
+    ASSERT_TRUE(Q->Live());
+    ASSERT_TRUE(Q->Locate("id", rtl::Variant(2), TLocateOptions{}));
+    Q->Edit();
+    Q->FieldByName("name")->SetAsString("bee");
+    Q->Post();
+    Q->Append();
+    Q->FieldByName("id")->SetAsInteger(6);
+    Q->FieldByName("name")->SetAsString("f");
+    Q->Post();
+    ASSERT_TRUE(Q->Locate("id", rtl::Variant(1), TLocateOptions{}));
+    Q->Delete();
+    EXPECT_EQ(Srv.Sql("select id, name from t order by id"),
+              (std::vector<Strs>{{"2", "bee"}, {"3", "c"}, {"4", "O'Brien"}, {"5", "e"}, {"6", "f"}}));
+}
+
+TEST_F(CTQueries, CheckDupsRefusesToChangeARowTheServerHoldsTwice) {
+    Srv.Sql("insert u values (4, 'y')");
+    TCTQuery* Q = NewQuery("select id, v from u order by id");
+    Q->SetRequestLive(true);
+    Q->SetCheckDups(true);
+    Q->Open();
+    Q->FetchAll();
+    ASSERT_TRUE(Q->Locate("id", rtl::Variant(4), TLocateOptions{}));
+    EXPECT_ANY_THROW(Q->Edit());
+    EXPECT_EQ(Q->State(), dsBrowse);
+    EXPECT_ANY_THROW(Q->Delete());
+    EXPECT_EQ(Srv.Sql("select count(*) from u"), (std::vector<Strs>{{"3"}}));
+    // A row that is there once can be changed.
+    ASSERT_TRUE(Q->Locate("id", rtl::Variant(1), TLocateOptions{}));
+    Q->Edit();
+    Q->FieldByName("v")->SetAsString("z");
+    Q->Post();
+    EXPECT_EQ(Srv.Sql("select v from u where id = 1"), (std::vector<Strs>{{"z"}}));
+}
+
 TEST_F(CTQueries, WithoutRequestLiveTheResultIsReadOnly) {
     TCTQuery* Q = NewQuery("select id from t");
     Q->Open();
