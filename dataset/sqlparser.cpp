@@ -6,6 +6,7 @@
 
 #include "core/sqlutils.h"
 #include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
 
 namespace tarnix {
 
@@ -264,5 +265,14 @@ std::string TCTLibSQLParser::AddCondition(const std::string& Condition) {
     const std::size_t Pos = Origin(At);
     return Text.substr(0, Pos) + "WHERE " + Cond + " " + Text.substr(Pos);
 }
+
+namespace {
+using P = TCTLibSQLParser;
+const auto PublishedParser = TPublished<P, TComponent>("TCTLibSQLParser")
+    .Obj("SQL", &P::SQL, &P::SetSQL)
+    .Set("SQLOptions", &P::SQLOptions, &P::SetSQLOptions, {"psoUseFROMInDelete", "psoUseINTOInInsert"},
+         "TParseSQLOptions")
+    .Str("About", &P::About, &P::SetAbout);
+} // namespace
 
 } // namespace tarnix

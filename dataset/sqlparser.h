@@ -16,7 +16,7 @@
 namespace tarnix {
 
 enum TParseSQLOption { psoUseFROMInDelete, psoUseINTOInInsert };
-using TParseSQLOptions = rtl::TSet<TParseSQLOption>;
+using TParseSQLOptions = rtl::TSet<TParseSQLOption, 2>;
 
 class TCTLibSQLParser : public rtl::TComponent {
 public:
