@@ -285,6 +285,7 @@ void TCTTable::InternalOpen() {
         ApplyIndexName();
     }
     FDatabaseName = Db->DbName();
+    SetUpdateTable(FDatabaseName, FTableName);
     StatementList()->SetText(ColumnStatement());
     SetFinalStatement(ColumnStatement());
     GetColumnNames();
@@ -310,6 +311,33 @@ void TCTTable::DoOnNewRecord() {
         }
     }
     TCTUpdateDataSet::DoOnNewRecord();
+}
+
+// ---------------------------------------------------------------------------
+// Writing back
+// ---------------------------------------------------------------------------
+
+std::vector<std::string> TCTTable::UpdateKeyFields() const {
+    std::vector<std::string> Keys;
+    for (int I = 0; I < FIndexColumns->Count(); ++I) Keys.push_back(FIndexColumns->Strings(I));
+    return Keys;
+}
+
+void TCTTable::CheckRowOnServer() {
+    if (!FCheckDups || !Active() || IsEmpty()) return;
+    // A row inserted in the cache is not on the server yet.
+    if (UpdateStatus() == usInserted) return;
+    CheckSingleRecord();
+}
+
+void TCTTable::LogEdit() {
+    CheckRowOnServer();
+    TCTUpdateDataSet::LogEdit();
+}
+
+void TCTTable::LogDelete() {
+    CheckRowOnServer();
+    TCTUpdateDataSet::LogDelete();
 }
 
 // ---------------------------------------------------------------------------

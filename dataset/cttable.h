@@ -85,6 +85,13 @@ protected:
     void InternalOpen() override;
     db::TDataSource* GetDataSource() const override;
     void DoOnNewRecord() override;
+    // Edits, inserts and deletes go to the table first, unless CachedUpdates is on.
+    bool LiveUpdates() const override { return true; }
+    // The columns of the current index.
+    std::vector<std::string> UpdateKeyFields() const override;
+    // With CheckDups the row must still be on the server, once, before it is changed.
+    void LogEdit() override;
+    void LogDelete() override;
 
 private:
     // The catalog queries of the two server families.
@@ -101,6 +108,7 @@ private:
     void MasterChanged();
     void MasterDisabled();
     std::string ColumnStatement() const;
+    void CheckRowOnServer();
 
     std::string FTableName;
     std::string FIndexName;

@@ -265,4 +265,60 @@ TEST_F(Tables, QuotesInNamesStayInsideTheLiterals) {
     EXPECT_EQ(T->IndexDefs()->Count(), 0);
 }
 
+// Without cached updates every post and delete reaches the table at once.
+TEST_F(Tables, EditsAreWrittenBackUnlessCachedUpdates) {
+    TCTTable* T = NewTable("tLive", "people");
+    T->SetIndexName("ix_name");
+    T->Open();
+    T->FetchAll();   // Locate looks only at the rows fetched so far
+    ASSERT_TRUE(T->Locate("id", rtl::Variant(1), TLocateOptions{}));
+    T->Edit();
+    T->FieldByName("city")->SetAsString("Zug");
+    T->Post();
+    T->Append();
+    T->FieldByName("id")->SetAsInteger(5);
+    T->FieldByName("last")->SetAsString("Dahl");
+    T->FieldByName("first")->SetAsString("Dan");
+    T->FieldByName("city")->SetAsString("Sion");
+    T->Post();
+    ASSERT_TRUE(T->Locate("id", rtl::Variant(4), TLocateOptions{}));
+    T->Delete();
+    EXPECT_EQ(Srv.Sql("select id, city from people order by id"),
+              (std::vector<std::vector<std::string>>{{"1", "Zug"}, {"2", "Bern"}, {"3", "Bern"}, {"5", "Sion"}}));
+
+    // With cached updates the table waits.
+    T->SetCachedUpdates(true);
+    ASSERT_TRUE(T->Locate("id", rtl::Variant(2), TLocateOptions{}));
+    T->Edit();
+    T->FieldByName("city")->SetAsString("Thun");
+    T->Post();
+    EXPECT_EQ(Srv.Sql("select city from people where id = 2"), (std::vector<std::vector<std::string>>{{"Bern"}}));
+}
+
+// The row to change must still be on the server: one changed meanwhile by
+// someone else is not edited over.
+TEST_F(Tables, CheckDupsRefusesARowChangedOnTheServer) {
+    TCTTable* T = NewTable("tDups", "people");
+    T->SetIndexName("ix_name");
+    T->Open();
+    T->FetchAll();
+    ASSERT_TRUE(T->Locate("id", rtl::Variant(3), TLocateOptions{}));
+    Srv.Sql("update people set first = 'Alma' where id = 3");
+    try {
+        T->Edit();
+        FAIL() << "edited a row that is no longer on the server";
+    } catch (const ECTDataSetException& E) {
+        EXPECT_EQ(E.Message(), "tDups: " + std::string(SNoRecordFound));
+    }
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_THROW(T->Delete(), ECTDataSetException);
+    EXPECT_EQ(Srv.Sql("select count(*) from people"), (std::vector<std::vector<std::string>>{{"4"}}));
+    // Without the check the update finds no row by its old values, and says so.
+    T->SetCheckDups(false);
+    T->Edit();
+    T->FieldByName("city")->SetAsString("Olten");
+    EXPECT_THROW(T->Post(), rtl::Exception);
+    EXPECT_EQ(Srv.Sql("select city from people where id = 3"), (std::vector<std::vector<std::string>>{{"Bern"}}));
+}
+
 } // namespace
