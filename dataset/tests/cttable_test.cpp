@@ -15,6 +15,7 @@
 #include "dataset/cttable.h"
 #include "db/datasource.h"
 #include "db/fields.h"
+#include "db/params.h"
 #include "rtl/sysutils.h"
 #include "ui/services.h"
 
@@ -319,6 +320,36 @@ TEST_F(Tables, CheckDupsRefusesARowChangedOnTheServer) {
     T->FieldByName("city")->SetAsString("Olten");
     EXPECT_THROW(T->Post(), rtl::Exception);
     EXPECT_EQ(Srv.Sql("select city from people where id = 3"), (std::vector<std::vector<std::string>>{{"Bern"}}));
+}
+
+TEST_F(Tables, ProviderSupport) {
+    TCTTable* T = NewTable("tProv", "");
+    T->PSSetCommandText("");
+    EXPECT_EQ(T->PSGetTableName(), "");
+    T->PSSetCommandText("people");
+    EXPECT_EQ(T->PSGetTableName(), "people");
+    EXPECT_EQ(T->PSGetDefaultOrder(), nullptr);
+    T->Open();
+    // No field is flagged as a key: the first unique index whose fields the data set has.
+    EXPECT_EQ(T->PSGetKeyFields(), "last;first");
+    EXPECT_EQ(T->PSGetIndexDefs(TIndexOptions{ixUnique})->Count(), 1);
+    TParams Given(nullptr);
+    Given.CreateParam(ftInteger, "lo", ptInput);
+    T->PSSetParams(&Given);
+    EXPECT_FALSE(T->Active());
+    EXPECT_EQ(T->Params()->Count(), 1);
+}
+
+TEST_F(Tables, AnInsertReadsBackItsIdentity) {
+    Srv.Sql("create table tags (tag_id numeric(10,0) identity, label varchar(10))\ninsert tags (label) values ('old')");
+    TCTTable* T = NewTable("tTags", "tags");
+    T->SetFetchIdentity(true);
+    T->Open();
+    T->Append();
+    T->FieldByName("label")->SetAsString("new");
+    T->Post();
+    EXPECT_EQ(T->FieldByName("tag_id")->AsInteger(), 2);
+    EXPECT_EQ(Srv.Sql("select tag_id from tags where label = 'new'"), (std::vector<std::vector<std::string>>{{"2"}}));
 }
 
 } // namespace
