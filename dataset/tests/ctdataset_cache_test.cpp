@@ -14,34 +14,6 @@ using namespace db;
 
 namespace {
 
-// A data set that calls a stored procedure with its parameters by name.
-class TProcCall : public TCTCustomDataSet {
-public:
-    TProcCall(rtl::TComponent* AOwner, const std::string& Name, const std::string& Proc,
-              const std::vector<std::string>& ParamNames)
-        : TCTCustomDataSet(AOwner) {
-        SetName(Name);
-        SetDbName("dbPost");
-        SetStatementKind(skStoredProc);
-        SetStoredProcName(Proc);
-        std::string Call = "exec " + Proc;
-        for (std::size_t I = 0; I < ParamNames.size(); ++I) {
-            Params()->CreateParam(ftUnknown, ParamNames[I], ptInput);
-            Call += (I ? ", @" : " @") + ParamNames[I] + " = :" + ParamNames[I];
-        }
-        Text.SetText(Call);
-    }
-    void PSExecute() override {
-        ++Calls;
-        ExecSQL();
-    }
-    rtl::TStringList Text;
-    int Calls = 0;
-
-protected:
-    rtl::TStrings* SQLText() const override { return const_cast<rtl::TStringList*>(&Text); }
-};
-
 class CacheTest : public LiveQueryTest {
 protected:
     void SetUp() override {

@@ -217,6 +217,23 @@ TEST_F(PostTest, TheUpdateObjectsStatementsReplaceTheGeneratedOnes) {
     EXPECT_THROW(Q->Delete(), rtl::EDatabaseError);
 }
 
+TEST_F(PostTest, TheUpdateObjectsProcedureReplacesTheGeneratedStatement) {
+    Srv.Sql("create procedure ren_emp @OLD_id int, @name varchar(30) as\n"
+            "update emp set name = @name where id = @OLD_id");
+    auto* Proc = new TProcCall(Form.get(), "spRename", "ren_emp", {"OLD_id", "name"});
+    auto* U = new TCTLibUpdateSQL(Form.get());
+    U->UpdateStoredProcs()->SetModifyStoredProc("spRename");
+    TLiveQuery* Q = OpenLive();
+    Q->SetUpdateObject(U);
+    Q->SetSQLOptions(TSQLOptions{soAutoFetchAll, soUseStoredProcsForUpdates});
+    ASSERT_TRUE(Locate(Q, 3));
+    Q->Edit();
+    Q->FieldByName("name")->SetAsString("ByProc");
+    Q->Post();
+    EXPECT_EQ(Proc->Calls, 1);
+    EXPECT_EQ(Row(3)[0], "ByProc");
+}
+
 TEST_F(PostTest, ATransactionAroundTheStatementRollsBackWhatFailed) {
     TLiveQuery* Q = OpenLive();
     Q->SetSQLOptions(TSQLOptions{soAutoFetchAll, soUseTransaction});

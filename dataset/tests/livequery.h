@@ -31,6 +31,34 @@ protected:
     std::vector<std::string> UpdateKeyFields() const override { return Keys; }
 };
 
+// A data set that calls a stored procedure with its parameters by name.
+class TProcCall : public TCTCustomDataSet {
+public:
+    TProcCall(rtl::TComponent* AOwner, const std::string& Name, const std::string& Proc,
+              const std::vector<std::string>& ParamNames)
+        : TCTCustomDataSet(AOwner) {
+        SetName(Name);
+        SetDbName("dbPost");
+        SetStatementKind(skStoredProc);
+        SetStoredProcName(Proc);
+        std::string Call = "exec " + Proc;
+        for (std::size_t I = 0; I < ParamNames.size(); ++I) {
+            Params()->CreateParam(db::ftUnknown, ParamNames[I], db::ptInput);
+            Call += (I ? ", @" : " @") + ParamNames[I] + " = :" + ParamNames[I];
+        }
+        Text.SetText(Call);
+    }
+    void PSExecute() override {
+        ++Calls;
+        ExecSQL();
+    }
+    rtl::TStringList Text;
+    int Calls = 0;
+
+protected:
+    rtl::TStrings* SQLText() const override { return const_cast<rtl::TStringList*>(&Text); }
+};
+
 // emp: id 1 has a memo longer than 30 characters and a time 1/300 s after the
 // second (a tick that milliseconds do not show exactly); id 2 has a quote in its
 // name and nulls; id 3 is plain.
