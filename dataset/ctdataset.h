@@ -24,6 +24,7 @@ namespace tarnix {
 
 class TCTLibDatabase;
 class TCTQueryDataSet;
+class TCTQuery;
 
 // The field type of a server type name ("int", "varchar", ...); ftUnknown for others.
 db::TFieldType FieldTypeOfServerType(const std::string& Name);
@@ -165,7 +166,7 @@ public:
     const std::string& UpdateTableName() const { return FUpdateTable; }
     std::string QualifiedTable() const;
     // The internal query that runs the posted statements (made on first use) and its parameters.
-    TCTQueryDataSet* PostQuery();
+    TCTQuery* PostQuery();
     db::TParams* PostParams() const { return FPostParams.get(); }
 
     // ---- Cached updates (ctdataset_cache.cpp) ----
@@ -364,7 +365,7 @@ private:
     // Posting.
     std::string FUpdatePrefix;
     std::string FUpdateTable;
-    TCTQueryDataSet* FPostQuery = nullptr;   // owned as a component
+    TCTQuery* FPostQuery = nullptr;   // owned as a component
     std::unique_ptr<db::TParams> FPostParams;
     void PostChange(db::TUpdateKind Kind);
     std::string InsertText();

@@ -10,6 +10,8 @@
 #include "core/sqlutils.h"
 #include "core/texts.h"
 #include "dataset/ctdataset.h"
+#include "dataset/ctquery.h"
+#include "dataset/ctstoredproc.h"
 #include "dataset/updatesql.h"
 #include "db/fields.h"
 #include "rtl/sysutils.h"
@@ -22,20 +24,15 @@ using namespace db;
 
 namespace {
 
-bool HasOldPrefix(const std::string& Name) { return SameText(Copy(Name, 1, 4), "OLD_"); }
+// A procedure's parameter names carry the server's "@".
+std::string WithoutAt(const std::string& Name) { return !Name.empty() && Name[0] == '@' ? Name.substr(1) : Name; }
 
-// The field a parameter names: without "OLD_" and without a procedure's "@".
+bool HasOldPrefix(const std::string& Name) { return SameText(Copy(WithoutAt(Name), 1, 4), "OLD_"); }
+
+// The field a parameter names: without "@" and without "OLD_".
 std::string FieldNameOf(const std::string& ParamName) {
-    std::string Name = HasOldPrefix(ParamName) ? Copy(ParamName, 5, MaxInt) : ParamName;
-    if (!Name.empty() && Name[0] == '@') Name.erase(0, 1);
-    return Name;
-}
-
-// The first data set of that name that calls a stored procedure.
-TCTCustomDataSet* FindProcDataSet(const std::string& Name) {
-    for (TCTCustomDataSet* D : TCTCustomDataSet::DataSetList())
-        if (D->Name() == Name && D->StatementKind() == skStoredProc) return D;
-    return nullptr;
+    const std::string Name = WithoutAt(ParamName);
+    return HasOldPrefix(Name) ? Copy(Name, 5, MaxInt) : Name;
 }
 
 } // namespace
@@ -71,7 +68,7 @@ void TCTBaseClientDataSet::ApplyUpdates() {
     DisableControls();
     U->SyncQueries();
     for (TUpdateKind K : {ukModify, ukInsert, ukDelete}) {
-        TCTQueryDataSet* Q = U->Query(K);
+        TCTQuery* Q = U->Query(K);
         Q->OnDbError = U->OnDbError;
         Q->AfterDbError = U->AfterDbError;
         Q->OnDbMessage = U->OnDbMessage;
@@ -209,7 +206,7 @@ bool TCTCustomDataSet::ApplyInsert() { return ApplyStatement(ukInsert); }
 bool TCTCustomDataSet::ApplyStatement(TUpdateKind Kind) {
     TCTLibUpdateSQL* U = UpdateObject();
     if (!U) RaiseCTDataSetException(SNoUpdateObject, this);
-    TCTQueryDataSet* Q = U->Query(Kind);
+    TCTQuery* Q = U->Query(Kind);
     if ((!U->Database() && Trim(U->DbName()).empty()) || FKind == skQuery || FKind == skTable) {
         Q->SetDatabase(FEffDb);
         Q->SetDbName(DbName());
@@ -241,7 +238,7 @@ bool TCTCustomDataSet::ApplyStatement(TUpdateKind Kind) {
 }
 
 bool TCTCustomDataSet::ApplyByStoredProc(const std::string& ProcName, TUpdateKind Kind) {
-    TCTCustomDataSet* Proc = FindProcDataSet(ProcName);
+    TCTCustomDataSet* Proc = TCTStoredProc::FindStoredProcDataSet(ProcName);
     if (!Proc) RaiseCTDataSetException(Format(SNoComponentNamed, {std::string("TCTStoredProc"), ProcName}), this);
     const bool ByName = UpdateObject() && UpdateObject()->UpdateStoredProcs()->ParamsByName();
     TParams* Params = Proc->Params();

@@ -13,6 +13,7 @@
 #include "core/sqlutils.h"
 #include "core/texts.h"
 #include "dataset/ctdataset.h"
+#include "dataset/ctquery.h"
 #include "dataset/updatesql.h"
 #include "db/fields.h"
 #include "rtl/sysutils.h"
@@ -80,9 +81,9 @@ std::string TCTCustomDataSet::QualifiedTable() const {
     return Trim(FUpdatePrefix) + (Pos(".", Table) > 0 ? "." : "..") + Table;
 }
 
-TCTQueryDataSet* TCTCustomDataSet::PostQuery() {
+TCTQuery* TCTCustomDataSet::PostQuery() {
     if (!FPostQuery) {
-        FPostQuery = new TCTQueryDataSet(this);
+        FPostQuery = new TCTQuery(this);
         FPostQuery->SetUseCTLibCursor(false);
     }
     if (!FPostParams) FPostParams = std::make_unique<TParams>(this);
@@ -234,7 +235,7 @@ void TCTCustomDataSet::RunPostStatement(TUpdateKind Kind, const std::string& Tex
     TParams Sent(this);
     Sent.Assign(FPostParams.get());
     InlineBlobParams(1, Final, Sent);
-    TCTQueryDataSet* Q = FPostQuery;
+    TCTQuery* Q = FPostQuery;
     Q->SQL()->SetText(Final);
     Q->Params()->Assign(&Sent);
     Trace(tkFlow, Final);

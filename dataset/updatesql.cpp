@@ -1,7 +1,7 @@
 // dataset/updatesql.cpp — the update object and its stored-procedure names.
 #include "dataset/updatesql.h"
 
-#include "dataset/ctdataset.h"
+#include "dataset/ctquery.h"
 #include "rtl/typinfo.h"
 
 namespace tarnix {
@@ -28,9 +28,11 @@ TCTLibUpdateSQL::TCTLibUpdateSQL(TComponent* AOwner)
       FInsertSQL(std::make_unique<TStringList>()),
       FModifySQL(std::make_unique<TStringList>()),
       FUpdateStoredProcs(std::make_unique<TCTUpdateStoredProcs>()) {
-    FModifyQuery = new TCTQueryDataSet(this);
-    FInsertQuery = new TCTQueryDataSet(this);
-    FDeleteQuery = new TCTQueryDataSet(this);
+    // Statements without rows: sent as they stand, not through a cursor.
+    for (TCTQuery** Q : {&FModifyQuery, &FInsertQuery, &FDeleteQuery}) {
+        *Q = new TCTQuery(this);
+        (*Q)->SetUseCTLibCursor(false);
+    }
 }
 
 TCTLibUpdateSQL::~TCTLibUpdateSQL() {
@@ -66,7 +68,7 @@ TStringList* TCTLibUpdateSQL::GetSQL(TUpdateKind UpdateKind) const {
     return nullptr;
 }
 
-TCTQueryDataSet* TCTLibUpdateSQL::Query(TUpdateKind UpdateKind) const {
+TCTQuery* TCTLibUpdateSQL::Query(TUpdateKind UpdateKind) const {
     switch (UpdateKind) {
     case ukModify: return FModifyQuery;
     case ukInsert: return FInsertQuery;
@@ -76,7 +78,7 @@ TCTQueryDataSet* TCTLibUpdateSQL::Query(TUpdateKind UpdateKind) const {
 }
 
 void TCTLibUpdateSQL::SyncQueries() {
-    for (TCTQueryDataSet* Q : {FModifyQuery, FInsertQuery, FDeleteQuery}) {
+    for (TCTQuery* Q : {FModifyQuery, FInsertQuery, FDeleteQuery}) {
         Q->SetDatabase(Database());
         Q->SetDbName(DbName());
         Q->SetMonitor(Monitor());

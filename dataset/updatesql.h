@@ -11,7 +11,7 @@
 
 namespace tarnix {
 
-class TCTQueryDataSet;
+class TCTQuery;
 
 // The stored procedures used in place of the update object's statements.
 class TCTUpdateStoredProcs : public rtl::TPersistent {
@@ -58,7 +58,7 @@ public:
     // The statement for a kind of change: ModifySQL, InsertSQL or DeleteSQL (nil for another kind).
     rtl::TStringList* GetSQL(db::TUpdateKind UpdateKind) const;
     // The internal query that runs the statement of a kind (nil for another kind).
-    TCTQueryDataSet* Query(db::TUpdateKind UpdateKind) const;
+    TCTQuery* Query(db::TUpdateKind UpdateKind) const;
     // Gives the internal queries this object's connection and message settings.
     void SyncQueries();
 
@@ -68,9 +68,9 @@ private:
     std::unique_ptr<rtl::TStringList> FModifySQL;
     std::unique_ptr<TCTUpdateStoredProcs> FUpdateStoredProcs;
     // Owned as components of this object.
-    TCTQueryDataSet* FModifyQuery = nullptr;
-    TCTQueryDataSet* FInsertQuery = nullptr;
-    TCTQueryDataSet* FDeleteQuery = nullptr;
+    TCTQuery* FModifyQuery = nullptr;
+    TCTQuery* FInsertQuery = nullptr;
+    TCTQuery* FDeleteQuery = nullptr;
 };
 
 } // namespace tarnix

@@ -24,8 +24,8 @@ protected:
         // "OLD_" in a DeleteSQL names the field as well.
         U->DeleteSQL()->SetText("delete emp where id = :OLD_id");
     }
-    TLiveQuery* OpenCached(bool Transaction = true) {
-        TLiveQuery* Q = OpenLive();
+    TCTQuery* OpenCached(bool Transaction = true) {
+        TCTQuery* Q = OpenLive();
         Q->SetCachedUpdates(true);
         Q->SetUpdateObject(U);
         Q->SetSQLOptions(Transaction ? TSQLOptions{soAutoFetchAll, soUseTransactionOnCache}
@@ -33,7 +33,7 @@ protected:
         return Q;
     }
     // Three changes in this order: row 1 renamed, row 4 inserted, row 3 deleted.
-    void ThreeChanges(TLiveQuery* Q) {
+    void ThreeChanges(TCTQuery* Q) {
         ASSERT_TRUE(Locate(Q, 1));
         Q->Edit();
         Q->FieldByName("name")->SetAsString("Anna");
@@ -45,7 +45,7 @@ protected:
         ASSERT_TRUE(Locate(Q, 3));
         Q->Delete();
     }
-    std::vector<int> LoggedKinds(TLiveQuery* Q) {
+    std::vector<int> LoggedKinds(TCTQuery* Q) {
         std::vector<int> Kinds;
         for (Q->Delta()->First(); !Q->Delta()->Eof(); Q->Delta()->Next())
             Kinds.push_back(Q->Delta()->FieldByName("Delta")->AsInteger());
@@ -56,7 +56,7 @@ protected:
 };
 
 TEST_F(CacheTest, ChangesWaitInTheLogUntilApplied) {
-    TLiveQuery* Q = OpenCached();
+    TCTQuery* Q = OpenCached();
     int Posted = 0, Inserted = 0, Deleted = 0;
     Q->AfterCachedRecPost = [&](rtl::TObject*, int) { ++Posted; };
     Q->AfterCachedRecInsert = [&](rtl::TObject*, int) { ++Inserted; };
@@ -80,7 +80,7 @@ TEST_F(CacheTest, ChangesWaitInTheLogUntilApplied) {
 }
 
 TEST_F(CacheTest, AnEmptyLogAppliesNothingEvenWithoutAnUpdateObject) {
-    TLiveQuery* Q = OpenCached();
+    TCTQuery* Q = OpenCached();
     Q->SetUpdateObject(nullptr);
     EXPECT_NO_THROW(Q->ApplyUpdates());
     Q->Edit();
@@ -98,7 +98,7 @@ TEST_F(CacheTest, AnEmptyLogAppliesNothingEvenWithoutAnUpdateObject) {
 }
 
 TEST_F(CacheTest, AFailureMidwayRollsBackAndKeepsTheWholeLog) {
-    TLiveQuery* Q = OpenCached(true);
+    TCTQuery* Q = OpenCached(true);
     ThreeChanges(Q);
     Srv.Sql("delete emp where id = 3");   // the third change now finds nothing
     try {
@@ -114,7 +114,7 @@ TEST_F(CacheTest, AFailureMidwayRollsBackAndKeepsTheWholeLog) {
 }
 
 TEST_F(CacheTest, WithoutTheTransactionTheAppliedChangesStayApplied) {
-    TLiveQuery* Q = OpenCached(false);
+    TCTQuery* Q = OpenCached(false);
     ThreeChanges(Q);
     Srv.Sql("delete emp where id = 3");
     EXPECT_THROW(Q->ApplyUpdates(), rtl::EDatabaseError);
@@ -142,7 +142,7 @@ TEST_F(CacheTest, OnUpdateRecordAnswersOnTheLastChange) {
     for (const auto& C : Cases) {
         SCOPED_TRACE(static_cast<int>(C.Last));
         Srv.Sql("delete emp where id in (1, 4)\ninsert emp (id, name) values (1, 'Ann')");
-        TLiveQuery* Q = OpenCached(true);
+        TCTQuery* Q = OpenCached(true);
         ASSERT_TRUE(Locate(Q, 1));
         Q->Edit();
         Q->FieldByName("name")->SetAsString("Anna");
@@ -170,7 +170,7 @@ TEST_F(CacheTest, OnUpdateRecordAnswersOnTheLastChange) {
 }
 
 TEST_F(CacheTest, AFailAnswerSaysTheTableIsReadOnly) {
-    TLiveQuery* Q = OpenCached();
+    TCTQuery* Q = OpenCached();
     Q->Edit();
     Q->FieldByName("name")->SetAsString("Nope");
     Q->Post();
@@ -185,7 +185,7 @@ TEST_F(CacheTest, AFailAnswerSaysTheTableIsReadOnly) {
 
 TEST_F(CacheTest, AMissingStatementIsReported) {
     U->InsertSQL()->Clear();
-    TLiveQuery* Q = OpenCached();
+    TCTQuery* Q = OpenCached();
     Q->Append();
     Q->FieldByName("id")->SetAsInteger(9);
     Q->Post();
@@ -198,25 +198,35 @@ TEST_F(CacheTest, StoredProceduresApplyTheChangesByParameterName) {
             "update emp set name = @name, pay = @pay where id = @OLD_id");
     Srv.Sql("create procedure ins_emp @id int, @name varchar(30) as\ninsert emp (id, name) values (@id, @name)");
     Srv.Sql("create procedure del_emp @id int as\ndelete emp where id = @id");
-    auto* Upd = new TProcCall(Form.get(), "spUpd", "upd_emp", {"OLD_id", "name", "pay"});
-    auto* Ins = new TProcCall(Form.get(), "spIns", "ins_emp", {"id", "name"});
-    auto* Del = new TProcCall(Form.get(), "spDel", "del_emp", {"id"});
+    int Calls = 0;
+    for (const char* Name : {"spUpd", "spIns", "spDel"}) {
+        const std::string Proc = std::string(Name) == "spUpd" ? "upd_emp" : std::string(Name) == "spIns" ? "ins_emp" : "del_emp";
+        TCTStoredProc* P = NewProc(Name, Proc);
+        P->AfterExec = [&](rtl::TObject*) { ++Calls; };
+    }
     U->UpdateStoredProcs()->SetModifyStoredProc("spUpd");
     U->UpdateStoredProcs()->SetInsertStoredProc("spIns");
     U->UpdateStoredProcs()->SetDeleteStoredProc("spDel");
     U->UpdateStoredProcs()->SetUseStoredProcs(true);
     U->ModifySQL()->Clear();   // not needed with procedures
-    TLiveQuery* Q = OpenCached();
+    TCTQuery* Q = OpenCached();
     ThreeChanges(Q);
     Q->ApplyUpdates();
-    EXPECT_EQ((std::vector<int>{Upd->Calls, Ins->Calls, Del->Calls}), (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(Calls, 3);
     EXPECT_EQ(Row(1)[0], "Anna");
     EXPECT_EQ(Row(4)[0], "Dee");
     EXPECT_EQ(CountRows("id = 3"), 0);
     EXPECT_TRUE(Q->Delta()->IsEmpty());
 
-    U->UpdateStoredProcs()->SetDeleteStoredProc("spNone");
+    // By position the first parameter takes the first field.
+    U->UpdateStoredProcs()->SetParamsByName(false);
     ASSERT_TRUE(Locate(Q, 2));
+    Q->Delete();
+    Q->ApplyUpdates();
+    EXPECT_EQ(CountRows("id = 2"), 0);
+
+    U->UpdateStoredProcs()->SetDeleteStoredProc("spNone");
+    ASSERT_TRUE(Locate(Q, 1));
     Q->Delete();
     try {
         Q->ApplyUpdates();
@@ -224,7 +234,7 @@ TEST_F(CacheTest, StoredProceduresApplyTheChangesByParameterName) {
     } catch (const ECTDataSetException& E) {
         EXPECT_NE(E.Message().find("No 'TCTStoredProc' component named 'spNone' can be found"), std::string::npos);
     }
-    EXPECT_EQ(CountRows("id = 2"), 1);
+    EXPECT_EQ(CountRows("id = 1"), 1);
 }
 
 } // namespace
@@ -234,7 +244,7 @@ namespace {
 TEST_F(CacheTest, TheProviderSlotRunsTheUpdateObjectsStatement) {
     // Old values by "OLD_", the others new ones; here the changed row is the delta.
     U->ModifySQL()->SetText("delete emp where id = :OLD_id and name = :name");
-    TLiveQuery* Q = OpenCached();
+    TCTQuery* Q = OpenCached();
     ASSERT_TRUE(Locate(Q, 3));
     Q->Edit();
     Q->FieldByName("id")->SetAsInteger(30);

@@ -33,8 +33,8 @@ TEST_F(PostTest, EditInsertAndDeleteReachTheServerInEachUpdateMode) {
     int NextId = 10;
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Update);
-        TLiveQuery* Q = OpenLive();
-        Q->Keys = {"id"};
+        TCTQuery* Q = OpenLive();
+        SetKeys(Q, "id");
         Q->SetUpdateMode(C.Mode);
         const std::string Name = "Name" + std::to_string(NextId);
 
@@ -66,7 +66,7 @@ TEST_F(PostTest, EditInsertAndDeleteReachTheServerInEachUpdateMode) {
 
 TEST_F(PostTest, AChangedOnlyDeleteWithoutKeysRemovesOnlyItsRow) {
     // Before, a delete changed no field, so its WHERE clause had no condition and emptied the table.
-    TLiveQuery* Q = OpenLive();
+    TCTQuery* Q = OpenLive();
     Q->SetUpdateMode(upWhereChanged);
     ASSERT_TRUE(Locate(Q, 3));
     Q->Delete();
@@ -81,7 +81,7 @@ TEST_F(PostTest, AChangedOnlyDeleteWithoutKeysRemovesOnlyItsRow) {
 }
 
 TEST_F(PostTest, NullOldValuesAreComparedWithIsNullAndQuotesAreBound) {
-    TLiveQuery* Q = OpenLive();
+    TCTQuery* Q = OpenLive();
     ASSERT_TRUE(Locate(Q, 2));
     Q->Edit();
     Q->FieldByName("pay")->SetAsFloat(12.5);
@@ -93,7 +93,7 @@ TEST_F(PostTest, NullOldValuesAreComparedWithIsNullAndQuotesAreBound) {
 
 TEST_F(PostTest, ATimeBetweenMillisecondsStillMatchesItsRow) {
     // Row 1's time is one tick (1/300 s) past the second; read as 3 ms, it must go back as that tick.
-    TLiveQuery* Q = OpenLive();
+    TCTQuery* Q = OpenLive();
     ASSERT_TRUE(Locate(Q, 1));
     Q->Edit();
     Q->FieldByName("pay")->SetAsFloat(101);
@@ -102,7 +102,7 @@ TEST_F(PostTest, ATimeBetweenMillisecondsStillMatchesItsRow) {
 }
 
 TEST_F(PostTest, AnUnchangedRowSendsNothing) {
-    TLiveQuery* Q = OpenLive();
+    TCTQuery* Q = OpenLive();
     ASSERT_TRUE(Locate(Q, 3));
     Srv.Sql("update emp set name = 'Changed' where id = 3");
     Q->Edit();
@@ -113,7 +113,7 @@ TEST_F(PostTest, AnUnchangedRowSendsNothing) {
 
 TEST_F(PostTest, ARowChangedByAnotherConnectionIsRefusedAndTheStoreKept) {
     // Before, a generated UPDATE or DELETE that matched nothing passed as done.
-    TLiveQuery* Q = OpenLive();
+    TCTQuery* Q = OpenLive();
     Srv.Sql("update emp set name = 'Other' where id = 1\ndelete emp where id = 3");
 
     ASSERT_TRUE(Locate(Q, 1));
@@ -138,7 +138,7 @@ TEST_F(PostTest, ARowChangedByAnotherConnectionIsRefusedAndTheStoreKept) {
 }
 
 TEST_F(PostTest, KeyOnlyWithoutKeysIsRefused) {
-    TLiveQuery* Q = OpenLive();
+    TCTQuery* Q = OpenLive();
     Q->SetUpdateMode(upWhereKeyOnly);
     ASSERT_TRUE(Locate(Q, 1));
     Q->Edit();
@@ -156,7 +156,7 @@ TEST_F(PostTest, KeyOnlyWithoutKeysIsRefused) {
 TEST_F(PostTest, SingleRecordCheckCountsTheRowByItsOldValues) {
     Srv.Sql("create table dup (k int null, v varchar(10) null)\n"
             "insert dup values (1, 'x')\ninsert dup values (1, 'x')\ninsert dup values (2, null)");
-    TLiveQuery* Q = OpenLive("select k, v from dup order by k, v", "dup");
+    TCTQuery* Q = OpenLive("select k, v from dup order by k, v");
     Q->First();   // one of the two equal rows
     try {
         Q->CheckSingleRecord();
@@ -174,17 +174,17 @@ TEST_F(PostTest, SingleRecordCheckCountsTheRowByItsOldValues) {
         EXPECT_NE(E.Message().find(SNoRecordFound), std::string::npos);
     }
     // With keys only the key counts.
-    Q->Keys = {"k"};
+    SetKeys(Q, "k");
     Q->First();
     EXPECT_THROW(Q->CheckSingleRecord(), ECTDataSetException);
 
-    TLiveQuery* NoTable = OpenLive("select k from dup", "  ");
+    TCTQuery* NoTable = OpenLive("select k from dup", false);   // not live: no table to write
     EXPECT_THROW(NoTable->CheckSingleRecord(), ECTBadSQLException);
 }
 
 TEST_F(PostTest, AnInsertReadsItsIdentity) {
     Srv.Sql("create table idt (id numeric(10,0) identity, name varchar(20) null)\ninsert idt (name) values ('first')");
-    TLiveQuery* Q = OpenLive("select id, name from idt", "idt");
+    TCTQuery* Q = OpenLive("select id, name from idt");
     Q->SetFetchIdentity(true);
     Q->Append();
     Q->FieldByName("name")->SetAsString("second");
@@ -198,7 +198,7 @@ TEST_F(PostTest, TheUpdateObjectsStatementsReplaceTheGeneratedOnes) {
     auto* U = new TCTLibUpdateSQL(Form.get());
     U->ModifySQL()->SetText("update emp set name = :name + '!' where id = :OLD_id");
     U->DeleteSQL()->SetText("delete emp where id = :OLD_id and name = :name");
-    TLiveQuery* Q = OpenLive();
+    TCTQuery* Q = OpenLive();
     Q->SetSQLOptions(TSQLOptions{soAutoFetchAll, soAlwaysUseUpdateObject});
     ASSERT_TRUE(Locate(Q, 1));
     Q->Edit();
@@ -220,22 +220,23 @@ TEST_F(PostTest, TheUpdateObjectsStatementsReplaceTheGeneratedOnes) {
 TEST_F(PostTest, TheUpdateObjectsProcedureReplacesTheGeneratedStatement) {
     Srv.Sql("create procedure ren_emp @OLD_id int, @name varchar(30) as\n"
             "update emp set name = @name where id = @OLD_id");
-    auto* Proc = new TProcCall(Form.get(), "spRename", "ren_emp", {"OLD_id", "name"});
+    int Calls = 0;
+    NewProc("spRename", "ren_emp")->AfterExec = [&](rtl::TObject*) { ++Calls; };
     auto* U = new TCTLibUpdateSQL(Form.get());
     U->UpdateStoredProcs()->SetModifyStoredProc("spRename");
-    TLiveQuery* Q = OpenLive();
+    TCTQuery* Q = OpenLive();
     Q->SetUpdateObject(U);
     Q->SetSQLOptions(TSQLOptions{soAutoFetchAll, soUseStoredProcsForUpdates});
     ASSERT_TRUE(Locate(Q, 3));
     Q->Edit();
     Q->FieldByName("name")->SetAsString("ByProc");
     Q->Post();
-    EXPECT_EQ(Proc->Calls, 1);
+    EXPECT_EQ(Calls, 1);
     EXPECT_EQ(Row(3)[0], "ByProc");
 }
 
 TEST_F(PostTest, ATransactionAroundTheStatementRollsBackWhatFailed) {
-    TLiveQuery* Q = OpenLive();
+    TCTQuery* Q = OpenLive();
     Q->SetSQLOptions(TSQLOptions{soAutoFetchAll, soUseTransaction});
     ASSERT_TRUE(Locate(Q, 3));
     Q->Edit();

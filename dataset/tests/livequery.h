@@ -1,6 +1,5 @@
-// A live query data set over one table for the posting and cached-update tests:
-// it names its table and key fields the way the query and table data sets do,
-// against a small table on a temporary embedded server.
+// Live queries over one table and stored procedures for the posting and
+// cached-update tests, against a small table on a temporary embedded server.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -12,52 +11,13 @@
 #include "core/msghandler.h"
 #include "core/tests/live_server.h"
 #include "dataset/ctdataset.h"
+#include "dataset/ctquery.h"
+#include "dataset/ctstoredproc.h"
 #include "dataset/updatesql.h"
 #include "db/fields.h"
 #include "ui/services.h"
 
 namespace tarnix::testing {
-
-class TLiveQuery : public TCTQueryDataSet {
-public:
-    TLiveQuery(rtl::TComponent* AOwner, const std::string& Table) : TCTQueryDataSet(AOwner) {
-        SetUpdateTable("", Table);
-    }
-    std::vector<std::string> Keys;
-    bool Live = true;
-
-protected:
-    bool LiveUpdates() const override { return Live; }
-    std::vector<std::string> UpdateKeyFields() const override { return Keys; }
-};
-
-// A data set that calls a stored procedure with its parameters by name.
-class TProcCall : public TCTCustomDataSet {
-public:
-    TProcCall(rtl::TComponent* AOwner, const std::string& Name, const std::string& Proc,
-              const std::vector<std::string>& ParamNames)
-        : TCTCustomDataSet(AOwner) {
-        SetName(Name);
-        SetDbName("dbPost");
-        SetStatementKind(skStoredProc);
-        SetStoredProcName(Proc);
-        std::string Call = "exec " + Proc;
-        for (std::size_t I = 0; I < ParamNames.size(); ++I) {
-            Params()->CreateParam(db::ftUnknown, ParamNames[I], db::ptInput);
-            Call += (I ? ", @" : " @") + ParamNames[I] + " = :" + ParamNames[I];
-        }
-        Text.SetText(Call);
-    }
-    void PSExecute() override {
-        ++Calls;
-        ExecSQL();
-    }
-    rtl::TStringList Text;
-    int Calls = 0;
-
-protected:
-    rtl::TStrings* SQLText() const override { return const_cast<rtl::TStringList*>(&Text); }
-};
 
 // emp: id 1 has a memo longer than 30 characters and a time 1/300 s after the
 // second (a tick that milliseconds do not show exactly); id 2 has a quote in its
@@ -87,16 +47,28 @@ protected:
         SetMessageWindowHook(nullptr);
     }
 
-    TLiveQuery* OpenLive(const std::string& SQL = "select id, name, note, hired, pay from emp order by id",
-                         const std::string& Table = "emp") {
-        auto* Q = new TLiveQuery(Form.get(), Table);
+    // A query that writes its rows back to the one table it reads (RequestLive).
+    TCTQuery* OpenLive(const std::string& SQL = "select id, name, note, hired, pay from emp order by id",
+                       bool Live = true) {
+        auto* Q = new TCTQuery(Form.get());
         Q->SetName("qLive" + std::to_string(++Count));
         Q->SetDbName("dbPost");
         Q->SQL()->SetText(SQL);
+        Q->SetRequestLive(Live);
         Q->SetSQLOptions(TSQLOptions{soAutoFetchAll, soUseTransactionOnCache});
         Q->Open();
         return Q;
     }
+    // A procedure data set whose parameters come from the catalog.
+    TCTStoredProc* NewProc(const std::string& Name, const std::string& Proc) {
+        Db->SetConnected(true);
+        auto* P = new TCTStoredProc(Form.get());
+        P->SetName(Name);
+        P->SetDatabase(Db);
+        P->SetStoredProcName(Proc);
+        return P;
+    }
+    static void SetKeys(TCTQuery* Q, const std::string& Keys) { Q->PrimeFields()->SetText(Keys); }
     // One row of the table as the server has it: the columns' texts.
     std::vector<std::string> Row(int Id, const std::string& Columns = "name, pay") {
         auto Rows = Srv.Sql("select " + Columns + " from emp where id = " + std::to_string(Id));

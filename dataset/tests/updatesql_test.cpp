@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/database.h"
-#include "dataset/ctdataset.h"
+#include "dataset/ctquery.h"
 #include "dataset/updatesql.h"
 #include "rtl/typinfo.h"
 
@@ -57,7 +57,7 @@ TEST_F(UpdateSQLTest, SyncQueriesHandsOnConnectionAndMessageSettings) {
     U->SetMsgDialogs(TMsgDialogs{mdEnhErr});
     U->SyncQueries();
     for (TUpdateKind K : {ukModify, ukInsert, ukDelete}) {
-        TCTQueryDataSet* Q = U->Query(K);
+        TCTQuery* Q = U->Query(K);
         EXPECT_EQ(Q->Database(), Db);
         EXPECT_EQ(Q->DbName(), "dbUpd");
         EXPECT_TRUE(Q->Monitor());
