@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../../core/tests/live_server.h"
+#include "core/tests/live_server.h"
 
 namespace tarnix::testing {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../../core/tests/live_server.h"
+#include "core/tests/live_server.h"
 #include "browse/ctlibquery.h"
 #include "core/database.h"
 #include "core/exceptions.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "../../core/tests/live_server.h"
+#include "core/tests/live_server.h"
 #include "browse/texts.h"
 #include "core/database.h"
 #include "core/exceptions.h"

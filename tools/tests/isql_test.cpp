@@ -2,40 +2,32 @@
 // in, and the program's output out.
 #include "tools/isql.h"
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <sstream>
+#include "openclient/tests/temp_server.h"
 #include "server/server.h"
 #include "tools/sqlini.h"
 #include "tools/tests/temp_dir.h"
 
 using namespace tools;
 using tools::testing::Substitute;
-using tools::testing::TempDir;
 
 namespace {
 
-// A server directory with the server TESTSRV, a login "clerk" (password
-// "secret") and a database "shop", entered in a server directory file.
-class TempServer {
+// The openclient layer's temporary server TESTSRV with a login "clerk"
+// (password "secret") and a database "shop", and a second entry NOWHERE in
+// its server directory file that names no server directory.
+class TempServer : public octest::TempServer {
 public:
     TempServer() {
         std::string error;
-        FDirectory = FTemp / "server";
-        FIniFile = FTemp / "SQL.INI";
-        if (!srv::Server::Create(FDirectory, "TESTSRV", error)) ADD_FAILURE() << error;
-        auto server = srv::Server::Open(FDirectory, error);
+        auto server = srv::Server::Open(ServerDir(), error);
         if (!server || !server->CreateDatabase("shop", error) || !server->AddLogin("clerk", "secret", "shop", error))
             ADD_FAILURE() << error;
-        if (!SetLocalServerEntry(FIniFile, "TESTSRV", FDirectory, error)) ADD_FAILURE() << error;
-        if (!SetLocalServerEntry(FIniFile, "NOWHERE", (FTemp.Path() / "missing").string(), error))
+        if (!SetLocalServerEntry(IniFile(), "NOWHERE", (std::filesystem::path(Root()) / "missing").string(), error))
             ADD_FAILURE() << error;
     }
-    const std::string& IniFile() const { return FIniFile; }
-    const std::string& Directory() const { return FDirectory; }
-    std::string operator/(const std::string& Name) const { return FTemp / Name; }
-
-private:
-    TempDir FTemp;
-    std::string FDirectory, FIniFile;
+    std::string operator/(const std::string& Name) const { return (std::filesystem::path(Root()) / Name).string(); }
 };
 
 std::vector<std::string> Split(const std::string& Line) {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "../../../core/tests/live_server.h"
+#include "core/tests/live_server.h"
 #include "browse/win/ctlibgrid.h"
 #include "core/database.h"
 #include "core/msghandler.h"

@@ -1,0 +1,103 @@
+// platform/server/tests/temp_server.cpp — the server layer's test fixture.
+#include "temp_server.h"
+
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+
+#include "server/convert.h"
+
+namespace srvtest {
+
+TempServer::TempServer() {
+    std::random_device rd;
+    Dir = (std::filesystem::temp_directory_path() / ("tarnix_srv_" + std::to_string(rd()))).string();
+    std::string err;
+    if (!srv::Server::Create(Dir, "TESTSRV", err)) throw std::runtime_error(err);
+    Srv = srv::Server::Open(Dir, err);
+    if (!Srv) throw std::runtime_error(err);
+}
+
+TempServer::~TempServer() {
+    Srv.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(Dir, ec);
+}
+
+std::unique_ptr<srv::Session> TempServer::Login(const std::string& User, const std::string& Password, bool Bulk) {
+    srv::LoginInfo li;
+    li.UserName = User;
+    li.Password = Password;
+    li.BulkLogin = Bulk;
+    srv::Messages msgs;
+    return Srv->Login(li, msgs);
+}
+
+std::string Trace(srv::Session& S, bool WithDoneFlags) {
+    using namespace srv;
+    std::string out;
+    for (Token t = S.Next(); t != Token::None; t = S.Next()) {
+        switch (t) {
+        case Token::RowFormat:
+        case Token::ParamFormat:
+        case Token::DescribeFormat: {
+            out += t == Token::RowFormat ? "fmt " : t == Token::ParamFormat ? "pfmt " : "desc ";
+            bool first = true;
+            for (const Column& c : S.Columns()) {
+                if (!first) out += ",";
+                first = false;
+                out += c.Name + ":" + TypeName(c.Type);
+                if (c.Type == DataType::VarChar || c.Type == DataType::Char || c.Type == DataType::VarBinary ||
+                    c.Type == DataType::Binary)
+                    out += "(" + std::to_string(c.MaxLength) + ")";
+                if (IsNumericType(c.Type)) out += "(" + std::to_string(c.Precision) + "," + std::to_string(c.Scale) + ")";
+            }
+            out += "\n";
+            break;
+        }
+        case Token::Row:
+        case Token::ComputeRow:
+        case Token::Params: {
+            out += t == Token::Row ? "row " : t == Token::ComputeRow ? "compute " : "params ";
+            bool first = true;
+            for (const Value& v : S.CurrentRow()) {
+                if (!first) out += "|";
+                first = false;
+                out += v.IsNull ? "NULL" : ValueToText(v);
+            }
+            out += "\n";
+            break;
+        }
+        case Token::ComputeFormat: break;
+        case Token::ReturnStatus: out += "status " + std::to_string(S.ReturnStatus()) + "\n"; break;
+        case Token::Message: {
+            const Message& m = S.CurrentMessage();
+            out += "msg " + std::to_string(m.Number) + "/" + std::to_string(m.Severity) + " " + m.Text + "\n";
+            break;
+        }
+        case Token::Done: {
+            const DoneInfo& d = S.CurrentDone();
+            out += "done";
+            if (d.Status & DoneCount) out += " " + std::to_string(d.Count);
+            if (WithDoneFlags) {
+                if (d.Status & DoneMore) out += " more";
+                if (d.Status & DoneError) out += " error";
+                if (d.Status & DoneProc) out += " proc";
+                if (d.Status & DoneInProc) out += " inproc";
+                if (d.Status & DoneAttn) out += " attn";
+            }
+            out += "\n";
+            break;
+        }
+        case Token::None: break;
+        }
+    }
+    return out;
+}
+
+std::string Batch(srv::Session& S, const std::string& Sql, bool WithDoneFlags) {
+    S.ExecuteLanguage(Sql);
+    return Trace(S, WithDoneFlags);
+}
+
+} // namespace srvtest
