@@ -129,6 +129,8 @@ public:
     void SetBlockReadSize(int Value) override;
 
     bool Locate(const std::string& KeyFields, const rtl::Variant& KeyValues, db::TLocateOptions Options) override;
+    rtl::Variant Lookup(const std::string& KeyFields, const rtl::Variant& KeyValues,
+                        const std::string& ResultFields) override;
     void EmptyTable() override;
 
     // ---- Run-time state ----
@@ -210,6 +212,8 @@ protected:
     db::TGetResult GetRecord(db::TRecordBuffer Buffer, db::TGetMode GetMode, bool DoCheck) override;
     db::TGetResult MoveToNextRecord() override;
     db::TGetResult MoveToPriorRecord() override;
+    bool LocateRecord(const std::string& KeyFields, const rtl::Variant& KeyValues, bool FromFirst,
+                      db::TLocateOptions Options) override;
     db::TDataSource* GetDataSource() const override;
     void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
 
@@ -281,6 +285,8 @@ protected:
     void FreeRowHolders();
     // Ends the result: cancel, cursor closed, nothing pending, prepared-by-open released.
     void FinishResults();
+    // Fetches every row still on the server and ends the result.
+    void FetchRest();
 
 private:
     // Properties.

@@ -596,10 +596,14 @@ int TCTCustomDataSet::FetchCount(int N) {
 
 void TCTCustomDataSet::FetchAll() {
     if (!Active()) RaiseCTNotOpenException(SDataSetClosed, this);
+    FetchRest();
+    Resync(TResyncMode{});
+}
+
+void TCTCustomDataSet::FetchRest() {
     FetchTo(INT_MAX);
     FProvisional = FStoredRows;
     FinishResults();
-    Resync(TResyncMode{});
 }
 
 // ---------------------------------------------------------------------------
@@ -629,11 +633,7 @@ TGetResult TCTCustomDataSet::MoveToPriorRecord() {
 }
 
 void TCTCustomDataSet::InternalLast() {
-    if (FResultsPending) {
-        FetchTo(INT_MAX);
-        FProvisional = FStoredRows;
-        FinishResults();
-    }
+    if (FResultsPending) FetchRest();
     TCTBaseClientDataSet::InternalLast();
 }
 
@@ -646,6 +646,24 @@ void TCTCustomDataSet::InternalDelete() {
 bool TCTCustomDataSet::Locate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options) {
     TFetchCursor Wait(FUseExecCursor, FExecCursor);
     return TCTBaseClientDataSet::Locate(KeyFields, KeyValues, Options);
+}
+
+bool TCTCustomDataSet::LocateRecord(const std::string& KeyFields, const Variant& KeyValues, bool FromFirst,
+                                    TLocateOptions Options) {
+    if (TCTBaseClientDataSet::LocateRecord(KeyFields, KeyValues, FromFirst, Options)) return true;
+    if (!FResultsPending) return false;
+    // The row may not have been fetched yet: bring in the rest and look again,
+    // so a search answers for the whole result, not for what was read so far.
+    FetchRest();
+    return TCTBaseClientDataSet::LocateRecord(KeyFields, KeyValues, FromFirst, Options);
+}
+
+Variant TCTCustomDataSet::Lookup(const std::string& KeyFields, const Variant& KeyValues,
+                                 const std::string& ResultFields) {
+    Variant Result = TCTBaseClientDataSet::Lookup(KeyFields, KeyValues, ResultFields);
+    if (!Result.IsNull() || !FResultsPending) return Result;
+    FetchRest();
+    return TCTBaseClientDataSet::Lookup(KeyFields, KeyValues, ResultFields);
 }
 
 void TCTCustomDataSet::SetBlockReadSize(int Value) {

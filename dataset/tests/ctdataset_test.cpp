@@ -150,6 +150,19 @@ TEST_F(CTDataSets, AutoFetchAllReadsEveryRowAtOpen) {
     EXPECT_FALSE(Q->ResultsPending());
 }
 
+TEST_F(CTDataSets, LocateAndLookupFindRowsNotFetchedYet) {
+    TCTQueryDataSet* Q = NewQuery("qFind", "select id, name from t order by id");
+    Q->Open();
+    ASSERT_TRUE(Q->ResultsPending());
+    ASSERT_LT(Q->StoredRows(), 5);
+    EXPECT_EQ(Q->Lookup("id", rtl::Variant(4), "name").AsString(), "d");
+    EXPECT_TRUE(Q->Locate("id", rtl::Variant(5), TLocateOptions{}));
+    EXPECT_EQ(Q->FieldByName("name")->AsString(), "e");
+    EXPECT_FALSE(Q->Locate("id", rtl::Variant(9), TLocateOptions{}));
+    EXPECT_EQ(Q->FieldByName("id")->AsInteger(), 5);
+    EXPECT_EQ(Column(*Q, "id").size(), 5u);
+}
+
 TEST_F(CTDataSets, ConnectionIsFoundByPropertyOrNameOrRefused) {
     TCTQueryDataSet* Q = NewQuery("qDb", "select id from t");
     Q->SetDbName("nosuch");
