@@ -243,14 +243,15 @@ namespace {
 
 TEST_F(CacheTest, TheProviderSlotRunsTheUpdateObjectsStatement) {
     // Old values by "OLD_", the others new ones; here the changed row is the delta.
-    U->ModifySQL()->SetText("delete emp where id = :OLD_id and name = :name");
+    U->ModifySQL()->SetText("update emp set name = :name where id = :OLD_id");
     TCTQuery* Q = OpenCached();
-    ASSERT_TRUE(Locate(Q, 3));
+    ASSERT_TRUE(Locate(Q, 1));
     Q->Edit();
-    Q->FieldByName("id")->SetAsInteger(30);
+    Q->FieldByName("name")->SetAsString("Viaprovider");
     Q->Post();
     EXPECT_TRUE(Q->PSUpdateRecord(ukModify, Q));
-    EXPECT_EQ(CountRows("id = 3"), 0);
+    EXPECT_EQ(Row(1)[0], "Viaprovider");
+    Srv.Sql("delete emp where id = 1");
     EXPECT_THROW(Q->PSUpdateRecord(ukModify, Q), rtl::EDatabaseError);   // "Record changed by another user"
     EXPECT_TRUE(Q->PSIsSQLSupported());
     EXPECT_EQ(Q->PSGetQuoteChar(), "");

@@ -1,4 +1,6 @@
 // server/translate_dml.cpp — INSERT, UPDATE and DELETE, converting each stored value to its column's type.
+#include <algorithm>
+
 #include "server/translate_internal.h"
 
 namespace srv::tsql {
@@ -134,6 +136,9 @@ void Tr::Update() {
         ++I;
     }
     size_t setE = I;
+    // "?" markers are numbered as they are read; FROM and WHERE are read before SET.
+    const int MarkersBefore = Out->Markers;
+    const size_t IndexBefore = MarkerIndex.size();
     std::string from;
     if (AcceptKw("FROM")) {
         SelectParts sp;
@@ -154,6 +159,7 @@ void Tr::Update() {
         }
     }
     if (!AtEnd()) Syntax();
+    const int WhereMarkers = Out->Markers - MarkersBefore;
     size_t afterWhere = I;
     I = setB;
     size_t savedEnd = End;
@@ -171,6 +177,16 @@ void Tr::Update() {
     } while (AcceptOp(","));
     End = savedEnd;
     I = afterWhere;
+    // Positions follow the text: the SET list's markers first, then those of FROM and WHERE.
+    const int SetMarkers = Out->Markers - MarkersBefore - WhereMarkers;
+    if (WhereMarkers > 0 && SetMarkers > 0) {
+        for (size_t k = IndexBefore; k < MarkerIndex.size(); ++k) {
+            Bind& b = Out->Binds[MarkerIndex[k]];
+            b.Position += k < IndexBefore + static_cast<size_t>(WhereMarkers) ? SetMarkers : -WhereMarkers;
+        }
+        std::rotate(MarkerIndex.begin() + static_cast<std::ptrdiff_t>(IndexBefore),
+                    MarkerIndex.begin() + static_cast<std::ptrdiff_t>(IndexBefore) + WhereMarkers, MarkerIndex.end());
+    }
     Scopes.pop_back();
     // SQLite's UPDATE ... FROM names the target by its table name
     Out->Sql = "UPDATE " + SqlName(t) + " AS " + QuoteName(t.Name) + " SET " + sets + from + where;

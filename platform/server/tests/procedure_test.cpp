@@ -193,6 +193,22 @@ TEST_F(Procedures, PreparedInsertRunsAThousandTimes) {
     EXPECT_EQ(Trace(*S), "msg 16824/16 The dynamic SQL statement 'ins' does not exist.\ndone\n");
 }
 
+TEST_F(Procedures, PreparedUpdateTakesItsMarkersInTextOrder) {
+    // Before, the WHERE clause's markers were numbered first, so the values went to the wrong places.
+    Batch(*S, "create table u (k int not null, v varchar(10) null)\ninsert u values (1, 'a')\ninsert u values (2, 'b')");
+    S->DynamicPrepare("upd", "update u set v = ? where k = ? and v = ?");
+    Trace(*S);
+    S->DynamicDescribeInput("upd");
+    EXPECT_EQ(Trace(*S), "desc :varchar(10),:int,:varchar(10)\ndone\n");
+    Params ps(3);
+    ps[0].Val.SetBytes(DataType::VarChar, "changed");
+    ps[1].Val.SetInt(DataType::Int, 2);
+    ps[2].Val.SetBytes(DataType::VarChar, "b");
+    S->DynamicExecute("upd", ps);
+    EXPECT_EQ(Trace(*S), "done 1\n");
+    EXPECT_EQ(Batch(*S, "select k, v from u order by k"), "fmt k:int,v:varchar(10)\nrow 1|a\nrow 2|changed\ndone 2\n");
+}
+
 TEST_F(Procedures, CursorParametersByName) {
     S->CursorDeclare("pc", "select id from items where grp = @g and id > @min order by id", false);
     EXPECT_EQ(Trace(*S), "done\n");
