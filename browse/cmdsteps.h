@@ -23,6 +23,21 @@ inline void CloseCommandCursor(CS_COMMAND* Command) {
     }
 }
 
+// Closes the command's cursor (when it has one) and cancels the command with
+// Cancel; a cursor whose rows were pending cannot be closed before the
+// cancel, so it is closed, and the command cancelled, once more.
+template <class F>
+void CloseCursorAndCancel(CS_COMMAND* Command, bool HasCursor, F Cancel) {
+    if (HasCursor) CloseCommandCursor(Command);
+    Cancel();
+    CS_INT Status = 0;
+    if (HasCursor && ct_cmd_props(Command, CS_GET, CS_CUR_STATUS, &Status, CS_UNUSED, nullptr) == CS_SUCCEED &&
+        (Status & (CS_CURSTAT_OPEN | CS_CURSTAT_DECLARED))) {
+        CloseCommandCursor(Command);
+        Cancel();
+    }
+}
+
 // Fetches the current result to its end, past rows that fail.
 inline void DrainResult(CS_COMMAND* Command) {
     CS_INT Rows = 0;

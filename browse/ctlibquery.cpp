@@ -175,37 +175,18 @@ void TCTLibQuery::NewCommand() {
     FCommandSerial = FDatabase->ConnectionSerial();
 }
 
-void TCTLibQuery::CloseCursor() {
-    if (!FIsCursor || !FCommand) return;
-    CloseCommandCursor(FCommand);
-}
-
 void TCTLibQuery::Cancel() {
     ForgetDroppedCommand();
     FRowsPending = false;
     if (!FDatabase || !FCommand) return;
-    CloseCursor();
-    CancelByKind();
-    // A cursor whose rows were pending could not be closed before; now it can.
-    CS_INT Status = 0;
-    if (FIsCursor && ct_cmd_props(FCommand, CS_GET, CS_CUR_STATUS, &Status, CS_UNUSED, nullptr) == CS_SUCCEED &&
-        (Status & (CS_CURSTAT_OPEN | CS_CURSTAT_DECLARED))) {
-        CloseCursor();
-        CancelByKind();
-    }
+    CloseCursorAndCancel(FCommand, FIsCursor, [this] { CancelByKind(); });
 }
 
 void TCTLibQuery::CancelByKind() {
     // The rule of each server family, looked at each time.
     const std::string& Kind = FDatabase->Rdbms();
-    if (Kind == RdbmsAnywhere && !FDatabase->EmulateASE()) {
-        CS_INT ResultType = 0;
-        while (ct_results(FCommand, &ResultType) == CS_SUCCEED) {
-        }
-        ct_cancel(nullptr, FCommand, CS_CANCEL_CURRENT);
-    } else if (Kind == RdbmsSybase || FDatabase->EmulateASE()) {
-        ct_cancel(nullptr, FCommand, CS_CANCEL_ALL);
-    }
+    if (Kind == RdbmsAnywhere && !FDatabase->EmulateASE()) CancelForServer(FCommand, true, CS_CANCEL_CURRENT);
+    else if (Kind == RdbmsSybase || FDatabase->EmulateASE()) CancelForServer(FCommand, false, CS_CANCEL_ALL);
 }
 
 // ---- Execute ---------------------------------------------------------------------------------
@@ -216,17 +197,7 @@ int TCTLibQuery::Execute() {
     TCTLibDatabase* Db = FDatabase;
     Db->ResetIdleTimer();
     TCTLibDatabase::TBusy Busy(*Db);
-    if (FAutoConnect && !Db->Connected()) {
-        Db->Connect();
-        if (!Db->Connected()) {
-            const std::string Text = rtl::Format(SCannotLogin, {Db->ServerName()});
-            if (!FRaise) {
-                ui::MessageBox(Text, SCTLibErrorCaption, ui::MB_OK_ | ui::MB_ICONERROR_);
-                return 0;
-            }
-            rtl::DatabaseError(Text);
-        }
-    }
+    if (!ConnectForRun(Db, FAutoConnect, FRaise)) return 0;
     if (!Db->Connected()) rtl::DatabaseError(SDatabaseClosed, this);
 
     FMessages.LastErrorText.clear();

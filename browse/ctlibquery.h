@@ -113,7 +113,6 @@ private:
     void ForgetDroppedCommand();
     void NewCommand();
     void DropCommand();
-    void CloseCursor();
     void CheckMessages(bool Raise);
     void Trace(int Kind, const std::string& Text);
     void CancelByKind();

@@ -325,25 +325,8 @@ void TCTLibGridEngine::CloseCursor() {
 
 void TCTLibGridEngine::Cancel(CS_INT CancelType) {
     if (!FDatabase || !FCommand) return;
-    auto CancelCommand = [&] {
-        if (FCancelMode == 1 && !FDatabase->EmulateASE()) {
-            CS_INT ResultType = 0;
-            while (ct_results(FCommand, &ResultType) == CS_SUCCEED) {
-            }
-            ct_cancel(nullptr, FCommand, CS_CANCEL_CURRENT);
-        } else {
-            ct_cancel(nullptr, FCommand, CancelType);
-        }
-    };
-    CloseCursor();
-    CancelCommand();
-    // A cursor whose rows were pending could not be closed before; now it can.
-    CS_INT Status = 0;
-    if (FReadOnly && ct_cmd_props(FCommand, CS_GET, CS_CUR_STATUS, &Status, CS_UNUSED, nullptr) == CS_SUCCEED &&
-        (Status & (CS_CURSTAT_OPEN | CS_CURSTAT_DECLARED))) {
-        CloseCursor();
-        CancelCommand();
-    }
+    CloseCursorAndCancel(FCommand, FReadOnly,
+                         [&] { CancelForServer(FCommand, FCancelMode == 1 && !FDatabase->EmulateASE(), CancelType); });
 }
 
 void TCTLibGridEngine::DropCommand() {
@@ -378,17 +361,7 @@ int TCTLibGridEngine::Execute() {
     TCTLibDatabase* Db = FDatabase;
     SetCancelMode();
     Db->ResetIdleTimer();
-    if (FAutoConnect && !Db->Connected()) {
-        Db->Connect();
-        if (!Db->Connected()) {
-            const std::string Text = rtl::Format(SCannotLogin, {Db->ServerName()});
-            if (!FRaiseOnError) {
-                ui::MessageBox(Text, SCTLibErrorCaption, ui::MB_OK_ | ui::MB_ICONERROR_);
-                return 0;
-            }
-            rtl::DatabaseError(Text);
-        }
-    }
+    if (!ConnectForRun(Db, FAutoConnect, FRaiseOnError)) return 0;
     FMessages.LastErrorText.clear();
     FMessages.LastMessageText.clear();
     FComputeColumns->Clear();
@@ -741,21 +714,8 @@ void TCTLibGridEngine::ReadReturnStatus() {
 }
 
 void TCTLibGridEngine::ReadReturnParams() {
-    CS_INT Count = 0;
-    ct_res_info(FCommand, CS_NUMDATA, &Count, CS_UNUSED, nullptr);
+    const int Count = ReadParamResult(FCommand, *FParamRecords, *FParamColumns);
     Trace(mkParams, "Open-Client: ct_res_info(CS_NUMDATA) - Number of parameters : " + rtl::IntToStr(Count));
-    FParamRecords->FreeBuffers();
-    FParamRecords->Grow(Count);
-    FParamColumns->Clear();
-    FParamColumns->Grow(Count);
-    for (int I = 1; I <= Count; ++I) {
-        CS_DATAFMT Fmt{};
-        if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
-        BindColumnAsText(FCommand, I, Fmt, *FParamRecords->Items(I - 1));
-        FParamColumns->FillColumn(I - 1, Fmt);
-    }
-    CS_INT Rows = 0;
-    while (ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) FParamRecords->ReadBindTexts();
     for (int I = 0; I < FParamRecords->Count(); ++I) {
         const TCSColumnData* C = FParamColumns->Items(I);
         Trace(mkParams, "SQL Parameter Data Out: Column = " + rtl::IntToStr(I + 1) + ", Parameter Name= " + C->Name +

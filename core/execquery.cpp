@@ -376,6 +376,45 @@ void FetchReturnStatus(CS_COMMAND* Command, CS_INT& Status) {
     ct_fetch(Command, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
 }
 
+int ReadParamResult(CS_COMMAND* Command, TCSRecordDataManager& Records, TCSColumnDataManager& Columns) {
+    CS_INT Count = 0;
+    ct_res_info(Command, CS_NUMDATA, &Count, CS_UNUSED, nullptr);
+    Records.FreeBuffers();
+    Records.Grow(Count);
+    Columns.Clear();
+    Columns.Grow(Count);
+    for (int I = 1; I <= Count; ++I) {
+        CS_DATAFMT Fmt{};
+        if (ct_describe(Command, I, &Fmt) != CS_SUCCEED) break;
+        BindColumnAsText(Command, I, Fmt, *Records.Items(I - 1));
+        Columns.FillColumn(I - 1, Fmt);
+    }
+    CS_INT Rows = 0;
+    while (ct_fetch(Command, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) Records.ReadBindTexts();
+    return Count;
+}
+
+void CancelForServer(CS_COMMAND* Command, bool AnywhereRule, CS_INT CancelType) {
+    if (!AnywhereRule) {
+        ct_cancel(nullptr, Command, CancelType);
+        return;
+    }
+    CS_INT ResultType = 0;
+    while (ct_results(Command, &ResultType) == CS_SUCCEED) {
+    }
+    ct_cancel(nullptr, Command, CS_CANCEL_CURRENT);
+}
+
+bool ConnectForRun(TCTLibDatabase* Db, bool AutoConnect, bool Raise) {
+    if (!AutoConnect || Db->Connected()) return true;
+    Db->Connect();
+    if (Db->Connected()) return true;
+    const std::string Text = rtl::Format(SCannotLogin, {Db->ServerName()});
+    if (Raise) rtl::DatabaseError(Text);
+    ui::MessageBox(Text, SCTLibErrorCaption, ui::MB_OK_ | ui::MB_ICONERROR_);
+    return false;
+}
+
 std::string ColumnTraceText(int Item, const TCSColumnData& Column, const TCSRecordData& Holder) {
     std::string Text = "Column = " + rtl::IntToStr(Item) + ", Name = " + Column.Name + ", Type = " +
                        SybTypeName(Column.DataType) + ", Precision = " + rtl::IntToStr(Column.Precision) +

@@ -131,6 +131,20 @@ void ReadComputeInfo(CS_COMMAND* Command, TCSComputeColumnDataManager& Columns, 
 // (0 when it cannot).
 void FetchReturnStatus(CS_COMMAND* Command, CS_INT& Status);
 
+// Describes, binds as text and fetches the current parameter result into
+// Records and Columns (made anew); returns the number of parameters.
+int ReadParamResult(CS_COMMAND* Command, TCSRecordDataManager& Records, TCSColumnDataManager& Columns);
+
+// Cancels Command the way its server family wants: AnywhereRule reads the
+// results to their end and cancels the current one; otherwise ct_cancel with
+// CancelType.
+void CancelForServer(CS_COMMAND* Command, bool AnywhereRule, CS_INT CancelType);
+
+// A query's connect-on-demand before it runs: with AutoConnect a closed Db is
+// connected. A login that fails raises when Raise, else is shown in a message
+// box and false comes back (the run does nothing).
+bool ConnectForRun(TCTLibDatabase* Db, bool AutoConnect, bool Raise);
+
 // The monitor's line for column Item (from 1) of a fetched row.
 std::string ColumnTraceText(int Item, const TCSColumnData& Column, const TCSRecordData& Holder);
 

@@ -232,14 +232,7 @@ void TCTLibCustomQuery::CloseCursor() {
 
 void TCTLibCustomQuery::CancelCommand(CS_COMMAND* Handle, CS_INT CancelType) {
     if (!FDatabase || !Handle) return;
-    if (FCancelMode == 1 && !FDatabase->EmulateASE()) {
-        CS_INT ResultType = 0;
-        while (ct_results(Handle, &ResultType) == CS_SUCCEED) {
-        }
-        ct_cancel(nullptr, Handle, CS_CANCEL_CURRENT);
-    } else {
-        ct_cancel(nullptr, Handle, CancelType);
-    }
+    CancelForServer(Handle, FCancelMode == 1 && !FDatabase->EmulateASE(), CancelType);
 }
 
 void TCTLibCustomQuery::CancelQuery(CS_INT CancelType) {
@@ -356,17 +349,7 @@ int TCTLibCustomQuery::Execute() {
     // An idle expiry met while the command runs leaves the connection alone.
     TCTLibDatabase::TBusy Busy(*Db);
 
-    if (FAutoConnect && !Db->Connected()) {
-        Db->Connect();
-        if (!Db->Connected()) {
-            const std::string Text = rtl::Format(SCannotLogin, {Db->ServerName()});
-            if (!FRaise) {
-                ui::MessageBox(Text, SCTLibErrorCaption, ui::MB_OK_ | ui::MB_ICONERROR_);
-                return 0;
-            }
-            rtl::DatabaseError(Text);
-        }
-    }
+    if (!ConnectForRun(Db, FAutoConnect, FRaise)) return 0;
     // Without connect-on-demand a closed database is reported, not skipped.
     if (!Db->Connected()) rtl::DatabaseError(SDatabaseClosed, this);
     SetCancelMode();

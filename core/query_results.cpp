@@ -442,21 +442,8 @@ void TCTLibCustomQuery::ReadReturnStatus() {
 
 void TCTLibCustomQuery::ReadReturnParams() {
     Trace(mkStatus, "Flow : ** Start of obtaining Return parameters **");
-    CS_INT Count = 0;
-    ct_res_info(FCommand, CS_NUMDATA, &Count, CS_UNUSED, nullptr);
+    const int Count = ReadParamResult(FCommand, *FParamRecords, *FParamColumns);
     Trace(mkStatus, "Open-Client: ct_res_info(CS_NUMDATA) - Number of parameters : " + rtl::IntToStr(Count));
-    FParamRecords->FreeBuffers();
-    FParamRecords->Grow(Count);
-    FParamColumns->Clear();
-    FParamColumns->Grow(Count);
-    for (int I = 1; I <= Count; ++I) {
-        CS_DATAFMT Fmt{};
-        if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
-        BindColumnAsText(FCommand, I, Fmt, *FParamRecords->Items(I - 1));
-        FParamColumns->FillColumn(I - 1, Fmt);
-    }
-    CS_INT Rows = 0;
-    while (ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) FParamRecords->ReadBindTexts();
     // The values come back in the order the parameters were sent with
     // CS_RETURN: the output and input-output parameters.
     int K = 0;
