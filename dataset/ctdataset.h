@@ -378,7 +378,7 @@ private:
     std::string UpdateText();
     void RunPostStatement(db::TUpdateKind Kind, const std::string& Text);
     bool PostByStoredProc(db::TUpdateKind Kind);
-    std::string SelectFirstValue(const std::string& Text, const std::string& CursorSuffix);
+    std::string SelectFirstValue(const std::string& Text);
     bool ApplyStatement(db::TUpdateKind Kind);
 
     std::set<std::string> FMasterParams;   // parameters whose values the master gives (upper case)

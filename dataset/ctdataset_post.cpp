@@ -297,8 +297,7 @@ bool TCTCustomDataSet::PostByStoredProc(TUpdateKind Kind) {
 
 // Runs Text as a language command with PostParams bound by name and returns the
 // first column of the first row as text ("0" when no row came).
-std::string TCTCustomDataSet::SelectFirstValue(const std::string& Text, const std::string& CursorSuffix) {
-    (void)CursorSuffix;
+std::string TCTCustomDataSet::SelectFirstValue(const std::string& Text) {
     TCTLibDatabase* Db = FEffDb;
     TCTLibDatabase::TBusy Busy(*Db);
     CS_COMMAND* Command = nullptr;
@@ -387,7 +386,7 @@ void TCTCustomDataSet::CheckSingleRecord() {
                     Condition(F, "p" + IntToStr(I) + "_" + F->FieldName(), Text);
             }
         }
-        const std::string Count = SelectFirstValue(Text, "_dfcr");
+        const std::string Count = SelectFirstValue(Text);
         Int64 N = 0;
         if (!TryStrToInt64(Count, N)) DatabaseError(SCharToIntError, this);
         Trace(tkFlow, "Count : " + Count);
@@ -409,7 +408,7 @@ Int64 TCTCustomDataSet::GetIdentity() {
     FPostParams->Clear();
     std::string Text;
     try {
-        Text = SelectFirstValue("SELECT @@IDENTITY", "_dfcr");
+        Text = SelectFirstValue("SELECT @@IDENTITY");
     } catch (...) {
         FPostParams->Assign(&Kept);
         throw;

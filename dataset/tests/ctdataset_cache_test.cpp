@@ -183,6 +183,23 @@ TEST_F(CacheTest, AFailAnswerSaysTheTableIsReadOnly) {
     }
 }
 
+TEST_F(CacheTest, AnAppliedInsertReadsItsIdentity) {
+    Srv.Sql("create table idt (id numeric(10,0) identity, name varchar(20) null)\ninsert idt (name) values ('first')");
+    U->InsertSQL()->SetText("insert idt (name) values (:name)");
+    TCTQuery* Q = OpenLive("select id, name from idt");
+    Q->SetCachedUpdates(true);
+    Q->SetUpdateObject(U);
+    Q->SetFetchIdentity(true);
+    Q->Append();
+    Q->FieldByName("name")->SetAsString("second");
+    Q->Post();
+    EXPECT_TRUE(Q->FieldByName("id")->IsNull());
+    Q->ApplyUpdates();
+    EXPECT_TRUE(Q->Locate("name", rtl::Variant("second"), TLocateOptions{}));
+    EXPECT_EQ(Q->FieldByName("id")->AsInteger(), 2);
+    EXPECT_TRUE(Q->Delta()->IsEmpty());
+}
+
 TEST_F(CacheTest, AMissingStatementIsReported) {
     U->InsertSQL()->Clear();
     TCTQuery* Q = OpenCached();
