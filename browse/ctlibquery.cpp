@@ -153,21 +153,13 @@ void TCTLibQuery::ForgetDroppedCommand() {
     FFetchRows = false;
 }
 
-void TCTLibQuery::DropCommand() {
-    if (!FCommand) return;
-    ct_cancel(nullptr, FCommand, CS_CANCEL_ALL);
-    ct_cmd_drop(FCommand);
-    FCommand = nullptr;
-}
+void TCTLibQuery::DropCommand() { CancelAndDrop(FCommand); }
 
 void TCTLibQuery::NewCommand() {
     ForgetDroppedCommand();
     Cancel();
     DropCommand();
-    FConnection = FDatabase->ConnectionHandle();
-    FContext = FDatabase->ContextHandle();
-    if (!FConnection || ct_cmd_alloc(FConnection, &FCommand) != CS_SUCCEED) {
-        FCommand = nullptr;
+    if (!TakeCommand(FDatabase, FCommand, FConnection, FContext)) {
         CheckMessages(true);
         rtl::DatabaseError(SDatabaseClosed, this);
     }

@@ -329,21 +329,13 @@ void TCTLibGridEngine::Cancel(CS_INT CancelType) {
                          [&] { CancelForServer(FCommand, FCancelMode == 1 && !FDatabase->EmulateASE(), CancelType); });
 }
 
-void TCTLibGridEngine::DropCommand() {
-    if (!FCommand) return;
-    ct_cancel(nullptr, FCommand, CS_CANCEL_ALL);
-    ct_cmd_drop(FCommand);
-    FCommand = nullptr;
-}
+void TCTLibGridEngine::DropCommand() { CancelAndDrop(FCommand); }
 
 void TCTLibGridEngine::NewCommand() {
     ForgetDroppedCommand();
     Cancel(CS_CANCEL_ALL);
     DropCommand();
-    FConnection = FDatabase->ConnectionHandle();
-    FContext = FDatabase->ContextHandle();
-    if (!FConnection || ct_cmd_alloc(FConnection, &FCommand) != CS_SUCCEED) {
-        FCommand = nullptr;
+    if (!TakeCommand(FDatabase, FCommand, FConnection, FContext)) {
         Check(true);
         rtl::DatabaseError(SDatabaseClosed, &GridComponent());
     }

@@ -89,11 +89,7 @@ TCTLibExecQuery::TCTLibExecQuery(rtl::TComponent* AOwner)
 
 TCTLibExecQuery::~TCTLibExecQuery() {
     ForgetDroppedCommand();
-    if (FCommand) {
-        ct_cancel(nullptr, FCommand, CS_CANCEL_ALL);
-        ct_cmd_drop(FCommand);
-        FCommand = nullptr;
-    }
+    CancelAndDrop(FCommand);
 }
 
 void TCTLibExecQuery::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {
@@ -152,12 +148,7 @@ void TCTLibExecQuery::PrepareCommand() {
         ct_cmd_drop(FCommand);
         FCommand = nullptr;
     }
-    FConnection = Database()->ConnectionHandle();
-    FContext = Database()->ContextHandle();
-    if (!FConnection || ct_cmd_alloc(FConnection, &FCommand) != CS_SUCCEED) {
-        FCommand = nullptr;
-        rtl::DatabaseError(SCommandFailed, this);
-    }
+    if (!TakeCommand(Database(), FCommand, FConnection, FContext)) rtl::DatabaseError(SCommandFailed, this);
     FCommandDatabase = Database();
     FCommandSerial = FCommandDatabase->ConnectionSerial();
 }
@@ -374,6 +365,21 @@ void FetchReturnStatus(CS_COMMAND* Command, CS_INT& Status) {
     ct_bind(Command, 1, &Fmt, &Status, nullptr, nullptr);
     CS_INT Rows = 0;
     ct_fetch(Command, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
+}
+
+void CancelAndDrop(CS_COMMAND*& Command) {
+    if (!Command) return;
+    ct_cancel(nullptr, Command, CS_CANCEL_ALL);
+    ct_cmd_drop(Command);
+    Command = nullptr;
+}
+
+bool TakeCommand(TCTLibDatabase* Db, CS_COMMAND*& Command, CS_CONNECTION*& Connection, CS_CONTEXT*& Context) {
+    Connection = Db->ConnectionHandle();
+    Context = Db->ContextHandle();
+    if (Connection && ct_cmd_alloc(Connection, &Command) == CS_SUCCEED) return true;
+    Command = nullptr;
+    return false;
 }
 
 int ReadParamResult(CS_COMMAND* Command, TCSRecordDataManager& Records, TCSColumnDataManager& Columns) {

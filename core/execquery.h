@@ -131,6 +131,16 @@ void ReadComputeInfo(CS_COMMAND* Command, TCSComputeColumnDataManager& Columns, 
 // (0 when it cannot).
 void FetchReturnStatus(CS_COMMAND* Command, CS_INT& Status);
 
+// Cancels everything pending on Command and drops it: nothing of a command
+// thrown away may stay pending, or its stream would keep the connection busy
+// for every later command. A null Command is left alone.
+void CancelAndDrop(CS_COMMAND*& Command);
+
+// Allocates Command on Db's connection, noting that connection and its
+// context; false (Command null) when Db has no connection or the allocation
+// fails.
+bool TakeCommand(TCTLibDatabase* Db, CS_COMMAND*& Command, CS_CONNECTION*& Connection, CS_CONTEXT*& Context);
+
 // Describes, binds as text and fetches the current parameter result into
 // Records and Columns (made anew); returns the number of parameters.
 int ReadParamResult(CS_COMMAND* Command, TCSRecordDataManager& Records, TCSColumnDataManager& Columns);

@@ -256,12 +256,7 @@ void TCTLibCustomQuery::Cancel(CS_INT CancelType) {
 }
 
 void TCTLibCustomQuery::DropCommand(CS_COMMAND*& Handle) {
-    if (!Handle) return;
-    // Nothing of a command that is thrown away may stay pending, or its
-    // stream would keep the connection busy for every later command.
-    ct_cancel(nullptr, Handle, CS_CANCEL_ALL);
-    ct_cmd_drop(Handle);
-    Handle = nullptr;
+    CancelAndDrop(Handle);
 }
 
 void TCTLibCustomQuery::ForgetDroppedCommands() {
@@ -295,10 +290,7 @@ void TCTLibCustomQuery::NewCommand(CS_COMMAND*& Handle) {
         CancelCommand(Handle, CS_CANCEL_ALL);
     }
     DropCommand(Handle);
-    FConnection = FDatabase->ConnectionHandle();
-    FContext = FDatabase->ContextHandle();
-    if (!FConnection || ct_cmd_alloc(FConnection, &Handle) != CS_SUCCEED) {
-        Handle = nullptr;
+    if (!TakeCommand(FDatabase, Handle, FConnection, FContext)) {
         CheckMessages(true);
         rtl::DatabaseError(SDatabaseClosed, this);
     }
