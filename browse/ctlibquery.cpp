@@ -137,10 +137,7 @@ void TCTLibQuery::Trace(int Kind, const std::string& Text) { SendMonitorText(FMo
 void TCTLibQuery::CheckDatabase() {
     if (ComponentState().Contains(rtl::csLoading) || ComponentState().Contains(rtl::csDesigning)) return;
     if (FDatabase) return;
-    if (rtl::Trim(FDbName).empty()) RaiseCTMissingException(SDatabaseOrDbName, this);
-    TCTLibDatabase* Found = FindDatabase(FDbName);
-    if (!Found) RaiseCTMissingException(rtl::Format(SNoDatabaseNamed, {FDbName}));
-    SetDatabase(Found);
+    SetDatabase(NamedDatabase(FDbName, this));
 }
 
 void TCTLibQuery::ForgetDroppedCommand() {

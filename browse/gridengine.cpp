@@ -285,23 +285,12 @@ void TCTLibGridEngine::CheckDatabase() {
     const auto State = GridComponent().ComponentState();
     if (State.Contains(rtl::csLoading) || State.Contains(rtl::csDesigning)) return;
     if (FDatabase) return;
-    if (rtl::Trim(FDbName).empty()) RaiseCTMissingException(SDatabaseOrDbName, &GridComponent());
-    TCTLibDatabase* Found = FindDatabase(FDbName);
-    if (!Found) RaiseCTMissingException(rtl::Format(SNoDatabaseNamed, {FDbName}));
-    SetDatabase(Found);
+    SetDatabase(NamedDatabase(FDbName, &GridComponent()));
 }
 
 void TCTLibGridEngine::ApplyAutoDb() {
     if (!FAutoDb) return;
-    if (!FAutoDatabase) {
-        FAutoDatabase = new TCTLibDatabase(&GridComponent());
-        FAutoDatabase->SetName(GenerateDatabaseName());
-        FDbName = FAutoDatabase->Name();
-        if (FUseDbParams) ApplyDbParams(FAutoDatabase, FAutoDbParams.get());
-    } else if (FUseDbParams) {
-        ApplyDbParams(FAutoDatabase, FAutoDbParams.get());
-    }
-    SetDatabase(FAutoDatabase);
+    SetDatabase(PrepareAutoDatabase(FAutoDatabase, &GridComponent(), FDbName, FUseDbParams, FAutoDbParams.get()));
 }
 
 void TCTLibGridEngine::SetCancelMode() {

@@ -27,12 +27,7 @@ void TCTLibBase::SetDatabase(TCTLibDatabase* Value) {
 void TCTLibBase::CheckDatabase() {
     if (ComponentState().Contains(rtl::csLoading) || ComponentState().Contains(rtl::csReading)) return;
     if (FDatabase) return;
-    if (rtl::Trim(FDbName).empty()) RaiseCTMissingException(SDatabaseOrDbName, this);
-    // Every caller goes on to use Database: a DbName that names no connection
-    // is reported here rather than left to a null reference.
-    TCTLibDatabase* Found = FindDatabase(FDbName);
-    if (!Found) RaiseCTMissingException(rtl::Format(SNoDatabaseNamed, {FDbName}));
-    SetDatabase(Found);
+    SetDatabase(NamedDatabase(FDbName, this));
 }
 
 void TCTLibBase::SetRdbmsKind() {

@@ -55,9 +55,25 @@ void TCTSelectOptions::Assign(rtl::TPersistent* Source) {
 // ---- Registry ------------------------------------------------------------------
 
 void CheckDbName(TCTLibDatabase* Database, const std::string& DbName, rtl::TComponent* Component) {
-    if (Database) return;
+    if (!Database) NamedDatabase(DbName, Component);
+}
+
+TCTLibDatabase* NamedDatabase(const std::string& DbName, const rtl::TComponent* Component) {
     if (rtl::Trim(DbName).empty()) RaiseCTMissingException(SDatabaseOrDbName, Component);
-    if (!FindDatabase(DbName)) RaiseCTMissingException(rtl::Format(SNoDatabaseNamed, {DbName}));
+    TCTLibDatabase* Found = FindDatabase(DbName);
+    if (!Found) RaiseCTMissingException(rtl::Format(SNoDatabaseNamed, {DbName}));
+    return Found;
+}
+
+TCTLibDatabase* PrepareAutoDatabase(TCTLibDatabase*& Auto, rtl::TComponent* Owner, std::string& DbName,
+                                    bool UseDbParams, rtl::TStrings* Params) {
+    if (!Auto) {
+        Auto = new TCTLibDatabase(Owner);
+        Auto->SetName(GenerateDatabaseName());
+        DbName = Auto->Name();
+    }
+    if (UseDbParams) ApplyDbParams(Auto, Params);
+    return Auto;
 }
 
 std::string GenerateDatabaseName(rtl::TDateTime At) {

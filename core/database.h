@@ -328,8 +328,16 @@ void UnregisterDatabase(TCTLibDatabase* Database);
 TCTLibDatabase* FindDatabase(const std::string& Name);
 // Raises ECTMissingException when Database is nil and DbName names nothing.
 void CheckDbName(TCTLibDatabase* Database, const std::string& DbName, rtl::TComponent* Component);
+// The database DbName names, for Component: a blank name or one that finds
+// none raises (every caller goes on to use it, so it is reported here).
+TCTLibDatabase* NamedDatabase(const std::string& DbName, const rtl::TComponent* Component);
 // Applies "NAME=value" lines to the database's properties.
 void ApplyDbParams(TCTLibDatabase* Database, rtl::TStrings* Lines);
+// A component's own database (its AutoDb): Auto is made on first use, owned
+// by Owner, under a generated name that DbName takes; with UseDbParams the
+// Params lines are applied every time. Returns Auto.
+TCTLibDatabase* PrepareAutoDatabase(TCTLibDatabase*& Auto, rtl::TComponent* Owner, std::string& DbName,
+                                    bool UseDbParams, rtl::TStrings* Params);
 // "db_" + day, hour, minute, second, millisecond, and a counter that keeps
 // the name unique among the registered databases.
 std::string GenerateDatabaseName();

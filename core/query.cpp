@@ -192,12 +192,7 @@ void TCTLibCustomQuery::Trace(int Kind, const std::string& Text) {
 void TCTLibCustomQuery::CheckDatabase() {
     if (ComponentState().Contains(rtl::csLoading) || ComponentState().Contains(rtl::csDesigning)) return;
     if (FDatabase) return;
-    if (rtl::Trim(FDbName).empty()) RaiseCTMissingException(SDatabaseOrDbName, this);
-    // Every caller goes on to use the database: a name that finds nothing is
-    // reported here.
-    TCTLibDatabase* Found = FindDatabase(FDbName);
-    if (!Found) RaiseCTMissingException(rtl::Format(SNoDatabaseNamed, {FDbName}));
-    SetDatabase(Found);
+    SetDatabase(NamedDatabase(FDbName, this));
 }
 
 void TCTLibCustomQuery::SetCancelMode() {
@@ -302,16 +297,8 @@ void TCTLibCustomQuery::NewCommand(CS_COMMAND*& Handle) {
 
 void TCTLibCustomQuery::ApplyAutoDb() {
     if (!FAutoDb) return;
-    if (!FAutoDatabase) {
-        FAutoDatabase = new TCTLibDatabase(this);
-        FAutoDatabase->SetName(GenerateDatabaseName());
-        FDbName = FAutoDatabase->Name();
-        if (FUseDbParams) ApplyDbParams(FAutoDatabase, FAutoDbParams.get());
-    } else if (FUseDbParams) {
-        ApplyDbParams(FAutoDatabase, FAutoDbParams.get());
-    }
     // The query works on its own database, whatever it was bound to before.
-    SetDatabase(FAutoDatabase);
+    SetDatabase(PrepareAutoDatabase(FAutoDatabase, this, FDbName, FUseDbParams, FAutoDbParams.get()));
 }
 
 int TCTLibCustomQuery::Open() {
