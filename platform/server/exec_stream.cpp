@@ -29,7 +29,6 @@ void SessionImpl::EmitDone(uint32_t St, int64_t Count, bool CountValid) {
     if (CountValid && !Options[Opt(Option::NoCount)]) p.Done.Status |= DoneCount;
     p.Done.Count = Count;
     p.Done.StatementNumber = StatementNo;
-    if (!(St & DoneError)) LastError = LastError;   // keeps @@error of a failing statement
     Queue.push_back(std::move(p));
 }
 

@@ -264,8 +264,8 @@ public:
     static void AcceptAs(const std::vector<SqlToken>& T, size_t& I);
     void Use(const std::string& Db, bool Message);
     int64_t Changes();
-    [[noreturn]] void RaiseStep(int Rc, int Line);
-    void CheckNoBulk() const;   // commands wait until the open bulk copy is done   // a failed sqlite3_step as a server message
+    [[noreturn]] void RaiseStep(int Rc, int Line);   // a failed sqlite3_step as a server message
+    void CheckNoBulk() const;   // commands wait until the open bulk copy is done
     bool IsSa() const { return Suid == 1; }
     // Refuses a change to a system table (270): they change only through the
     // system procedures and the server's own catalog code.
