@@ -64,18 +64,19 @@ Int128 Pow10(int n) {
     return r;
 }
 
-void AppendInt128(std::string& out, Int128 v) {
-    if (v < 0) {
-        out += '-';
-        v = -v;
-    }
-    char buf[48];
+// The decimal digits of V (not negative) into Buf, which holds 40; their count.
+int Int128Digits(char* Buf, Int128 v) {
+    // Most values fit 64 bits, and their division is many times cheaper.
+    if (v <= static_cast<Int128>(std::numeric_limits<uint64_t>::max()))
+        return static_cast<int>(std::to_chars(Buf, Buf + 40, static_cast<uint64_t>(v)).ptr - Buf);
+    char rev[40];
     int n = 0;
     do {
-        buf[n++] = static_cast<char>('0' + static_cast<int>(v % 10));
+        rev[n++] = static_cast<char>('0' + static_cast<int>(v % 10));
         v /= 10;
     } while (v > 0);
-    while (n > 0) out += buf[--n];
+    for (int i = 0; i < n; ++i) Buf[i] = rev[n - 1 - i];
+    return n;
 }
 
 // Exact form of a number: Unscaled / 10^Scale. False for non-exact types.
@@ -326,30 +327,51 @@ void Pad2(std::string& out, int v, char pad) {
     out += static_cast<char>('0' + v % 10);
 }
 
-void AppendDatePart(std::string& out, int y, int m, int d, DateStyle style) {
-    char buf[32];
-    if (style == DateStyle::Iso) {
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+// V with at least Width digits, zeros in front ("%0<Width>d"). Written by
+// hand: every date and time of a result or a copy Out passes here.
+void AppendZeroPadded(std::string& out, int v, int width) {
+    char buf[16];
+    if (v < 0) {
+        std::snprintf(buf, sizeof buf, "%0*d", width, v);
         out += buf;
+        return;
+    }
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    const int n = static_cast<int>(r.ptr - buf);
+    if (n < width) out.append(static_cast<size_t>(width - n), '0');
+    out.append(buf, r.ptr);
+}
+
+void AppendDatePart(std::string& out, int y, int m, int d, DateStyle style) {
+    if (style == DateStyle::Iso) {
+        AppendZeroPadded(out, y, 4);
+        out += '-';
+        AppendZeroPadded(out, m, 2);
+        out += '-';
+        AppendZeroPadded(out, d, 2);
         return;
     }
     out += kMonths[m - 1];
     out += ' ';
     Pad2(out, d, ' ');
     out += ' ';
-    std::snprintf(buf, sizeof buf, "%04d", y);
-    out += buf;
+    AppendZeroPadded(out, y, 4);
 }
 
 void AppendTimePart(std::string& out, int32_t ticks, bool withSeconds, DateStyle style) {
     int ms = TicksToMilliseconds(ticks % 300);
     int secs = ticks / 300;
     int h = secs / 3600, mi = secs / 60 % 60, s = secs % 60;
-    char buf[32];
     if (style == DateStyle::Iso) {
-        if (withSeconds) std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", h, mi, s, ms);
-        else std::snprintf(buf, sizeof buf, "%02d:%02d", h, mi);
-        out += buf;
+        AppendZeroPadded(out, h, 2);
+        out += ':';
+        AppendZeroPadded(out, mi, 2);
+        if (withSeconds) {
+            out += ':';
+            AppendZeroPadded(out, s, 2);
+            out += '.';
+            AppendZeroPadded(out, ms, 3);
+        }
         return;
     }
     int h12 = h % 12 == 0 ? 12 : h % 12;
@@ -359,10 +381,39 @@ void AppendTimePart(std::string& out, int32_t ticks, bool withSeconds, DateStyle
     if (withSeconds && style == DateStyle::Full) {
         out += ':';
         Pad2(out, s, '0');
-        std::snprintf(buf, sizeof buf, ":%03d", ms);
-        out += buf;
+        out += ':';
+        AppendZeroPadded(out, ms, 3);
     }
     out += h < 12 ? "AM" : "PM";
+}
+
+void AppendDateTimeText(std::string& out, DateTime V, DateStyle Style) {
+    int y, m, d, h, mi, s, ms;
+    SplitDateTime(V, y, m, d, h, mi, s, ms);
+    AppendDatePart(out, y, m, d, Style);
+    out += ' ';
+    AppendTimePart(out, V.Ticks, true, Style);
+}
+
+void AppendNumericText(std::string& out, const Numeric& V) {
+    Int128 v = V.Unscaled;
+    if (v < 0) {
+        out += '-';
+        v = -v;
+    }
+    // All the digits, then the point Scale digits from their end (a whole
+    // part of none is 0, a short fraction is padded with zeros in front).
+    char digits[40];
+    const size_t n = static_cast<size_t>(Int128Digits(digits, v));
+    const size_t scale = V.Scale;
+    if (n > scale) out.append(digits, n - scale);
+    else out += '0';
+    if (scale > 0) {
+        out += '.';
+        if (n < scale) out.append(scale - n, '0');
+        const size_t frac = n < scale ? n : scale;
+        out.append(digits + (n - frac), frac);
+    }
 }
 
 } // namespace
@@ -440,12 +491,8 @@ DateTime Now() {
 // ---- value to text ----------------------------------------------------------
 
 std::string DateTimeToText(DateTime V, DateStyle Style) {
-    int y, m, d, h, mi, s, ms;
-    SplitDateTime(V, y, m, d, h, mi, s, ms);
     std::string out;
-    AppendDatePart(out, y, m, d, Style);
-    out += ' ';
-    AppendTimePart(out, V.Ticks, true, Style);
+    AppendDateTimeText(out, V, Style);
     return out;
 }
 
@@ -470,20 +517,7 @@ std::string MoneyToText(int64_t TenThousandths) {
 
 std::string NumericToText(const Numeric& V) {
     std::string out;
-    Int128 v = V.Unscaled;
-    if (v < 0) {
-        out += '-';
-        v = -v;
-    }
-    Int128 p = Pow10(V.Scale);
-    AppendInt128(out, v / p);
-    if (V.Scale > 0) {
-        out += '.';
-        std::string frac;
-        AppendInt128(frac, v % p);
-        out.append(V.Scale - frac.size(), '0');
-        out += frac;
-    }
+    AppendNumericText(out, V);
     return out;
 }
 
@@ -520,8 +554,8 @@ bool ValueToText(const Value& V, std::string& Out, DateStyle Style) {
         return true;
     }
     case DataType::Money: case DataType::Money4: Out += MoneyToText(V.Int); return true;
-    case DataType::Numeric: case DataType::Decimal: Out += NumericToText(V.Num); return true;
-    case DataType::DateTime: Out += DateTimeToText(V.Dt, Style); return true;
+    case DataType::Numeric: case DataType::Decimal: AppendNumericText(Out, V.Num); return true;
+    case DataType::DateTime: AppendDateTimeText(Out, V.Dt, Style); return true;
     case DataType::DateTime4: Out += SmallDateTimeToText(V.Sdt, Style); return true;
     case DataType::Date: {
         int y, m, d;

@@ -130,3 +130,35 @@ TEST(Convert, BetweenTypes) {
 TEST(Convert, TicksRoundTripEveryMillisecondStep) {
     for (int32_t t = 0; t < 300; ++t) EXPECT_EQ(MillisecondsToTicks(TicksToMilliseconds(t)), t);
 }
+
+TEST(Convert, NumbersAndDatesToTextInEveryStyle) {
+    // Whole parts of none, fractions shorter than the scale, values past 64 bits.
+    const Int128 Big = static_cast<Int128>(1) << 70;   // 1180591620717411303424
+    const struct {
+        Int128 Unscaled;
+        uint8_t Scale;
+        const char* Text;
+    } Numbers[] = {
+        {0, 0, "0"},           {0, 2, "0.00"},        {5, 2, "0.05"},
+        {-5, 2, "-0.05"},      {123456, 2, "1234.56"}, {-123456, 0, "-123456"},
+        {Big, 0, "1180591620717411303424"},           {-Big, 4, "-118059162071741130.3424"},
+        {Big, 30, "0.000000001180591620717411303424"},
+    };
+    for (const auto& N : Numbers) {
+        Numeric V;
+        V.Unscaled = N.Unscaled;
+        V.Precision = 38;
+        V.Scale = N.Scale;
+        EXPECT_EQ(NumericToText(V), N.Text);
+    }
+    const DateTime Evening = MakeDateTime(2026, 12, 12, 22, 30, 5, 7);
+    const DateTime Morning = MakeDateTime(987, 1, 2, 0, 4, 0, 0);
+    EXPECT_EQ(DateTimeToText(Evening, DateStyle::Full), "Dec 12 2026 10:30:05:007PM");
+    EXPECT_EQ(DateTimeToText(Evening, DateStyle::Iso), "2026-12-12 22:30:05.007");
+    EXPECT_EQ(DateTimeToText(Morning, DateStyle::Iso), "0987-01-02 00:04:00.000");
+    EXPECT_EQ(DateTimeToText(Morning, DateStyle::Full), "Jan  2 0987 12:04:00:000AM");
+    SmallDateTime Small;
+    ASSERT_EQ(DateTimeToSmall(Evening, Small), ConvError::None);
+    EXPECT_EQ(SmallDateTimeToText(Small, DateStyle::Iso), "2026-12-12 22:30:00.000");
+    EXPECT_EQ(SmallDateTimeToText(Small, DateStyle::Full), "Dec 12 2026 10:30PM");
+}
