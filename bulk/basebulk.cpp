@@ -2,6 +2,7 @@
 #include "bulk/basebulk.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -31,6 +32,31 @@ std::string MsgText(const char* Buffer, CS_INT Length, std::size_t Capacity) {
 // The Out conversion never takes less than this (the width the copy always had).
 constexpr CS_INT MinConvBuffer = 1024;
 
+// The integer types whose bound value the Out copy writes without a conversion.
+bool IntegerColumn(CS_INT DataType) {
+    return DataType == CS_INT_TYPE || DataType == CS_SMALLINT_TYPE || DataType == CS_TINYINT_TYPE;
+}
+
+std::int64_t IntegerValue(CS_INT DataType, const char* Buffer) {
+    switch (DataType) {
+    case CS_INT_TYPE: {
+        CS_INT V;
+        std::memcpy(&V, Buffer, sizeof(V));
+        return V;
+    }
+    case CS_SMALLINT_TYPE: {
+        CS_SMALLINT V;
+        std::memcpy(&V, Buffer, sizeof(V));
+        return V;
+    }
+    default: {
+        CS_TINYINT V;
+        std::memcpy(&V, Buffer, sizeof(V));
+        return V;
+    }
+    }
+}
+
 } // namespace
 
 std::string BulkCallFailed(const char* Call) { return std::string(Call) + " Failed"; }
@@ -48,6 +74,14 @@ void HandleBulkMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLIE
     if (ct_diag(Connection, CS_STATUS, CS_CLIENTMSG_TYPE, CS_UNUSED, &ClientCount) != CS_SUCCEED) ClientCount = 0;
     // Library failures are seen through each call's result; the last client
     // message is only kept so that a row's error entry can say what failed.
+    // Asked before and after every row: with both queues empty there is
+    // nothing to read, clear or report, and a client message kept from an
+    // earlier call is let go (the record is emptied only when it holds one).
+    if (ServerCount <= 0 && ClientCount <= 0) {
+        if (CliMsg.msgnumber != 0 || CliMsg.severity != 0 || CliMsg.msgstringlen != 0 || CliMsg.msgstring[0] != '\0')
+            CliMsg = CS_CLIENTMSG{};
+        return;
+    }
     CliMsg = CS_CLIENTMSG{};
     if (ClientCount > 0 && ct_diag(Connection, CS_GET, CS_CLIENTMSG_TYPE, ClientCount, &CliMsg) != CS_SUCCEED)
         CliMsg = CS_CLIENTMSG{};
@@ -114,8 +148,7 @@ TCTLibBaseBulk::TCTLibBaseBulk(rtl::TComponent* AOwner)
     : rtl::TComponent(AOwner),
       FConvBuffer(MinConvBuffer),
       FRecordManager(std::make_unique<TCSRecordDataManager>(0)),
-      FColumnManager(std::make_unique<TCSColumnDataManager>(0)),
-      FShowDbMessages{smDbMsg, smDbErr} {}
+      FColumnManager(std::make_unique<TCSColumnDataManager>(0)) {}
 
 TCTLibBaseBulk::~TCTLibBaseBulk() {
     // A component freed from inside its own run (an event) leaves nothing open.
@@ -123,18 +156,6 @@ TCTLibBaseBulk::~TCTLibBaseBulk() {
         if (Desc) blk_drop(Desc);
     ReleaseIdle();
     if (FDatabase) FDatabase->RemoveFreeNotification(this);
-}
-
-void TCTLibBaseBulk::SetMsgDialogs(TMsgDialogs Value) {
-    FMsgDialogs = Value;
-    if (Value.Contains(mdEnhErr)) FEnhErr = true;
-    if (Value.Contains(mdEnhMsg)) FEnhMsg = true;
-}
-
-void TCTLibBaseBulk::SetShowDbMessages(TShowDbMessages Value) {
-    FShowDbMessages = Value;
-    if (Value.Contains(smDbMsg)) FShowMsg = true;
-    if (Value.Contains(smDbErr)) FShowErr = true;
 }
 
 void TCTLibBaseBulk::SetDatabase(TCTLibDatabase* Value) { SetDatabaseLink(FDatabase, Value); }
@@ -162,8 +183,8 @@ void TCTLibBaseBulk::Notification(rtl::TComponent* AComponent, rtl::TOperation O
 }
 
 void TCTLibBaseBulk::StoreError(const std::string& Text, const CS_SERVERMSG& Msg) {
-    FLastErrorText = Text;
-    FLastServerMsg = Msg;
+    FMessages.LastErrorText = Text;
+    FMessages.LastServerMsg = Msg;
 }
 
 std::string TCTLibBaseBulk::ColumnTypeName(int N) const {
@@ -242,19 +263,21 @@ void TCTLibBaseBulk::StartRun() {
 // ---- Messages -------------------------------------------------------------------------
 
 void TCTLibBaseBulk::CheckMessages() {
-    FLastErrorText.clear();
-    FLastMessageText.clear();
-    HandleBulkMessages(FSourceConnection, FSourceSrvMsg, FSourceCliMsg, this, true, FEnhErr, FEnhMsg, FShowMsg,
-                       FShowErr);
+    TCTMessageState& M = FMessages;
+    M.LastErrorText.clear();
+    M.LastMessageText.clear();
+    HandleBulkMessages(FSourceConnection, FSourceSrvMsg, FSourceCliMsg, this, true, M.EnhErr, M.EnhMsg, M.ShowMsg,
+                       M.ShowErr);
     if (FTargetConnection)
-        HandleBulkMessages(FTargetConnection, FTargetSrvMsg, FTargetCliMsg, this, true, FEnhErr, FEnhMsg,
-                           FShowMsg, FShowErr);
+        HandleBulkMessages(FTargetConnection, FTargetSrvMsg, FTargetCliMsg, this, true, M.EnhErr, M.EnhMsg,
+                           M.ShowMsg, M.ShowErr);
 }
 
 void TCTLibBaseBulk::ReportCopyError(int Kind, int Record, const std::string& Message, bool Raise) {
     std::string Text;
     if (Message.empty()) {
-        std::string Detail = MsgText(FLastServerMsg.text, FLastServerMsg.textlen, sizeof(FLastServerMsg.text));
+        const CS_SERVERMSG& Last = FMessages.LastServerMsg;
+        std::string Detail = MsgText(Last.text, Last.textlen, sizeof(Last.text));
         // A failure of the library itself brings no server text: say what it reported.
         if (Detail.empty()) {
             for (const CS_CLIENTMSG* Cli : {&FTargetCliMsg, &FSourceCliMsg})
@@ -263,8 +286,8 @@ void TCTLibBaseBulk::ReportCopyError(int Kind, int Record, const std::string& Me
         }
         if (Detail.empty()) Detail = "Unknown error";
         Text = "Record " + rtl::IntToStr(Record) + " - Server Message : Msg " +
-               rtl::IntToStr(FLastServerMsg.msgnumber) + ", Level " + rtl::IntToStr(FLastServerMsg.severity) +
-               ", State " + rtl::IntToStr(FLastServerMsg.state) + CRLF + Detail;
+               rtl::IntToStr(Last.msgnumber) + ", Level " + rtl::IntToStr(Last.severity) + ", State " +
+               rtl::IntToStr(Last.state) + CRLF + Detail;
     } else if (Record >= 1) {
         Text = "Record " + rtl::IntToStr(Record) + " - " + Message;
     } else {
@@ -315,7 +338,7 @@ void TCTLibBaseBulk::DescribeTable(int ExpectedColumns, TCSRecordDataManager& Re
                                    const std::string& Table, TCTLibDatabase* Db) {
     // The table's columns through a query of its own, without rows.
     std::unique_ptr<TCTLibEnhQuery> Query = std::make_unique<TCTLibEnhQuery>(nullptr);
-    Query->SetShowDbMessages(FShowDbMessages);
+    Query->SetShowDbMessages(ShowDbMessages());
     Query->SetDbName(Db->Name());
     Query->SetDatabase(Db);
     rtl::TStringList SQL;
@@ -363,16 +386,17 @@ void TCTLibBaseBulk::OpenBulk(CS_BLKDESC*& Desc, CS_CONNECTION*& Connection, CS_
     if (R != CS_SUCCEED) {
         Desc = nullptr;
         Records.FreeBindBuffers();
+        // The messages that came with the refusal are shown, stored and
+        // their events fired; an error among them that would raise gives way
+        // to the failure of blk_alloc itself, which is always raised below.
         try {
             CheckMessages();
-        } catch (...) {
+        } catch (const std::exception&) {
         }
         rtl::DatabaseError(SBlkAllocFailed);
     }
-    try {
-        CheckMessages();
-    } catch (...) {
-    }
+    // An error waiting on the connection ends the run here, before the copy starts.
+    CheckMessages();
     CheckCall(blk_init(Desc, Dir == bdIn ? CS_BLK_IN : CS_BLK_OUT, const_cast<char*>(Table.c_str()), CS_NULLTERM),
               "blk_init");
     MonitorSend(Dir == bdIn ? "Open-Client: blk_init(CS_BLK_IN)" : "Open-Client: blk_init(CS_BLK_OUT)", 12);
@@ -382,6 +406,8 @@ void TCTLibBaseBulk::OpenBulk(CS_BLKDESC*& Desc, CS_CONNECTION*& Connection, CS_
 }
 
 void TCTLibBaseBulk::BindColumns(CS_BLKDESC* Desc, TBulkDirection Dir, TCSRecordDataManager& Records) {
+    // New buffers, perhaps new columns: the conversion formats are made again.
+    FColumnFormats.clear();
     std::size_t Widest = MinConvBuffer;
     for (int N = 1; N <= Records.Count(); ++N) {
         TCSRecordData* Rec = Records.Items(N - 1);
@@ -417,10 +443,17 @@ void TCTLibBaseBulk::BindColumns(CS_BLKDESC* Desc, TBulkDirection Dir, TCSRecord
 
 // ---- Column conversion ----------------------------------------------------------------
 
-bool TCTLibBaseBulk::ConvertColumn(CS_CONTEXT* Context, int I, const std::string& Value) {
+const TCTLibBaseBulk::TColumnFormats& TCTLibBaseBulk::ColumnFormats(int I) {
+    const std::size_t N = static_cast<std::size_t>(I);
+    if (FColumnFormats.size() != static_cast<std::size_t>(FRecordManager->Count())) {
+        FColumnFormats.assign(static_cast<std::size_t>(FRecordManager->Count()), TColumnFormats{});
+    }
+    TColumnFormats& F = FColumnFormats[N];
+    const TCSRecordData* Rec = FRecordManager->Items(I);
+    // Made once a column and buffer: the copy converts every value of it.
+    if (F.Ready && F.Buffer == Rec->BindBuffer() && F.BufferSize == Rec->BufferSize()) return F;
     const TCSColumnData* Col = FColumnManager->Items(I);
-    TCSRecordData* Rec = FRecordManager->Items(I);
-    CS_DATAFMT ColFmt;
+    CS_DATAFMT& ColFmt = F.Column;
     std::memset(&ColFmt, 0, sizeof(ColFmt));
     ColFmt.namelen = Col->NameLen;
     ColFmt.datatype = Col->DataType;
@@ -430,31 +463,72 @@ bool TCTLibBaseBulk::ConvertColumn(CS_CONTEXT* Context, int I, const std::string
     ColFmt.precision = Col->Precision;
     ColFmt.status = Col->Status;
     ColFmt.usertype = Col->UserType;
-    CS_DATAFMT TextFmt = ColFmt;
-    TextFmt.datatype = CS_CHAR_TYPE;
-    TextFmt.format = CS_FMT_NULLTERM;
+    F.Text = ColFmt;
+    F.Text.datatype = CS_CHAR_TYPE;
+    F.Text.format = CS_FMT_NULLTERM;
+    F.Buffer = Rec->BindBuffer();
+    F.BufferSize = Rec->BufferSize();
+    F.Ready = true;
+    return F;
+}
+
+bool TCTLibBaseBulk::ConvertColumn(CS_CONTEXT* Context, int I, const std::string& Value) {
+    const TColumnFormats& Formats = ColumnFormats(I);
+    TCSRecordData* Rec = FRecordManager->Items(I);
+    CS_DATAFMT ColFmt = Formats.Column;
+    CS_DATAFMT TextFmt = Formats.Text;
+    const bool Chars = ColFmt.datatype == CS_CHAR_TYPE && Rec->BindBuffer();
     CS_INT Length = 0;
     CS_RETCODE R;
     if (FDirection == bdIn) {
-        TextFmt.maxlength = static_cast<CS_INT>(Value.size());
         // The whole value or a failure: the column's buffer is the limit. A
         // NUL byte (a file in another encoding) would end the text there.
-        ColFmt.format = CS_FMT_UNUSED;
-        if (Value.find('\0') != std::string::npos)
+        if (Value.find('\0') != std::string::npos) {
             R = CS_FAIL;
-        else
+        } else if (Chars && Rec->BufferSize() > 0 && Value.size() <= static_cast<std::size_t>(Rec->BufferSize())) {
+            // Text into a character column is the text itself: what the
+            // conversion would copy, without passing through it.
+            if (!Value.empty()) std::memcpy(Rec->BindBuffer(), Value.data(), Value.size());
+            Rec->DataLength = static_cast<CS_INT>(Value.size());
+            return true;
+        } else {
+            TextFmt.maxlength = static_cast<CS_INT>(Value.size());
+            ColFmt.format = CS_FMT_UNUSED;
             R = cs_convert(Context, &TextFmt, const_cast<char*>(Value.c_str()), &ColFmt, Rec->BindBuffer(), &Length);
+        }
         if (R == CS_SUCCEED) Rec->DataLength = std::min(Length, Rec->BufferSize());
     } else {
         // The value of this row, as long as the fetch said.
         ColFmt.maxlength = std::min(Rec->DataLength, Rec->BufferSize());
+        if (Chars && ColFmt.maxlength >= 0) {
+            // A character value is its text up to its terminator; only one
+            // too long for the text buffer goes to the conversion, to fail there.
+            const std::size_t N = strnlen(Rec->BindBuffer(), static_cast<std::size_t>(ColFmt.maxlength));
+            if (N < FConvBuffer.size()) {
+                Rec->ValueText.assign(Rec->BindBuffer(), N);
+                return true;
+            }
+        }
+        if (IntegerColumn(ColFmt.datatype) && Rec->BindBuffer()) {
+            // An integer's text is its decimal digits, as the conversion writes them.
+            char Digits[24];
+            const std::to_chars_result Text =
+                std::to_chars(Digits, Digits + sizeof(Digits), IntegerValue(ColFmt.datatype, Rec->BindBuffer()));
+            Rec->ValueText.assign(Digits, Text.ptr);
+            return true;
+        }
         if (ColFmt.datatype == CS_CHAR_TYPE) ColFmt.format = CS_FMT_NULLTERM;
         TextFmt.maxlength = static_cast<CS_INT>(std::min<std::size_t>(FConvBuffer.size(), INT32_MAX));
         R = cs_convert(Context, &ColFmt, Rec->BindBuffer(), &TextFmt, FConvBuffer.data(), &Length);
-        if (R == CS_SUCCEED) Rec->ValueText.assign(FConvBuffer.data(), strnlen(FConvBuffer.data(), FConvBuffer.size()));
+        if (R == CS_SUCCEED) {
+            // The text ends at its terminator, which the conversion counts.
+            const std::size_t Written =
+                Length > 0 ? std::min(static_cast<std::size_t>(Length), FConvBuffer.size()) : FConvBuffer.size();
+            Rec->ValueText.assign(FConvBuffer.data(), strnlen(FConvBuffer.data(), Written));
+        }
     }
     if (R == CS_SUCCEED) return true;
-    ReportConvertError(I, Value, *Col);
+    ReportConvertError(I, Value, *FColumnManager->Items(I));
     return false;
 }
 
@@ -515,6 +589,7 @@ void TCTLibBaseBulk::CloseBulk(CS_BLKDESC*& Desc, CS_CONNECTION*& Connection, TC
     }
     Records.Clear();
     Columns.Clear();
+    FColumnFormats.clear();
     DropBulk(Desc);
     Connection = nullptr;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/ctlibtypes.h"
+#include "core/msgsettings.h"
 #include "core/rowdata.h"
 #include "db/dbtypes.h"
 #include "openclient/bkpublic.h"
@@ -51,7 +52,7 @@ void HandleBulkMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLIE
 // Clears the server and client message queues of the connection.
 void ClearBulkDiag(CS_CONNECTION* Connection);
 
-class TCTLibBaseBulk : public rtl::TComponent {
+class TCTLibBaseBulk : public rtl::TComponent, public TCTMessageSettings {
 public:
     explicit TCTLibBaseBulk(rtl::TComponent* AOwner);
     ~TCTLibBaseBulk() override;
@@ -59,10 +60,7 @@ public:
     // ---- Events ----
     TOnConvertErrorEvent OnConvertError;
     TOnCopyErrorEvent OnCopyError;
-    rtl::TNotifyEvent OnDbError;
-    rtl::TNotifyEvent AfterDbError;
-    rtl::TNotifyEvent OnDbMessage;
-    rtl::TNotifyEvent AfterDbMessage;
+    // OnDbError, AfterDbError, OnDbMessage, AfterDbMessage: TCTMessageSettings.
     rtl::TNotifyEvent BeforeCopy;
     rtl::TNotifyEvent AfterCopy;
     rtl::TNotifyEvent BeforeRow;
@@ -70,13 +68,9 @@ public:
     rtl::TNotifyEvent OnBatch;
     TOnColumnMisMatchEvent OnColumnMisMatch;
 
-    // ---- Published properties ----
+    // ---- Published properties (MsgDialogs and ShowDbMessages: TCTMessageSettings) ----
     const std::string& ErrorFile() const { return FErrorFileName; }
     void SetErrorFile(const std::string& Value) { FErrorFileName = Value; }
-    TMsgDialogs MsgDialogs() const { return FMsgDialogs; }
-    void SetMsgDialogs(TMsgDialogs Value);            // sets flags, never clears one
-    TShowDbMessages ShowDbMessages() const { return FShowDbMessages; }
-    void SetShowDbMessages(TShowDbMessages Value);    // sets flags, never clears one
     bool Monitor() const { return FMonitor; }
     void SetMonitor(bool Value) { FMonitor = Value; }
     const std::string& About() const { return FAbout; }
@@ -120,9 +114,9 @@ public:
     TCopyEnd CopyEnd() const { return FCopyEnd; }
     TBulkDirection Direction() const { return FDirection; }
     TFormat Format() const { return FFormat; }
-    const std::string& LastErrorText() const { return FLastErrorText; }
-    const std::string& LastMessageText() const { return FLastMessageText; }
-    const CS_SERVERMSG& LastServerMsg() const { return FLastServerMsg; }
+    const std::string& LastErrorText() const { return FMessages.LastErrorText; }
+    const std::string& LastMessageText() const { return FMessages.LastMessageText; }
+    const CS_SERVERMSG& LastServerMsg() const { return FMessages.LastServerMsg; }
     TCTLibDatabase* ResolvedDatabase() const { return FResolvedDb; }
     TCSColumnDataManager& Columns() { return *FColumnManager; }
     TCSRecordDataManager& Records() { return *FRecordManager; }
@@ -133,7 +127,7 @@ public:
 
     // Written by the bulk message handler.
     void StoreError(const std::string& Text, const CS_SERVERMSG& Msg);
-    void StoreMessage(const std::string& Text) { FLastMessageText = Text; }
+    void StoreMessage(const std::string& Text) { FMessages.LastMessageText = Text; }
 
 protected:
     void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
@@ -209,8 +203,18 @@ protected:
 
     TFormat FFormat = bcCharacter;
     std::vector<char> FConvBuffer;   // the Out conversion of one column to text
-    std::string FLastErrorText;
-    std::string FLastMessageText;
+
+    // The two sides of ConvertColumn's conversion of one column: its bound
+    // value and its text.
+    struct TColumnFormats {
+        CS_DATAFMT Column{};
+        CS_DATAFMT Text{};
+        const char* Buffer = nullptr;   // the bind buffer they were made for
+        CS_INT BufferSize = 0;
+        bool Ready = false;
+    };
+    const TColumnFormats& ColumnFormats(int I);
+    std::vector<TColumnFormats> FColumnFormats;
     rtl::TTextFile FErrFile;
     CS_CONNECTION* FTargetConnection = nullptr;
     CS_SERVERMSG FTargetSrvMsg{};
@@ -236,8 +240,6 @@ protected:
     bool FCopying = false;
     bool FErrorFileOpen = false;
     bool FGoOn = false;
-    CS_SERVERMSG FLastServerMsg{};
-    bool FEnhErr = false, FEnhMsg = false, FShowMsg = false, FShowErr = false;
     bool FRunning = false;
     bool FStopRequested = false;   // Stop was called during this run
     TCopyEnd FCopyEnd = ceNone;
@@ -261,8 +263,6 @@ private:
     bool FetchRow();
 
     std::string FErrorFileName;
-    TMsgDialogs FMsgDialogs;
-    TShowDbMessages FShowDbMessages;
     bool FMonitor = false;
     std::string FAbout;
     rtl::Cardinal FFirstRow = 0;

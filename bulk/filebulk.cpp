@@ -65,7 +65,15 @@ void TCTLibBulk::OpenDataFile() {
 
 void TCTLibBulk::CloseDataFile() {
     FReader.Close();
-    if (FWriter.IsOpen()) FWriter.CloseFile();
+    if (!FWriter.IsOpen()) {
+        FLine.clear();
+        return;
+    }
+    std::exception_ptr Failure;
+    KeepFirstFailure(Failure, [this] { FlushRows(); });
+    FLine.clear();
+    KeepFirstFailure(Failure, [this] { FWriter.CloseFile(); });
+    if (Failure) std::rethrow_exception(Failure);
 }
 
 void TCTLibBulk::Execute() {
@@ -76,7 +84,7 @@ void TCTLibBulk::Execute() {
         if (FFormat == bcNative && FDirection == bdOut) rtl::DatabaseError(SNativeCannotBeWritten, this);
         FResolvedDb = ResolveDatabase(Database(), DbName());
         if (FResolvedDb) FResolvedDb->FreeNotification(this);
-        FLastServerMsg = CS_SERVERMSG{};
+        FMessages.ClearServerMsg();
         SetShowDbMessages(ShowDbMessages());
         Login();
         // Opening the error file empties it: never the data file.
@@ -114,6 +122,8 @@ void TCTLibBulk::CopyData() {
         Failure = std::current_exception();
     }
     FCopying = false;
+    // The rows written are in the file before AfterCopy.
+    if (FWriter.IsOpen()) KeepFirstFailure(Failure, [this] { FlushRows(); });
     CloseBulk(FSourceDesc, FSourceConnection, *FRecordManager, *FColumnManager, nullptr);
     FinishCopy(Started, Failure);
 }
@@ -249,19 +259,33 @@ void TCTLibBulk::RowFetched() {
 }
 
 bool TCTLibBulk::Splittable(const std::string& Value) const {
-    if (Value.find_first_of("\r\n") != std::string::npos) return false;
+    // Every value written passes here: searched a character at a time, not
+    // with find_first_of (which looks up each byte in the set).
+    const std::size_t N = Value.size();
+    if (std::memchr(Value.data(), '\n', N) || std::memchr(Value.data(), '\r', N)) return false;
+    if (FFieldTerm.size() == 1) return !std::memchr(Value.data(), FFieldTerm[0], N);
     return FFieldTerm.empty() || Value.find(FFieldTerm) == std::string::npos;
 }
 
 void TCTLibBulk::WriteRow() {
     const int Count = FRecordManager->Count();
-    FLine.clear();
     for (int I = 0; I < Count; ++I) {
         const TCSRecordData* Rec = FRecordManager->Items(I);
         FLine += Rec->ValueText;
         FLine += I + 1 < Count ? FFieldTerm : FRowTerm;
     }
-    FWriter.Write(FLine);
+    // Rows go to the file in blocks; the rest when the file is closed.
+    if (FLine.size() >= WriteBlock) FlushRows();
+}
+
+void TCTLibBulk::FlushRows() {
+    if (FLine.empty()) return;
+    // Emptied first: a failed write is reported once, never written twice.
+    std::string Rows;
+    Rows.swap(FLine);
+    FWriter.Write(Rows);
+    Rows.clear();
+    FLine.swap(Rows);
 }
 
 } // namespace tarnix

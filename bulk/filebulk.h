@@ -68,7 +68,10 @@ private:
     std::string FFieldTerm;
     std::string FRowTerm;
     std::vector<std::string> FFields;   // the fields of the current line, one per column
-    std::string FLine;   // the row being written
+    // Rows written but not yet handed to the file, at most about WriteBlock bytes.
+    static constexpr std::size_t WriteBlock = 1 << 16;
+    void FlushRows();
+    std::string FLine;
 };
 
 } // namespace tarnix

@@ -68,7 +68,7 @@ void TCTLibServerBulk::CopyTables() {
     if (FResolvedTargetDb) FResolvedTargetDb->FreeNotification(this);
     Login();
     CheckTableNames();
-    FLastServerMsg = CS_SERVERMSG{};
+    FMessages.ClearServerMsg();
     SetShowDbMessages(ShowDbMessages());
     // Copying before BeforeCopy, so that a Stop there ends the copy before its first row.
     FCopying = true;
