@@ -2,7 +2,7 @@
 // 10,000) and Out of a five-column table, against the sqlite3 shell's
 // ".import" into the same schema and ".mode tabs" export of the same file.
 // Each copy runs in a process of its own, so its peak memory is its own.
-//   bench_bulk [rows ...] (default: 100000 1000000) [--dir folder]
+//   bench_bulk [rows ...] (default: 100000 1000000) [--dir folder] [--repeat n]
 #include <cstring>
 #include <string>
 #include "bench/bench_common.h"
@@ -38,12 +38,12 @@ BulkResult RunSize(const fs::path& Base, long Rows, bool Shell) {
         r.ShellIn = m.In;
         r.ShellOut = m.Out;
     }
-    fs::remove_all(folder);
+    if (!KeepSizeFolders) fs::remove_all(folder);
     return r;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return BulkBenchMain(argc, argv, {"tarnix-bench-bulk-", "Bulk-Library", "0.50", Child, RunSize});
+    return BulkBenchMain(argc, argv, {"bench_bulk", "tarnix-bench-bulk-", "Bulk-Library", "1.0", Child, RunSize});
 }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -334,14 +335,20 @@ bool SameFile(const fs::path& A, const fs::path& B) {
     }
 }
 
+bool KeepSizeFolders = false;
+
 SizeRun ParseSizeRun(int Argc, char** Argv, const std::string& Prefix) {
     SizeRun r;
     for (int i = 1; i < Argc; ++i) {
         if (std::strcmp(Argv[i], "--dir") == 0 && i + 1 < Argc) r.Base = Argv[++i];
-        else r.Sizes.push_back(std::atol(Argv[i]));
+        else if (std::strcmp(Argv[i], "--repeat") == 0 && i + 1 < Argc) r.Repeat = std::atoi(Argv[++i]);
+        else if (std::atol(Argv[i]) > 0) r.Sizes.push_back(std::atol(Argv[i]));
+        else Die(std::string("unknown argument ") + Argv[i] + " (usage: [rows ...] [--dir folder] [--repeat n])");
     }
+    if (r.Repeat < 1) Die("--repeat needs a count of at least 1");
     if (r.Sizes.empty()) r.Sizes = {100000, 1000000};
     r.Owned = r.Base.empty();
+    KeepSizeFolders = !r.Owned;
     if (r.Owned) r.Base = fs::temp_directory_path() / (Prefix + std::to_string(getpid()));
     fs::create_directories(r.Base);
     return r;
@@ -363,27 +370,83 @@ SizeFolder PrepareSize(const fs::path& Base, long Rows) {
     return f;
 }
 
-void PrintBulkResult(const BulkResult& R, const std::string& Name, const char* Goal) {
+namespace {
+
+double Median(std::vector<double> V) {
+    std::sort(V.begin(), V.end());
+    const size_t n = V.size();
+    if (n == 0) return 0;
+    return n % 2 ? V[n / 2] : (V[n / 2 - 1] + V[n / 2]) / 2;
+}
+
+} // namespace
+
+BulkSummary Summarize(const std::vector<BulkResult>& Runs) {
+    BulkSummary s;
+    s.Runs = static_cast<int>(Runs.size());
+    if (Runs.empty()) return s;
+    s.Median = Runs.front();
+    auto median = [&](auto Field) {
+        std::vector<double> v;
+        for (const BulkResult& r : Runs) v.push_back(Field(r));
+        return Median(v);
+    };
+    auto peak = [&](auto Field) {
+        long kb = 0;
+        for (const BulkResult& r : Runs) kb = std::max(kb, Field(r).PeakKb);
+        return kb;
+    };
+    s.Median.OurIn.Seconds = median([](const BulkResult& r) { return r.OurIn.Seconds; });
+    s.Median.OurOut.Seconds = median([](const BulkResult& r) { return r.OurOut.Seconds; });
+    s.Median.ShellIn.Seconds = median([](const BulkResult& r) { return r.ShellIn.Seconds; });
+    s.Median.ShellOut.Seconds = median([](const BulkResult& r) { return r.ShellOut.Seconds; });
+    s.Median.OurIn.PeakKb = peak([](const BulkResult& r) { return r.OurIn; });
+    s.Median.OurOut.PeakKb = peak([](const BulkResult& r) { return r.OurOut; });
+    s.Median.ShellIn.PeakKb = peak([](const BulkResult& r) { return r.ShellIn; });
+    s.Median.ShellOut.PeakKb = peak([](const BulkResult& r) { return r.ShellOut; });
+    for (const BulkResult& r : Runs) {
+        s.Median.SameOut = s.Median.SameOut && r.SameOut;
+        // A count that differs between runs is shown as the smallest.
+        if (r.CountIn && s.Median.CountIn) s.Median.CountIn = std::min(*s.Median.CountIn, *r.CountIn);
+    }
+    if (s.Median.Shell) {
+        // Each run's ratio compares copies made minutes apart, not a whole series.
+        s.RatioIn = median([](const BulkResult& r) { return r.ShellIn.Seconds / r.OurIn.Seconds; });
+        s.RatioOut = median([](const BulkResult& r) { return r.ShellOut.Seconds / r.OurOut.Seconds; });
+    }
+    return s;
+}
+
+void PrintBulkResult(const BulkSummary& S, const std::string& Program, const std::string& Name, const char* Goal) {
+    const BulkResult& R = S.Median;
     auto rate = [&](const Measure& M) { return R.Rows / M.Seconds; };
-    std::printf("%ld rows of (int, varchar(30), numeric(12,2), datetime, varchar(100))\n", R.Rows);
+    std::printf("%ld rows of (int, varchar(30), numeric(12,2), datetime, varchar(100))", R.Rows);
+    if (S.Runs > 1) std::printf(", median of %d runs", S.Runs);
+    std::printf("\n");
     std::printf("  %-34s %8.2f s %11.0f rows/s  peak %7.1f MB\n", (Name + " In (batches of 10,000)").c_str(),
                 R.OurIn.Seconds, rate(R.OurIn), R.OurIn.PeakKb / 1024.0);
     std::printf("  %-34s %8.2f s %11.0f rows/s  peak %7.1f MB\n", (Name + " Out").c_str(), R.OurOut.Seconds,
                 rate(R.OurOut), R.OurOut.PeakKb / 1024.0);
     if (R.CountIn) std::printf("  %-34s %ld\n", "rows in the table after In", *R.CountIn);
     std::printf("  %-34s %s\n", "Out file equals the In file", R.SameOut ? "yes" : "NO");
+    char ratioIn[32] = "na", ratioOut[32] = "na";
     if (!R.Shell) {
         std::printf("  (no sqlite3 shell on the PATH: no comparison)\n");
-        return;
+    } else {
+        std::snprintf(ratioIn, sizeof ratioIn, "%.2f", S.RatioIn);
+        std::snprintf(ratioOut, sizeof ratioOut, "%.2f", S.RatioOut);
+        std::printf("  %-34s %8.2f s %11.0f rows/s  peak %7.1f MB\n", "sqlite3 shell .import", R.ShellIn.Seconds,
+                    rate(R.ShellIn), R.ShellIn.PeakKb / 1024.0);
+        std::printf("  %-34s %8.2f s %11.0f rows/s  peak %7.1f MB\n", "sqlite3 shell .mode tabs export",
+                    R.ShellOut.Seconds, rate(R.ShellOut), R.ShellOut.PeakKb / 1024.0);
+        std::printf("  %-34s %6s   (goal: at least %s)\n", ("ratio In  (" + Name + " / shell)").c_str(), ratioIn, Goal);
+        std::printf("  %-34s %6s   (goal: at least %s)\n", ("ratio Out (" + Name + " / shell)").c_str(), ratioOut,
+                    Goal);
     }
-    std::printf("  %-34s %8.2f s %11.0f rows/s  peak %7.1f MB\n", "sqlite3 shell .import", R.ShellIn.Seconds,
-                rate(R.ShellIn), R.ShellIn.PeakKb / 1024.0);
-    std::printf("  %-34s %8.2f s %11.0f rows/s  peak %7.1f MB\n", "sqlite3 shell .mode tabs export",
-                R.ShellOut.Seconds, rate(R.ShellOut), R.ShellOut.PeakKb / 1024.0);
-    std::printf("  %-34s %6.2f   (goal: at least %s)\n", ("ratio In  (" + Name + " / shell)").c_str(),
-                rate(R.OurIn) / rate(R.ShellIn), Goal);
-    std::printf("  %-34s %6.2f   (goal: at least %s)\n", ("ratio Out (" + Name + " / shell)").c_str(),
-                rate(R.OurOut) / rate(R.ShellOut), Goal);
+    std::printf("RESULT %s rows=%ld runs=%d ratio_in=%s ratio_out=%s in_rows_per_s=%.0f out_rows_per_s=%.0f "
+                "in_peak_mb=%.1f out_peak_mb=%.1f same_out=%s\n",
+                Program.c_str(), R.Rows, S.Runs, ratioIn, ratioOut, rate(R.OurIn), rate(R.OurOut),
+                R.OurIn.PeakKb / 1024.0, R.OurOut.PeakKb / 1024.0, R.SameOut ? "yes" : "no");
 }
 
 int BulkBenchMain(int Argc, char** Argv, const BulkBench& B) {
@@ -392,7 +455,14 @@ int BulkBenchMain(int Argc, char** Argv, const BulkBench& B) {
     SizeRun run = ParseSizeRun(Argc, Argv, B.Prefix);
     bool shell = HaveSqliteShell();
     for (long n : run.Sizes) {
-        PrintBulkResult(B.RunSize(run.Base, n, shell), B.Name, B.Goal);
+        std::vector<BulkResult> runs;
+        for (int i = 0; i < run.Repeat; ++i) {
+            runs.push_back(B.RunSize(run.Base, n, shell));
+            if (run.Repeat > 1) {
+                std::fprintf(stderr, "  run %d of %d: %ld rows\n", i + 1, run.Repeat, n);
+            }
+        }
+        PrintBulkResult(Summarize(runs), B.Program, B.Name, B.Goal);
         std::fflush(stdout);
     }
     if (run.Owned) fs::remove_all(run.Base);

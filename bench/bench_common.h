@@ -120,17 +120,36 @@ struct SizeFolder {
 };
 SizeFolder PrepareSize(const std::filesystem::path& Base, long Rows);
 
-// Prints R, our copies labelled Name, with the ratio Goal ("0.50").
-void PrintBulkResult(const BulkResult& R, const std::string& Name, const char* Goal);
+// The runs of one size taken together: the median of each time (and the
+// highest peak), and the median of the ratios of each run, so that a run
+// slowed by the shared machine decides nothing.
+struct BulkSummary {
+    BulkResult Median;
+    int Runs = 0;
+    double RatioIn = 0, RatioOut = 0;   // ours / the shell's rows per second
+};
+BulkSummary Summarize(const std::vector<BulkResult>& Runs);
 
-// The command line of the bulk benchmarks: "[rows ...] [--dir folder]".
-// Without sizes, 100000 and 1000000; without a folder, a fresh one under the
-// temporary folder named Prefix plus the process id, which Owned marks for
-// removal at the end.
+// Prints S, our copies labelled Name, with the ratio Goal ("0.50"), and then
+// one line for scripts:
+//   RESULT <program> rows=<n> runs=<n> ratio_in=<r> ratio_out=<r>
+//     in_rows_per_s=<n> out_rows_per_s=<n> in_peak_mb=<m> out_peak_mb=<m> same_out=yes|no
+// (on one line; the ratios read "na" without the sqlite3 shell).
+void PrintBulkResult(const BulkSummary& S, const std::string& Program, const std::string& Name, const char* Goal);
+
+// The command line of the bulk benchmarks: "[rows ...] [--dir folder]
+// [--repeat n]". Without sizes, 100000 and 1000000; without a folder, a
+// fresh one under the temporary folder named Prefix plus the process id,
+// which Owned marks for removal at the end; each size runs Repeat times.
+// Set by ParseSizeRun when a folder was given: the work folders of the
+// sizes stay (to run a copy again by hand, or under a profiler).
+extern bool KeepSizeFolders;
+
 struct SizeRun {
     std::vector<long> Sizes;
     std::filesystem::path Base;
     bool Owned = false;
+    int Repeat = 1;
 };
 SizeRun ParseSizeRun(int Argc, char** Argv, const std::string& Prefix);
 
@@ -138,6 +157,7 @@ SizeRun ParseSizeRun(int Argc, char** Argv, const std::string& Prefix);
 // Child (one copy, in the process SpawnCopy started); otherwise each size of
 // the command line goes through RunSize and is printed.
 struct BulkBench {
+    std::string Program;  // its name in the RESULT line
     std::string Prefix;   // of the temporary folder
     std::string Name;     // of our copies in the printout
     const char* Goal;     // the ratio to reach

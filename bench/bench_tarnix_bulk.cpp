@@ -3,7 +3,7 @@
 // attached but empty, against the sqlite3 shell's ".import" into the same
 // schema and ".mode tabs" export of the same file, in the same run. Each
 // copy runs in a process of its own, so its peak memory is its own.
-//   bench_tarnix_bulk [rows ...] (default: 100000 1000000) [--dir folder]
+//   bench_tarnix_bulk [rows ...] (default: 100000 1000000) [--dir folder] [--repeat n]
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -129,12 +129,12 @@ BulkResult RunSize(const fs::path& Base, long Rows, bool Shell) {
         r.ShellIn = m.In;
         r.ShellOut = m.Out;
     }
-    fs::remove_all(folder);
+    if (!KeepSizeFolders) fs::remove_all(folder);
     return r;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return BulkBenchMain(argc, argv, {"tarnix-bench-tarnix-bulk-", "TCTLibBulk", "0.40", Child, RunSize});
+    return BulkBenchMain(argc, argv, {"bench_tarnix_bulk", "tarnix-bench-tarnix-bulk-", "TCTLibBulk", "0.8", Child, RunSize});
 }
