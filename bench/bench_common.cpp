@@ -253,6 +253,8 @@ Measure Spawn(const std::vector<std::string>& Argv, const std::string& StdinFile
     if (wait4(pid, &status, 0, &usage) != pid) Die("wait4 failed");
     Measure m;
     m.Seconds = Now() - start;
+    auto seconds = [](const timeval& T) { return static_cast<double>(T.tv_sec) + T.tv_usec / 1e6; };
+    m.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     m.PeakKb = usage.ru_maxrss;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         Die(Argv[0] + " " + (Argv.size() > 1 ? Argv[1] : "") + " failed (status " + std::to_string(status) + ")");
@@ -400,6 +402,10 @@ BulkSummary Summarize(const std::vector<BulkResult>& Runs) {
     s.Median.OurOut.Seconds = median([](const BulkResult& r) { return r.OurOut.Seconds; });
     s.Median.ShellIn.Seconds = median([](const BulkResult& r) { return r.ShellIn.Seconds; });
     s.Median.ShellOut.Seconds = median([](const BulkResult& r) { return r.ShellOut.Seconds; });
+    s.Median.OurIn.CpuSeconds = median([](const BulkResult& r) { return r.OurIn.CpuSeconds; });
+    s.Median.OurOut.CpuSeconds = median([](const BulkResult& r) { return r.OurOut.CpuSeconds; });
+    s.Median.ShellIn.CpuSeconds = median([](const BulkResult& r) { return r.ShellIn.CpuSeconds; });
+    s.Median.ShellOut.CpuSeconds = median([](const BulkResult& r) { return r.ShellOut.CpuSeconds; });
     s.Median.OurIn.PeakKb = peak([](const BulkResult& r) { return r.OurIn; });
     s.Median.OurOut.PeakKb = peak([](const BulkResult& r) { return r.OurOut; });
     s.Median.ShellIn.PeakKb = peak([](const BulkResult& r) { return r.ShellIn; });
@@ -413,6 +419,8 @@ BulkSummary Summarize(const std::vector<BulkResult>& Runs) {
         // Each run's ratio compares copies made minutes apart, not a whole series.
         s.RatioIn = median([](const BulkResult& r) { return r.ShellIn.Seconds / r.OurIn.Seconds; });
         s.RatioOut = median([](const BulkResult& r) { return r.ShellOut.Seconds / r.OurOut.Seconds; });
+        s.CpuRatioIn = median([](const BulkResult& r) { return r.ShellIn.CpuSeconds / r.OurIn.CpuSeconds; });
+        s.CpuRatioOut = median([](const BulkResult& r) { return r.ShellOut.CpuSeconds / r.OurOut.CpuSeconds; });
     }
     return s;
 }
@@ -423,29 +431,32 @@ void PrintBulkResult(const BulkSummary& S, const std::string& Program, const std
     std::printf("%ld rows of (int, varchar(30), numeric(12,2), datetime, varchar(100))", R.Rows);
     if (S.Runs > 1) std::printf(", median of %d runs", S.Runs);
     std::printf("\n");
-    std::printf("  %-34s %8.2f s %11.0f rows/s  peak %7.1f MB\n", (Name + " In (batches of 10,000)").c_str(),
-                R.OurIn.Seconds, rate(R.OurIn), R.OurIn.PeakKb / 1024.0);
-    std::printf("  %-34s %8.2f s %11.0f rows/s  peak %7.1f MB\n", (Name + " Out").c_str(), R.OurOut.Seconds,
-                rate(R.OurOut), R.OurOut.PeakKb / 1024.0);
+    auto line = [&](const std::string& What, const Measure& M) {
+        std::printf("  %-34s %8.2f s %11.0f rows/s  cpu %6.2f s  peak %7.1f MB\n", What.c_str(), M.Seconds, rate(M),
+                    M.CpuSeconds, M.PeakKb / 1024.0);
+    };
+    line(Name + " In (batches of 10,000)", R.OurIn);
+    line(Name + " Out", R.OurOut);
     if (R.CountIn) std::printf("  %-34s %ld\n", "rows in the table after In", *R.CountIn);
     std::printf("  %-34s %s\n", "Out file equals the In file", R.SameOut ? "yes" : "NO");
-    char ratioIn[32] = "na", ratioOut[32] = "na";
+    char ratioIn[32] = "na", ratioOut[32] = "na", cpuIn[32] = "na", cpuOut[32] = "na";
     if (!R.Shell) {
         std::printf("  (no sqlite3 shell on the PATH: no comparison)\n");
     } else {
         std::snprintf(ratioIn, sizeof ratioIn, "%.2f", S.RatioIn);
         std::snprintf(ratioOut, sizeof ratioOut, "%.2f", S.RatioOut);
-        std::printf("  %-34s %8.2f s %11.0f rows/s  peak %7.1f MB\n", "sqlite3 shell .import", R.ShellIn.Seconds,
-                    rate(R.ShellIn), R.ShellIn.PeakKb / 1024.0);
-        std::printf("  %-34s %8.2f s %11.0f rows/s  peak %7.1f MB\n", "sqlite3 shell .mode tabs export",
-                    R.ShellOut.Seconds, rate(R.ShellOut), R.ShellOut.PeakKb / 1024.0);
+        std::snprintf(cpuIn, sizeof cpuIn, "%.2f", S.CpuRatioIn);
+        std::snprintf(cpuOut, sizeof cpuOut, "%.2f", S.CpuRatioOut);
+        line("sqlite3 shell .import", R.ShellIn);
+        line("sqlite3 shell .mode tabs export", R.ShellOut);
         std::printf("  %-34s %6s   (goal: at least %s)\n", ("ratio In  (" + Name + " / shell)").c_str(), ratioIn, Goal);
         std::printf("  %-34s %6s   (goal: at least %s)\n", ("ratio Out (" + Name + " / shell)").c_str(), ratioOut,
                     Goal);
+        std::printf("  %-34s %6s In, %s Out\n", "ratios by processor time", cpuIn, cpuOut);
     }
-    std::printf("RESULT %s rows=%ld runs=%d ratio_in=%s ratio_out=%s in_rows_per_s=%.0f out_rows_per_s=%.0f "
-                "in_peak_mb=%.1f out_peak_mb=%.1f same_out=%s\n",
-                Program.c_str(), R.Rows, S.Runs, ratioIn, ratioOut, rate(R.OurIn), rate(R.OurOut),
+    std::printf("RESULT %s rows=%ld runs=%d ratio_in=%s ratio_out=%s cpu_ratio_in=%s cpu_ratio_out=%s "
+                "in_rows_per_s=%.0f out_rows_per_s=%.0f in_peak_mb=%.1f out_peak_mb=%.1f same_out=%s\n",
+                Program.c_str(), R.Rows, S.Runs, ratioIn, ratioOut, cpuIn, cpuOut, rate(R.OurIn), rate(R.OurOut),
                 R.OurIn.PeakKb / 1024.0, R.OurOut.PeakKb / 1024.0, R.SameOut ? "yes" : "no");
 }
 

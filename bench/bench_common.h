@@ -63,9 +63,12 @@ long BulkIn(CS_CONNECTION* Con, const std::filesystem::path& File, long BatchRow
 // Bulk copy Out of table t into a data file. Returns the rows copied.
 long BulkOut(CS_CONNECTION* Con, const std::filesystem::path& File);
 
-// Wall time and peak resident memory of one copy.
+// Wall time, processor time (user and system) and peak resident memory of
+// one copy. On a shared machine the wall time also counts the waits for a
+// processor; the processor time does not.
 struct Measure {
     double Seconds = 0;
+    double CpuSeconds = 0;
     long PeakKb = 0;
 };
 
@@ -127,13 +130,15 @@ struct BulkSummary {
     BulkResult Median;
     int Runs = 0;
     double RatioIn = 0, RatioOut = 0;   // ours / the shell's rows per second
+    double CpuRatioIn = 0, CpuRatioOut = 0;   // the same by processor time
 };
 BulkSummary Summarize(const std::vector<BulkResult>& Runs);
 
 // Prints S, our copies labelled Name, with the ratio Goal ("0.50"), and then
 // one line for scripts:
-//   RESULT <program> rows=<n> runs=<n> ratio_in=<r> ratio_out=<r>
-//     in_rows_per_s=<n> out_rows_per_s=<n> in_peak_mb=<m> out_peak_mb=<m> same_out=yes|no
+//   RESULT <program> rows=<n> runs=<n> ratio_in=<r> ratio_out=<r> cpu_ratio_in=<r>
+//     cpu_ratio_out=<r> in_rows_per_s=<n> out_rows_per_s=<n> in_peak_mb=<m> out_peak_mb=<m>
+//     same_out=yes|no
 // (on one line; the ratios read "na" without the sqlite3 shell).
 void PrintBulkResult(const BulkSummary& S, const std::string& Program, const std::string& Name, const char* Goal);
 
