@@ -475,9 +475,8 @@ const TCTLibBaseBulk::TColumnFormats& TCTLibBaseBulk::ColumnFormats(int I) {
 bool TCTLibBaseBulk::ConvertColumn(CS_CONTEXT* Context, int I, const std::string& Value) {
     const TColumnFormats& Formats = ColumnFormats(I);
     TCSRecordData* Rec = FRecordManager->Items(I);
-    CS_DATAFMT ColFmt = Formats.Column;
-    CS_DATAFMT TextFmt = Formats.Text;
-    const bool Chars = ColFmt.datatype == CS_CHAR_TYPE && Rec->BindBuffer();
+    const CS_INT Type = Formats.Column.datatype;
+    const bool Chars = Type == CS_CHAR_TYPE && Rec->BindBuffer();
     CS_INT Length = 0;
     CS_RETCODE R;
     if (FDirection == bdIn) {
@@ -492,6 +491,8 @@ bool TCTLibBaseBulk::ConvertColumn(CS_CONTEXT* Context, int I, const std::string
             Rec->DataLength = static_cast<CS_INT>(Value.size());
             return true;
         } else {
+            CS_DATAFMT ColFmt = Formats.Column;
+            CS_DATAFMT TextFmt = Formats.Text;
             TextFmt.maxlength = static_cast<CS_INT>(Value.size());
             ColFmt.format = CS_FMT_UNUSED;
             R = cs_convert(Context, &TextFmt, const_cast<char*>(Value.c_str()), &ColFmt, Rec->BindBuffer(), &Length);
@@ -499,25 +500,28 @@ bool TCTLibBaseBulk::ConvertColumn(CS_CONTEXT* Context, int I, const std::string
         if (R == CS_SUCCEED) Rec->DataLength = std::min(Length, Rec->BufferSize());
     } else {
         // The value of this row, as long as the fetch said.
-        ColFmt.maxlength = std::min(Rec->DataLength, Rec->BufferSize());
-        if (Chars && ColFmt.maxlength >= 0) {
+        const CS_INT ValueLength = std::min(Rec->DataLength, Rec->BufferSize());
+        if (Chars && ValueLength >= 0) {
             // A character value is its text up to its terminator; only one
             // too long for the text buffer goes to the conversion, to fail there.
-            const std::size_t N = strnlen(Rec->BindBuffer(), static_cast<std::size_t>(ColFmt.maxlength));
+            const std::size_t N = strnlen(Rec->BindBuffer(), static_cast<std::size_t>(ValueLength));
             if (N < FConvBuffer.size()) {
                 Rec->ValueText.assign(Rec->BindBuffer(), N);
                 return true;
             }
         }
-        if (IntegerColumn(ColFmt.datatype) && Rec->BindBuffer()) {
+        if (IntegerColumn(Type) && Rec->BindBuffer()) {
             // An integer's text is its decimal digits, as the conversion writes them.
             char Digits[24];
             const std::to_chars_result Text =
-                std::to_chars(Digits, Digits + sizeof(Digits), IntegerValue(ColFmt.datatype, Rec->BindBuffer()));
+                std::to_chars(Digits, Digits + sizeof(Digits), IntegerValue(Type, Rec->BindBuffer()));
             Rec->ValueText.assign(Digits, Text.ptr);
             return true;
         }
-        if (ColFmt.datatype == CS_CHAR_TYPE) ColFmt.format = CS_FMT_NULLTERM;
+        CS_DATAFMT ColFmt = Formats.Column;
+        CS_DATAFMT TextFmt = Formats.Text;
+        ColFmt.maxlength = ValueLength;
+        if (Type == CS_CHAR_TYPE) ColFmt.format = CS_FMT_NULLTERM;
         TextFmt.maxlength = static_cast<CS_INT>(std::min<std::size_t>(FConvBuffer.size(), INT32_MAX));
         R = cs_convert(Context, &ColFmt, Rec->BindBuffer(), &TextFmt, FConvBuffer.data(), &Length);
         if (R == CS_SUCCEED) {

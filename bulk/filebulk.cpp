@@ -244,9 +244,11 @@ void TCTLibBulk::RowFetched() {
             FRowFailed = true;
             break;
         }
-        const CS_INT Type = FColumnManager->Items(I)->DataType;
-        if ((Type == CS_DATETIME_TYPE || Type == CS_DATETIME4_TYPE) && FPellamDtFmt)
-            Rec->ValueText = rtl::DateTimeToStr(DateTimeOfColumn(I + 1, Rec->ValueText));
+        if (FPellamDtFmt) {
+            const CS_INT Type = FColumnManager->Items(I)->DataType;
+            if (Type == CS_DATETIME_TYPE || Type == CS_DATETIME4_TYPE)
+                Rec->ValueText = rtl::DateTimeToStr(DateTimeOfColumn(I + 1, Rec->ValueText));
+        }
         // The file is not quoted: a value holding a separator would read back
         // as other rows or columns, so it fails its column's conversion.
         if (!Splittable(Rec->ValueText)) {
