@@ -69,19 +69,21 @@ void HandleBulkMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLIE
                         TCTLibBaseBulk* Sender, bool RaiseOnError, bool EnhErr, bool EnhMsg, bool ShowMsg,
                         bool ShowErr) {
     if (!Connection) return;
+    // Asked before and after every row: with both queues empty (one call
+    // says so) there is nothing to read, clear or report, and a client
+    // message kept from an earlier call is let go (the record is emptied
+    // only when it holds one).
+    CS_INT AllCount = 0;
+    if (ct_diag(Connection, CS_STATUS, CS_ALLMSG_TYPE, CS_UNUSED, &AllCount) == CS_SUCCEED && AllCount <= 0) {
+        if (CliMsg.msgnumber != 0 || CliMsg.severity != 0 || CliMsg.msgstringlen != 0 || CliMsg.msgstring[0] != '\0')
+            CliMsg = CS_CLIENTMSG{};
+        return;
+    }
     CS_INT ServerCount = 0, ClientCount = 0;
     if (ct_diag(Connection, CS_STATUS, CS_SERVERMSG_TYPE, CS_UNUSED, &ServerCount) != CS_SUCCEED) ServerCount = 0;
     if (ct_diag(Connection, CS_STATUS, CS_CLIENTMSG_TYPE, CS_UNUSED, &ClientCount) != CS_SUCCEED) ClientCount = 0;
     // Library failures are seen through each call's result; the last client
     // message is only kept so that a row's error entry can say what failed.
-    // Asked before and after every row: with both queues empty there is
-    // nothing to read, clear or report, and a client message kept from an
-    // earlier call is let go (the record is emptied only when it holds one).
-    if (ServerCount <= 0 && ClientCount <= 0) {
-        if (CliMsg.msgnumber != 0 || CliMsg.severity != 0 || CliMsg.msgstringlen != 0 || CliMsg.msgstring[0] != '\0')
-            CliMsg = CS_CLIENTMSG{};
-        return;
-    }
     CliMsg = CS_CLIENTMSG{};
     if (ClientCount > 0 && ct_diag(Connection, CS_GET, CS_CLIENTMSG_TYPE, ClientCount, &CliMsg) != CS_SUCCEED)
         CliMsg = CS_CLIENTMSG{};
