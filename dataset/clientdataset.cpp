@@ -123,6 +123,21 @@ TCTBaseClientDataSet::~TCTBaseClientDataSet() {
     SetUpdateObject(nullptr);
 }
 
+void TCTBaseClientDataSet::FollowMaster(std::function<void()> Changed, std::function<void()> Disabled) {
+    MasterLink()->OnMasterChange = [Changed = std::move(Changed)](TDataLink*) { Changed(); };
+    MasterLink()->OnMasterDisable = [Disabled = std::move(Disabled)](TDataLink*) { Disabled(); };
+}
+
+void TCTBaseClientDataSet::CloseDetail() {
+    Destroying();
+    try {
+        Close();
+    } catch (...) {
+    }
+    MasterLink()->OnMasterChange = nullptr;
+    MasterLink()->OnMasterDisable = nullptr;
+}
+
 void TCTBaseClientDataSet::SetUpdateObject(TCTLibUpdateSQL* Value) {
     if (FUpdateObject == Value) return;
     if (FUpdateObject) FUpdateObject->RemoveFreeNotification(this);
@@ -236,19 +251,10 @@ void TCTBaseClientDataSet::SetIdentityField(TField* Field) {
 TCTClientDataSet::TCTClientDataSet(TComponent* AOwner) : TCTBaseClientDataSet(AOwner) {
     SetCachedUpdates(true);
     SetStoreDefs(true);
-    MasterLink()->OnMasterChange = [this](TDataLink*) { MasterChanged(); };
-    MasterLink()->OnMasterDisable = [this](TDataLink*) { MasterDisabled(); };
+    FollowMaster([this] { MasterChanged(); }, [this] { MasterDisabled(); });
 }
 
-TCTClientDataSet::~TCTClientDataSet() {
-    Destroying();
-    try {
-        Close();
-    } catch (...) {
-    }
-    MasterLink()->OnMasterChange = nullptr;
-    MasterLink()->OnMasterDisable = nullptr;
-}
+TCTClientDataSet::~TCTClientDataSet() { CloseDetail(); }
 
 TDataSource* TCTClientDataSet::MasterSource() const { return MasterLink()->DataSource(); }
 

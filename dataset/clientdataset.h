@@ -144,6 +144,12 @@ protected:
     void DoBeforeEdit() override;
     void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
     rtl::TStringList* OldBlobs() const { return FOldBlobs.get(); }
+    // A detail data set (the client data set, the table data set) follows its
+    // master: the master link's changes go to its own handlers.
+    void FollowMaster(std::function<void()> Changed, std::function<void()> Disabled);
+    // For such a detail's destructor: closes it while it is still whole, then
+    // stops the master link's calls into it.
+    void CloseDetail();
 
     rtl::Int64 FIdentityValue = -1;
 

@@ -5,6 +5,7 @@
 // in ctdataset_open.cpp, parameters and statements without rows in
 // ctdataset_params.cpp, describing and fetching in ctdataset_fetch.cpp.
 #pragma once
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -268,11 +269,18 @@ protected:
     void ReadProcedureResults(CS_COMMAND* Command);
     int ExecuteNoResult(const std::string& Text);
     void InlineBlobParams(int Mode, std::string& Text, db::TParams& Params);
+    // Bytes as a binary literal of the SQL text ("0x" and two hex digits a byte).
+    static std::string HexLiteral(const std::string& Bytes);
     void SQLChanged();
 
     // ---- describing and fetching (ctdataset_fetch.cpp) ----
     void DescribeAndBind(CS_COMMAND* Command, int& Count);
     void DescribeAsText(CS_COMMAND* Command, int& Count);
+    // Describes the N columns of Command's current result into Columns and
+    // binds each as text of its display width into Records (both grown by N),
+    // up to the first column that cannot be described.
+    static void BindResultAsText(CS_COMMAND* Command, CS_INT N, TCSColumnDataManager& Columns,
+                                 TCSRecordDataManager& Records);
     void CreateFieldDefsFromColumns();
     CS_RETCODE FetchRow(CS_COMMAND* Command, int Mode);
     CS_RETCODE FetchTo(int Index);
@@ -378,7 +386,13 @@ private:
     std::string UpdateText();
     void RunPostStatement(db::TUpdateKind Kind, const std::string& Text);
     bool PostByStoredProc(db::TUpdateKind Kind);
+    // Runs Post inside a transaction of its own when SQLOptions has
+    // soUseTransaction: committed when it succeeds, rolled back when it raises.
+    void InPostTransaction(const std::function<void()>& Post);
     std::string SelectFirstValue(const std::string& Text);
+    // Connects for a one-value statement and empties PostParams for it, their
+    // values kept in Kept for the caller to put back.
+    void PrepareOneValue(db::TParams& Kept);
     bool ApplyStatement(db::TUpdateKind Kind);
 
     std::set<std::string> FMasterParams;   // parameters whose values the master gives (upper case)

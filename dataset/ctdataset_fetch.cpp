@@ -184,6 +184,18 @@ void TCTCustomDataSet::DescribeAsText(CS_COMMAND* Command, int& Count) {
     CheckMessages();
 }
 
+void TCTCustomDataSet::BindResultAsText(CS_COMMAND* Command, CS_INT N, TCSColumnDataManager& Columns,
+                                        TCSRecordDataManager& Records) {
+    Columns.Grow(N);
+    Records.Grow(N);
+    for (int I = 1; I <= N; ++I) {
+        CS_DATAFMT Fmt{};
+        if (ct_describe(Command, I, &Fmt) != CS_SUCCEED) break;
+        Columns.FillColumn(I - 1, Fmt);
+        BindAsText(Command, I, Fmt, *Records.Items(I - 1), DisplayWidth(Fmt));
+    }
+}
+
 void TCTCustomDataSet::CreateFieldDefsFromColumns() {
     FieldDefs()->Clear();
     FIdentityColumn = false;

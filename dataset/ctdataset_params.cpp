@@ -34,7 +34,9 @@ std::atomic<int>& StatementSerial() {
 bool IsMemoParam(TFieldType T) { return T == ftMemo || T == ftFmtMemo; }
 bool IsBinaryParam(TFieldType T) { return T == ftBlob || T == ftGraphic; }
 
-std::string HexLiteral(const std::string& Bytes) {
+} // namespace
+
+std::string TCTCustomDataSet::HexLiteral(const std::string& Bytes) {
     static const char Digits[] = "0123456789ABCDEF";
     std::string S = "0x";
     for (unsigned char C : Bytes) {
@@ -43,8 +45,6 @@ std::string HexLiteral(const std::string& Bytes) {
     }
     return S;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // The parameter list follows the SQL text
@@ -236,14 +236,7 @@ void TCTCustomDataSet::GetReturnParams(CS_COMMAND* Command) {
         Trace(tkStatus, "Open-Client: ct_res_info(CS_NUMDATA) - Number of parameters : " + IntToStr(N));
         TCSColumnDataManager Columns(0);
         TCSRecordDataManager Records(0);
-        Records.Grow(N);
-        Columns.Grow(N);
-        for (int I = 1; I <= N; ++I) {
-            CS_DATAFMT Fmt{};
-            if (ct_describe(Command, I, &Fmt) != CS_SUCCEED) break;
-            Columns.FillColumn(I - 1, Fmt);
-            BindAsText(Command, I, Fmt, *Records.Items(I - 1), DisplayWidth(Fmt));
-        }
+        BindResultAsText(Command, N, Columns, Records);
         CheckMessages();
         if (ct_fetch(Command, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
             Records.ReadBindTexts();
@@ -439,14 +432,7 @@ int TCTCustomDataSet::ExecuteNoResult(const std::string& RawText) {
                 ct_res_info(FExecCmd, CS_NUMDATA, &N, CS_UNUSED, nullptr);
                 TCSColumnDataManager Columns(0);
                 TCSRecordDataManager Records(0);
-                Columns.Grow(N);
-                Records.Grow(N);
-                for (int I = 1; I <= N; ++I) {
-                    CS_DATAFMT Fmt{};
-                    if (ct_describe(FExecCmd, I, &Fmt) != CS_SUCCEED) break;
-                    Columns.FillColumn(I - 1, Fmt);
-                    BindAsText(FExecCmd, I, Fmt, *Records.Items(I - 1), DisplayWidth(Fmt));
-                }
+                BindResultAsText(FExecCmd, N, Columns, Records);
                 CS_INT Rows = 0;
                 while (ct_fetch(FExecCmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
                     Records.ReadBindTexts();

@@ -239,9 +239,7 @@ void TCTCustomDataSet::RunPostStatement(TUpdateKind Kind, const std::string& Tex
     Q->SQL()->SetText(Final);
     Q->Params()->Assign(&Sent);
     Trace(tkFlow, Final);
-    const bool InTx = SQLOptions().Contains(soUseTransaction);
-    if (InTx) FEffDb->StartTransaction();
-    try {
+    InPostTransaction([&] {
         Q->ExecSQL();
         FRowsAffected = Q->RowsAffected();
         // Nothing matched the old values: someone else changed or deleted the row.
@@ -253,17 +251,7 @@ void TCTCustomDataSet::RunPostStatement(TUpdateKind Kind, const std::string& Tex
             }
             Trace(tkColumns, "Open-Client: RowCount : " + IntToStr(FRowsAffected));
         }
-        if (InTx) FEffDb->Commit();
-    } catch (...) {
-        if (InTx) {
-            try {
-                FEffDb->Rollback();
-            } catch (...) {
-                // The statement's own error is the one to report.
-            }
-        }
-        throw;
-    }
+    });
 }
 
 bool TCTCustomDataSet::PostByStoredProc(TUpdateKind Kind) {
@@ -273,22 +261,27 @@ bool TCTCustomDataSet::PostByStoredProc(TUpdateKind Kind) {
     const std::string Name = Kind == ukInsert   ? Procs->InsertStoredProc()
                              : Kind == ukModify ? Procs->ModifyStoredProc()
                                                 : Procs->DeleteStoredProc();
+    bool Done = false;
+    InPostTransaction([&] { Done = ApplyByStoredProc(Name, Kind); });
+    return Done;
+}
+
+void TCTCustomDataSet::InPostTransaction(const std::function<void()>& Post) {
     const bool InTx = SQLOptions().Contains(soUseTransaction);
     if (InTx) FEffDb->StartTransaction();
-    bool Done = false;
     try {
-        Done = ApplyByStoredProc(Name, Kind);
+        Post();
         if (InTx) FEffDb->Commit();
     } catch (...) {
         if (InTx) {
             try {
                 FEffDb->Rollback();
             } catch (...) {
+                // The post's own error is the one to report.
             }
         }
         throw;
     }
-    return Done;
 }
 
 // ---------------------------------------------------------------------------
@@ -347,14 +340,18 @@ std::string TCTCustomDataSet::SelectFirstValue(const std::string& Text) {
     return Value;
 }
 
-void TCTCustomDataSet::CheckSingleRecord() {
-    if (Trim(FUpdateTable).empty()) RaiseCTBadSQLException(SMissingTableName, this);
+void TCTCustomDataSet::PrepareOneValue(TParams& Kept) {
     ResolveDatabase();
     ConnectDatabase();
     if (!FPostParams) FPostParams = std::make_unique<TParams>(this);
-    TParams Kept(this);
     Kept.Assign(FPostParams.get());
     FPostParams->Clear();
+}
+
+void TCTCustomDataSet::CheckSingleRecord() {
+    if (Trim(FUpdateTable).empty()) RaiseCTBadSQLException(SMissingTableName, this);
+    TParams Kept(this);
+    PrepareOneValue(Kept);
     // Old values are bound as parameters by name; a null one is compared with IS NULL.
     auto Condition = [&](TField* F, const std::string& Param, std::string& Text) {
         const Variant Old = F->OldValue();
@@ -400,12 +397,8 @@ void TCTCustomDataSet::CheckSingleRecord() {
 }
 
 Int64 TCTCustomDataSet::GetIdentity() {
-    ResolveDatabase();
-    ConnectDatabase();
-    if (!FPostParams) FPostParams = std::make_unique<TParams>(this);
     TParams Kept(this);
-    Kept.Assign(FPostParams.get());
-    FPostParams->Clear();
+    PrepareOneValue(Kept);
     std::string Text;
     try {
         Text = SelectFirstValue("SELECT @@IDENTITY");

@@ -44,16 +44,6 @@ std::string DateTimeLiteral(TDateTime Value, bool WithDate) {
     return Buf;
 }
 
-std::string HexLiteral(const std::string& Bytes) {
-    static const char Digits[] = "0123456789ABCDEF";
-    std::string S = "0x";
-    for (unsigned char C : Bytes) {
-        S.push_back(Digits[C >> 4]);
-        S.push_back(Digits[C & 15]);
-    }
-    return S;
-}
-
 } // namespace
 
 TCTQuery::TCTQuery(TComponent* AOwner)

@@ -163,14 +163,7 @@ void TCTStoredProc::GetProcParams() {
         CheckMessages();
         TCSColumnDataManager Columns(0);
         TCSRecordDataManager Records(0);
-        Columns.Grow(N);
-        Records.Grow(N);
-        for (int I = 1; I <= N; ++I) {
-            CS_DATAFMT Fmt{};
-            if (ct_describe(FCallCmd, I, &Fmt) != CS_SUCCEED) break;
-            Columns.FillColumn(I - 1, Fmt);
-            BindAsText(FCallCmd, I, Fmt, *Records.Items(I - 1), DisplayWidth(Fmt));
-        }
+        BindResultAsText(FCallCmd, N, Columns, Records);
         CheckMessages();
         CS_INT Rows = 0;
         while (N >= 4 && ct_fetch(FCallCmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {

@@ -122,19 +122,10 @@ TCTTable::TCTTable(TComponent* AOwner)
     SetFetchIdentity(false);
     SetFetchRows(10);
     SetStatementKind(skTable);
-    MasterLink()->OnMasterChange = [this](TDataLink*) { MasterChanged(); };
-    MasterLink()->OnMasterDisable = [this](TDataLink*) { MasterDisabled(); };
+    FollowMaster([this] { MasterChanged(); }, [this] { MasterDisabled(); });
 }
 
-TCTTable::~TCTTable() {
-    Destroying();
-    try {
-        Close();
-    } catch (...) {
-    }
-    MasterLink()->OnMasterChange = nullptr;
-    MasterLink()->OnMasterDisable = nullptr;
-}
+TCTTable::~TCTTable() { CloseDetail(); }
 
 void TCTTable::SetTableName(const std::string& Value) { FTableName = Trim(Value); }
 
