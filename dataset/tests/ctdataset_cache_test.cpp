@@ -32,8 +32,8 @@ protected:
                                      : TSQLOptions{soAutoFetchAll});
         return Q;
     }
-    // Three changes in this order: row 1 renamed, row 4 inserted, row 3 deleted.
-    void ThreeChanges(TCTQuery* Q) {
+    // Two changes in this order: row 1 renamed, row 4 inserted.
+    void TwoChanges(TCTQuery* Q) {
         ASSERT_TRUE(Locate(Q, 1));
         Q->Edit();
         Q->FieldByName("name")->SetAsString("Anna");
@@ -42,6 +42,10 @@ protected:
         Q->FieldByName("id")->SetAsInteger(4);
         Q->FieldByName("name")->SetAsString("Dee");
         Q->Post();
+    }
+    // The two changes, then row 3 deleted.
+    void ThreeChanges(TCTQuery* Q) {
+        ASSERT_NO_FATAL_FAILURE(TwoChanges(Q));
         ASSERT_TRUE(Locate(Q, 3));
         Q->Delete();
     }
@@ -143,14 +147,7 @@ TEST_F(CacheTest, OnUpdateRecordAnswersOnTheLastChange) {
         SCOPED_TRACE(static_cast<int>(C.Last));
         Srv.Sql("delete emp where id in (1, 4)\ninsert emp (id, name) values (1, 'Ann')");
         TCTQuery* Q = OpenCached(true);
-        ASSERT_TRUE(Locate(Q, 1));
-        Q->Edit();
-        Q->FieldByName("name")->SetAsString("Anna");
-        Q->Post();
-        Q->Append();
-        Q->FieldByName("id")->SetAsInteger(4);
-        Q->FieldByName("name")->SetAsString("Dee");
-        Q->Post();
+        ASSERT_NO_FATAL_FAILURE(TwoChanges(Q));
         Q->OnUpdateRecord = [&](TDataSet*, TUpdateKind Kind, TUpdateAction& Action) {
             Action = Kind == ukModify ? uaRetry : C.Last;
         };

@@ -9,22 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "core/database.h"
 #include "core/exceptions.h"
-#include "core/msghandler.h"
-#include "core/tests/live_server.h"
 #include "core/texts.h"
 #include "dataset/clientdataset.h"
 #include "dataset/ctdataset.h"
 #include "dataset/memdataset.h"
+#include "dataset/tests/livedatabase.h"
 #include "db/bcd.h"
 #include "db/datasource.h"
 #include "db/fields.h"
 #include "rtl/sysutils.h"
-#include "ui/services.h"
 
 using namespace tarnix;
 using namespace db;
+using namespace tarnix::testing;
 
 namespace {
 
@@ -42,27 +40,14 @@ protected:
     rtl::TStrings* SQLText() const override { return const_cast<rtl::TStringList*>(&Text); }
 };
 
-class CTDataSets : public ::testing::Test {
+class CTDataSets : public LiveDatabaseTest {
 protected:
+    CTDataSets() : LiveDatabaseTest("dbMain") {}
     void SetUp() override {
         Srv.Sql("create table t (id int, name varchar(20))\n"
                 "insert t values (1, 'a')\ninsert t values (2, 'b')\ninsert t values (3, 'c')\n"
                 "insert t values (4, 'd')\ninsert t values (5, 'e')");
-        ui::MessageBoxLog().clear();
-        ui::SetMessageBoxHook([](const ui::TMessageBoxRecord&) { return ui::IDOK_; });
-        SetMessageWindowHook([](const TMessageWindowRecord&) {});
-        Form = std::make_unique<rtl::TComponent>(nullptr);
-        Db = new TCTLibDatabase(Form.get());
-        Db->SetName("dbMain");
-        Db->SetServerName(Srv.Name());
-        Db->SetUserName("sa");
-        Db->SetLoginPrompt(false);
-        Db->SetRdbms(RdbmsSybase);
-    }
-    void TearDown() override {
-        Form.reset();
-        ui::SetMessageBoxHook(nullptr);
-        SetMessageWindowHook(nullptr);
+        LiveDatabaseTest::SetUp();
     }
     TCTQueryDataSet* NewQuery(const std::string& Name, const std::string& SQL, bool Cursor = false) {
         auto* Q = new TCTQueryDataSet(Form.get());
@@ -72,15 +57,6 @@ protected:
         Q->SQL()->SetText(SQL);
         return Q;
     }
-    static std::vector<std::string> Column(TCTCustomDataSet& DS, const std::string& Field) {
-        std::vector<std::string> Values;
-        for (DS.First(); !DS.Eof(); DS.Next()) Values.push_back(DS.FieldByName(Field)->AsString());
-        return Values;
-    }
-
-    tarnix::testing::LiveServer Srv;
-    std::unique_ptr<rtl::TComponent> Form;
-    TCTLibDatabase* Db = nullptr;
 };
 
 // ---- Opening ------------------------------------------------------------------

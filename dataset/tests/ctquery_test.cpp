@@ -8,17 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "core/database.h"
-#include "core/msghandler.h"
-#include "core/tests/live_server.h"
 #include "dataset/ctquery.h"
+#include "dataset/tests/livedatabase.h"
 #include "db/datasource.h"
 #include "db/fields.h"
 #include "rtl/sysutils.h"
-#include "ui/services.h"
 
 using namespace tarnix;
 using namespace db;
+using namespace tarnix::testing;
 
 namespace {
 
@@ -28,27 +26,15 @@ public:
     explicit TTextQuery(rtl::TComponent* AOwner) : TCTQuery(AOwner) { SetUsePrepare(false); }
 };
 
-class CTQueries : public ::testing::Test {
+class CTQueries : public LiveDatabaseTest {
 protected:
+    CTQueries() : LiveDatabaseTest("dbQuery") {}
     void SetUp() override {
         Srv.Sql("create table t (id int, name varchar(20), amount float null)\n"
                 "insert t values (1, 'a', 1.5)\ninsert t values (2, 'b', 2.5)\ninsert t values (3, 'c', null)\n"
                 "insert t values (4, 'O''Brien', 4.25)\ninsert t values (5, 'e', 5)\n"
                 "create table u (id int, v varchar(10))\ninsert u values (1, 'x')\ninsert u values (4, 'y')");
-        ui::SetMessageBoxHook([](const ui::TMessageBoxRecord&) { return ui::IDOK_; });
-        SetMessageWindowHook([](const TMessageWindowRecord&) {});
-        Form = std::make_unique<rtl::TComponent>(nullptr);
-        Db = new TCTLibDatabase(Form.get());
-        Db->SetName("dbQuery");
-        Db->SetServerName(Srv.Name());
-        Db->SetUserName("sa");
-        Db->SetLoginPrompt(false);
-        Db->SetRdbms(RdbmsSybase);
-    }
-    void TearDown() override {
-        Form.reset();
-        ui::SetMessageBoxHook(nullptr);
-        SetMessageWindowHook(nullptr);
+        LiveDatabaseTest::SetUp();
     }
     template <class Q = TCTQuery> Q* NewQuery(const std::string& SQL) {
         auto* Query = new Q(Form.get());
@@ -57,16 +43,6 @@ protected:
         Query->SQL()->SetText(SQL);
         return Query;
     }
-    static std::vector<std::string> Column(TDataSet& DS, const std::string& Field) {
-        std::vector<std::string> Values;
-        for (DS.First(); !DS.Eof(); DS.Next()) Values.push_back(DS.FieldByName(Field)->AsString());
-        return Values;
-    }
-
-    tarnix::testing::LiveServer Srv;
-    std::unique_ptr<rtl::TComponent> Form;
-    TCTLibDatabase* Db = nullptr;
-    int Count = 0;
 };
 
 using Strs = std::vector<std::string>;

@@ -9,22 +9,22 @@
 #include <vector>
 
 #include "core/database.h"
-#include "core/msghandler.h"
-#include "core/tests/live_server.h"
 #include "dataset/ctstoredproc.h"
+#include "dataset/tests/livedatabase.h"
 #include "db/fields.h"
 #include "rtl/sysutils.h"
-#include "ui/services.h"
 
 using namespace tarnix;
 using namespace db;
+using namespace tarnix::testing;
 
 namespace {
 
 using Strs = std::vector<std::string>;
 
-class CTStoredProcs : public ::testing::Test {
+class CTStoredProcs : public LiveDatabaseTest {
 protected:
+    CTStoredProcs() : LiveDatabaseTest("dbProc") {}
     void SetUp() override {
         Srv.Sql("create table t (id int, name varchar(20))\n"
                 "insert t values (1, 'a')\ninsert t values (2, 'b')\ninsert t values (3, 'c')");
@@ -33,20 +33,7 @@ protected:
         Srv.Sql("create procedure rows_above @lo int as\n"
                 "begin select id, name from t where id > @lo order by id return 7 end");
         Srv.Sql("create procedure noparams as return 0");
-        ui::SetMessageBoxHook([](const ui::TMessageBoxRecord&) { return ui::IDOK_; });
-        SetMessageWindowHook([](const TMessageWindowRecord&) {});
-        Form = std::make_unique<rtl::TComponent>(nullptr);
-        Db = new TCTLibDatabase(Form.get());
-        Db->SetName("dbProc");
-        Db->SetServerName(Srv.Name());
-        Db->SetUserName("sa");
-        Db->SetLoginPrompt(false);
-        Db->SetRdbms(RdbmsSybase);
-    }
-    void TearDown() override {
-        Form.reset();
-        ui::SetMessageBoxHook(nullptr);
-        SetMessageWindowHook(nullptr);
+        LiveDatabaseTest::SetUp();
     }
     TCTStoredProc* NewProc(bool ByDbName = false) {
         auto* P = new TCTStoredProc(Form.get());
@@ -68,11 +55,6 @@ protected:
     static std::string Entry(const std::string& Name, TFieldType T, TParamType K) {
         return Name + " " + std::to_string(int(T)) + " " + std::to_string(int(K));
     }
-
-    tarnix::testing::LiveServer Srv;
-    std::unique_ptr<rtl::TComponent> Form;
-    TCTLibDatabase* Db = nullptr;
-    int Count = 0;
 };
 
 TEST_F(CTStoredProcs, ParametersComeFromTheSybaseCatalogWithTheirDirection) {

@@ -9,23 +9,23 @@
 
 #include "core/database.h"
 #include "core/exceptions.h"
-#include "core/msghandler.h"
-#include "core/tests/live_server.h"
 #include "core/texts.h"
 #include "dataset/cttable.h"
+#include "dataset/tests/livedatabase.h"
 #include "db/datasource.h"
 #include "db/fields.h"
 #include "db/params.h"
 #include "rtl/sysutils.h"
-#include "ui/services.h"
 
 using namespace tarnix;
 using namespace db;
+using namespace tarnix::testing;
 
 namespace {
 
-class Tables : public ::testing::Test {
+class Tables : public LiveDatabaseTest {
 protected:
+    Tables() : LiveDatabaseTest("dbMain") {}
     void SetUp() override {
         Srv.Sql("create table people (id int, last varchar(20), first varchar(20), city varchar(20))\n"
                 "create unique clustered index ix_name on people (last, first)\n"
@@ -34,20 +34,7 @@ protected:
                 "insert people values (2, 'Amsel', 'Bert', 'Bern')\n"
                 "insert people values (3, 'Berg', 'Aldo', 'Bern')\n"
                 "insert people values (4, 'Ceder', 'Cleo', 'Aarau')");
-        ui::SetMessageBoxHook([](const ui::TMessageBoxRecord&) { return ui::IDOK_; });
-        SetMessageWindowHook([](const TMessageWindowRecord&) {});
-        Form = std::make_unique<rtl::TComponent>(nullptr);
-        Db = new TCTLibDatabase(Form.get());
-        Db->SetName("dbMain");
-        Db->SetServerName(Srv.Name());
-        Db->SetUserName("sa");
-        Db->SetLoginPrompt(false);
-        Db->SetRdbms(RdbmsSybase);
-    }
-    void TearDown() override {
-        Form.reset();
-        ui::SetMessageBoxHook(nullptr);
-        SetMessageWindowHook(nullptr);
+        LiveDatabaseTest::SetUp();
     }
     TCTTable* NewTable(const std::string& Name, const std::string& TableName) {
         auto* T = new TCTTable(Form.get());
@@ -55,11 +42,6 @@ protected:
         T->SetDatabase(Db);
         T->SetTableName(TableName);
         return T;
-    }
-    static std::vector<std::string> Column(TDataSet& DS, const std::string& Field) {
-        std::vector<std::string> Values;
-        for (DS.First(); !DS.Eof(); DS.Next()) Values.push_back(DS.FieldByName(Field)->AsString());
-        return Values;
     }
     // Whether a plain SELECT on the connection still returns rows.
     std::vector<std::string> SelectIds() {
@@ -71,10 +53,6 @@ protected:
         Q->Free();
         return Ids;
     }
-
-    tarnix::testing::LiveServer Srv;
-    std::unique_ptr<rtl::TComponent> Form;
-    TCTLibDatabase* Db = nullptr;
 };
 
 TEST_F(Tables, DefaultsAndTheStatement) {

@@ -7,23 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "core/database.h"
-#include "core/msghandler.h"
-#include "core/tests/live_server.h"
 #include "dataset/ctdataset.h"
 #include "dataset/ctquery.h"
 #include "dataset/ctstoredproc.h"
+#include "dataset/tests/livedatabase.h"
 #include "dataset/updatesql.h"
 #include "db/fields.h"
-#include "ui/services.h"
 
 namespace tarnix::testing {
 
 // emp: id 1 has a memo longer than 30 characters and a time 1/300 s after the
 // second (a tick that milliseconds do not show exactly); id 2 has a quote in its
 // name and nulls; id 3 is plain.
-class LiveQueryTest : public ::testing::Test {
+class LiveQueryTest : public LiveDatabaseTest {
 protected:
+    LiveQueryTest() : LiveDatabaseTest("dbPost") {}
     void SetUp() override {
         Srv.Sql("create table emp (id int not null, name varchar(30) null, note text null, "
                 "hired datetime null, pay money null)\n"
@@ -31,20 +29,7 @@ protected:
                 "'20240101 10:00:00.003', 100)\n"
                 "insert emp values (2, 'O''Hara', null, null, null)\n"
                 "insert emp values (3, 'Cy', 'short', '20240102 11:30:00', 300)");
-        ui::SetMessageBoxHook([](const ui::TMessageBoxRecord&) { return ui::IDOK_; });
-        SetMessageWindowHook([](const TMessageWindowRecord&) {});
-        Form = std::make_unique<rtl::TComponent>(nullptr);
-        Db = new TCTLibDatabase(Form.get());
-        Db->SetName("dbPost");
-        Db->SetServerName(Srv.Name());
-        Db->SetUserName("sa");
-        Db->SetLoginPrompt(false);
-        Db->SetRdbms(RdbmsSybase);
-    }
-    void TearDown() override {
-        Form.reset();
-        ui::SetMessageBoxHook(nullptr);
-        SetMessageWindowHook(nullptr);
+        LiveDatabaseTest::SetUp();
     }
 
     // A query that writes its rows back to the one table it reads (RequestLive).
@@ -81,11 +66,6 @@ protected:
     static bool Locate(TCTCustomDataSet* Q, int Id) {
         return Q->Locate("id", rtl::Variant(Id), db::TLocateOptions{});
     }
-
-    LiveServer Srv;
-    std::unique_ptr<rtl::TComponent> Form;
-    TCTLibDatabase* Db = nullptr;
-    int Count = 0;
 };
 
 } // namespace tarnix::testing
