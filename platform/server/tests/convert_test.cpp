@@ -162,3 +162,96 @@ TEST(Convert, NumbersAndDatesToTextInEveryStyle) {
     EXPECT_EQ(SmallDateTimeToText(Small, DateStyle::Iso), "2026-12-12 22:30:00.000");
     EXPECT_EQ(SmallDateTimeToText(Small, DateStyle::Full), "Dec 12 2026 10:30PM");
 }
+
+// The text every parser takes and refuses, pinned case by case: the parsers of
+// a copy In are tuned for speed, and none of this may move with them. White
+// space is the six ASCII spaces only; letters and digits are ASCII only.
+TEST(Convert, ParsersAcceptAndRefuseExactly) {
+    const TypeSpec Dt{DataType::DateTime};
+    const TypeSpec Num{DataType::Numeric, 0, 12, 2};
+    const TypeSpec Money{DataType::Money};
+    const TypeSpec Int{DataType::Int};
+    const TextCase Cases[] = {
+        // dates with a month name
+        {"dec 12 2026", Dt, "Dec 12 2026 12:00:00:000AM", ConvError::None},
+        {"DECEMBER 12, 2026 1:02:03.5 pm", Dt, "Dec 12 2026  1:02:03:500PM", ConvError::None},
+        {"Decem 12 2026", Dt, "Dec 12 2026 12:00:00:000AM", ConvError::None},
+        {"De 12 2026", Dt, "", ConvError::Syntax},
+        {"Decx 12 2026", Dt, "", ConvError::Syntax},
+        {"Dec 12 26", Dt, "Dec 12 2026 12:00:00:000AM", ConvError::None},
+        {"Dec 12 50", Dt, "Dec 12 1950 12:00:00:000AM", ConvError::None},
+        {"Dec12 2026", Dt, "Dec 12 2026 12:00:00:000AM", ConvError::None},
+        {"Dec 12 2026 x", Dt, "", ConvError::Syntax},
+        {"\t\v Dec 12 2026 \f\r\n", Dt, "Dec 12 2026 12:00:00:000AM", ConvError::None},
+        {"\xC4" "ec 12 2026", Dt, "", ConvError::Syntax},
+        {"Dec 12 2026\xA0", Dt, "", ConvError::Syntax},
+        // dates of digits
+        {"12/31/2026", Dt, "Dec 31 2026 12:00:00:000AM", ConvError::None},
+        {"12-31-26", Dt, "Dec 31 2026 12:00:00:000AM", ConvError::None},
+        {"2026.12.31", Dt, "Dec 31 2026 12:00:00:000AM", ConvError::None},
+        {"2026/12-31", Dt, "", ConvError::Syntax},
+        {"261231", Dt, "Dec 31 2026 12:00:00:000AM", ConvError::None},
+        {"20261231T10:00", Dt, "Dec 31 2026 10:00:00:000AM", ConvError::None},
+        {"2026-12-31t10:00:00.5", Dt, "Dec 31 2026 10:00:00:500AM", ConvError::None},
+        {"2028-02-29", Dt, "Feb 29 2028 12:00:00:000AM", ConvError::None},
+        {"2026-02-29", Dt, "", ConvError::Syntax},
+        {"9999-12-31 23:59:59.999", Dt, "", ConvError::Overflow},
+        {"12345", Dt, "", ConvError::Syntax},
+        // times
+        {"10:30", Dt, "Jan  1 1900 10:30:00:000AM", ConvError::None},
+        {"10:30 am", Dt, "Jan  1 1900 10:30:00:000AM", ConvError::None},
+        {"12:00AM", Dt, "Jan  1 1900 12:00:00:000AM", ConvError::None},
+        {"12:00pM", Dt, "Jan  1 1900 12:00:00:000PM", ConvError::None},
+        {"13:00PM", Dt, "", ConvError::Syntax},
+        {"24:00", Dt, "", ConvError::Syntax},
+        {"10:60", Dt, "", ConvError::Syntax},
+        {"10:30:15.1234567891", Dt, "Jan  1 1900 10:30:15:123AM", ConvError::None},
+        {"10:30:15:12", Dt, "Jan  1 1900 10:30:15:013AM", ConvError::None},
+        {"10:30:15:1234", Dt, "", ConvError::Syntax},
+        {"10:30:15:", Dt, "", ConvError::Syntax},
+        {"10:30:15.", Dt, "Jan  1 1900 10:30:15:000AM", ConvError::None},
+        {"10:", Dt, "", ConvError::Syntax},
+        {"10 PM", Dt, "Jan  1 1900 10:00:00:000PM", ConvError::None},
+        // exact numbers
+        {"12.345", Num, "12.35", ConvError::None},
+        {"12.344999", Num, "12.34", ConvError::None},
+        {"-12.345", Num, "-12.35", ConvError::None},
+        {"+ 12.5", Num, "12.50", ConvError::None},
+        {"- 12.5", Num, "-12.50", ConvError::None},
+        {"$12.50", Num, "12.50", ConvError::None},
+        {"-$1", Num, "-1.00", ConvError::None},
+        {"$-1", Num, "", ConvError::Syntax},
+        {"1,000", Num, "", ConvError::Syntax},
+        {".5", Num, "0.50", ConvError::None},
+        {"5.", Num, "5.00", ConvError::None},
+        {".", Num, "", ConvError::Syntax},
+        {"-", Num, "", ConvError::Syntax},
+        {"1e2", Num, "100.00", ConvError::None},
+        {"1E-2", Num, "0.01", ConvError::None},
+        {"1e", Num, "", ConvError::Syntax},
+        {"1e+", Num, "", ConvError::Syntax},
+        {"1.5e400", Num, "", ConvError::Overflow},
+        {"0000000000012.00", Num, "12.00", ConvError::None},
+        {"9999999999.99", Num, "9999999999.99", ConvError::None},
+        {"9999999999.995", Num, "", ConvError::Overflow},
+        {"\t7\n", Num, "7.00", ConvError::None},
+        {"1 2", Num, "", ConvError::Syntax},
+        {"\xB2", Num, "", ConvError::Syntax},
+        {"1\xA0", Num, "", ConvError::Syntax},
+        {"$5", Money, "5.0000", ConvError::None},
+        {"12.34565", Money, "12.3457", ConvError::None},
+        // integers
+        {"+5", Int, "5", ConvError::None},
+        {"- 5", Int, "", ConvError::Syntax},
+        {"0x10", Int, "", ConvError::Syntax},
+        {" \v12\f", Int, "12", ConvError::None},
+        {"1.0", Int, "", ConvError::Syntax},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.text);
+        Value v;
+        ConvError e = TextToValue(c.text, c.type, v);
+        EXPECT_EQ(e, c.error) << ConvErrorText(e);
+        if (e == ConvError::None) EXPECT_EQ(v.IsNull ? std::string("NULL") : ValueToText(v), c.expect);
+    }
+}
