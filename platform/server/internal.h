@@ -1,6 +1,7 @@
 // server/internal.h — what the server's sources share: storage of values in
 // SQLite, table descriptions, the server and session internals.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -158,6 +159,9 @@ public:
     int32_t LockTimeout = 5000;
     std::mutex Mutex;                     // guards the members below
     std::vector<FaultState> Faults;
+    // Whether Faults holds any: read without the lock by Fire, which a copy
+    // In asks for every row, and set under it wherever Faults changes.
+    std::atomic<bool> AnyFaults{false};
     int32_t NextSpid = 1;
     int64_t IdentityCounter = 0;
     int32_t DiskFreePages = -1;           // InjectDiskFull: -1 none

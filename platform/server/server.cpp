@@ -199,6 +199,7 @@ std::string ServerImpl::DbPath(const std::string& Db) const {
 }
 
 bool ServerImpl::Fire(FaultPoint Point, Message& Msg) {
+    if (!AnyFaults.load(std::memory_order_acquire)) return false;
     std::lock_guard<std::mutex> lock(Mutex);
     for (size_t i = 0; i < Faults.size(); ++i) {
         FaultState& f = Faults[i];
@@ -209,7 +210,10 @@ bool ServerImpl::Fire(FaultPoint Point, Message& Msg) {
         if (Msg.Severity == 0) Msg.Severity = 16;
         if (Msg.ServerName.empty()) Msg.ServerName = Name;
         ++f.Fired;
-        if (f.F.Repeat > 0 && f.Fired >= f.F.Repeat) Faults.erase(Faults.begin() + static_cast<long>(i));
+        if (f.F.Repeat > 0 && f.Fired >= f.F.Repeat) {
+            Faults.erase(Faults.begin() + static_cast<long>(i));
+            AnyFaults.store(!Faults.empty(), std::memory_order_release);
+        }
         return true;
     }
     return false;
@@ -305,6 +309,7 @@ int32_t Server::LockTimeout() const { return FImpl->LockTimeout; }
 void Server::InjectFault(const Fault& F) {
     std::lock_guard<std::mutex> lock(FImpl->Mutex);
     FImpl->Faults.push_back(FaultState{F, 0, 0});
+    FImpl->AnyFaults.store(true, std::memory_order_release);
 }
 
 void Server::InjectDiskFull(int32_t FreePages) {
@@ -316,6 +321,7 @@ void Server::InjectDiskFull(int32_t FreePages) {
 void Server::ClearFaults() {
     std::lock_guard<std::mutex> lock(FImpl->Mutex);
     FImpl->Faults.clear();
+    FImpl->AnyFaults.store(false, std::memory_order_release);
 }
 
 bool Server::FireFault(FaultPoint Point, Message& Msg) { return FImpl->Fire(Point, Msg); }
