@@ -19,6 +19,14 @@ const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 const char* const kMonthNames[12] = {"january", "february", "march", "april", "may", "june",
                                      "july", "august", "september", "october", "november", "december"};
 
+// The classes of the C locale, by hand: <cctype> calls through the locale's
+// table for every character, and a copy In parses every number and date.
+inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsAlpha(char c) { return (static_cast<unsigned char>(c) | 0x20u) - 'a' < 26u; }
+inline char ToUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char ToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 // Days since 1970-01-01 of a civil date (proleptic Gregorian).
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
@@ -53,8 +61,8 @@ int DaysInMonth(int y, int m) {
 }
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
     return s;
 }
 
@@ -159,7 +167,7 @@ ConvError ParseDecimal(std::string_view s, int scale, Int128& out, int maxIntDig
     int intDigits = 0;
     size_t i = 0;
     bool any = false;
-    for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
+    for (; i < s.size() && IsDigit(s[i]); ++i) {
         any = true;
         if (intPart == 0 && s[i] == '0') continue;
         if (++intDigits > 38) return ConvError::Overflow;
@@ -171,7 +179,7 @@ ConvError ParseDecimal(std::string_view s, int scale, Int128& out, int maxIntDig
     bool roundUp = false;
     if (i < s.size() && s[i] == '.') {
         ++i;
-        for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
+        for (; i < s.size() && IsDigit(s[i]); ++i) {
             any = true;
             if (fracDigits < scale) {
                 frac = frac * 10 + (s[i] - '0');
@@ -190,7 +198,7 @@ ConvError ParseDecimal(std::string_view s, int scale, Int128& out, int maxIntDig
         bool eneg = false;
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) eneg = s[i++] == '-';
         if (i >= s.size()) return ConvError::Syntax;
-        for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
+        for (; i < s.size() && IsDigit(s[i]); ++i) {
             exponent = exponent * 10 + (s[i] - '0');
             if (exponent > 400) return ConvError::Overflow;
         }
@@ -204,7 +212,7 @@ ConvError ParseDecimal(std::string_view s, int scale, Int128& out, int maxIntDig
         int pointPos = -1;
         for (char c : body) {
             if (c == '.') pointPos = static_cast<int>(digits.size());
-            else if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
+            else if (IsDigit(c)) digits += c;
         }
         if (pointPos < 0) pointPos = static_cast<int>(digits.size());
         pointPos += exponent;
@@ -234,14 +242,14 @@ struct Cursor {
     std::string_view s;
     size_t i = 0;
     void SkipSpaces() {
-        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+        while (i < s.size() && IsSpace(s[i])) ++i;
     }
     bool AtEnd() const { return i >= s.size(); }
     char Peek() const { return i < s.size() ? s[i] : '\0'; }
     int Digits(int& value, int maxDigits = 9) {
         int n = 0;
         value = 0;
-        while (i < s.size() && n < maxDigits && std::isdigit(static_cast<unsigned char>(s[i]))) {
+        while (i < s.size() && n < maxDigits && IsDigit(s[i])) {
             value = value * 10 + (s[i] - '0');
             ++i;
             ++n;
@@ -251,12 +259,14 @@ struct Cursor {
 };
 
 int MonthFromName(std::string_view w) {
+    // a month's name or its beginning, at least three letters, in any case
     if (w.size() < 3) return 0;
-    std::string lower;
-    for (char c : w) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (int m = 0; m < 12; ++m) {
         std::string_view full = kMonthNames[m];
-        if (lower.size() <= full.size() && full.substr(0, lower.size()) == lower) return m + 1;
+        if (w.size() > full.size()) continue;
+        size_t k = 0;
+        while (k < w.size() && ToLower(w[k]) == full[k]) ++k;
+        if (k == w.size()) return m + 1;
     }
     return 0;
 }
@@ -277,7 +287,7 @@ bool ParseTime(Cursor& c, int32_t& ticks, bool& dayCarry) {
                 ++c.i;
                 int64_t num = 0, den = 1;
                 int n = 0;
-                while (c.i < c.s.size() && std::isdigit(static_cast<unsigned char>(c.s[c.i]))) {
+                while (c.i < c.s.size() && IsDigit(c.s[c.i])) {
                     if (n < 9) {
                         num = num * 10 + (c.s[c.i] - '0');
                         den *= 10;
@@ -297,9 +307,9 @@ bool ParseTime(Cursor& c, int32_t& ticks, bool& dayCarry) {
     }
     c.SkipSpaces();
     if (c.i + 1 < c.s.size() + 1 && c.i < c.s.size()) {
-        char a = static_cast<char>(std::toupper(static_cast<unsigned char>(c.Peek())));
+        char a = ToUpper(c.Peek());
         if ((a == 'A' || a == 'P') && c.i + 1 < c.s.size() &&
-            std::toupper(static_cast<unsigned char>(c.s[c.i + 1])) == 'M') {
+            ToUpper(c.s[c.i + 1]) == 'M') {
             if (h < 1 || h > 12) return false;
             if (a == 'A' && h == 12) h = 0;
             if (a == 'P' && h != 12) h += 12;
@@ -584,10 +594,10 @@ ConvError ParseDateTime(std::string_view Text, DateTime& Out) {
     if (c.s.empty()) return ConvError::Syntax;
     int y = 1900, m = 1, d = 1;
     bool haveDate = false;
-    if (std::isalpha(static_cast<unsigned char>(c.Peek()))) {
+    if (IsAlpha(c.Peek())) {
         // mon dd yyyy
         size_t start = c.i;
-        while (c.i < c.s.size() && std::isalpha(static_cast<unsigned char>(c.s[c.i]))) ++c.i;
+        while (c.i < c.s.size() && IsAlpha(c.s[c.i])) ++c.i;
         m = MonthFromName(c.s.substr(start, c.i - start));
         if (m == 0) return ConvError::Syntax;
         c.SkipSpaces();
@@ -714,7 +724,7 @@ ConvError ParseInteger(std::string_view s, Int128& out) {
     if (s.empty()) return ConvError::Syntax;
     Int128 v = 0;
     for (char ch : s) {
-        if (!std::isdigit(static_cast<unsigned char>(ch))) return ConvError::Syntax;
+        if (!IsDigit(ch)) return ConvError::Syntax;
         v = v * 10 + (ch - '0');
         if (v > (static_cast<Int128>(1) << 70)) return ConvError::Overflow;
     }

@@ -39,17 +39,6 @@ const char* TypeName(DataType Type) {
     return "illegal";
 }
 
-bool IsCharType(DataType T) {
-    return T == DataType::Char || T == DataType::VarChar || T == DataType::LongChar || T == DataType::Text ||
-           T == DataType::UniChar || T == DataType::Sensitivity || T == DataType::Boundary;
-}
-
-bool IsBinaryType(DataType T) {
-    return T == DataType::Binary || T == DataType::VarBinary || T == DataType::LongBinary || T == DataType::Image;
-}
-
-bool IsByteType(DataType T) { return IsCharType(T) || IsBinaryType(T); }
-
 bool IsNumericType(DataType T) { return T == DataType::Numeric || T == DataType::Decimal; }
 
 bool IsDateType(DataType T) {

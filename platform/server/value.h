@@ -50,9 +50,15 @@ enum class DataType : int32_t {
 const char* TypeName(DataType Type);
 
 // True for types whose value is held in Value::Bytes.
-bool IsByteType(DataType Type);      // char, varchar, text, binary, varbinary, image, long*, unichar
-bool IsCharType(DataType Type);      // char, varchar, longchar, text, unichar
-bool IsBinaryType(DataType Type);    // binary, varbinary, longbinary, image
+// (Inline: a copy In asks them of every value.)
+inline bool IsCharType(DataType T) {   // char, varchar, longchar, text, unichar
+    return T == DataType::Char || T == DataType::VarChar || T == DataType::LongChar || T == DataType::Text ||
+           T == DataType::UniChar || T == DataType::Sensitivity || T == DataType::Boundary;
+}
+inline bool IsBinaryType(DataType T) {   // binary, varbinary, longbinary, image
+    return T == DataType::Binary || T == DataType::VarBinary || T == DataType::LongBinary || T == DataType::Image;
+}
+inline bool IsByteType(DataType T) { return IsCharType(T) || IsBinaryType(T); }   // both of them
 bool IsNumericType(DataType Type);   // numeric, decimal
 bool IsDateType(DataType Type);      // datetime, datetime4, date, time
 bool IsIntegerType(DataType Type);   // tinyint, smallint, int, bigint, bit, ushort, long
