@@ -88,20 +88,29 @@ bool ReadColumn(CS_BLKDESC* Desc, size_t I, srv::Value& Out, std::string& Error)
         Out.SetNull(C.Type);
         return true;
     }
-    thread_local srv::Value In;
-    srv::Value& Src = SameKind(ServerType(T), C.Type) ? Out : In;
-    srv::ConvError E = Unpack(T, B.Buffer, Len, Src);
-    if (E == srv::ConvError::None) {
-        if (&Src == &Out) {
-            Out.Type = C.Type;
-            if (srv::IsCharType(C.Type) && C.MaxLength > 0 && Out.Bytes.size() > static_cast<size_t>(C.MaxLength) &&
-                C.Type != srv::DataType::Text)
-                E = srv::ConvError::Truncated;
-            else if (srv::IsBinaryType(C.Type) && C.MaxLength > 0 &&
-                     Out.Bytes.size() > static_cast<size_t>(C.MaxLength) && C.Type != srv::DataType::Image)
-                E = srv::ConvError::Truncated;
-        } else {
-            E = srv::ConvertValue(In, srv::TypeSpec{C.Type, C.MaxLength, C.Precision, C.Scale}, Out);
+    srv::ConvError E;
+    if (IsCharFormat(T) && T != CS_VARCHAR_TYPE && Len >= 0 && (Len == 0 || B.Buffer) &&
+        !srv::IsCharType(C.Type) && !srv::IsBinaryType(C.Type)) {
+        // Text for a number or a date: parsed where it lies, without first
+        // copying it into a character value.
+        E = srv::TextToValue(std::string_view(static_cast<const char*>(B.Buffer), static_cast<size_t>(Len)),
+                             srv::TypeSpec{C.Type, C.MaxLength, C.Precision, C.Scale}, Out);
+    } else {
+        thread_local srv::Value In;
+        srv::Value& Src = SameKind(ServerType(T), C.Type) ? Out : In;
+        E = Unpack(T, B.Buffer, Len, Src);
+        if (E == srv::ConvError::None) {
+            if (&Src == &Out) {
+                Out.Type = C.Type;
+                if (srv::IsCharType(C.Type) && C.MaxLength > 0 && Out.Bytes.size() > static_cast<size_t>(C.MaxLength) &&
+                    C.Type != srv::DataType::Text)
+                    E = srv::ConvError::Truncated;
+                else if (srv::IsBinaryType(C.Type) && C.MaxLength > 0 &&
+                         Out.Bytes.size() > static_cast<size_t>(C.MaxLength) && C.Type != srv::DataType::Image)
+                    E = srv::ConvError::Truncated;
+            } else {
+                E = srv::ConvertValue(In, srv::TypeSpec{C.Type, C.MaxLength, C.Precision, C.Scale}, Out);
+            }
         }
     }
     if (E == srv::ConvError::None) return true;
