@@ -16,8 +16,8 @@ namespace {
 
 const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char* const kMonthNames[12] = {"january", "february", "march", "april", "may", "june",
-                                     "july", "august", "september", "october", "november", "december"};
+constexpr std::string_view kMonthNames[12] = {"january", "february", "march", "april", "may", "june",
+                                              "july", "august", "september", "october", "november", "december"};
 
 // The classes of the C locale, by hand: <cctype> calls through the locale's
 // table for every character, and a copy In parses every number and date.
