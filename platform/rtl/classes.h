@@ -398,6 +398,13 @@ public:
 protected:
     // Tells the collection: Update(this), or Update(nil) when AllItems.
     void Changed(bool AllItems);
+    // A property setter's body: stores Value and tells the collection, only when it differs.
+    template <typename T, typename V>
+    void ChangeValue(T& Field, const V& Value, bool AllItems = false) {
+        if (Field == Value) return;
+        Field = Value;
+        Changed(AllItems);
+    }
 
 private:
     friend class TCollection;

@@ -74,15 +74,11 @@ void TO32LookOutBtnItem::Assign(rtl::TPersistent* Source) {
 }
 
 void TO32LookOutBtnItem::SetCaption(const std::string& Value) {
-    if (FCaption == Value) return;
-    FCaption = Value;
-    Changed(false);
+    ChangeValue(FCaption, Value);
 }
 
 void TO32LookOutBtnItem::SetIconIndex(int Value) {
-    if (FIconIndex == Value) return;
-    FIconIndex = Value;
-    Changed(false);
+    ChangeValue(FIconIndex, Value);
 }
 
 TO32LookOutFolder::TO32LookOutFolder(rtl::TCollection* Collection) : TO32CollectionItem(Collection) {
@@ -113,21 +109,15 @@ TO32LookOutBtnItem* TO32LookOutFolder::AddItem(const std::string& Caption, int I
 }
 
 void TO32LookOutFolder::SetCaption(const std::string& Value) {
-    if (FCaption == Value) return;
-    FCaption = Value;
-    Changed(false);
+    ChangeValue(FCaption, Value);
 }
 
 void TO32LookOutFolder::SetEnabled(bool Value) {
-    if (FEnabled == Value) return;
-    FEnabled = Value;
-    Changed(false);
+    ChangeValue(FEnabled, Value);
 }
 
 void TO32LookOutFolder::SetIconSize(TO32IconSize Value) {
-    if (FIconSize == Value) return;
-    FIconSize = Value;
-    Changed(false);
+    ChangeValue(FIconSize, Value);
 }
 
 void TO32LookOutFolder::SetFolderType(TO32FolderType Value) {

@@ -60,34 +60,24 @@ TO32SBContainer* TO32StatusPanel::Container() const {
 }
 
 void TO32StatusPanel::SetText(const std::string& Value) {
-    if (FText == Value) return;
-    FText = Value;
-    Changed(false);
+    ChangeValue(FText, Value);
 }
 
 void TO32StatusPanel::SetWidth(int Value) {
-    if (FWidth == Value) return;
-    FWidth = Value;
-    Changed(true);
+    ChangeValue(FWidth, Value, true);
 }
 
 void TO32StatusPanel::SetAlignment(TAlignment Value) {
-    if (FAlignment == Value) return;
-    FAlignment = Value;
-    Changed(false);
+    ChangeValue(FAlignment, Value);
 }
 
 void TO32StatusPanel::SetBevel(TO32StatusPanelBevel Value) {
-    if (FBevel == Value) return;
-    FBevel = Value;
-    Changed(false);
+    ChangeValue(FBevel, Value);
 }
 
 void TO32StatusPanel::SetBiDiMode(TBiDiMode Value) {
     FParentBiDiMode = false;
-    if (FBiDiMode == Value) return;
-    FBiDiMode = Value;
-    Changed(false);
+    ChangeValue(FBiDiMode, Value);
 }
 
 void TO32StatusPanel::SetParentBiDiMode(bool Value) {
