@@ -125,6 +125,12 @@ void TO32RegexEngine::rcClearTable() {
     FTable.reserve(64);
 }
 
+// The states whose closure the trace shows: those that take a character, and the start.
+bool TO32RegexEngine::HasClosure(Integer State) const {
+    const TO32NFAMatchType Kind = FTable[static_cast<size_t>(State)].Kind;
+    return State != StateCount() - 1 && ((Kind != mtNone && Kind != mtUnused) || State == FStartState);
+}
+
 // ---------------------------------------------------------------------------
 // Parsing
 // ---------------------------------------------------------------------------
@@ -132,6 +138,9 @@ void TO32RegexEngine::rcClearTable() {
 char TO32RegexEngine::Cur() const {
     return FPosn < Length(FRegexStr) ? FRegexStr[static_cast<size_t>(FPosn)] : '\0';
 }
+
+// The expression is taken by its length: a NUL inside it is an ordinary character.
+bool TO32RegexEngine::AtEnd() const { return FPosn >= Length(FRegexStr); }
 
 bool TO32RegexEngine::IsMetaChar(char Ch) const {
     return Ch != '\0' && std::string_view(MetaChars).find(Ch) != std::string_view::npos;
@@ -145,30 +154,30 @@ char TO32RegexEngine::Fold(char Ch) const {
 
 Integer TO32RegexEngine::rcAddState(TO32NFAMatchType Kind, char Ch, std::unique_ptr<std::bitset<256>> Set,
                                     Integer Next1, Integer Next2) {
-    auto State = std::make_unique<TNFAState>();
-    State->Kind = Kind;
-    State->Ch = Ch;
-    State->ClassSet = std::move(Set);
-    State->Next1 = Next1;
-    State->Next2 = Next2;
+    TNFAState State;
+    State.Kind = Kind;
+    State.Ch = Ch;
+    State.ClassSet = std::move(Set);
+    State.Next1 = Next1;
+    State.Next2 = Next2;
     FTable.push_back(std::move(State));
     return StateCount() - 1;
 }
 
 void TO32RegexEngine::rcSetState(Integer State, Integer Next1, Integer Next2) {
     if (State < 0 || State >= StateCount()) Assertion("trying to change an invalid state");
-    FTable[static_cast<size_t>(State)]->Next1 = Next1;
-    FTable[static_cast<size_t>(State)]->Next2 = Next2;
+    FTable[static_cast<size_t>(State)].Next1 = Next1;
+    FTable[static_cast<size_t>(State)].Next2 = Next2;
 }
 
 Integer TO32RegexEngine::rcParseAnchorExpr() {
-    if (Cur() == '^') {
+    if (!AtEnd() && Cur() == '^') {
         FAnchorStart = true;
         Advance();
         rcLog("parsed start anchor");
     }
     Integer Result = rcParseExpr();
-    if (Result != ErrorState && Cur() == '$') {
+    if (Result != ErrorState && !AtEnd() && Cur() == '$') {
         FAnchorEnd = true;
         Advance();
         rcLog("parsed end anchor");
@@ -176,31 +185,50 @@ Integer TO32RegexEngine::rcParseAnchorExpr() {
     return Result;
 }
 
-// Each fragment leaves by "the next state to be added": the left branch of '|' therefore
-// ends in E1, and E1 in whatever follows the right branch.
+// expr := term ['|' expr], read as a loop so that a long chain of alternatives costs no
+// stack. Each fragment leaves by "the next state to be added": the left branch of '|'
+// therefore ends in E1, and E1 in whatever follows the right branch. The links are set
+// from the last '|' back to the first, as the recursive reading would set them.
 Integer TO32RegexEngine::rcParseExpr() {
-    Integer StartState1 = rcParseTerm();
-    if (StartState1 == ErrorState) return ErrorState;
-    if (Cur() != '|') return StartState1;
-    rcLog("OR (alternation)");
-    Advance();
-    Integer EndState1 = rcAddState(mtNone, '\0', nullptr, -1, -1);
-    Integer Result = rcAddState(mtNone, '\0', nullptr, -1, -1);
-    Integer StartState2 = rcParseExpr();
-    if (StartState2 == ErrorState) return ErrorState;
-    rcSetState(Result, StartState1, StartState2);
-    rcSetState(EndState1, StateCount(), -1);
-    return Result;
+    struct TAlternative { Integer Left, EndState1, Split; };
+    std::vector<TAlternative> Pending;
+    Integer Right;
+    for (;;) {
+        Integer Left = rcParseTerm();
+        if (Left == ErrorState) return ErrorState;
+        if (AtEnd() || Cur() != '|') {
+            Right = Left;
+            break;
+        }
+        rcLog("OR (alternation)");
+        Advance();
+        Integer EndState1 = rcAddState(mtNone, '\0', nullptr, -1, -1);
+        Integer Split = rcAddState(mtNone, '\0', nullptr, -1, -1);
+        Pending.push_back({Left, EndState1, Split});
+    }
+    for (auto It = Pending.rbegin(); It != Pending.rend(); ++It) {
+        rcSetState(It->Split, It->Left, Right);
+        rcSetState(It->EndState1, StateCount(), -1);
+        Right = It->Split;
+    }
+    return Right;
 }
 
+bool TO32RegexEngine::StartsTerm() const {
+    if (AtEnd()) return false;
+    char Ch = Cur();
+    return Ch == '(' || Ch == '[' || Ch == '.' || !IsMetaChar(Ch);
+}
+
+// term := factor [term], read as a loop: each further factor is joined to the one before
+// by a no-cost state J whose link is set once the factor is parsed.
 Integer TO32RegexEngine::rcParseTerm() {
     Integer Result = rcParseFactor();
     if (Result == ErrorState) return ErrorState;
-    char Ch = Cur();
-    if (Ch == '(' || Ch == '[' || Ch == '.' || (Ch != '\0' && !IsMetaChar(Ch))) {
+    while (StartsTerm()) {
         rcLog("concatenation");
         Integer EndState1 = rcAddState(mtNone, '\0', nullptr, -1, -1);
-        Integer StartState2 = rcParseTerm();
+        Integer StartState2 = rcParseFactor();
         if (StartState2 == ErrorState) return ErrorState;
         rcSetState(EndState1, StartState2, -1);
     }
@@ -210,7 +238,7 @@ Integer TO32RegexEngine::rcParseTerm() {
 Integer TO32RegexEngine::rcParseFactor() {
     Integer StartStateAtom = rcParseAtom();
     if (StartStateAtom == ErrorState) return ErrorState;
-    switch (Cur()) {
+    switch (AtEnd() ? '\0' : Cur()) {
     case '*': {
         rcLog("zero or more closure");
         Advance();
@@ -238,13 +266,21 @@ Integer TO32RegexEngine::rcParseFactor() {
 }
 
 Integer TO32RegexEngine::rcParseAtom() {
-    switch (Cur()) {
+    switch (AtEnd() ? '\0' : Cur()) {
     case '(': {
+        // Groups are the only recursion left: bounded, so that no expression can run the
+        // stack out (a thread's stack on Windows is 1 MB).
+        if (FDepth >= MaxNesting) {
+            FErrorCode = recTooDeep;
+            return ErrorState;
+        }
         Advance();
         rcLog("parsed open paren");
+        ++FDepth;
         Integer Result = rcParseExpr();
+        --FDepth;
         if (Result == ErrorState) return ErrorState;
-        if (Cur() != ')') {
+        if (AtEnd() || Cur() != ')') {
             FErrorCode = recNoCloseParen;
             return ErrorState;
         }
@@ -256,7 +292,7 @@ Integer TO32RegexEngine::rcParseAtom() {
         Advance();
         rcLog("parsed open square bracket (start of class)");
         TO32NFAMatchType Kind = mtClass;
-        if (Cur() == '^') {
+        if (!AtEnd() && Cur() == '^') {
             Advance();
             rcLog("it is a negated class");
             Kind = mtNegClass;
@@ -265,7 +301,7 @@ Integer TO32RegexEngine::rcParseAtom() {
         }
         auto Set = std::make_unique<std::bitset<256>>();
         if (!rcParseCharClass(*Set)) return ErrorState;
-        if (Cur() != ']')
+        if (AtEnd() || Cur() != ']')
             Assertion("the rcParseCharClass terminated without finding a closing square bracket");
         Advance();
         rcLog("parsed close square bracket (end of class)");
@@ -284,11 +320,11 @@ Integer TO32RegexEngine::rcParseAtom() {
 }
 
 Integer TO32RegexEngine::rcParseChar() {
-    char Ch = Cur();
-    if (Ch == '\0') {
+    if (AtEnd()) {
         FErrorCode = recSuddenEnd;
         return ErrorState;
     }
+    char Ch = Cur();
     if (IsMetaChar(Ch)) {
         FErrorCode = recMetaChar;
         return ErrorState;
@@ -296,11 +332,11 @@ Integer TO32RegexEngine::rcParseChar() {
     if (Ch == '\\') {
         // A '\' with nothing after it is an expression that ends too soon.
         Advance();
-        Ch = Cur();
-        if (Ch == '\0') {
+        if (AtEnd()) {
             FErrorCode = recSuddenEnd;
             return ErrorState;
         }
+        Ch = Cur();
     }
     rcLog("parsed char: " + Quoted(Ch));
     Advance();
@@ -310,7 +346,7 @@ Integer TO32RegexEngine::rcParseChar() {
 
 bool TO32RegexEngine::rcParseCharClass(std::bitset<256>& Set) {
     if (!rcParseCharRange(Set)) return false;
-    while (Cur() != ']') {
+    while (AtEnd() || Cur() != ']') {
         if (!rcParseCharRange(Set)) return false;
     }
     return true;
@@ -319,7 +355,7 @@ bool TO32RegexEngine::rcParseCharClass(std::bitset<256>& Set) {
 bool TO32RegexEngine::rcParseCharRange(std::bitset<256>& Set) {
     char LoChar;
     if (!rcParseCharClassChar(LoChar)) return false;
-    if (Cur() != '-') {
+    if (AtEnd() || Cur() != '-') {
         Set.set(static_cast<unsigned char>(Fold(LoChar)));
         return true;
     }
@@ -338,22 +374,22 @@ bool TO32RegexEngine::rcParseCharRange(std::bitset<256>& Set) {
 }
 
 bool TO32RegexEngine::rcParseCharClassChar(char& Ch) {
-    Ch = Cur();
-    if (Ch == '\0') {
+    if (AtEnd()) {
         FErrorCode = recSuddenEnd;
         return false;
     }
+    Ch = Cur();
     if (Ch == '-' || Ch == ']') {
         FErrorCode = recMetaChar;
         return false;
     }
     if (Ch == '\\') {
         Advance();
-        Ch = Cur();
-        if (Ch == '\0') {
+        if (AtEnd()) {
             FErrorCode = recSuddenEnd;
             return false;
         }
+        Ch = Cur();
     }
     rcLog("parsed charclass char: " + Quoted(Ch));
     Advance();
@@ -369,6 +405,7 @@ bool TO32RegexEngine::Parse(Integer& ErrorPos, Byte& ErrorCode) {
     FAnchorEnd = false;
     FErrorCode = recNone;
     FPosn = 0;
+    FDepth = 0;
 
     bool Ok;
     if (FRegexStr.empty()) {
@@ -378,7 +415,7 @@ bool TO32RegexEngine::Parse(Integer& ErrorPos, Byte& ErrorCode) {
         Ok = false;
     } else {
         FStartState = rcParseAnchorExpr();
-        if (FStartState == ErrorState || Cur() != '\0') {
+        if (FStartState == ErrorState || !AtEnd()) {
             if (FStartState != ErrorState) FErrorCode = recExtraChars;
             rcClearTable();
             ErrorPos = FPosn + 1;
@@ -388,7 +425,7 @@ bool TO32RegexEngine::Parse(Integer& ErrorPos, Byte& ErrorCode) {
         } else {
             rcAddState(mtTerminal, '\0', nullptr, -1, -1);
             rcLevel1Optimize();
-            rcBuildClosures();
+            rcMarkUnused();
             ErrorPos = 0;
             ErrorCode = recNone;
             rcDumpTable();
@@ -406,50 +443,60 @@ bool TO32RegexEngine::Parse(Integer& ErrorPos, Byte& ErrorCode) {
     return Ok;
 }
 
-// Skips the no-cost states that only lead on (no second link).
+// Skips the no-cost states that only lead on (no second link). Such states only ever lead
+// to higher-numbered states, so where each chain ends is known for every state once the
+// states above it are done: one pass from the top, however long the chains.
 void TO32RegexEngine::rcLevel1Optimize() {
-    auto Skip = [this](Integer Next) {
-        // Such states only ever lead to higher-numbered states, so the walk ends.
-        while (Next >= 0 && FTable[static_cast<size_t>(Next)]->Kind == mtNone &&
-               FTable[static_cast<size_t>(Next)]->Next2 == -1)
-            Next = FTable[static_cast<size_t>(Next)]->Next1;
-        return Next;
-    };
-    for (Integer I = 0; I < StateCount() - 1; ++I) {
-        TNFAState& State = *FTable[static_cast<size_t>(I)];
+    const Integer Count = StateCount();
+    std::vector<Integer> Target(static_cast<size_t>(Count));
+    for (Integer I = Count - 1; I >= 0; --I) {
+        const TNFAState& S = FTable[static_cast<size_t>(I)];
+        Integer T = I;
+        if (S.Kind == mtNone && S.Next2 == -1 && S.Next1 > I && S.Next1 < Count)
+            T = Target[static_cast<size_t>(S.Next1)];
+        Target[static_cast<size_t>(I)] = T;
+    }
+    auto Skip = [&](Integer Next) { return Next >= 0 && Next < Count ? Target[static_cast<size_t>(Next)] : Next; };
+    for (Integer I = 0; I < Count - 1; ++I) {
+        TNFAState& State = FTable[static_cast<size_t>(I)];
         State.Next1 = Skip(State.Next1);
         if (State.Next2 != -1) State.Next2 = Skip(State.Next2);
     }
 }
 
-// The closure of a state is the state itself, or for a no-cost state the closures of its
-// links. Starred groups that can match the empty text make cycles of no-cost states: each
-// is walked once per closure.
-void TO32RegexEngine::rcAddClosure(TO32IntList& List, Integer State, std::vector<bool>& Visiting) const {
-    if (State < 0 || State >= StateCount()) return;
-    const TNFAState& S = *FTable[static_cast<size_t>(State)];
-    if (S.Kind != mtNone) {
-        List.Add(State);
-        return;
+// Every no-cost state but the start state is only passed through from here on.
+void TO32RegexEngine::rcMarkUnused() {
+    for (Integer I = 0; I < StateCount(); ++I) {
+        TNFAState& State = FTable[static_cast<size_t>(I)];
+        if (State.Kind == mtNone && I != FStartState) State.Kind = mtUnused;
     }
-    if (Visiting[static_cast<size_t>(State)]) return;
-    Visiting[static_cast<size_t>(State)] = true;
-    rcAddClosure(List, S.Next1, Visiting);
-    rcAddClosure(List, S.Next2, Visiting);
 }
 
-void TO32RegexEngine::rcBuildClosures() {
-    for (Integer I = 0; I < StateCount() - 1; ++I) {
-        TNFAState& State = *FTable[static_cast<size_t>(I)];
-        if (State.Kind == mtNone && I != FStartState) continue;
-        State.Closure = std::make_unique<TO32IntList>();
-        std::vector<bool> Visiting(static_cast<size_t>(StateCount()), false);
-        rcAddClosure(*State.Closure, State.Next1, Visiting);
-        if (State.Kind == mtNone) rcAddClosure(*State.Closure, State.Next2, Visiting);
-    }
-    for (Integer I = 0; I < StateCount(); ++I) {
-        TNFAState& State = *FTable[static_cast<size_t>(I)];
-        if (State.Kind == mtNone && I != FStartState) State.Kind = mtUnused;
+// The closure of a state: the states that take a character (or end the match) reached
+// from its link (both links for the start state) through no-cost states. It is walked
+// when needed rather than stored: stored, the closures of an expression such as a*a*a*...
+// take space and time that grow with the square and cube of its length. A no-cost state
+// already marked with Stamp in Seen is not walked again, which also ends the walk on the
+// cycles that starred groups able to match the empty text make.
+void TO32RegexEngine::rcWalkClosure(Integer State, std::vector<Integer>& Seen, Integer Stamp,
+                                    std::vector<Integer>& Out) const {
+    const TNFAState& From = FTable[static_cast<size_t>(State)];
+    FWalkStack.clear();
+    if (From.Kind == mtNone || From.Kind == mtUnused) FWalkStack.push_back(From.Next2);
+    FWalkStack.push_back(From.Next1);
+    while (!FWalkStack.empty()) {
+        Integer Next = FWalkStack.back();
+        FWalkStack.pop_back();
+        if (Next < 0 || Next >= StateCount()) continue;
+        const TNFAState& S = FTable[static_cast<size_t>(Next)];
+        if (S.Kind != mtNone && S.Kind != mtUnused) {
+            Out.push_back(Next);
+            continue;
+        }
+        if (Seen[static_cast<size_t>(Next)] == Stamp) continue;
+        Seen[static_cast<size_t>(Next)] = Stamp;
+        FWalkStack.push_back(S.Next2);
+        FWalkStack.push_back(S.Next1);
     }
 }
 
@@ -464,12 +511,16 @@ bool TO32RegexEngine::rcMatchSubString(const std::string& S, Integer StartPos) {
     Deque.Enqueue(MustScan);
     Deque.Enqueue(FStartState);
     // A state enters the deque once per position: two ways into one state must not double
-    // the work at every following character.
+    // the work at every following character. Likewise a no-cost state is walked once per
+    // position, so one position costs at most the size of the table.
     std::vector<Integer> QueuedFor(static_cast<size_t>(StateCount()), -1);
+    std::vector<Integer> WalkedFor(static_cast<size_t>(StateCount()), -1);
+    std::vector<Integer> Reached;
 
-    auto Enqueue = [&](const TNFAState& State, Integer Position) {
-        for (Integer K = 0; K < State.Closure->Count(); ++K) {
-            Integer Next = State.Closure->Items(K);
+    auto Enqueue = [&](Integer StateNo, Integer Position) {
+        Reached.clear();
+        rcWalkClosure(StateNo, WalkedFor, Position, Reached);
+        for (Integer Next : Reached) {
             if (QueuedFor[static_cast<size_t>(Next)] == Position) continue;
             QueuedFor[static_cast<size_t>(Next)] = Position;
             Deque.Enqueue(Next);
@@ -488,23 +539,28 @@ bool TO32RegexEngine::rcMatchSubString(const std::string& S, Integer StartPos) {
             Deque.Enqueue(MustScan);
             continue;
         }
-        const TNFAState& State = *FTable[static_cast<size_t>(StateNo)];
+        const TNFAState& State = FTable[static_cast<size_t>(StateNo)];
         switch (State.Kind) {
-        case mtNone:
+        case mtNone: {
             if (StateNo != FStartState) Assertion("no-cost states shouldn't be seen");
-            for (Integer K = 0; K < State.Closure->Count(); ++K) Deque.Push(State.Closure->Items(K));
+            // Tried on the same character: a walk of its own, apart from the next position's.
+            std::vector<Integer> Seen(static_cast<size_t>(StateCount()), -1);
+            Reached.clear();
+            rcWalkClosure(StateNo, Seen, 0, Reached);
+            for (Integer Next : Reached) Deque.Push(Next);
             break;
+        }
         case mtAnyChar:
-            Enqueue(State, I + 1);
+            Enqueue(StateNo, I + 1);
             break;
         case mtChar:
-            if (Ch == State.Ch) Enqueue(State, I + 1);
+            if (Ch == State.Ch) Enqueue(StateNo, I + 1);
             break;
         case mtClass:
-            if (State.ClassSet->test(static_cast<unsigned char>(Ch))) Enqueue(State, I + 1);
+            if (State.ClassSet->test(static_cast<unsigned char>(Ch))) Enqueue(StateNo, I + 1);
             break;
         case mtNegClass:
-            if (!State.ClassSet->test(static_cast<unsigned char>(Ch))) Enqueue(State, I + 1);
+            if (!State.ClassSet->test(static_cast<unsigned char>(Ch))) Enqueue(StateNo, I + 1);
             break;
         case mtTerminal:
             if (!(AnchorEnd && I <= Len)) return true;
@@ -515,7 +571,7 @@ bool TO32RegexEngine::rcMatchSubString(const std::string& S, Integer StartPos) {
     }
     while (!Deque.IsEmpty()) {
         Integer StateNo = Deque.Pop();
-        if (StateNo >= 0 && FTable[static_cast<size_t>(StateNo)]->Kind == mtTerminal && (!AnchorEnd || I > Len))
+        if (StateNo >= 0 && FTable[static_cast<size_t>(StateNo)].Kind == mtTerminal && (!AnchorEnd || I > Len))
             return true;
     }
     return false;
@@ -548,9 +604,9 @@ void TO32RegexEngine::rcLogError(Integer ErrorPos, Byte ErrorCode) {
     if (!FLogging) return;
     static const char* const Texts[] = {"-->no error", "-->unexpected end of regex",
                                         "-->found metacharacter in wrong place", "-->missing close paren",
-                                        "-->extra chars after valid regex"};
+                                        "-->extra chars after valid regex", "-->groups nested too deeply"};
     rcLog("***parse error found at " + IntToStr(ErrorPos));
-    rcLog(ErrorCode < 5 ? Texts[ErrorCode] : "");
+    rcLog(ErrorCode < 6 ? Texts[ErrorCode] : "");
     rcLog(Quoted(FRegexStr));
     // Under the failing character, counting the opening quote.
     rcLog(std::string(static_cast<size_t>(ErrorPos), ' ') + "^");
@@ -567,8 +623,10 @@ void TO32RegexEngine::rcDumpTable() {
     if (FAnchorStart) rcLog("anchored at start of string");
     if (FAnchorEnd) rcLog("anchored at end of string");
     rcLog("start state: " + Pad(FStartState, 3));
+    std::vector<Integer> Seen(static_cast<size_t>(StateCount()), -1);
+    std::vector<Integer> Reached;
     for (Integer I = 0; I < StateCount(); ++I) {
-        const TNFAState& S = *FTable[static_cast<size_t>(I)];
+        const TNFAState& S = FTable[static_cast<size_t>(I)];
         std::string Line = Pad(I, 3);
         switch (S.Kind) {
         case mtNone: Line += "  no match"; break;
@@ -580,9 +638,13 @@ void TO32RegexEngine::rcDumpTable() {
         case mtUnused: Line += "        --"; break;
         default: Line += " **error**"; break;
         }
-        if (S.Closure) {
+        if (HasClosure(I)) {
+            TO32IntList Closure;
+            Reached.clear();
+            rcWalkClosure(I, Seen, I, Reached);
+            for (Integer Next : Reached) Closure.Add(Next);
             Line += " next:";
-            for (Integer K = 0; K < S.Closure->Count(); ++K) Line += " " + IntToStr(S.Closure->Items(K));
+            for (Integer K = 0; K < Closure.Count(); ++K) Line += " " + IntToStr(Closure.Items(K));
         } else if (S.Kind != mtTerminal && S.Kind != mtUnused) {
             Line += " next1: " + Pad(S.Next1, 3);
             if (S.Next2 != -1) Line += " next2: " + Pad(S.Next2, 3);

@@ -79,11 +79,15 @@ enum TO32RegexError : Byte {
     recSuddenEnd,            // 1 unexpected end of the expression
     recMetaChar,             // 2 a metacharacter where a normal character should be
     recNoCloseParen,         // 3 missing ')'
-    recExtraChars            // 4 text left over after a valid expression
+    recExtraChars,           // 4 text left over after a valid expression
+    recTooDeep               // 5 groups nested deeper than TO32RegexEngine::MaxNesting
 };
 
 class TO32RegexEngine {
 public:
+    // The deepest nesting of groups an expression may have.
+    static constexpr Integer MaxNesting = 256;
+
     explicit TO32RegexEngine(const std::string& ARegexStr = std::string());
     ~TO32RegexEngine();
     TO32RegexEngine(const TO32RegexEngine&) = delete;
@@ -118,10 +122,11 @@ public:
     Integer StateCount() const { return static_cast<Integer>(FTable.size()); }
 
 private:
+    // The closure of a state (the states reached through no-cost states) is not stored:
+    // rcWalkClosure finds it when it is needed.
     struct TNFAState {
         Integer Next1 = -1;
         Integer Next2 = -1;
-        std::unique_ptr<TO32IntList> Closure;
         std::unique_ptr<std::bitset<256>> ClassSet;   // class states only
         TO32NFAMatchType Kind = mtNone;
         char Ch = 0;
@@ -139,6 +144,8 @@ private:
     bool rcParseCharClassChar(char& Ch);
 
     char Cur() const;
+    bool AtEnd() const;
+    bool StartsTerm() const;
     void Advance() { ++FPosn; }
     bool IsMetaChar(char Ch) const;
     char Fold(char Ch) const;
@@ -148,8 +155,9 @@ private:
     void rcSetState(Integer State, Integer Next1, Integer Next2);
     void rcClearTable();
     void rcLevel1Optimize();
-    void rcBuildClosures();
-    void rcAddClosure(TO32IntList& List, Integer State, std::vector<bool>& Visiting) const;
+    void rcMarkUnused();
+    bool HasClosure(Integer State) const;
+    void rcWalkClosure(Integer State, std::vector<Integer>& Seen, Integer Stamp, std::vector<Integer>& Out) const;
     bool rcMatchSubString(const std::string& S, Integer StartPos);
 
     void rcLog(const std::string& Line);
@@ -158,6 +166,7 @@ private:
 
     std::string FRegexStr;
     Integer FPosn = 0;               // 0-based cursor into FRegexStr while parsing
+    Integer FDepth = 0;              // groups open at the cursor
     bool FAnchorEnd = false;
     bool FAnchorStart = false;
     bool FForceAnchorStart = false;
@@ -165,7 +174,8 @@ private:
     Byte FErrorCode = recNone;
     bool FIgnoreCase = true;
     Integer FStartState = 0;
-    std::vector<std::unique_ptr<TNFAState>> FTable;
+    std::vector<TNFAState> FTable;
+    mutable std::vector<Integer> FWalkStack;   // rcWalkClosure's work list, kept to spare allocations
     bool FLogging = false;
     std::string FLogText;            // the trace being written; saved whole at the end of Parse
     std::string FLogFile;

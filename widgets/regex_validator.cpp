@@ -18,6 +18,7 @@ std::string TO32RegExValidator::ParseErrorText(Byte Code) {
     case 2: return "Read a metacharacter where there should have been a normal character";
     case 3: return "Missing closing parenthesis";
     case 4: return "Unrecognizable text at the end of the expression";
+    case 5: return "Groups are nested too deeply";
     default: return "";
     }
 }

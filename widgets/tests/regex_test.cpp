@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -188,6 +189,73 @@ TEST(RegexEngine, AmbiguousRepetitionStaysLinear) {
     std::string Long(5000, 'a');
     EXPECT_EQ(Engine.MatchString(Long), 1);
     EXPECT_EQ(Engine.MatchString(Long + "b"), 0);
+}
+
+// Hostile expressions: each compiles, or is refused with the engine's own error, well
+// within the guard (a generous bound against a hang, not a measure of speed). The parser
+// used to recurse once per character and per group, running the stack out, and kept the
+// closure of every state, which made a*a*a*... cubic in time and square in memory.
+struct HostileCase {
+    const char* what;
+    std::string expr;
+    std::string match;      // a text that matches the whole expression ("" when refused)
+    rtl::Integer pos;       // the parse error position, 0 when it compiles
+    rtl::Byte code;
+};
+
+std::string Repeat(const std::string& S, int N) {
+    std::string R;
+    for (int I = 0; I < N; ++I) R += S;
+    return R;
+}
+
+const HostileCase kHostile[] = {
+    {"100 KB of plain characters", std::string(100000, 'a'), std::string(100000, 'a'), 0, recNone},
+    {"a* 6,000 times", Repeat("a*", 6000), std::string(50, 'a'), 0, recNone},
+    {"10,000 alternatives", Repeat("a|", 9999) + "b", "b", 0, recNone},
+    {"groups nested to the limit", Repeat("(", TO32RegexEngine::MaxNesting) + "a" +
+                                       Repeat(")", TO32RegexEngine::MaxNesting), "a", 0, recNone},
+    {"groups nested one past the limit", Repeat("(", TO32RegexEngine::MaxNesting + 1) + "a" +
+                                             Repeat(")", TO32RegexEngine::MaxNesting + 1),
+     "", TO32RegexEngine::MaxNesting + 1, recTooDeep},
+    {"10,000 nested groups", Repeat("(", 10000) + "a" + Repeat(")", 10000), "",
+     TO32RegexEngine::MaxNesting + 1, recTooDeep},
+    {"10,000 starred nested groups", Repeat("(", 10000) + "a" + Repeat(")*", 10000), "",
+     TO32RegexEngine::MaxNesting + 1, recTooDeep},
+    {"(a*)* 3,000 times", Repeat("(a*)*", 3000), std::string(20, 'a'), 0, recNone},
+};
+
+TEST(RegexEngine, HostileExpressionsCompileOrAreRefused) {
+    for (const auto& c : kHostile) {
+        SCOPED_TRACE(c.what);
+        const auto Start = std::chrono::steady_clock::now();
+        TO32RegexEngine Engine(c.expr);
+        Engine.SetAnchorStart(true);
+        Engine.SetAnchorEnd(true);
+        rtl::Integer Pos = -1;
+        rtl::Byte Code = 255;
+        EXPECT_EQ(Engine.Parse(Pos, Code), c.code == recNone);
+        EXPECT_EQ(Pos, c.pos);
+        EXPECT_EQ(Code, c.code);
+        if (c.code == recNone) {
+            EXPECT_EQ(Engine.MatchString(c.match), 1);
+            EXPECT_EQ(Engine.MatchString(c.match + "#"), 0);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(10));
+    }
+}
+
+// A NUL inside the expression used to end it there: "a<NUL>b" was compiled as "a".
+TEST(RegexEngine, ExpressionIsTakenByItsLength) {
+    TO32RegexEngine Engine(std::string("^a\0b$", 5));
+    EXPECT_EQ(Engine.MatchString("a"), 0);
+    EXPECT_EQ(Engine.MatchString(std::string("a\0b", 3)), 1);
+    Engine.SetRegexString(std::string("a\0", 2) + ")");
+    rtl::Integer Pos;
+    rtl::Byte Code;
+    EXPECT_FALSE(Engine.Parse(Pos, Code));
+    EXPECT_EQ(Pos, 3);
+    EXPECT_EQ(Code, recExtraChars);
 }
 
 std::string ReadFile(const std::filesystem::path& Path) {
