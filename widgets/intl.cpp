@@ -13,16 +13,20 @@ namespace widgets {
 // Calendar
 // ---------------------------------------------------------------------------
 
+bool ValidDayNumber(Integer DayNumber) { return DayNumber >= FirstDayNumber && DayNumber <= LastDayNumber; }
+
 bool IsLeapYear(Integer Year) {
     return Year % 4 == 0 && Year % 4000 != 0 && (Year % 100 != 0 || Year % 400 == 0);
 }
 
+// Worked in 64 bits: an epoch far outside the calendar gives a year outside it (0 when
+// even that does not fit), never an overflow.
 Integer ResolveEpoch(Integer Year, Integer Epoch) {
     if (Year >= 100) return Year;
-    Integer Century = Epoch / 100 * 100;
-    Integer Result = Century + Year;
+    Int64 Century = Epoch / 100 * 100;
+    Int64 Result = Century + Year;
     if (Year < Epoch % 100) Result += 100;
-    return Result;
+    return Result < INT32_MIN || Result > INT32_MAX ? 0 : static_cast<Integer>(Result);
 }
 
 Integer DaysInMonth(Integer Month, Integer Year, Integer Epoch) {
@@ -57,7 +61,7 @@ Integer DMYtoDayNumber(Integer Day, Integer Month, Integer Year, Integer Epoch) 
 }
 
 void DayNumberToDMY(Integer DayNumber, Integer& Day, Integer& Month, Integer& Year) {
-    if (DayNumber < 0) {
+    if (!ValidDayNumber(DayNumber)) {
         Day = Month = Year = 0;
         return;
     }
@@ -89,7 +93,7 @@ void DayNumberToDMY(Integer DayNumber, Integer& Day, Integer& Month, Integer& Ye
 }
 
 Integer DayOfWeek(Integer DayNumber) {
-    if (DayNumber == BadDate) return 7;
+    if (!ValidDayNumber(DayNumber)) return 7;
     return (DayNumber + 6) % 7;
 }
 
@@ -98,7 +102,7 @@ Integer DayOfWeekDMY(Integer Day, Integer Month, Integer Year, Integer Epoch) {
 }
 
 void TimeToHMS(Cardinal Seconds, Integer& Hours, Integer& Minutes, Integer& Secs) {
-    if (Seconds == BadTime) {
+    if (Seconds >= SecondsInDay) {
         Hours = Minutes = Secs = 0;
         return;
     }
@@ -108,8 +112,10 @@ void TimeToHMS(Cardinal Seconds, Integer& Hours, Integer& Minutes, Integer& Secs
     Secs = static_cast<Integer>(Seconds % 60);
 }
 
+// Hours wrap at 24 (24:00:01 is one second past midnight); a negative part has no time.
 Cardinal HMStoTime(Integer Hours, Integer Minutes, Integer Secs) {
-    Integer T = ((Hours % 24) * 3600 + Minutes * 60 + Secs) % 86400;
+    if (Hours < 0 || Minutes < 0 || Secs < 0) return BadTime;
+    Int64 T = (static_cast<Int64>(Hours % 24) * 3600 + static_cast<Int64>(Minutes) * 60 + Secs) % SecondsInDay;
     return static_cast<Cardinal>(T);
 }
 

@@ -19,10 +19,17 @@ inline constexpr Integer BadDate = -1;                // no valid date
 inline constexpr Cardinal BadTime = 0xFFFFFFFFu;      // no valid time
 inline constexpr Integer MinYear = 1600;
 inline constexpr Integer MaxYear = 3999;
+// The calendar's first and last day: 1 January 1600 and 31 December 3999.
+inline constexpr Integer FirstDayNumber = 0;
+inline constexpr Integer LastDayNumber = 876581;
+inline constexpr Cardinal SecondsInDay = 86400;
 
-// ---- Calendar routines
+// ---- Calendar routines. Each answers a day number outside FirstDayNumber..LastDayNumber
+// as BadDate, and seconds outside a day as BadTime.
+bool ValidDayNumber(Integer DayNumber);
 bool IsLeapYear(Integer Year);
-// A year below 100 moved into the 100-year window that starts at Epoch.
+// A year below 100 moved into the 100-year window that starts at Epoch (0 when that
+// would not fit an Integer).
 Integer ResolveEpoch(Integer Year, Integer Epoch);
 // 0 for a year outside 1600..3999 or a month above 12.
 Integer DaysInMonth(Integer Month, Integer Year, Integer Epoch);
@@ -34,8 +41,9 @@ void DayNumberToDMY(Integer DayNumber, Integer& Day, Integer& Month, Integer& Ye
 // 0 = Sunday .. 6 = Saturday; 7 for BadDate.
 Integer DayOfWeek(Integer DayNumber);
 Integer DayOfWeekDMY(Integer Day, Integer Month, Integer Year, Integer Epoch);
-// BadTime gives 0, 0, 0.
+// BadTime, and any value past the day's last second, gives 0, 0, 0.
 void TimeToHMS(Cardinal Seconds, Integer& Hours, Integer& Minutes, Integer& Secs);
+// BadTime when a part is negative.
 Cardinal HMStoTime(Integer Hours, Integer Minutes, Integer Secs);
 bool ValidTime(Integer Hours, Integer Minutes, Integer Secs);
 

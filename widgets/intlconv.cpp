@@ -214,11 +214,7 @@ std::string TOvcIntlSup::DMYtoDateText(const std::string& Picture, Integer Day, 
                                        bool Pack, Integer Epoch) const {
     std::string P = Cut(Picture);
     std::string T = P;
-    if ((Year & 0xFFFF) < 100) {
-        Integer Y = Year & 0xFFFF;
-        Integer Century = Epoch / 100 * 100;
-        Year = Century + Y + (Epoch % 100 > Y ? 100 : 0);
-    }
+    if ((Year & 0xFFFF) < 100) Year = ResolveEpoch(Year & 0xFFFF, Epoch);
     Integer DoW = DayOfWeekDMY(Day, Month, Year, Epoch);
     WriteNumber(T, 'm', Month);
     WriteNumber(T, 'd', Day);
@@ -240,7 +236,7 @@ std::string TOvcIntlSup::DMYtoDateText(const std::string& Picture, Integer Day, 
 }
 
 std::string TOvcIntlSup::DayNumberToDateText(const std::string& Picture, Integer DayNumber, bool Pack) const {
-    if (DayNumber == BadDate) {
+    if (!ValidDayNumber(DayNumber)) {
         std::string P = Cut(Picture);
         std::string T = P;
         for (char L : {'m', 'n', 'd', 'y', 'w'}) BlankLetter(T, L);

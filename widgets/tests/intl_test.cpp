@@ -92,6 +92,83 @@ TEST(IntlCalendar, LeapYearsMonthsAndTimes) {
     EXPECT_FALSE(ValidTime(0, 60, 0));
 }
 
+// Inputs at and past the calendar's ends, for every routine. Past day 3,999,999 the
+// arithmetic used to give years such as 4337, and from day 536,870,927 it overflowed.
+TEST(IntlCalendar, InputsAtAndPastTheEnds) {
+    const Integer Last = LastDayNumber;
+    struct DayCase { Integer Number; Integer D, M, Y, DoW; };
+    static const DayCase kDays[] = {
+        {0, 1, 1, 1600, 6},
+        {Last, 31, 12, 3999, 5},
+        {Last + 1, 0, 0, 0, 7},
+        {3999999, 0, 0, 0, 7},
+        {536870927, 0, 0, 0, 7},
+        {INT32_MAX, 0, 0, 0, 7},
+        {-1, 0, 0, 0, 7},
+        {-2, 0, 0, 0, 7},
+        {INT32_MIN, 0, 0, 0, 7},
+    };
+    const TOvcIntlSup I = English();
+    for (const auto& C : kDays) {
+        SCOPED_TRACE(testing::Message() << "day " << C.Number);
+        Integer D = -9, M = -9, Y = -9;
+        DayNumberToDMY(C.Number, D, M, Y);
+        EXPECT_EQ(D, C.D);
+        EXPECT_EQ(M, C.M);
+        EXPECT_EQ(Y, C.Y);
+        EXPECT_EQ(DayOfWeek(C.Number), C.DoW);
+        EXPECT_EQ(ValidDayNumber(C.Number), C.Y != 0);
+        EXPECT_EQ(I.DayNumberToDateText("mm/dd/yyyy", C.Number, false),
+                  C.Y != 0 ? I.DMYtoDateText("mm/dd/yyyy", C.D, C.M, C.Y, false, 0) : std::string("  /  /    "));
+    }
+
+    struct DateCase { Integer D, M, Y, Epoch; bool Valid; };
+    static const DateCase kDates[] = {
+        {31, 12, 3999, 0, true},
+        {1, 1, 4000, 0, false},
+        {1, 1, 1600, 0, true},
+        {31, 12, 1599, 0, false},
+        {INT32_MAX, 1, 2000, 0, false},
+        {1, INT32_MAX, 2000, 0, false},
+        {1, 1, INT32_MAX, 0, false},
+        {1, 1, INT32_MIN, 0, false},
+        {1, 1, 99, INT32_MAX, false},      // the epoch's century plus the year overflowed
+        {1, 1, 99, INT32_MIN, false},
+        {1, 1, -5, INT32_MIN, false},
+    };
+    for (const auto& C : kDates) {
+        SCOPED_TRACE(testing::Message() << C.D << "." << C.M << "." << C.Y << " epoch " << C.Epoch);
+        EXPECT_EQ(ValidDate(C.D, C.M, C.Y, C.Epoch), C.Valid);
+        EXPECT_EQ(DMYtoDayNumber(C.D, C.M, C.Y, C.Epoch) != BadDate, C.Valid);
+        EXPECT_EQ(DayOfWeekDMY(C.D, C.M, C.Y, C.Epoch) != 7, C.Valid);
+        I.DMYtoDateText("mm/dd/yyyy", C.D, C.M, C.Y, false, C.Epoch);   // must not overflow
+    }
+
+    struct TimeCase { Integer H, M, S; Cardinal Seconds; };
+    static const TimeCase kTimes[] = {
+        {0, 0, 0, 0},
+        {23, 59, 59, 86399},
+        {24, 0, 0, 0},                       // hours wrap at 24
+        {0, 0, INT32_MAX, static_cast<Cardinal>(INT32_MAX % 86400)},
+        {INT32_MAX, INT32_MAX, INT32_MAX, static_cast<Cardinal>((rtl::Int64(INT32_MAX % 24) * 3600 + rtl::Int64(INT32_MAX) * 60 + INT32_MAX) % 86400)},
+        {-1, 0, 0, BadTime},
+        {0, -1, 0, BadTime},
+        {0, 0, INT32_MIN, BadTime},
+    };
+    for (const auto& C : kTimes) {
+        SCOPED_TRACE(testing::Message() << C.H << ":" << C.M << ":" << C.S);
+        EXPECT_EQ(HMStoTime(C.H, C.M, C.S), C.Seconds);
+    }
+    for (Cardinal Seconds : {86400u, 90000u, 0x7FFFFFFFu, BadTime - 1, BadTime}) {
+        SCOPED_TRACE(Seconds);
+        Integer H = -9, M = -9, S = -9;
+        TimeToHMS(Seconds, H, M, S);
+        EXPECT_EQ(H, 0);
+        EXPECT_EQ(M, 0);
+        EXPECT_EQ(S, 0);
+    }
+}
+
 TEST(IntlSettings, DefaultsAndProfileValues) {
     TOvcIntlSup I = English();
     EXPECT_EQ(I.DecimalChar, '.');
