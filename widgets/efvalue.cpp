@@ -210,6 +210,20 @@ std::string CharsOf(Extended V, std::chars_format Fmt, int Precision) {
     return Res.ec == std::errc() ? std::string(Buf, Res.ptr) : std::string();
 }
 
+// The largest magnitude of each floating type; the default range is the same span.
+Extended FloatLimit(Byte Code) {
+    switch (Code) {
+    case dtReal: return 1.7E38L;
+    case dtExtended: return 1.1E4932L;
+    case dtDouble: return 1.7E308L;
+    case dtSingle: return 3.4E38L;
+    case dtComp: return 9.2E18L;
+    default: return 0;
+    }
+}
+
+// False when the text is no number; a number beyond what a long double holds reads as
+// an infinity, which the caller's range check then refuses.
 bool TextToFloat(const TEfFormat& F, const std::string& Text, Extended& Value) {
     // The regional decimal character reads as a point, as the field shows it.
     std::string T = Text;
@@ -225,7 +239,8 @@ bool TextToFloat(const TEfFormat& F, const std::string& Text, Extended& Value) {
     char* End = nullptr;
     errno = 0;
     Extended V = std::strtold(T.c_str(), &End);
-    if (End != T.c_str() + T.size() || errno == ERANGE) return false;
+    if (End != T.c_str() + T.size()) return false;
+    // Past the range: an infinity. Below it: the nearest value, zero at worst.
     Value = V;
     return true;
 }
@@ -279,8 +294,9 @@ std::string FloatToText(const TEfFormat& F, Extended V) {
 std::string EfDatePicture(const TEfFormat& F) { return F.Settings().ShortDatePicture(true); }
 std::string EfTimePicture(const TEfFormat& F) { return F.Settings().TimePicture(false); }
 
-bool TextToValue(const TEfFormat& F, const std::string& Text, TEfValue& Value) {
+bool TextToValue(const TEfFormat& F, const std::string& Text, TEfValue& Value, bool* OutOfRange) {
     Value = TEfValue{};
+    if (OutOfRange) *OutOfRange = false;
     Byte Code = DataTypeCode(F.DataType);
     switch (Code) {
     case dtChar: {
@@ -303,8 +319,12 @@ bool TextToValue(const TEfFormat& F, const std::string& Text, TEfValue& Value) {
     case dtReal: case dtExtended: case dtDouble: case dtSingle: case dtComp: {
         Extended V = 0;
         if (!Trim(Text).empty() && !TextToFloat(F, Text, V)) return false;
-        Extended Limit = Code == dtDouble ? 1.7E308L : Code == dtSingle ? 3.4E38L : Code == dtComp ? 9.2E18L : 0;
-        if (Limit != 0 && std::fabs(V) > Limit) return false;
+        // Every floating type, Real and Extended too: stored, a value past the type's
+        // range would become an infinity.
+        if (!(std::fabs(V) <= FloatLimit(Code))) {
+            if (OutOfRange) *OutOfRange = true;
+            return false;
+        }
         SetValueFloat(F.DataType, Value, V);
         return true;
     }
@@ -340,11 +360,11 @@ std::string ValueToText(const TEfFormat& F, const TEfValue& Value) {
         return FloatToText(F, ValueAsFloat(F.DataType, Value));
     case dtDate: {
         Integer D = static_cast<Integer>(ValueAsInteger(F.DataType, Value));
-        return D == BadDate ? std::string() : F.Settings().DayNumberToDateText(EfDatePicture(F), D, false);
+        return !ValidDayNumber(D) ? std::string() : F.Settings().DayNumberToDateText(EfDatePicture(F), D, false);
     }
     case dtTime: {
         Cardinal T = static_cast<Cardinal>(ValueAsInteger(F.DataType, Value));
-        return T == BadTime ? std::string() : F.Settings().SecondsToTimeText(EfTimePicture(F), T, false);
+        return T >= SecondsInDay ? std::string() : F.Settings().SecondsToTimeText(EfTimePicture(F), T, false);
     }
     default:
         return std::string();
@@ -362,11 +382,10 @@ void DefaultRange(Byte DataType, TEfValue& Lo, TEfValue& Hi) {
         SetValueInteger(DataType, Hi, R.Hi);
         break;
     }
-    case dtReal: SetValueFloat(DataType, Lo, -1.7E38L); SetValueFloat(DataType, Hi, 1.7E38L); break;
-    case dtExtended: SetValueFloat(DataType, Lo, -1.1E4932L); SetValueFloat(DataType, Hi, 1.1E4932L); break;
-    case dtDouble: SetValueFloat(DataType, Lo, -1.7E308L); SetValueFloat(DataType, Hi, 1.7E308L); break;
-    case dtSingle: SetValueFloat(DataType, Lo, -3.4E38L); SetValueFloat(DataType, Hi, 3.4E38L); break;
-    case dtComp: SetValueFloat(DataType, Lo, -9.2E18L); SetValueFloat(DataType, Hi, 9.2E18L); break;
+    case dtReal: case dtExtended: case dtDouble: case dtSingle: case dtComp:
+        SetValueFloat(DataType, Lo, -FloatLimit(Code));
+        SetValueFloat(DataType, Hi, FloatLimit(Code));
+        break;
     case dtDate: SetValueInteger(DataType, Lo, 0); SetValueInteger(DataType, Hi, 876581); break;
     case dtTime: SetValueInteger(DataType, Lo, 0); SetValueInteger(DataType, Hi, 86399); break;
     default: break;

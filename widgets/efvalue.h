@@ -63,7 +63,9 @@ Word EfDataSize(const TEfFormat& F, bool StripLiterals);
 std::string IntegerToText(const TEfFormat& F, Int64 Value);
 bool TextToInteger(const TEfFormat& F, const std::string& Text, Int64& Value);
 
-bool TextToValue(const TEfFormat& F, const std::string& Text, TEfValue& Value);
+// False when the text does not convert; OutOfRange, when given, tells a number outside
+// the type's own range (a floating type's default range) from text that is no number.
+bool TextToValue(const TEfFormat& F, const std::string& Text, TEfValue& Value, bool* OutOfRange = nullptr);
 std::string ValueToText(const TEfFormat& F, const TEfValue& Value);
 // The date and time pictures the fields use.
 std::string EfDatePicture(const TEfFormat& F);

@@ -1,6 +1,8 @@
 // Entry-field values: texts by data type and radix, ranges and starting values.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "widgets/efvalue.h"
 
 using namespace widgets;
@@ -100,6 +102,48 @@ TEST(EfValue, CharsFloatsDatesTimes) {
     for (const auto& C : kCases) {
         SCOPED_TRACE(std::string(C.Mask) + " " + C.Text);
         EXPECT_EQ(RoundTrip(Fmt(C.Type, C.Mask), C.Text), C.Shown);
+    }
+}
+
+// The range of every floating type: a number past it is a range error, not a value.
+// A Real field used to take "1e309" and hold it as an infinity.
+TEST(EfValue, FloatingTypesRefuseNumbersOutsideTheirRange) {
+    enum Outcome { Ok, OutOfRange, NotANumber };
+    struct Case { Byte Type; const char* Text; Outcome Expect; };
+    static const Case kCases[] = {
+        {dtReal, "1.7E38", Ok},
+        {dtReal, "-1.7E38", Ok},
+        {dtReal, "1.8E38", OutOfRange},
+        {dtReal, "1e309", OutOfRange},
+        {dtReal, "-1e309", OutOfRange},
+        {dtReal, "1e-400", Ok},                 // too small for a double: zero
+        {dtSingle, "3.4E38", Ok},
+        {dtSingle, "3.5E38", OutOfRange},
+        {dtSingle, "-1e39", OutOfRange},
+        {dtDouble, "1.7E308", Ok},
+        {dtDouble, "1e309", OutOfRange},
+        {dtDouble, "-1e309", OutOfRange},
+        {dtComp, "9.2E18", Ok},
+        {dtComp, "9.3E18", OutOfRange},
+        {dtExtended, "1e309", Ok},
+        {dtExtended, "1.1E4932", Ok},
+        {dtExtended, "1.15E4932", OutOfRange},
+        {dtExtended, "1e5000", OutOfRange},     // past what a long double holds
+        {dtExtended, "-1e99999", OutOfRange},
+        {dtReal, "inf", NotANumber},
+        {dtDouble, "nan", NotANumber},
+        {dtSingle, "1e", NotANumber},
+    };
+    for (const auto& C : kCases) {
+        SCOPED_TRACE(testing::Message() << int(C.Type) << " " << C.Text);
+        TEfValue V;
+        bool OutOfRangeSeen = true;
+        bool Converted = TextToValue(Fmt(C.Type, "##########"), C.Text, V, &OutOfRangeSeen);
+        EXPECT_EQ(Converted, C.Expect == Ok);
+        EXPECT_EQ(OutOfRangeSeen, C.Expect == OutOfRange);
+        if (Converted) {
+            EXPECT_TRUE(std::isfinite(ValueAsFloat(C.Type, V)));
+        }
     }
 }
 

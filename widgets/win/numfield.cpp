@@ -210,8 +210,9 @@ bool TOvcCustomNumericField::ConvertText(TEfValue& Value, rtl::Word& Code) {
         SetValueInteger(FDataType, Value, V);
         return true;
     }
-    if (!widgets::TextToValue(Format(), Text, Value)) {
-        Code = oeInvalidNumber;
+    bool OutOfRange = false;
+    if (!widgets::TextToValue(Format(), Text, Value, &OutOfRange)) {
+        Code = OutOfRange ? oeRangeError : oeInvalidNumber;
         return false;
     }
     Extended X = ValueAsFloat(FDataType, Value);
