@@ -334,26 +334,40 @@ void TOvcCommandProcessor::AddCommand(const std::string& TableName, Byte Key1, B
 int TOvcCommandProcessor::LoadCommandTable(const std::string& FileName) {
     TStringList Lines;
     Lines.LoadFromFile(FileName);
+    Add(ReadCommandTable(Lines, FileName).release());
+    return Count() - 1;
+}
+
+// Every record is checked before anything is kept: a number that does not fit its byte
+// or word used to be cut silently (key 300 became key 44).
+std::unique_ptr<TOvcCommandTable> TOvcCommandProcessor::ReadCommandTable(const TStrings& Lines,
+                                                                         const std::string& FileName) {
     auto CT = std::make_unique<TOvcCommandTable>();
     CT->SetTableName(Lines.Count() > 0 ? Lines[0] : std::string());
-    std::vector<Integer> Numbers;
+    // Key1, Shift1, Key2 and Shift2 are bytes, Cmd a word.
+    static const Integer Limits[5] = {255, 255, 255, 255, 65535};
     for (Integer I = 1; I < Lines.Count(); ++I) {
         const std::string Line = Lines[I];
+        Integer Numbers[5];
+        int Found = 0;
+        bool Ok = true;
         std::size_t P = 0;
-        while (P < Line.size()) {
+        while (Ok && P < Line.size()) {
             while (P < Line.size() && static_cast<unsigned char>(Line[P]) <= ' ') ++P;
             std::size_t E = P;
             while (E < Line.size() && static_cast<unsigned char>(Line[E]) > ' ') ++E;
-            if (E > P) Numbers.push_back(StrToInt(Line.substr(P, E - P)));
+            if (E == P) break;
+            Integer N = 0;
+            Ok = Found < 5 && TryStrToInt(Line.substr(P, E - P), N) && N >= 0 && N <= Limits[Found];
+            if (Ok) Numbers[Found++] = N;
             P = E;
         }
+        if (Found == 0 && Ok) continue;   // a blank line
+        if (!Ok || Found != 5) throw EInOutError(Format("Invalid command record in %s, line %d", {FileName, I + 1}));
+        CT->AddRec(TOvcCmdRec{Byte(Numbers[0]), Byte(Numbers[1]), Byte(Numbers[2]), Byte(Numbers[3]),
+                              Word(Numbers[4])});
     }
-    if (Numbers.size() % 5 != 0) throw EInOutError(Format("Incomplete command record in %s", {FileName}));
-    for (std::size_t I = 0; I < Numbers.size(); I += 5)
-        CT->AddRec(TOvcCmdRec{Byte(Numbers[I]), Byte(Numbers[I + 1]), Byte(Numbers[I + 2]), Byte(Numbers[I + 3]),
-                              Word(Numbers[I + 4])});
-    Add(CT.release());
-    return Count() - 1;
+    return CT;
 }
 
 void TOvcCommandProcessor::SaveCommandTable(const std::string& TableName, const std::string& FileName) const {

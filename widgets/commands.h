@@ -129,7 +129,10 @@ public:
                     rtl::Byte Shift2, rtl::Word Cmd);
 
     // A text file of one table: its name, then "Key1 Shift1 Key2 Shift2 Cmd" per line.
+    // A line that is not five numbers in range (bytes, and a word for Cmd) raises
+    // EInOutError naming the file and the line, and nothing of the file is added.
     int LoadCommandTable(const std::string& FileName);
+    static std::unique_ptr<TOvcCommandTable> ReadCommandTable(const rtl::TStrings& Lines, const std::string& FileName);
     void SaveCommandTable(const std::string& TableName, const std::string& FileName) const;
 
     // The command for a key-down: with the keyboard's current shift state, with the class

@@ -144,6 +144,51 @@ TEST(CommandProcessor, SaveAndLoadTableFile) {
     EXPECT_THROW(P.LoadCommandTable(File.string()), rtl::Exception);   // missing file
 }
 
+// A corrupt table file: one bad record on its third line, after a good one. Numbers that
+// did not fit used to be cut to their low byte (key 300 became key 44) and loaded.
+TEST(CommandProcessor, LoadRefusesACorruptTableFileWhole) {
+    struct Case { const char* what; const char* line; };
+    static const Case kCases[] = {
+        {"key past a byte", " 300   0   0   0    46"},
+        {"negative key", "  -1   0   0   0    46"},
+        {"shift past a byte", "  37 256   0   0    46"},
+        {"second key past a byte", "  37   4 999   0    46"},
+        {"second shift past a byte", "  37   4  83 1000    46"},
+        {"command past a word", "  37   0   0   0 65536"},
+        {"number past an Integer", "  37   0   0   0 99999999999"},
+        {"not a number", "  37   0   x   0    46"},
+        {"four numbers", "  37   0   0   0"},
+        {"six numbers", "  37   0   0   0    46   1"},
+    };
+    const auto File = std::filesystem::temp_directory_path() / "widgets_cmdtable_corrupt.txt";
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream Out(File, std::ios::binary);
+            Out << "Mine\r\n  39   0   0   0    55\r\n" << c.line << "\r\n\r\n";
+        }
+        TOvcCommandProcessor P;
+        try {
+            P.LoadCommandTable(File.string());
+            ADD_FAILURE() << "loaded";
+        } catch (const rtl::EInOutError& E) {
+            EXPECT_EQ(E.Message(), "Invalid command record in " + File.string() + ", line 3");
+        }
+        EXPECT_EQ(P.Count(), 3);
+        EXPECT_EQ(P.GetCommandTable("Mine"), nullptr);
+    }
+    // The same file with good records and blank lines loads whole.
+    {
+        std::ofstream Out(File, std::ios::binary);
+        Out << "Mine\r\n  39   0   0   0    55\r\n\r\n 255 255 255 255 65535\r\n";
+    }
+    TOvcCommandProcessor P;
+    ASSERT_EQ(P.LoadCommandTable(File.string()), 3);
+    ASSERT_EQ(P.Table(3)->Count(), 2);
+    EXPECT_EQ(P.Table(3)->Commands(1), (TOvcCmdRec{255, 255, 255, 255, 65535}));
+    std::filesystem::remove(File);
+}
+
 TEST(CommandProcessor, StreamsOnlyDifferencesOfBuiltInTables) {
     TOvcCommandProcessor P;
     TOvcCommandTable* Def = P.GetCommandTable("Default");
