@@ -128,21 +128,68 @@ bool ReadLines(const std::string& FileName, std::vector<std::string>& Lines) {
     return Ok;
 }
 
-// The lines a write starts from. A file that is there but cannot be read raises: writing
-// back only the new entry would throw away everything else in it.
-std::vector<std::string> LinesToUpdate(const std::string& FileName) {
-    std::vector<std::string> Lines;
-    if (!ReadLines(FileName, Lines)) throw EIniFileException(Format("Unable to write to %s", {FileName}));
-    return Lines;
+} // namespace
+
+// What identifies one state of the file on disk: whether it is there, its size and the
+// time of its last write.
+struct TIniFile::TDiskState {
+    bool Exists = false;
+    std::uintmax_t Size = 0;
+    fs::file_time_type Time{};
+    bool operator==(const TDiskState&) const = default;
+};
+
+namespace {
+
+bool DiskStateOf(const std::string& FileName, TIniFile::TDiskState& State) {
+    std::error_code Ec;
+    fs::path Path(FileName);
+    auto Status = fs::status(Path, Ec);
+    if (Ec && Ec != std::errc::no_such_file_or_directory) return false;
+    State = {};
+    if (!fs::exists(Status)) return true;
+    State.Exists = true;
+    State.Size = fs::file_size(Path, Ec);
+    if (Ec) return false;
+    State.Time = fs::last_write_time(Path, Ec);
+    return !Ec;
 }
 
 } // namespace
 
+TIniFile::TIniFile(const std::string& FileName) : FFileName(FileName) {}
+TIniFile::~TIniFile() = default;
+
+// Brings the lines up to date with the file: it is read again only when it changed on
+// disk since it was last read or written here (restoring a form's state asks for many
+// keys of one file). False when the file is there but could not be read.
+bool TIniFile::Refresh() const {
+    TDiskState Now;
+    const bool Known = DiskStateOf(FFileName, Now);
+    if (Known && FCacheValid && Now == *FCacheState) return true;
+    FCacheValid = false;
+    FLines.clear();
+    if (!ReadLines(FFileName, FLines)) return false;
+    // The lines stand for this state of the file only if it did not change while read.
+    TDiskState After;
+    if (Known && DiskStateOf(FFileName, After) && After == Now) {
+        FCacheState = std::make_unique<TDiskState>(Now);
+        FCacheValid = true;
+    }
+    return true;
+}
+
 // Reads answer from what could be read: a file that cannot be read gives the defaults.
-std::vector<std::string> TIniFile::Load() const {
-    std::vector<std::string> Lines;
-    ReadLines(FFileName, Lines);
-    return Lines;
+const std::vector<std::string>& TIniFile::Load() const {
+    Refresh();
+    return FLines;
+}
+
+// The lines a write starts from. A file that is there but cannot be read raises: writing
+// back only the new entry would throw away everything else in it.
+std::vector<std::string> TIniFile::LinesToUpdate() const {
+    if (!Refresh()) throw EIniFileException(Format("Unable to write to %s", {FFileName}));
+    return FLines;
 }
 
 void TIniFile::Save(const std::vector<std::string>& Lines) const {
@@ -176,6 +223,14 @@ void TIniFile::Save(const std::vector<std::string>& Lines) const {
         fs::remove(Temp, Ec);
         throw EIniFileException(Failed);
     }
+    // What was written is what the next read would find.
+    FCacheValid = false;
+    FLines = Lines;
+    TDiskState Now;
+    if (DiskStateOf(FFileName, Now) && Now.Exists && Now.Size == Data.size()) {
+        FCacheState = std::make_unique<TDiskState>(Now);
+        FCacheValid = true;
+    }
 }
 
 std::string TIniFile::ReadString(const std::string& Section, const std::string& Ident,
@@ -186,7 +241,7 @@ std::string TIniFile::ReadString(const std::string& Section, const std::string& 
 
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
     CheckText(Section + Ident + Value, FFileName);
-    auto Lines = LinesToUpdate(FFileName);
+    auto Lines = LinesToUpdate();
     std::string Line = Ident + "=" + Quote(Value);
     std::size_t Begin, End;
     if (!FindSection(Lines, Section, Begin, End)) {
@@ -232,7 +287,7 @@ void TIniFile::WriteFloat(const std::string& Section, const std::string& Ident, 
 }
 
 bool TIniFile::SectionExists(const std::string& Section) const {
-    auto Lines = Load();
+    const auto& Lines = Load();
     std::size_t Begin, End;
     return FindSection(Lines, Section, Begin, End);
 }
@@ -267,7 +322,7 @@ void TIniFile::ReadSectionValues(const std::string& Section, TStrings* Strings) 
 }
 
 void TIniFile::EraseSection(const std::string& Section) {
-    auto Lines = LinesToUpdate(FFileName);
+    auto Lines = LinesToUpdate();
     std::size_t Begin, End;
     bool Any = false;
     while (FindSection(Lines, Section, Begin, End)) {
@@ -278,7 +333,7 @@ void TIniFile::EraseSection(const std::string& Section) {
 }
 
 void TIniFile::DeleteKey(const std::string& Section, const std::string& Ident) {
-    auto Lines = LinesToUpdate(FFileName);
+    auto Lines = LinesToUpdate();
     std::size_t At = FindEntry(Lines, Section, Ident);
     if (At == NoLine) return;
     Lines.erase(Lines.begin() + static_cast<std::ptrdiff_t>(At));

@@ -4,8 +4,11 @@
 // without regard to case; values are trimmed, and a value that begins or ends with a
 // blank or a quote is written inside double quotes so that it reads back as written.
 // Every write replaces the file whole (a new file renamed over the old one), so a
-// failing write raises EIniFileException and leaves the file as it was.
+// failing write raises EIniFileException and leaves the file as it was. The lines are
+// kept between calls and the file is read again only when it is no longer the one they
+// came from (another size or time of last write), so many reads of one file read it once.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +19,8 @@ namespace rtl {
 class TIniFile : public TObject {
 public:
     // The name is used as given; a bare name is relative to the current directory.
-    explicit TIniFile(const std::string& FileName) : FFileName(FileName) {}
+    explicit TIniFile(const std::string& FileName);
+    ~TIniFile() override;
 
     const std::string& FileName() const { return FFileName; }
 
@@ -41,11 +45,20 @@ public:
     // Writes go to disk at once; nothing is held back.
     void UpdateFile() {}
 
+    struct TDiskState;
+
 private:
-    std::vector<std::string> Load() const;
+    bool Refresh() const;
+    const std::vector<std::string>& Load() const;
+    std::vector<std::string> LinesToUpdate() const;
     void Save(const std::vector<std::string>& Lines) const;
 
     std::string FFileName;
+    // The file's lines as last read or written; FCacheValid when FCacheState tells which
+    // state of the file on disk they are.
+    mutable std::vector<std::string> FLines;
+    mutable bool FCacheValid = false;
+    mutable std::unique_ptr<TDiskState> FCacheState;
 };
 
 } // namespace rtl

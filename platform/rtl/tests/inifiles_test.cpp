@@ -1,6 +1,7 @@
 // Tests of TIniFile: round trips, missing keys, layout kept, and failing writes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -153,4 +154,41 @@ TEST_F(IniFileTest, FailingWriteRaisesAndKeepsTheFile) {
     int Files = 0;
     for (auto& Entry : fs::directory_iterator(Dir)) Files += Entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(Files, 1);
+}
+
+// Reads used to read the whole file each time: restoring a form's state read it once per
+// property. One object now reads it once, and again only when it changed on disk.
+TEST_F(IniFileTest, ReadsTheFileAgainOnlyWhenItChanged) {
+    SetContent("[S]\r\nKey=first\r\n");
+    TIniFile Ini(Name);
+    EXPECT_EQ(Ini.ReadString("S", "Key", ""), "first");
+    const auto Time = fs::last_write_time(Name);
+
+    // The same size and time of last write: the same file as far as anyone can tell, so
+    // the lines already read serve.
+    SetContent("[S]\r\nKey=other\r\n");
+    fs::last_write_time(Name, Time);
+    EXPECT_EQ(Ini.ReadString("S", "Key", ""), "first");
+
+    // Any change that shows is read: another time, another size, the file gone or back.
+    fs::last_write_time(Name, Time + std::chrono::seconds(2));
+    EXPECT_EQ(Ini.ReadString("S", "Key", ""), "other");
+    SetContent("[S]\r\nKey=longer value\r\n");
+    fs::last_write_time(Name, Time + std::chrono::seconds(2));
+    EXPECT_EQ(Ini.ReadString("S", "Key", ""), "longer value");
+    fs::remove(Name);
+    EXPECT_EQ(Ini.ReadString("S", "Key", "gone"), "gone");
+    EXPECT_FALSE(Ini.SectionExists("S"));
+    SetContent("[T]\r\nKey=back\r\n");
+    EXPECT_EQ(Ini.ReadString("T", "Key", ""), "back");
+
+    // Its own writes, and another object's, are seen; a write starts from the file as it is.
+    Ini.WriteString("T", "Mine", "1");
+    EXPECT_EQ(Ini.ReadString("T", "Mine", ""), "1");
+    TIniFile Other(Name);
+    Other.WriteString("T", "Theirs", "2");
+    fs::last_write_time(Name, Time + std::chrono::seconds(4));
+    EXPECT_EQ(Ini.ReadString("T", "Theirs", ""), "2");
+    Ini.WriteString("T", "Mine", "3");
+    EXPECT_EQ(Content(), "[T]\r\nKey=back\r\nMine=3\r\nTheirs=2\r\n");
 }
