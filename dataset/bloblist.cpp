@@ -1,6 +1,7 @@
 // dataset/bloblist.cpp — the blob list and the blob stream.
 #include "dataset/bloblist.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -162,7 +163,9 @@ bool TCTLibBlobList::LoadFromStream(TStream* Stream, Integer Expected) {
         if (E.Length > 0) Item->Stream()->WriteBuffer(Data.data() + E.At, E.Length);
         Item->Stream()->SetPosition(0);
     }
+    // Keys handed out later must not meet one already in the list, whatever the file says.
     FLastKey = ReadInt(Pos);
+    for (const Entry& E : Entries) FLastKey = std::max(FLastKey, E.Key1);
     return true;
 }
 

@@ -67,23 +67,26 @@ TCTBaseMemDataSet::~TCTBaseMemDataSet() {
 
 bool TCTBaseMemDataSet::HoldsBlobKey(TFieldType Type) {
     switch (Type) {
-    case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo: case ftDataSet: case ftVarBytes: return true;
+    case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo: case ftDataSet: case ftVarBytes: case ftVariant:
+        return true;
     default: return false;
     }
 }
 
+// -1, with the name of the field at fault, for a type the store cannot hold or a record
+// that would pass MaxRecordSize.
 int TCTBaseMemDataSet::RecordSizeOfDefs(const TFieldDefs* Defs, std::string* BadField) const {
-    int Size = 4;
+    Int64 Size = 4;
     for (int I = 0; I < Defs->Count(); ++I) {
         const TFieldDef* D = Defs->Items(I);
         int N = RecordDataSize(D->DataType(), D->Size());
-        if (N < 0) {
+        Size += Int64(N) + 1;
+        if (N < 0 || Size > MaxRecordSize) {
             if (BadField) *BadField = D->Name();
             return -1;
         }
-        Size += N + 1;
     }
-    return Size;
+    return static_cast<int>(Size);
 }
 
 void TCTBaseMemDataSet::ComputeRecordLayout() {

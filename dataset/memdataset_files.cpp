@@ -156,7 +156,7 @@ bool TCTBaseMemDataSet::ReadDataBlock(TStream* Stream, int ExpectedRecordSize, T
     Int64 DataLength = 0;
     if (!R.Marker(MarkerData) || !R.Int(Block.Count) || !R.Int64V(DataLength) || !R.Int(Block.RecordSize))
         return false;
-    if (Block.Count < 0 || Block.RecordSize < 4) return false;
+    if (Block.Count < 0 || Block.RecordSize < 4 || Block.RecordSize > MaxRecordSize) return false;
     if (ExpectedRecordSize >= 0 && Block.RecordSize != ExpectedRecordSize) return false;
     if (DataLength != static_cast<Int64>(Block.Count) * Block.RecordSize || DataLength > R.Left()) return false;
     Block.Records.resize(static_cast<std::size_t>(DataLength));
@@ -245,8 +245,9 @@ void TCTBaseMemDataSet::LoadFromStream(TStream* Stream) {
         }
         if (!Same) RaiseCTNotValidException(SSourceNotValid, this);
     }
+    const int RecordSize = RecordSizeOfDefs(&Defs);
     TDataBlock Block;
-    if (!ReadDataBlock(Stream, RecordSizeOfDefs(&Defs), Block)) RaiseCTNotValidException(SSourceNotValid, this);
+    if (RecordSize < 0 || !ReadDataBlock(Stream, RecordSize, Block)) RaiseCTNotValidException(SSourceNotValid, this);
     if (!Active()) {
         DestroyFields();
         FieldDefs()->Assign(&Defs);

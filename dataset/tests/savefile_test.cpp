@@ -309,6 +309,58 @@ TEST_F(SaveFileTest, DamagedHeadersAreRefused) {
     EXPECT_EQ(Closed.FieldDefs()->Count(), D);
 }
 
+// Every size and count of the file set to 0, to 0x7fffffff and to one past the file's
+// end. A field size of 0x7fffffff used to overflow the record layout's Size + 1.
+TEST_F(SaveFileTest, SizesAndCountsAtTheirLimitsAreCheckedBeforeUse) {
+    auto DS = MakeAllTypes();
+    rtl::TMemoryStream S;
+    DS->SaveToStream(&S);
+    const std::string Good = Bytes(S);
+    const std::size_t Block = 16 + 43 * std::size(kTypes);
+    const std::size_t Records = Block + 28 + 2 * DS->RecordSize();
+    // Which of the three values still make a sound file: 1 for 0, 2 for 0x7fffffff, 4 for
+    // past the end.
+    struct Field { const char* what; std::size_t at; bool wide; int harmless; };
+    const Field Fields[] = {
+        {"definition count", 12, false, 0},
+        {"precision of the first field", 16 + 4 + 31, false, 7},   // a string field has none
+        {"size of the first field", 16 + 4 + 31 + 4, false, 0},
+        {"record count", Block + 12, false, 0},
+        {"data length", Block + 16, true, 0},
+        {"record size", Block + 24, false, 0},
+        {"blob count", Records, false, 1},     // records without blobs; the rest is not read
+        {"blob block length", Records + 4, false, 0},
+        {"first blob's length", Records + 8, false, 0},
+    };
+    auto Target = MakePeople();
+    const std::vector<std::string> Before = Rows(Target.get());
+    for (const Field& F : Fields) {
+        const int64_t Tries[3] = {0, 0x7fffffff, int64_t(Good.size()) + 1};
+        for (int K = 0; K < 3; ++K) {
+            const int64_t Value = Tries[K];
+            SCOPED_TRACE(testing::Message() << F.what << " = " << Value);
+            std::string Bad = Good;
+            if (F.wide) Put<int64_t>(Bad, F.at, Value);
+            else Put<int32_t>(Bad, F.at, static_cast<int32_t>(Value));
+            TCTCustomMemDataSet Closed(nullptr);
+            if (F.harmless & (1 << K)) {
+                Closed.LoadFromString(Bad);
+                EXPECT_EQ(Closed.FieldDefs()->Count(), static_cast<int>(std::size(kTypes)));
+                continue;
+            }
+            try {
+                Closed.LoadFromString(Bad);
+                ADD_FAILURE() << "loaded";
+            } catch (const ECTNotValidException& E) {
+                EXPECT_NE(std::string(E.what()).find("Source is not valid"), std::string::npos);
+            }
+            EXPECT_EQ(Closed.FieldDefs()->Count(), 0);
+            EXPECT_THROW(Target->LoadFromString(Bad), ECTNotValidException);
+            EXPECT_EQ(Rows(Target.get()), Before);
+        }
+    }
+}
+
 TEST_F(SaveFileTest, AnOpenDataSetTakesOnlyBlocksOfItsOwnLayout) {
     auto DS = MakeAllTypes();
     rtl::TMemoryStream Data, Defs;

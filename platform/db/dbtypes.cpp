@@ -47,8 +47,18 @@ bool IsBufferedType(TFieldType Type) {
 
 int RecordDataSize(TFieldType Type, int Size) {
     switch (Type) {
-    case ftString: case ftBytes: case ftWideString:
+    case ftString: case ftBytes: case ftVarBytes: case ftWideString:
+        // Checked before any arithmetic: the size may come from a damaged save file.
+        if (Size < 0 || Size > MaxFieldSize) return -1;
+        break;
+    default:
+        break;
+    }
+    switch (Type) {
+    case ftString: case ftBytes:
         return Size + 1;
+    case ftWideString:
+        return (Size + 1) * 2;
     case ftVarBytes:
         // The store keeps var-bytes values in its blob list and their 4-byte key here.
         return Size + 1 < 4 ? 4 : Size + 1;

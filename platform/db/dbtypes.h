@@ -67,7 +67,11 @@ using TBookmark = std::string;
 // ---------------------------------------------------------------------------
 // Byte form of a field value in a record buffer. One definition, used by the
 // fields, the in-memory store, the fetch into it and the save files:
-//   ftString, ftFixedChar, ftWideString: ANSI characters, NUL-terminated, Size + 1 bytes
+//   ftString, ftFixedChar: ANSI characters, NUL-terminated, Size + 1 bytes
+//   ftWideString: UTF-16 characters, NUL-terminated, (Size + 1) * 2 bytes
+//   ftGuid: the 38 characters "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}", no terminator
+//   ftVariant: nothing in the field layer (the store keeps a 4-byte blob key; the
+//     value goes through a blob stream, see db/fields_extra.h)
 //   ftSmallint int16; ftWord uint16; ftBoolean int16 (-1 true, 0 false)
 //   ftInteger, ftAutoInc int32; ftLargeint int64
 //   ftFloat, ftCurrency: IEEE double (a currency field holds its value as a double)
@@ -82,10 +86,16 @@ using TBookmark = std::string;
 // All integers little-endian as the machine lays them out.
 // ---------------------------------------------------------------------------
 
+// The largest Size of a string, wide-string or bytes field the in-memory store
+// takes (characters or bytes), and the largest record it lays out.
+constexpr int MaxFieldSize = 0x00FFFFFF;
+constexpr int MaxRecordSize = 0x04000000;
+
 // Bytes a field of this type occupies in a record of the in-memory store
-// (the store's table: strings and byte types Size + 1, small types 2,
-// 4-byte types and blob keys 4, 8-byte types 8, BCD 34, GUID 38);
-// -1 for a type the store cannot hold.
+// (the store's table: strings and byte types Size + 1, wide strings Size + 1
+// wide characters, small types 2, 4-byte types and blob keys 4, 8-byte types 8,
+// BCD 34, GUID 38); -1 for a type the store cannot hold, and for a Size below 0
+// or above MaxFieldSize.
 int RecordDataSize(TFieldType Type, int Size);
 
 // The names of a ";"-separated list of field or parameter names ("A; B;C"), trimmed,
