@@ -47,6 +47,7 @@ TEST(MemDataSet, RecordLayoutFollowsTheFieldDefinitions) {
         {ftAutoInc, 0, 4}, {ftFloat, 0, 8}, {ftCurrency, 0, 8}, {ftDate, 0, 8}, {ftTime, 0, 8},
         {ftDateTime, 0, 8}, {ftLargeint, 0, 8}, {ftBCD, 4, 34}, {ftBytes, 6, 7}, {ftVarBytes, 6, 7},
         {ftBlob, 0, 4}, {ftMemo, 0, 4}, {ftGraphic, 0, 4}, {ftFmtMemo, 0, 4}, {ftDataSet, 0, 4},
+        {ftWideString, 6, 14}, {ftGuid, 0, 38}, {ftVariant, 0, 4},
     };
     TCTCustomMemDataSet DS(nullptr);
     int Expect = 4;
@@ -83,6 +84,86 @@ TEST(MemDataSet, TypesTheStoreCannotHoldAreRefusedAtOpen) {
     }
     TCTCustomMemDataSet NoDefs(nullptr);
     EXPECT_THROW(NoDefs.Open(), ECTDataSetException);
+}
+
+// Wide strings, GUIDs and variants: such a definition used to fail to open.
+TEST(MemDataSet, WideStringGuidAndVariantFieldsStoreCompareSaveAndLoad) {
+    const std::string Guid1 = "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}";
+    const std::string Guid2 = "{FFFFFFFF-0000-1111-2222-333344445555}";
+    const std::string Wide = "Gr\xFC\xDF" "e \x80\x9F";   // Windows-1252: umlaut, sharp s, euro, Y diaeresis
+    struct Row { int id; std::string wide; std::string guid; Variant value; };
+    const Row Rows[] = {
+        {1, Wide, Guid1, Variant(42)},
+        {2, "short", Guid2, Variant("text")},
+        {3, "", "", Variant(2.5)},
+        {4, "x", "", Variant(true)},
+        {5, "y", "", Variant::FromDateTime(rtl::EncodeDate(2024, 2, 29))},
+        {6, "z", "", rtl::Null()},
+    };
+    TCTCustomMemDataSet DS(nullptr);
+    DS.SetName("Mem");
+    DS.FieldDefs()->Add("ID", ftInteger);
+    DS.FieldDefs()->Add("W", ftWideString, 8);
+    DS.FieldDefs()->Add("G", ftGuid);
+    DS.FieldDefs()->Add("V", ftVariant);
+    DS.Open();
+    for (const Row& R : Rows) {
+        DS.Append();
+        DS.FieldByName("ID")->SetAsInteger(R.id);
+        if (!R.wide.empty()) DS.FieldByName("W")->SetAsString(R.wide);
+        DS.FieldByName("G")->SetAsString(R.guid);
+        DS.FieldByName("V")->SetValue(R.value);
+        DS.Post();
+    }
+    auto Check = [&](TCTBaseMemDataSet& D) {
+        ASSERT_EQ(D.RecordCount(), static_cast<int>(std::size(Rows)));
+        D.First();
+        for (const Row& R : Rows) {
+            SCOPED_TRACE(R.id);
+            EXPECT_EQ(D.FieldByName("W")->AsString(), R.wide);
+            EXPECT_EQ(D.FieldByName("W")->IsNull(), R.wide.empty());
+            EXPECT_EQ(D.FieldByName("G")->AsString(), R.guid);
+            EXPECT_EQ(D.FieldByName("G")->IsNull(), R.guid.empty());
+            const Variant V = D.FieldByName("V")->Value();
+            EXPECT_EQ(rtl::VarType(V), rtl::VarType(R.value));
+            EXPECT_EQ(rtl::VarToStr(V), rtl::VarToStr(R.value));
+            D.Next();
+        }
+        // Keys: a GUID by its text (case counts unless told otherwise), the others by value.
+        EXPECT_TRUE(D.Locate("G", Variant(Guid2), {}));
+        EXPECT_EQ(D.FieldByName("ID")->AsInteger(), 2);
+        EXPECT_FALSE(D.Locate("G", Variant(rtl::LowerCase(Guid2)), {}));
+        EXPECT_TRUE(D.Locate("G", Variant(rtl::LowerCase(Guid1)), {loCaseInsensitive}));
+        EXPECT_EQ(D.FieldByName("ID")->AsInteger(), 1);
+        EXPECT_TRUE(D.Locate("G", Variant("{FFFF"), {loPartialKey}));
+        EXPECT_EQ(D.FieldByName("ID")->AsInteger(), 2);
+        EXPECT_TRUE(D.Locate("V", Variant("text"), {}));
+        EXPECT_EQ(D.FieldByName("ID")->AsInteger(), 2);
+        EXPECT_TRUE(D.Locate("V", Variant(2.5), {}));
+        EXPECT_EQ(D.FieldByName("ID")->AsInteger(), 3);
+        EXPECT_TRUE(D.Locate("W", Variant(Wide), {}));
+        EXPECT_EQ(D.FieldByName("ID")->AsInteger(), 1);
+    };
+    Check(DS);
+
+    rtl::TMemoryStream Saved;
+    DS.SaveToStream(&Saved);
+    TCTCustomMemDataSet Loaded(nullptr);
+    Loaded.LoadFromStream(&Saved);
+    Loaded.Open();
+    Check(Loaded);
+
+    // A wide string is cut to its size; a GUID must be one; a variant is written only in an edit.
+    DS.First();
+    DS.Edit();
+    DS.FieldByName("W")->SetAsString("0123456789");
+    EXPECT_EQ(DS.FieldByName("W")->AsString(), "01234567");
+    EXPECT_THROW(DS.FieldByName("G")->SetAsString("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F}"), rtl::EDatabaseError);
+    DS.FieldByName("V")->Clear();
+    DS.Post();
+    EXPECT_TRUE(DS.FieldByName("V")->IsNull());
+    EXPECT_EQ(DS.FieldByName("G")->AsString(), Guid1);
+    EXPECT_THROW(DS.FieldByName("V")->SetValue(Variant(1)), rtl::EDatabaseError);
 }
 
 TEST(MemDataSet, AnEmptyDataSetHasNoRecordsAndFindsNothing) {

@@ -43,8 +43,8 @@ TField* TFieldDef::CreateField(TComponent* Owner) {
     TField* F = NewFieldOfType(FDataType, Owner);
     if (!F) DatabaseError(Format(SUnknownFieldType, {FName}), DS);
     try {
-        if (FDataType == ftString || FDataType == ftFixedChar || FDataType == ftBytes || FDataType == ftVarBytes ||
-            FDataType == ftBCD || IsBlobType(FDataType))
+        if (FDataType == ftString || FDataType == ftFixedChar || FDataType == ftWideString || FDataType == ftBytes ||
+            FDataType == ftVarBytes || FDataType == ftBCD || IsBlobType(FDataType))
             F->SetSize(FSize);
         if (auto* B = dynamic_cast<TBCDField*>(F)) B->SetPrecision(FPrecision);
         if (auto* Fl = dynamic_cast<TFloatField*>(F)) {

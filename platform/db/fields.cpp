@@ -1,5 +1,6 @@
 // db/fields.cpp — the field family.
 #include "db/fields.h"
+#include "db/fields_extra.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1018,6 +1019,9 @@ TField* NewFieldOfType(TFieldType Type, TComponent* AOwner) {
         return F;
     }
     case ftDataSet: return new TDataSetField(AOwner);
+    case ftWideString: return new TWideStringField(AOwner);
+    case ftGuid: return new TGuidField(AOwner);
+    case ftVariant: return new TVariantField(AOwner);
     default: return nullptr;
     }
 }
