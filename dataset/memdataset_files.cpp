@@ -235,6 +235,15 @@ void TCTBaseMemDataSet::LoadFromStream(TStream* Stream) {
         D->SetPrecision(Precision);
         D->SetSize(Size);
     }
+    // Every definition must make its field (a size its type refuses raises there), or the
+    // data set would be left half changed.
+    for (int I = 0; I < Defs.Count(); ++I) {
+        try {
+            std::unique_ptr<TField> Field(Defs.Items(I)->CreateField(nullptr));
+        } catch (const Exception&) {
+            RaiseCTNotValidException(SSourceNotValid, this);
+        }
+    }
     // An open data set keeps its fields: the file must describe the same columns.
     if (Active()) {
         bool Same = Defs.Count() == FieldDefs()->Count();

@@ -281,6 +281,12 @@ TEST_F(SaveFileTest, DamagedHeadersAreRefused) {
         {"empty name", [](std::string& B) { B[20] = 0; }},
         {"two fields of one name", [](std::string& B) { std::memcpy(B.data() + 20 + 43, "S\0", 2); }},
         {"negative size", [](std::string& B) { Put<int32_t>(B, 16 + 4 + 31 + 4, -5); }},
+        // The same four bytes in the record, but a size no var-bytes field takes: the
+        // load used to fail while making the fields, with the definitions already taken.
+        {"size its field refuses", [](std::string& B) {
+             Put<int32_t>(B, 16 + 2 * 43, static_cast<int32_t>(ftVarBytes));
+             Put<int32_t>(B, 16 + 2 * 43 + 39, 0);
+         }},
         {"negative record count", [=](std::string& B) { Put<int32_t>(B, Block + 12, -2); }},
         {"data length that is not N records", [=](std::string& B) { Put<int64_t>(B, Block + 16, 2 * RecordSize - 1); }},
         {"record size of other fields", [=](std::string& B) {
