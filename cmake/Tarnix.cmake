@@ -1,6 +1,9 @@
 # Shared build settings: compile options, SQLite, GoogleTest and the test helper.
 
 option(TARNIX_SANITIZE "Build with address and undefined-behaviour sanitizers" OFF)
+# The fuzz build (scripts/fuzz, clang): every library instrumented for libFuzzer, and
+# the fuzz targets of fuzz/.
+option(TARNIX_FUZZ "Build the fuzz targets with clang's libFuzzer" OFF)
 
 # Every library and program links this for the project's include paths and flags.
 add_library(tarnix_options INTERFACE)
@@ -17,6 +20,10 @@ if(WIN32)
     # One self-contained .exe: no MinGW runtime DLLs to ship beside it.
     target_link_options(tarnix_options INTERFACE -static -static-libgcc -static-libstdc++)
     set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -O coff")
+elseif(TARNIX_FUZZ)
+    target_compile_options(tarnix_options INTERFACE
+        -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(tarnix_options INTERFACE -fsanitize=address,undefined)
 elseif(TARNIX_SANITIZE)
     target_compile_options(tarnix_options INTERFACE
         -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
