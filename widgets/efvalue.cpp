@@ -386,7 +386,7 @@ void DefaultRange(Byte DataType, TEfValue& Lo, TEfValue& Hi) {
         SetValueFloat(DataType, Lo, -FloatLimit(Code));
         SetValueFloat(DataType, Hi, FloatLimit(Code));
         break;
-    case dtDate: SetValueInteger(DataType, Lo, 0); SetValueInteger(DataType, Hi, 876581); break;
+    case dtDate: SetValueInteger(DataType, Lo, FirstDayNumber); SetValueInteger(DataType, Hi, LastDayNumber); break;
     case dtTime: SetValueInteger(DataType, Lo, 0); SetValueInteger(DataType, Hi, 86399); break;
     default: break;
     }
