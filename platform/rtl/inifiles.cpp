@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <string_view>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -12,27 +13,36 @@ namespace rtl {
 
 namespace {
 
-bool IsSectionHeader(const std::string& Line, std::string& Name) {
-    std::string T = Trim(Line);
+// The helpers below look at a line through a view: a line may be megabytes long, and
+// each lookup passes over every line before the one it wants.
+std::string_view TrimView(std::string_view S) {
+    std::size_t B = 0, E = S.size();
+    while (B < E && static_cast<unsigned char>(S[B]) <= ' ') ++B;
+    while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ') --E;
+    return S.substr(B, E - B);
+}
+
+bool IsSectionHeader(std::string_view Line, std::string& Name) {
+    std::string_view T = TrimView(Line);
     if (T.size() < 2 || T[0] != '[') return false;
     auto Close = T.find(']');
-    if (Close == std::string::npos) return false;
-    Name = Trim(T.substr(1, Close - 1));
+    if (Close == std::string_view::npos) return false;
+    Name = std::string(TrimView(T.substr(1, Close - 1)));
     return true;
 }
 
-bool IsComment(const std::string& Line) {
-    std::string T = TrimLeft(Line);
+bool IsComment(std::string_view Line) {
+    std::string_view T = TrimView(Line);
     return T.empty() || T[0] == ';';
 }
 
 // Splits a "Key=Value" line; false for lines without "=".
-bool SplitEntry(const std::string& Line, std::string& Key, std::string& Value) {
+bool SplitEntry(std::string_view Line, std::string_view& Key, std::string_view& Value) {
     if (IsComment(Line)) return false;
     auto Eq = Line.find('=');
-    if (Eq == std::string::npos) return false;
-    Key = Trim(Line.substr(0, Eq));
-    Value = Trim(Line.substr(Eq + 1));
+    if (Eq == std::string_view::npos) return false;
+    Key = TrimView(Line.substr(0, Eq));
+    Value = TrimView(Line.substr(Eq + 1));
     return true;
 }
 
@@ -70,10 +80,10 @@ constexpr std::size_t NoLine = static_cast<std::size_t>(-1);
 // Value receives its value as it stands in the file.
 std::size_t FindEntry(const std::vector<std::string>& Lines, std::size_t Begin, std::size_t End,
                       const std::string& Ident, std::string* Value = nullptr) {
-    std::string Key, Text;
+    std::string_view Key, Text;
     for (std::size_t I = Begin + 1; I < End; ++I) {
-        if (SplitEntry(Lines[I], Key, Text) && SameText(Key, Ident)) {
-            if (Value) *Value = Text;
+        if (SplitEntry(Lines[I], Key, Text) && Key.size() == Ident.size() && SameText(std::string(Key), Ident)) {
+            if (Value) *Value = std::string(Text);
             return I;
         }
     }
@@ -93,9 +103,9 @@ template <typename F>
 void ForEachEntry(const std::vector<std::string>& Lines, const std::string& Section, F Each) {
     std::size_t Begin, End;
     if (!FindSection(Lines, Section, Begin, End)) return;
-    std::string Key, Value;
+    std::string_view Key, Value;
     for (std::size_t I = Begin + 1; I < End; ++I)
-        if (SplitEntry(Lines[I], Key, Value)) Each(Key, Value);
+        if (SplitEntry(Lines[I], Key, Value)) Each(std::string(Key), std::string(Value));
 }
 
 void CheckText(const std::string& Text, const std::string& FileName) {
