@@ -1,10 +1,12 @@
 // core/win/msgwindow.cpp — the message window and its modal display.
 #include "core/win/msgwindow.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "core/msghandler.h"
 #include "core/sysdeps.h"
+#include "ui/win/dialogs.h"
 
 namespace tarnix {
 
@@ -15,6 +17,11 @@ ui::TToolButton* MakeButton(ui::TToolBar* Bar, const char* Name, const char* Hin
     Button->SetName(Name);
     Button->SetCaption(Hint);
     Button->SetHint(Hint);
+    // The bar orders its buttons by their left edge: each new one goes last.
+    int Left = 0;
+    for (int I = 0; I < Bar->ButtonCount(); ++I)
+        Left = std::max(Left, Bar->Buttons(I)->Left() + Bar->Buttons(I)->Width());
+    Button->SetLeft(Left);
     Button->SetParent(Bar);
     return Button;
 }
@@ -61,8 +68,10 @@ Tf_ctlib_message::Tf_ctlib_message(rtl::TComponent* AOwner) : ui::TForm(AOwner) 
     RichEdit1->SetAlign(ui::alClient);
     RichEdit1->Font()->SetName("Courier New");
     RichEdit1->Font()->SetHeight(-12);
-    RichEdit1->SetScrollBars(ui::ssBoth);
-    RichEdit1->SetWordWrap(false);
+    // Long lines wrap at the window's edge, so the reason of a message at the
+    // end of its line is read without scrolling sideways.
+    RichEdit1->SetScrollBars(ui::ssVertical);
+    RichEdit1->SetWordWrap(true);
     RichEdit1->SetReadOnly(true);
     RichEdit1->SetTabStop(false);
 
@@ -78,7 +87,13 @@ Tf_ctlib_message::Tf_ctlib_message(rtl::TComponent* AOwner) : ui::TForm(AOwner) 
     };
 }
 
-void Tf_ctlib_message::CopyClick() { RichEdit1->CopyToClipboard(); }
+void Tf_ctlib_message::CopyClick() {
+    // The selection; with none (the keyboard stays on OK), the whole message.
+    if (RichEdit1->SelLength() > 0)
+        RichEdit1->CopyToClipboard();
+    else
+        ui::Clipboard()->SetAsText(RichEdit1->Text());
+}
 
 void Tf_ctlib_message::SelectAllClick() {
     RichEdit1->SetFocus();

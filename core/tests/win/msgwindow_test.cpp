@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "core/msghandler.h"
 #include "core/win/msgwindow.h"
 #include "ui/tests/screenshot.h"
 #include "ui/services.h"
+#include "ui/win/dialogs.h"
 
 using namespace tarnix;
 
@@ -24,7 +26,11 @@ TEST(MessageWindow, LayoutSelectAllAndFocus) {
     EXPECT_EQ(Window->Panel1->Height(), 36);
     EXPECT_EQ(Window->RichEdit1->Font()->Name(), "Courier New");
     EXPECT_FALSE(Window->RichEdit1->TabStop());
-    EXPECT_EQ(Window->ToolBar1->ButtonCount(), 3);
+    ASSERT_EQ(Window->ToolBar1->ButtonCount(), 3);
+    // Left to right as made: Copy, Select all, Print.
+    EXPECT_EQ(Window->ToolBar1->Buttons(0), Window->btn_copy);
+    EXPECT_EQ(Window->ToolBar1->Buttons(1), Window->btn_selectall);
+    EXPECT_EQ(Window->ToolBar1->Buttons(2), Window->btn_print);
     EXPECT_EQ(Window->btn_selectall->Hint(), "Select all");
     const std::string Text = "Server   : TESTSRV\r\nMessage  : 208\r\nSeverity : 16";
     Window->RichEdit1->SetText(Text);
@@ -45,6 +51,42 @@ TEST(MessageWindow, LayoutSelectAllAndFocus) {
     GlobalUnlock(Data);
     CloseClipboard();
     EXPECT_EQ(Copied.substr(0, 18), "Server   : TESTSRV");
+}
+
+TEST(MessageWindow, LongLinesWrapAndCopyGivesTheWholeMessage) {
+    // The reason comes last on a long line: it used to be off to the right,
+    // behind a horizontal scroll bar.
+    const std::string Text =
+        "Message  : 50463755\r\nSeverity : 4\r\n\r\nct_connect(): directory service layer: internal error: "
+        "The server 'NOSUCH' is not in the server directory file 'C:\\Sybase\\INI\\SQL.INI'.";
+    auto Window = std::make_unique<Tf_ctlib_message>(nullptr);
+    Window->RichEdit1->SetText(Text);
+    Window->Show();
+    PumpFor(200);
+    const HWND Edit = Window->RichEdit1->Handle();
+    EXPECT_FALSE(GetWindowLongA(Edit, GWL_STYLE) & WS_HSCROLL);
+    RECT Client;
+    GetClientRect(Edit, &Client);
+    // The last character of the text stands inside the box, on a line of its own wrapping.
+    const LRESULT Last = SendMessageA(Edit, WM_GETTEXTLENGTH, 0, 0) - 1;
+    POINTL At{};
+    SendMessageA(Edit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&At), static_cast<LPARAM>(Last - 4));
+    EXPECT_GT(At.x, 0);
+    EXPECT_LT(At.x, Client.right);
+    EXPECT_LT(At.y, Client.bottom);
+    EXPECT_GT(SendMessageA(Edit, EM_GETLINECOUNT, 0, 0), 4);
+    std::filesystem::create_directories("screenshots");
+    EXPECT_TRUE(ui::testing::SaveWindowPng(Window->Handle(), "screenshots/msgwindow_wrapped.png"));
+
+    // With nothing selected, Copy takes the whole message as it was given:
+    // the wrapping adds no line breaks.
+    ui::Clipboard()->Clear();
+    Window->CopyClick();
+    EXPECT_EQ(ui::Clipboard()->AsText(), Text);
+    // A selection is copied as it stands.
+    SendMessageA(Edit, EM_SETSEL, 0, 8);
+    Window->CopyClick();
+    EXPECT_EQ(ui::Clipboard()->AsText(), "Message ");
 }
 
 TEST(MessageWindow, ModalClosesWithOkAndOnDeactivation) {
