@@ -352,8 +352,12 @@ void TOvcBaseEntryField::FocusExit(HWND Gaining) {
     TWinControl* GainingControl = nullptr;
     if (Gaining && Gaining != Handle()) {
         GainingControl = FindControl(Gaining);
+        // Up through parents only: GetParent would also give a popup's owner,
+        // so a message box owned by this form would count as on it and the
+        // field, validating again as the box takes the focus, would report twice.
         for (HWND W = Gaining; !GainingControl && W;) {
-            W = GetParent(W);
+            W = GetAncestor(W, GA_PARENT);
+            if (W == GetDesktopWindow()) break;
             if (W) GainingControl = FindControl(W);
         }
         if (GainingControl && GainingControl->ParentForm() != ParentForm()) GainingControl = nullptr;
