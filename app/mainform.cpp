@@ -71,8 +71,11 @@ TMainForm::TMainForm(rtl::TComponent* AOwner) : ui::TForm(AOwner) {
 }
 
 TMainForm::~TMainForm() {
-    // Hints may arrive while the controls go away.
-    if (ui::Application) ui::Application->OnHint = nullptr;
+    // Hints and exceptions may arrive while the controls go away.
+    if (ui::Application) {
+        ui::Application->OnHint = nullptr;
+        ui::Application->OnException = nullptr;
+    }
     FClosing = true;
 }
 
@@ -295,6 +298,7 @@ void TMainForm::CreateFrame() {
 
 void TMainForm::FormCreate() {
     ui::Application->OnHint = [this](rtl::TObject*) { ShowHint(); };
+    ui::Application->OnException = [this](rtl::TObject*, const std::exception& E) { ShowError(E); };
     lab_file_count->SetCaption("");
     lab_file_copied->SetCaption("");
     {
@@ -306,6 +310,9 @@ void TMainForm::FormCreate() {
     }
     ComponentState->SetActive(true);
     ComponentState->RestoreState();
+    // Setting the format box's item index runs no change handler: the
+    // terminators follow the restored format here, as they followed the user's.
+    FormatChange();
     UpdateFileConnection();
     UpdateServerConnections();
 }

@@ -4,6 +4,8 @@
 // kept in "Tarnix.ini" between runs.
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/image.h"
 #include "browse/objselect.h"
@@ -26,6 +28,10 @@
 #include "widgets/win/statusbar.h"
 
 namespace tarnix {
+
+// The message of a message handler's text ("Server   : ...", "Message  : ...")
+// or of a client message, on one line: what a log line or a heading says.
+std::string MessageReason(const std::string& Text);
 
 class TMainForm : public ui::TForm {
 public:
@@ -127,6 +133,11 @@ public:
     bool Closing() const { return FClosing; }
     // True while a copy of either page runs.
     bool CopyRunning() const { return FFileCopying || FServerCopying; }
+    // What the user knows a component of this window by: "source server
+    // DSQUERY, database demo", "Copy of table t into C:\t.bcp"; "" for others.
+    std::string About(const rtl::TComponent* Component) const;
+    // Text with a leading "<component name>: " put in the user's terms.
+    std::string UserMessage(const std::string& Text) const;
 
 private:
     // Building, in the order of the window's parts.
@@ -162,7 +173,11 @@ private:
     void FormatChange();
     void ShowCountClick();
     void FilesStartExecute();
-    void DbAfterConnect();
+    // The run log of a connection that is open, its database in use: the
+    // File page logs "Connected to", both pages the database.
+    void ConnectionOpened(TCTLibDatabase* Database);
+    // A failed login: logged once, and shown unless the connection has.
+    void ConnectionFailed(TCTLibDatabase* Database, const std::string& Text, bool Shown);
 
     // Server page.
     void ServerConnectClick(TCTLibDatabase* Database);
@@ -196,8 +211,19 @@ private:
     static void SetPickerGlyph(widgets::TO32FlexEdit* Edit);
     // Message box with the program's name as caption and the error icon.
     void InputError(const std::string& Message);
-    // The three numeric fields hold 0..2147483647; false after telling the user.
+    // The three numeric fields hold 0..2147483647, and the first row is not
+    // after a last row that is set; false after telling the user.
     bool CheckNumbers();
+    // The numeric fields with the names the user reads beside them.
+    std::vector<std::pair<widgets::TOvcNumericField*, const char*>> NumberFields() const;
+    // An exception that reached the application, shown in the user's terms.
+    void ShowError(const std::exception& E);
+    // "ERROR : " and Text on one line of the run log.
+    void LogError(const std::string& Text);
+    // A failure of Component: Heading says what failed in the user's terms;
+    // logged with the reason from Text, and with Show shown whole below it.
+    void ReportFailure(const rtl::TComponent* Component, const std::string& Heading, const std::string& Text,
+                       bool Show);
     void ChooseCountDisplay(TCTLibBaseBulk* Bulk, const std::function<void()>& Display);
     void WireBulkEvents(TCTLibBaseBulk* Bulk);
     void BeginCopy(ui::TAction* StartAction, ui::TBitBtn* StartButton);
@@ -211,6 +237,9 @@ private:
     bool FServerCopying = false;
     // A close was asked for while a copy ran: done once Execute has returned.
     bool FCloseRequested = false;
+    // The connection LoginAndConnect is connecting: its events log nothing
+    // until the login and the change of database have both succeeded.
+    TCTLibDatabase* FConnecting = nullptr;
 };
 
 } // namespace tarnix

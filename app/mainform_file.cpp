@@ -89,17 +89,38 @@ void TMainForm::LoginAndConnect(TCTLibDatabase* Database) {
     Database->SetPassword(Form->e_password->Text());
     Database->SetRdbms(Form->cmb_db_type->ItemIndex() != 0 ? "SQLAnywhere" : "Sybase SQL Server");
     Form.reset();
+    FConnecting = Database;
+    std::string Failure;
+    bool Shown = false;
     try {
         Database->Connect();
     } catch (const rtl::EAbort&) {
         // The connection has shown its message already.
+        Shown = true;
     } catch (const std::exception& E) {
         // A connection that shows no message box of its own (the Server page's),
         // or a failure before the server answered.
-        ui::Application->MessageBox(E.what(), app::SProgramName, ui::MB_OK_ | ui::MB_ICONERROR_);
+        Failure = E.what();
     }
+    FConnecting = nullptr;
+    if (Database->Connected()) {
+        ConnectionOpened(Database);
+        return;
+    }
+    if (Failure.empty()) Failure = Database->Messages().LastErrorText;
+    ConnectionFailed(Database, Failure, Shown);
     // An unknown database: the next login goes to master.
-    if (!Database->Connected() && Database->Messages().LastServerMsg.msgnumber == 911) Database->SetDbName("master");
+    if (Database->Messages().LastServerMsg.msgnumber == 911) Database->SetDbName("master");
+}
+
+void TMainForm::ConnectionOpened(TCTLibDatabase* Database) {
+    if (Database == db) AddToLog(app::SLogConnectedTo + db->DbName());
+    ShowDbName(Database, Database == db ? lab_files_dbname : Database == db_server1 ? lab_server1_dbname
+                                                                                   : lab_server2_dbname);
+}
+
+void TMainForm::ConnectionFailed(TCTLibDatabase* Database, const std::string& Text, bool Shown) {
+    ReportFailure(Database, rtl::Format(app::SCannotConnect, {About(Database), Database->UserName()}), Text, !Shown);
 }
 
 // ---- Connection ---------------------------------------------------------------------------------
@@ -134,11 +155,6 @@ void TMainForm::UpdateFileConnection() {
     UpdateLocks();
 }
 
-void TMainForm::DbAfterConnect() {
-    AddToLog(app::SLogConnectedTo + db->DbName());
-    ShowDbName(db, lab_files_dbname);
-}
-
 void TMainForm::ShowDbName(TCTLibDatabase* Database, ui::TLabel* Label) {
     Label->SetCaption("");
     if (Database->Connected()) {
@@ -148,7 +164,9 @@ void TMainForm::ShowDbName(TCTLibDatabase* Database, ui::TLabel* Label) {
 }
 
 void TMainForm::DbDisconnected(TCTLibDatabase* Database, ui::TLabel* Label) {
-    if (FClosing) return;
+    // A login that fails at its database closes the connection it opened:
+    // that attempt is logged once, as failed.
+    if (FClosing || FConnecting == Database) return;
     AddToLog(app::SLogDisconnectedFrom + Database->DbName());
     Label->SetCaption("");
 }

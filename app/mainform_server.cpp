@@ -50,13 +50,14 @@ void TMainForm::CreateServerPage() {
     btn_copy_server->Glyph()->Assign(i_files_go->Picture());
 
     // Connection and copy events of both pages.
-    db->AfterConnect = [this](rtl::TObject*) { DbAfterConnect(); };
-    db->OnChangeDbName = [this](rtl::TObject*) { ShowDbName(db, lab_files_dbname); };
-    db->AfterDisConnect = [this](rtl::TObject*) { DbDisconnected(db, lab_files_dbname); };
-    for (auto [D, L] : {std::pair{db_server1, &lab_server1_dbname}, std::pair{db_server2, &lab_server2_dbname}}) {
+    for (auto [D, L] : {std::pair{db, &lab_files_dbname}, std::pair{db_server1, &lab_server1_dbname},
+                        std::pair{db_server2, &lab_server2_dbname}}) {
         TCTLibDatabase* Db = D;
         ui::TLabel** Label = L;
-        Db->AfterConnect = [this, Db, Label](rtl::TObject*) { ShowDbName(Db, *Label); };
+        // Connected when the database is in use too: LoginAndConnect logs it then.
+        Db->AfterConnect = [this, Db](rtl::TObject*) {
+            if (FConnecting != Db) ConnectionOpened(Db);
+        };
         Db->OnChangeDbName = [this, Db, Label](rtl::TObject*) { ShowDbName(Db, *Label); };
         Db->AfterDisConnect = [this, Db, Label](rtl::TObject*) { DbDisconnected(Db, *Label); };
     }
@@ -78,6 +79,13 @@ void TMainForm::CreateBottomPanel() {
     Number("lab_batchsize", "Batch size:", "e_batchsize", 8, lab_batchsize, e_batchsize);
     Number("lab_firstrow", "First row:", "e_firstrow", 196, lab_firstrow, e_firstrow);
     Number("lab_lastrow", "Last row:", "e_lastrow", 384, lab_lastrow, e_lastrow);
+    // A value the field refuses, whatever the reason, is told with the range it takes.
+    for (const auto& [Field, Name] : NumberFields()) {
+        const std::string Label = Name;
+        Field->OnError = [this, Label](rtl::TObject*, rtl::Word, const std::string&) {
+            InputError(rtl::Format(app::SEnterWholeNumber, {Label}));
+        };
+    }
 
     chk_file_showcount = Make<ui::TCheckBox>(Panel3, "chk_file_showcount", 8, 44, 90, 17);
     chk_file_showcount->SetCaption("Show count");
@@ -170,9 +178,7 @@ void TMainForm::InputError(const std::string& Message) {
 }
 
 bool TMainForm::CheckNumbers() {
-    const std::pair<widgets::TOvcNumericField*, const char*> Fields[] = {
-        {e_batchsize, "Batch size"}, {e_firstrow, "First row"}, {e_lastrow, "Last row"}};
-    for (const auto& [Field, Name] : Fields) {
+    for (const auto& [Field, Name] : NumberFields()) {
         int Value = -1;
         const bool Valid = Field->Validate(false) == 0;
         if (Valid) Value = Field->AsInteger();
@@ -181,7 +187,17 @@ bool TMainForm::CheckNumbers() {
             return false;
         }
     }
+    // A last row of 0 is the end of the data.
+    const int First = e_firstrow->AsInteger(), Last = e_lastrow->AsInteger();
+    if (Last != 0 && First > Last) {
+        InputError(rtl::Format(app::SFirstAfterLast, {rtl::IntToStr(First), rtl::IntToStr(Last)}));
+        return false;
+    }
     return true;
+}
+
+std::vector<std::pair<widgets::TOvcNumericField*, const char*>> TMainForm::NumberFields() const {
+    return {{e_batchsize, "Batch size"}, {e_firstrow, "First row"}, {e_lastrow, "Last row"}};
 }
 
 void TMainForm::ChooseCountDisplay(TCTLibBaseBulk* Bulk, const std::function<void()>& Display) {
@@ -221,17 +237,28 @@ bool TMainForm::StopCopy(bool Copying, TCTLibBaseBulk* Bulk, ui::TAction* StartA
 void TMainForm::RunCopy(bool& Copying, TCTLibBaseBulk* Bulk, ui::TAction* StartAction, ui::TBitBtn* StartButton) {
     Copying = true;
     BeginCopy(StartAction, StartButton);
-    try {
-        Bulk->Execute();
-    } catch (...) {
+    const auto Finish = [&] {
         Copying = false;
         ResetStart(StartAction, StartButton);
         EndCopy();
+    };
+    try {
+        Bulk->Execute();
+    } catch (const rtl::EAbort&) {
+        // Shown, and logged through OnDbError, already.
+        Finish();
+        throw;
+    } catch (const std::exception& E) {
+        // Shown here rather than by the application, under what was copied;
+        // the log keeps it too.
+        Finish();
+        ReportFailure(Bulk, rtl::Format(app::SCopyFailed, {About(Bulk)}), E.what(), true);
+        return;
+    } catch (...) {
+        Finish();
         throw;
     }
-    Copying = false;
-    ResetStart(StartAction, StartButton);
-    EndCopy();
+    Finish();
 }
 
 void TMainForm::BeginCopy(ui::TAction* StartAction, ui::TBitBtn* StartButton) {

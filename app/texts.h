@@ -23,6 +23,26 @@ inline constexpr const char SEnterTargetTable[] = "Please enter a target table n
 inline constexpr const char SEnterFieldTerminator[] = "Please enter a field terminator";
 // %s: the field's label ("Batch size", "First row", "Last row").
 inline constexpr const char SEnterWholeNumber[] = "Please enter a whole number from 0 to 2147483647 as %s";
+// %s: the first and the last row; a last row of 0 copies to the end.
+inline constexpr const char SFirstAfterLast[] =
+    "The first row (%s) is after the last row (%s): no row would be copied. Make the last row 0 to copy to the end.";
+
+// What failed, in the terms of the window: the server, database, table or
+// file as the user gave them.
+// %s: the role ("", "source ", "target "), the server and the database.
+inline constexpr const char SAboutConnection[] = "%sserver %s, database %s";
+// %s: the connection as above and the login.
+inline constexpr const char SCannotConnect[] = "Cannot connect to %s as %s";
+// %s: the data file and the table (In), the table and the data file (Out).
+inline constexpr const char SAboutCopyIn[] = "Copy of %s into table %s";
+inline constexpr const char SAboutCopyOut[] = "Copy of table %s into %s";
+// %s: the source and the target table.
+inline constexpr const char SAboutServerCopy[] = "Copy of table %s into table %s";
+inline constexpr const char SAboutTablePicker[] = "Open Object";
+// %s: the copy as above.
+inline constexpr const char SCopyFailed[] = "%s failed";
+inline constexpr const char SSource[] = "source ";
+inline constexpr const char STarget[] = "target ";
 
 // Run log.
 inline constexpr const char SLogConnectedTo[] = "Connected to ";

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/login.h"
@@ -82,6 +83,22 @@ protected:
         Pump(300);
     }
     bool FLoginShown() { return true; }
+    // The same, with the server named in the dialog's server box.
+    void LoginTo(ui::TBitBtn* Button, const std::string& ServerName, const std::string& User,
+                 const std::string& Password) {
+        apptest::WhenActive([] { return dynamic_cast<TLoginForm*>(ui::Screen->ActiveForm()) != nullptr; },
+                            [ServerName, User, Password] {
+                                auto* D = dynamic_cast<TLoginForm*>(ui::Screen->ActiveForm());
+                                D->cmb_server_name->SetText(ServerName);
+                                D->e_login_id->SetText(User);
+                                Click(D->e_password);
+                                apptest::TypeText(Password);
+                                Click(D->btn_ok);
+                            });
+        Click(Button);
+        PumpUntil([&] { return !dynamic_cast<TLoginForm*>(ui::Screen->ActiveForm()); }, 3000);
+        Pump(300);
+    }
 
     // Types into an edit the way a person does: click, clear, type.
     void Enter(ui::TWinControl* Edit, const std::string& Text) {
@@ -237,6 +254,7 @@ TEST_F(MainFormTest, SettingsComeBackAtTheNextStartButNeverAPassword) {
         apptest::ChooseItem(F.cmb_format, 1);
         Enter(F.e_fieldterminator, " | ");
         F.cmb_direction->SetItemIndex(0);
+        Click(F.chk_file_showcount);
         EnterNumber(F.e_batchsize, "500");
         EXPECT_EQ(F.e_batchsize->AsInteger(), 500);
         F.db_server1->SetDbName("demo");
@@ -263,6 +281,19 @@ TEST_F(MainFormTest, SettingsComeBackAtTheNextStartButNeverAPassword) {
     EXPECT_EQ(F.cmb_format->ItemIndex(), 1);
     // A terminator whose blanks matter comes back as it was.
     EXPECT_EQ(F.e_fieldterminator->Text(), " | ");
+    // And every control as the user left it: with "None" the terminators can
+    // be edited (they stayed disabled until the format was changed and back);
+    // with "Show count" its choices can be made.
+    EXPECT_TRUE(F.e_fieldterminator->Enabled());
+    EXPECT_TRUE(F.e_rowterminator->Enabled());
+    EXPECT_TRUE(F.lab_fieldterminator->Enabled());
+    EXPECT_TRUE(F.lab_rowterminator->Enabled());
+    EXPECT_TRUE(F.chk_file_showcount->Checked());
+    EXPECT_TRUE(F.rb_file_rowcount->Enabled());
+    EXPECT_TRUE(F.rb_file_batchcount->Enabled());
+    F.nb_main->SetPageIndex(0);
+    Pump(100);
+    apptest::Screenshot(F.Handle(), "main_window_restored_format_none");
     EXPECT_EQ(F.cmb_direction->ItemIndex(), 0);
     EXPECT_EQ(F.e_batchsize->AsInteger(), 500) << Ini;
 }
@@ -293,16 +324,38 @@ TEST_F(MainFormTest, AWrongPasswordShowsTheServersTextOnEachPage) {
     EXPECT_FALSE(F.a_server_start->Enabled());
 }
 
-TEST_F(MainFormTest, AnUnknownDatabaseLeavesTheConnectionClosedOnMaster) {
-    apptest::WriteFile(IniPath(), "[Options]\r\nDatabase=nodb\r\n");
+TEST_F(MainFormTest, AnUnknownDatabaseLeavesTheConnectionClosedOnMasterAndIsLoggedOnce) {
+    apptest::WriteFile(IniPath(), "[Options]\r\nDatabase=nodb\r\nSource Database=nodb\r\n");
+    const std::string Reason =
+        "Attempt to locate entry in sysdatabases for database 'nodb' by name failed - no entry found under that "
+        "name. Make sure that the name is entered properly.";
     TMainForm& F = Open();
     ASSERT_EQ(F.db->DbName(), "nodb");
     Login(F.btn_connect, "sa", "");
     EXPECT_FALSE(F.db->Connected());
     EXPECT_EQ(F.db->DbName(), "master");
     EXPECT_EQ(F.btn_connect->Caption(), "Connect");
+    EXPECT_EQ(F.lab_files_dbname->Caption(), "");
+    // The failed attempt once, never "Connected to nodb" (logged before, with
+    // "Change database to nodb" and "Disconnected from nodb" after it).
+    EXPECT_EQ(LogMessages(F),
+              std::vector<std::string>{"ERROR : Cannot connect to server DSQUERY, database nodb as sa: " + Reason});
     Login(F.btn_connect, "sa", "");
     EXPECT_TRUE(F.db->Connected());
+    EXPECT_EQ(LogMessages(F),
+              (std::vector<std::string>{"ERROR : Cannot connect to server DSQUERY, database nodb as sa: " + Reason,
+                                        "Connected to master", "Change database to master"}));
+
+    // The Server page's the same way.
+    F.lb_log->Items()->Clear();
+    F.nb_main->SetPageIndex(1);
+    Pump(100);
+    Login(F.btn_connect1, "sa", "");
+    EXPECT_FALSE(F.db_server1->Connected());
+    EXPECT_EQ(F.db_server1->DbName(), "master");
+    EXPECT_EQ(LogMessages(F),
+              std::vector<std::string>{"ERROR : Cannot connect to source server DSQUERY, database nodb as sa: " +
+                                       Reason});
 }
 
 TEST_F(MainFormTest, InputChecksInTheirOrder) {
@@ -330,21 +383,28 @@ TEST_F(MainFormTest, InputChecksInTheirOrder) {
     F.cmb_format->SetItemIndex(1);
     EXPECT_EQ(Press(F.btn_copy), "Please enter a field terminator");
     F.cmb_format->SetItemIndex(0);
-    // A count below 0 typed in: the field itself refuses to be left.
+    // A count below 0 typed in: the field itself refuses to be left, saying what it takes.
     EnterNumber(F.e_lastrow, "-1");
     ui::MessageBoxLog().clear();
     Click(F.btn_copy);
     Pump(300);
     EXPECT_FALSE(F.CopyRunning());
     ASSERT_FALSE(ui::MessageBoxLog().empty());
-    EXPECT_EQ(ui::MessageBoxLog()[0].Text, "Value is not within required range");
+    EXPECT_EQ(ui::MessageBoxLog()[0].Text, "Please enter a whole number from 0 to 2147483647 as Last row");
     EnterNumber(F.e_lastrow, "0");
     Click(F.e_datafile);
     Pump(200);
     // One that got there otherwise: Start refuses it.
     F.e_firstrow->SetAsInteger(-1);
     EXPECT_EQ(Press(F.btn_copy), "Please enter a whole number from 0 to 2147483647 as First row");
+    // A first row after the last copied nothing and said "Copy completed. 0 rows copied".
+    const std::string FirstAfterLast =
+        "The first row (10) is after the last row (5): no row would be copied. Make the last row 0 to copy to the end.";
+    F.e_firstrow->SetAsInteger(10);
+    F.e_lastrow->SetAsInteger(5);
+    EXPECT_EQ(Press(F.btn_copy), FirstAfterLast);
     F.e_firstrow->SetAsInteger(0);
+    F.e_lastrow->SetAsInteger(0);
 
     F.nb_main->SetPageIndex(1);
     Pump(100);
@@ -357,6 +417,98 @@ TEST_F(MainFormTest, InputChecksInTheirOrder) {
     EXPECT_EQ(Press(F.btn_copy_server), "Please enter a source table name");
     Enter(F.e_server_tab1, "demo..t");
     EXPECT_EQ(Press(F.btn_copy_server), "Please enter a target table name");
+    Enter(F.e_server_tab2, "demo..t");
+    F.e_firstrow->SetAsInteger(10);
+    F.e_lastrow->SetAsInteger(5);
+    EXPECT_EQ(Press(F.btn_copy_server), FirstAfterLast);
+    const auto Log = LogMessages(F);
+    EXPECT_EQ(std::count(Log.begin(), Log.end(), "Copy started"), 0);
+    // One row is a window: it passes, and the copy itself then refuses the table
+    // onto itself, saying which copy (it said "bulk_server: ...").
+    F.e_firstrow->SetAsInteger(2);
+    F.e_lastrow->SetAsInteger(2);
+    EXPECT_EQ(Press(F.btn_copy_server),
+              "Copy of table demo..t into table demo..t failed.\r\n\r\nSource and Target TableName may not be the same.");
+    EXPECT_EQ(LogMessages(F).back(),
+              "ERROR : Copy of table demo..t into table demo..t failed: Source and Target TableName may not be the same");
+}
+
+TEST_F(MainFormTest, AFailedLoginSaysWhichServerAndWhyInTheUsersTerms) {
+    Sql("sp_addlogin 'bob', 'Secret9'");
+    const std::string NotInDirectory =
+        "The server 'NOSUCH' is not in the server directory file '" + Server.Root() + "\\INI\\SQL.INI'.";
+    struct Case {
+        int Page;
+        ui::TBitBtn* TMainForm::*Button;
+        const char* ServerName;
+        const char* Password;
+        std::string Heading;   // what failed, in the window's terms
+        std::string Reason;    // why, as the log line ends
+    };
+    const Case Cases[] = {
+        // Was "db_server1: Message  : ..." (the component's name), the reason off to the right.
+        {1, &TMainForm::btn_connect1, "NOSUCH", "", "Cannot connect to source server NOSUCH, database master as bob",
+         NotInDirectory},
+        {1, &TMainForm::btn_connect2, "DSQUERY", "wrong", "Cannot connect to target server DSQUERY, database master as bob",
+         "Login failed."},
+        // The File page's connection shows its message in the message window.
+        {0, &TMainForm::btn_connect, "NOSUCH", "", "Cannot connect to server NOSUCH, database master as bob",
+         NotInDirectory},
+    };
+    TMainForm& F = Open();
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Heading);
+        F.nb_main->SetPageIndex(C.Page);
+        Pump(100);
+        ui::MessageBoxLog().clear();
+        tarnix::MessageWindowLog().clear();
+        F.lb_log->Items()->Clear();
+        const std::string ServerName = C.ServerName;
+        LoginTo(F.*C.Button, ServerName, "bob", C.Password);
+        EXPECT_EQ(LogMessages(F), std::vector<std::string>{"ERROR : " + C.Heading + ": " + C.Reason});
+        const auto Shown = C.Page == 0 ? MessageWindowTexts() : BoxTexts();
+        ASSERT_EQ(Shown.size(), 1u);
+        if (C.Page == 1) EXPECT_EQ(Shown[0].rfind(C.Heading + ".\r\n\r\n", 0), 0u) << Shown[0];
+        EXPECT_NE(Shown[0].find(C.Reason), std::string::npos) << Shown[0];
+        EXPECT_EQ(Shown[0].find("db_server"), std::string::npos) << Shown[0];
+    }
+}
+
+namespace {
+// Closes the message box on top once it is shown (a timer of the thread).
+VOID CALLBACK CloseTheBox(HWND, UINT, UINT_PTR Id, DWORD) {
+    const HWND Box = GetForegroundWindow();
+    char Class[32] = {};
+    GetClassNameA(Box, Class, sizeof Class);
+    if (std::string(Class) != "#32770") return;
+    KillTimer(nullptr, Id);
+    PostMessageA(Box, WM_COMMAND, IDOK, 0);
+}
+} // namespace
+
+TEST_F(MainFormTest, ANumberOutsideTheRangeIsToldOnceWithTheRange) {
+    // Real message boxes: taking the focus, the first one made the field
+    // validate and report again ("Value is not valid for this field type", twice).
+    ui::SetMessageBoxHook([](const ui::TMessageBoxRecord& R) {
+        SetTimer(nullptr, 0, 300, CloseTheBox);
+        return ::MessageBoxA(GetActiveWindow(), R.Text.c_str(), R.Caption.c_str(), R.Flags);
+    });
+    TMainForm& F = Open();
+    for (ui::TControl* Next : std::initializer_list<ui::TControl*>{F.e_firstrow, F.btn_connect}) {
+        ui::MessageBoxLog().clear();
+        EnterNumber(F.e_batchsize, "99999999999");
+        Click(Next);
+        Pump(1500);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Please enter a whole number from 0 to 2147483647 as Batch size"});
+        // The field keeps the focus for the user to mend.
+        EXPECT_EQ(GetFocus(), F.e_batchsize->Handle());
+    }
+    EnterNumber(F.e_batchsize, "2147483647");
+    ui::MessageBoxLog().clear();
+    Click(F.e_firstrow);
+    Pump(500);
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(F.e_batchsize->AsInteger(), 2147483647);
 }
 
 TEST_F(MainFormTest, ServerToServerBetweenTwoDatabases) {
