@@ -63,13 +63,19 @@ class Socket:
                 return payload.decode()
 
 
+targets = None
 for _ in range(100):
     try:
         targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json"))
         break
     except OSError:
         time.sleep(0.2)
-page = next(t for t in targets if t["type"] == "page")
+if targets is None:
+    sys.exit(f"devtools-screenshot: no browser answers on 127.0.0.1:{port}; start headless Chromium with "
+             f"--remote-debugging-port={port} first (scripts/setup --browser installs it)")
+page = next((t for t in targets if t.get("type") == "page"), None)
+if page is None:
+    sys.exit(f"devtools-screenshot: the browser on 127.0.0.1:{port} has no page open")
 ws = Socket(page["webSocketDebuggerUrl"])
 ws.send("Page.enable")
 ws.send("Page.navigate", url=url)
