@@ -120,7 +120,9 @@ void TMainForm::ConnectionOpened(TCTLibDatabase* Database) {
 }
 
 void TMainForm::ConnectionFailed(TCTLibDatabase* Database, const std::string& Text, bool Shown) {
-    ReportFailure(Database, rtl::Format(app::SCannotConnect, {About(Database), Database->UserName()}), Text, !Shown);
+    std::string Heading = rtl::Format(app::SCannotConnect, {About(Database)});
+    if (!rtl::Trim(Database->UserName()).empty()) Heading += rtl::Format(app::SAsLogin, {Database->UserName()});
+    ReportFailure(Database, Heading, Text, !Shown);
 }
 
 // ---- Connection ---------------------------------------------------------------------------------

@@ -31,8 +31,9 @@ inline constexpr const char SFirstAfterLast[] =
 // file as the user gave them.
 // %s: the role ("", "source ", "target "), the server and the database.
 inline constexpr const char SAboutConnection[] = "%sserver %s, database %s";
-// %s: the connection as above and the login.
-inline constexpr const char SCannotConnect[] = "Cannot connect to %s as %s";
+// %s: the connection as above; then the login, when one was given.
+inline constexpr const char SCannotConnect[] = "Cannot connect to %s";
+inline constexpr const char SAsLogin[] = " as %s";
 // %s: the data file and the table (In), the table and the data file (Out).
 inline constexpr const char SAboutCopyIn[] = "Copy of %s into table %s";
 inline constexpr const char SAboutCopyOut[] = "Copy of table %s into %s";

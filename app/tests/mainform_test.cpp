@@ -340,6 +340,7 @@ TEST_F(MainFormTest, AnUnknownDatabaseLeavesTheConnectionClosedOnMasterAndIsLogg
     // "Change database to nodb" and "Disconnected from nodb" after it).
     EXPECT_EQ(LogMessages(F),
               std::vector<std::string>{"ERROR : Cannot connect to server DSQUERY, database nodb as sa: " + Reason});
+    apptest::Screenshot(F.Handle(), "main_window_failed_login_logged");
     Login(F.btn_connect, "sa", "");
     EXPECT_TRUE(F.db->Connected());
     EXPECT_EQ(LogMessages(F),
@@ -441,18 +442,21 @@ TEST_F(MainFormTest, AFailedLoginSaysWhichServerAndWhyInTheUsersTerms) {
         int Page;
         ui::TBitBtn* TMainForm::*Button;
         const char* ServerName;
+        const char* User;
         const char* Password;
         std::string Heading;   // what failed, in the window's terms
         std::string Reason;    // why, as the log line ends
     };
     const Case Cases[] = {
         // Was "db_server1: Message  : ..." (the component's name), the reason off to the right.
-        {1, &TMainForm::btn_connect1, "NOSUCH", "", "Cannot connect to source server NOSUCH, database master as bob",
-         NotInDirectory},
-        {1, &TMainForm::btn_connect2, "DSQUERY", "wrong", "Cannot connect to target server DSQUERY, database master as bob",
-         "Login failed."},
+        {1, &TMainForm::btn_connect1, "NOSUCH", "bob", "",
+         "Cannot connect to source server NOSUCH, database master as bob", NotInDirectory},
+        {1, &TMainForm::btn_connect2, "DSQUERY", "bob", "wrong",
+         "Cannot connect to target server DSQUERY, database master as bob", "Login failed."},
+        {1, &TMainForm::btn_connect2, "DSQUERY", "", "", "Cannot connect to target server DSQUERY, database master",
+         "Please enter UserName for this login"},
         // The File page's connection shows its message in the message window.
-        {0, &TMainForm::btn_connect, "NOSUCH", "", "Cannot connect to server NOSUCH, database master as bob",
+        {0, &TMainForm::btn_connect, "NOSUCH", "bob", "", "Cannot connect to server NOSUCH, database master as bob",
          NotInDirectory},
     };
     TMainForm& F = Open();
@@ -464,7 +468,7 @@ TEST_F(MainFormTest, AFailedLoginSaysWhichServerAndWhyInTheUsersTerms) {
         tarnix::MessageWindowLog().clear();
         F.lb_log->Items()->Clear();
         const std::string ServerName = C.ServerName;
-        LoginTo(F.*C.Button, ServerName, "bob", C.Password);
+        LoginTo(F.*C.Button, ServerName, C.User, C.Password);
         EXPECT_EQ(LogMessages(F), std::vector<std::string>{"ERROR : " + C.Heading + ": " + C.Reason});
         const auto Shown = C.Page == 0 ? MessageWindowTexts() : BoxTexts();
         ASSERT_EQ(Shown.size(), 1u);
