@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "app/login.h"
@@ -475,6 +476,41 @@ TEST_F(MainFormTest, AFailedLoginSaysWhichServerAndWhyInTheUsersTerms) {
         if (C.Page == 1) EXPECT_EQ(Shown[0].rfind(C.Heading + ".\r\n\r\n", 0), 0u) << Shown[0];
         EXPECT_NE(Shown[0].find(C.Reason), std::string::npos) << Shown[0];
         EXPECT_EQ(Shown[0].find("db_server"), std::string::npos) << Shown[0];
+    }
+}
+
+TEST_F(MainFormTest, AnErrorThatReachesTheWindowNamesWhatTheUserKnows) {
+    // The component set leads its texts with the component's name ("bulk_server: ...");
+    // what reaches the window is said in the window's terms instead.
+    TMainForm& F = Open();
+    F.db_server1->SetDbName("demo");
+    F.bulk_file->SetDataFile("C:\\data\\in.bcp");
+    F.bulk_file->SetTableName("t");
+    F.bulk_server->SetTableName("demo..t");
+    F.bulk_server->SetTargetTableName("archive..t");
+    struct Case {
+        std::function<void()> Prepare;
+        rtl::TComponent* Component;
+        std::string Shown;
+    };
+    const Case Cases[] = {
+        {nullptr, F.db, "Server DSQUERY, database master: Command failed."},
+        {nullptr, F.db_server1, "Source server DSQUERY, database demo: Command failed."},
+        {nullptr, F.db_server2, "Target server DSQUERY, database master: Command failed."},
+        {[&] { F.bulk_file->SetDirection(bdIn); }, F.bulk_file, "Copy of C:\\data\\in.bcp into table t: Command failed."},
+        {[&] { F.bulk_file->SetDirection(bdOut); }, F.bulk_file, "Copy of table t into C:\\data\\in.bcp: Command failed."},
+        {nullptr, F.bulk_server, "Copy of table demo..t into table archive..t: Command failed."},
+        {nullptr, F.SelectDialog, "Open Object: Command failed."},
+        {nullptr, nullptr, "Command failed."},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Shown);
+        if (C.Prepare) C.Prepare();
+        ui::MessageBoxLog().clear();
+        ui::Application->Guard(&F, [&] { rtl::DatabaseError("Command failed", C.Component); });
+        ASSERT_EQ(ui::MessageBoxLog().size(), 1u);
+        EXPECT_EQ(ui::MessageBoxLog()[0].Text, C.Shown);
+        EXPECT_EQ(ui::MessageBoxLog()[0].Caption, "Tarnix");
     }
 }
 
