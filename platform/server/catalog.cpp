@@ -115,7 +115,8 @@ const char* SqliteDecl(Store S) {
     case Store::Real: return "REAL";
     case Store::Text: return "TEXT";
     case Store::Blob: return "BLOB";
-    case Store::Scaled: return "BLOB";   // no affinity: scaled integers, or text beyond 64 bits
+    case Store::Scaled: return "BLOB";   // no affinity: keeps the scaled integers as they are
+    case Store::Dec: return "BLOB";
     case Store::Null: return "";
     }
     return "";

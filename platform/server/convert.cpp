@@ -1,6 +1,8 @@
 // server/convert.cpp — value conversions and the server's text forms.
 #include "server/convert.h"
 
+#include "server/numeric.h"
+
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -64,12 +66,6 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
     while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
     return s;
-}
-
-Int128 Pow10(int n) {
-    Int128 r = 1;
-    for (int i = 0; i < n; ++i) r *= 10;
-    return r;
 }
 
 // The decimal digits of V (not negative) into Buf, which holds 40; their count.
@@ -753,7 +749,6 @@ ConvError FromExact(Int128 unscaled, int scale, const TypeSpec& t, Value& out) {
         return ConvError::None;
     }
     if (IsMoneyType(tt)) {
-        if (scale > 4 + 30) return ConvError::Overflow;
         Int128 v = Rescale(unscaled, scale, 4);
         if (!MoneyRange(tt, v)) return ConvError::Overflow;
         out.SetMoney(tt, static_cast<int64_t>(v));
@@ -771,7 +766,7 @@ ConvError FromExact(Int128 unscaled, int scale, const TypeSpec& t, Value& out) {
         return ConvError::None;
     }
     if (IsFloatType(tt)) {
-        double v = static_cast<double>(unscaled) / static_cast<double>(Pow10(scale));
+        double v = NumericToDouble(unscaled, scale);
         if (tt == DataType::Real && std::fabs(v) > std::numeric_limits<float>::max()) return ConvError::Overflow;
         out.SetFloat(tt, tt == DataType::Real ? static_cast<double>(static_cast<float>(v)) : v);
         return ConvError::None;
@@ -1025,15 +1020,18 @@ int CompareValues(const Value& A, const Value& B) {
     Int128 ua, ub;
     int sa, sb;
     if (ExactOf(A, ua, sa) && ExactOf(B, ub, sb)) {
-        int s = sa > sb ? sa : sb;
-        ua *= Pow10(s - sa);
-        ub *= Pow10(s - sb);
-        return ua < ub ? -1 : ua > ub ? 1 : 0;
+        if (sa == sb) return ua < ub ? -1 : ua > ub ? 1 : 0;
+        // the keys order as the values do, whatever their scales
+        unsigned char ka[MaxNumericKey], kb[MaxNumericKey];
+        const int na = NumericKey(ua, sa, ka), nb = NumericKey(ub, sb, kb);
+        int c = std::memcmp(ka, kb, static_cast<size_t>(na < nb ? na : nb));
+        if (c == 0) c = na - nb;
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
     }
     auto toDouble = [](const Value& v) {
         Int128 u;
         int s;
-        if (ExactOf(v, u, s)) return static_cast<double>(u) / static_cast<double>(Pow10(s));
+        if (ExactOf(v, u, s)) return NumericToDouble(u, s);
         return v.Float;
     };
     double a = toDouble(A), b = toDouble(B);

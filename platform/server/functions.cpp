@@ -8,15 +8,17 @@
 
 namespace srv {
 
-namespace {
-
-SessionImpl& Sess(sqlite3_context* C) { return *static_cast<SessionImpl*>(sqlite3_user_data(C)); }
-
 // "#number#severity#text": the error form the statement runner turns into a server message
 void Fail(sqlite3_context* C, int Number, int Severity, const std::string& Text) {
     std::string m = "#" + std::to_string(Number) + "#" + std::to_string(Severity) + "#" + Text;
     sqlite3_result_error(C, m.c_str(), static_cast<int>(m.size()));
 }
+
+void Overflow(sqlite3_context* C) { Fail(C, 3606, 16, "Arithmetic overflow occurred."); }
+
+namespace {
+
+SessionImpl& Sess(sqlite3_context* C) { return *static_cast<SessionImpl*>(sqlite3_user_data(C)); }
 
 void FromSqlite(sqlite3_value* V, const SType& T, Value& Out) {
     int kind = sqlite3_value_type(V);
@@ -30,14 +32,11 @@ void FromSqlite(sqlite3_value* V, const SType& T, Value& Out) {
     case Store::Int: Out.Int = sqlite3_value_int64(V); return;
     case Store::Real: Out.Float = sqlite3_value_double(V); return;
     case Store::Scaled:
-        if (IsNumericType(T.T)) {
-            Out.Num.Precision = 38;
-            Out.Num.Scale = static_cast<uint8_t>(T.Scale);
-            Out.Num.Unscaled = kind == SQLITE_FLOAT ? static_cast<Int128>(std::llround(sqlite3_value_double(V)))
-                                                    : sqlite3_value_int64(V);
-        } else {
-            Out.Int = kind == SQLITE_FLOAT ? std::llround(sqlite3_value_double(V)) : sqlite3_value_int64(V);
-        }
+        Out.Int = kind == SQLITE_FLOAT ? std::llround(sqlite3_value_double(V)) : sqlite3_value_int64(V);
+        return;
+    case Store::Dec:
+        ReadNumeric(V, T, Out.Num);
+        Out.Num.Precision = MaxNumericPrecision;
         return;
     case Store::Ticks: {
         DateTime d = TicksToDateTime(sqlite3_value_int64(V));
@@ -74,20 +73,8 @@ void Result(sqlite3_context* C, const Value& V) {
     switch (t.S()) {
     case Store::Int: sqlite3_result_int64(C, V.Int); return;
     case Store::Real: sqlite3_result_double(C, V.Float); return;
-    case Store::Scaled:
-        if (IsNumericType(V.Type)) {
-            if (V.Num.Unscaled >= INT64_MIN && V.Num.Unscaled <= INT64_MAX)
-                sqlite3_result_int64(C, static_cast<int64_t>(V.Num.Unscaled));
-            else {
-                Numeric n = V.Num;
-                n.Scale = 0;
-                std::string s = NumericToText(n);
-                sqlite3_result_text(C, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-            }
-        } else {
-            sqlite3_result_int64(C, V.Int);
-        }
-        return;
+    case Store::Scaled: sqlite3_result_int64(C, V.Int); return;
+    case Store::Dec: ResultNumeric(C, V.Num); return;
     case Store::Ticks:
         sqlite3_result_int64(C, DateTimeToTicks(V.Type == DataType::DateTime4 ? SmallToDateTime(V.Sdt) : V.Dt));
         return;
@@ -130,14 +117,6 @@ void FnConv(sqlite3_context* C, int, sqlite3_value** A) {
     }
     Result(C, out);
 }
-
-Int128 Pow10(int n) {
-    Int128 r = 1;
-    while (n-- > 0) r *= 10;
-    return r;
-}
-
-void Overflow(sqlite3_context* C) { Fail(C, 3606, 16, "Arithmetic overflow occurred."); }
 
 // An integer result that SQLite had to take to floating point overflowed 64 bits.
 bool Overflowed(sqlite3_value* V) { return sqlite3_value_type(V) == SQLITE_FLOAT; }
@@ -226,6 +205,8 @@ void FnXor(sqlite3_context* C, int, sqlite3_value** A) {
     sqlite3_result_int64(C, sqlite3_value_int64(A[0]) ^ sqlite3_value_int64(A[1]));
 }
 
+} // namespace
+
 // Division by zero is an error unless arithignore is on (then NULL).
 bool ZeroDivisor(sqlite3_context* C) {
     if (Sess(C).Options[static_cast<int>(Option::ArithIgnore)]) {
@@ -235,6 +216,8 @@ bool ZeroDivisor(sqlite3_context* C) {
     Fail(C, 3607, 16, "Divide by zero occurred.");
     return true;
 }
+
+namespace {
 
 // tx_idiv(a, b, modulo): integer division (truncating) or remainder
 void FnIntDiv(sqlite3_context* C, int, sqlite3_value** A) {
@@ -337,23 +320,6 @@ void FnRange(sqlite3_context* C, int, sqlite3_value** A) {
     if (v < lo || v > hi)
         return Fail(C, 220, 16, std::string("Arithmetic overflow error for type ") + TypeName(t) + ", value = " +
                                     std::to_string(v) + ".");
-    sqlite3_result_int64(C, v);
-}
-
-// tx_nrange(scaled, precision, scale): a numeric that must fit its column
-void FnNumRange(sqlite3_context* C, int, sqlite3_value** A) {
-    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
-    int64_t v = sqlite3_value_int64(A[0]);
-    int prec = sqlite3_value_int(A[1]), scale = sqlite3_value_int(A[2]);
-    if (Overflowed(A[0])) return Overflow(C);
-    int64_t lim = prec < 19 ? static_cast<int64_t>(Pow10(prec)) : INT64_MAX;
-    if (prec < 19 && (v >= lim || v <= -lim)) {
-        Numeric n;
-        n.Unscaled = v;
-        n.Scale = static_cast<uint8_t>(scale);
-        return Fail(C, 247, 16, "Arithmetic overflow during implicit conversion of NUMERIC value '" + NumericToText(n) +
-                                    "' to a NUMERIC field .");
-    }
     sqlite3_result_int64(C, v);
 }
 
@@ -789,7 +755,6 @@ void RegisterFunctions(SessionImpl& S) {
         {"tx_conv", 7, FnConv, true},         {"tx_rescale", 2, FnRescale, true},
         {"tx_div", 2, FnDiv, false},        {"tx_idiv", 3, FnIntDiv, false},
         {"tx_fdiv", 2, FnFloatDiv, false},   {"tx_range", 2, FnRange, true},
-        {"tx_nrange", 3, FnNumRange, true},
         {"tx_concat", -1, FnConcat, true},         {"tx_ichk", 2, FnIntCheck, true},
         {"tx_fchk", 1, FnFloatCheck, true},         {"tx_ichain", -1, FnIntChain, true},         {"tx_dtchk", 1, FnDateCheck, true},
         {"tx_xor", 2, FnXor, true},                 {"tx_round_real", 2, FnRoundReal, true},           {"tx_round_int", 1, FnRoundInt, true},
@@ -811,6 +776,7 @@ void RegisterFunctions(SessionImpl& S) {
     for (const F& f : fns)
         sqlite3_create_function(S.Db, f.Name, f.Args, SQLITE_UTF8 | (f.Deterministic ? SQLITE_DETERMINISTIC : 0), &S,
                                 f.Fn, nullptr, nullptr);
+    RegisterNumericFunctions(S);
 }
 
 } // namespace srv

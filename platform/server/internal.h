@@ -16,6 +16,7 @@
 
 #include "server/convert.h"
 #include "server/lexer.h"
+#include "server/numeric.h"
 #include "server/server.h"
 #include "server/session.h"
 #include "server/value.h"
@@ -82,7 +83,8 @@ enum class Store {
     Real,     // REAL: real, float
     Text,     // TEXT: character types
     Blob,     // BLOB: binary types
-    Scaled,   // INTEGER scaled by 10^Scale: money (4), numeric, decimal
+    Scaled,   // INTEGER scaled by 10^4: money, smallmoney
+    Dec,      // BLOB: numeric and decimal as their order-preserving key (server/numeric.h)
     Ticks,    // INTEGER: 1/300 s since 1900-01-01 (datetime, smalldatetime, date, time)
     Null,     // the NULL literal: any type
 };
@@ -94,7 +96,7 @@ struct SType {
     int32_t Scale = 0;
 
     Store S() const;
-    int32_t ScaleOf() const;   // scale of the Scaled storage
+    int32_t ScaleOf() const;   // scale of the Scaled and Dec storages
     bool operator==(const SType&) const = default;
 };
 
@@ -117,6 +119,8 @@ struct TypeDecl {
 void BindValue(sqlite3_stmt* St, int Index, const Value& V, const SType& T, bool Transient = false);
 // Reads a result column stored as T into V (reusing V's buffers).
 void ReadValue(sqlite3_stmt* St, int Col, const SType& T, Value& V);
+// Reads a stored numeric (its key; an identity's integer) at T's scale.
+void ReadNumeric(sqlite3_value* Stored, const SType& T, Numeric& Out);
 int64_t DateTimeToTicks(DateTime D);
 DateTime TicksToDateTime(int64_t Ticks);
 

@@ -350,5 +350,15 @@ struct CatalogScope {
 void InstallAuthorizer(SessionImpl& S);
 
 void RegisterFunctions(SessionImpl& S);
+void RegisterNumericFunctions(SessionImpl& S);   // functions_numeric.cpp
+
+// For the SQL functions: fail the statement with a server message, with
+// 3606 "Arithmetic overflow occurred.", or as a division by zero does
+// (3607, or NULL under arithignore).
+void Fail(sqlite3_context* C, int Number, int Severity, const std::string& Text);
+void Overflow(sqlite3_context* C);
+bool ZeroDivisor(sqlite3_context* C);
+// A numeric result: its key.
+void ResultNumeric(sqlite3_context* C, const Numeric& N);
 
 } // namespace srv

@@ -20,7 +20,8 @@ Store SType::S() const {
     case DataType::Bit: case DataType::UShort: case DataType::Long:
         return Store::Int;
     case DataType::Real: case DataType::Float: return Store::Real;
-    case DataType::Money: case DataType::Money4: case DataType::Numeric: case DataType::Decimal: return Store::Scaled;
+    case DataType::Money: case DataType::Money4: return Store::Scaled;
+    case DataType::Numeric: case DataType::Decimal: return Store::Dec;
     case DataType::DateTime: case DataType::DateTime4: case DataType::Date: case DataType::Time: return Store::Ticks;
     case DataType::Void: return Store::Null;
     default: return IsBinaryType(T) ? Store::Blob : Store::Text;
@@ -67,6 +68,46 @@ SType STypeOf(const Column& C) {
     return t;
 }
 
+void ReadNumeric(sqlite3_value* Stored, const SType& T, Numeric& Out) {
+    Out.Precision = static_cast<uint8_t>(T.Prec > 0 ? T.Prec : 18);
+    Out.Scale = static_cast<uint8_t>(T.Scale);
+    Int128 u = 0;
+    int scale = T.Scale;
+    switch (sqlite3_value_type(Stored)) {
+    case SQLITE_BLOB:
+        if (!ReadNumericKey(static_cast<const unsigned char*>(sqlite3_value_blob(Stored)), sqlite3_value_bytes(Stored), u,
+                            scale))
+            u = 0, scale = T.Scale;
+        break;
+    case SQLITE_INTEGER:   // an identity column's rowid
+        u = sqlite3_value_int64(Stored);
+        break;
+    case SQLITE_FLOAT: {
+        Value f, n;
+        f.SetFloat(DataType::Float, sqlite3_value_double(Stored));
+        if (ConvertValue(f, TypeSpec{DataType::Numeric, 0, MaxNumericPrecision, T.Scale}, n) == ConvError::None)
+            u = n.Num.Unscaled;
+        break;
+    }
+    default: {
+        Numeric n;
+        const char* p = reinterpret_cast<const char*>(sqlite3_value_text(Stored));
+        if (ParseNumeric(p ? p : "0", MaxNumericPrecision, T.Scale, n) == ConvError::None) u = n.Unscaled;
+        break;
+    }
+    }
+    if (scale == T.Scale) {
+        Out.Unscaled = u;
+        return;
+    }
+    // a value of another scale (an expression's exact result): rounded to this one
+    Numeric in, r;
+    in.Unscaled = u;
+    in.Scale = static_cast<uint8_t>(scale);
+    in.Precision = MaxNumericPrecision;
+    if (RescaleNumeric(in, MaxNumericPrecision, T.Scale, r) == ConvError::None) Out.Unscaled = r.Unscaled;
+}
+
 int64_t DateTimeToTicks(DateTime D) { return static_cast<int64_t>(D.Days) * TicksPerDay + D.Ticks; }
 
 DateTime TicksToDateTime(int64_t Ticks) {
@@ -91,22 +132,13 @@ void BindConverted(sqlite3_stmt* St, int Index, const Value& V, const SType& T, 
     case Store::Blob:
         sqlite3_bind_blob(St, Index, V.Bytes.data(), static_cast<int>(V.Bytes.size()), Keep);
         return;
-    case Store::Scaled:
-        if (IsNumericType(V.Type)) {
-            Int128 u = V.Num.Unscaled;
-            if (u >= INT64_MIN && u <= INT64_MAX) {
-                sqlite3_bind_int64(St, Index, static_cast<int64_t>(u));
-            } else {
-                std::string text;
-                Numeric whole = V.Num;
-                whole.Scale = 0;
-                text = NumericToText(whole);
-                sqlite3_bind_text(St, Index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-            }
-        } else {
-            sqlite3_bind_int64(St, Index, V.Int);
-        }
+    case Store::Scaled: sqlite3_bind_int64(St, Index, V.Int); return;
+    case Store::Dec: {
+        unsigned char key[MaxNumericKey];
+        int n = NumericKey(V.Num.Unscaled, V.Num.Scale, key);
+        sqlite3_bind_blob(St, Index, key, n, SQLITE_TRANSIENT);
         return;
+    }
     case Store::Ticks:
         if (V.Type == DataType::DateTime4) sqlite3_bind_int64(St, Index, DateTimeToTicks(SmallToDateTime(V.Sdt)));
         else sqlite3_bind_int64(St, Index, DateTimeToTicks(V.Dt));
@@ -117,7 +149,13 @@ void BindConverted(sqlite3_stmt* St, int Index, const Value& V, const SType& T, 
 
 bool SameStorage(const Value& V, const SType& T) {
     if (V.Type == T.T) {
-        if (IsNumericType(T.T)) return V.Num.Scale == T.Scale;
+        // a numeric goes in as it is only when it has the column's scale and fits its precision
+        if (IsNumericType(T.T)) {
+            if (V.Num.Scale != T.Scale) return false;
+            if (T.Prec <= 0 || T.Prec >= MaxNumericPrecision) return true;
+            Int128 lim = Pow10(T.Prec);
+            return V.Num.Unscaled < lim && V.Num.Unscaled > -lim;
+        }
         return true;
     }
     return false;
@@ -193,22 +231,10 @@ void ReadValue(sqlite3_stmt* St, int Col, const SType& T, Value& V) {
         if (T.T == DataType::Real) V.Float = static_cast<double>(static_cast<float>(V.Float));
         return;
     case Store::Scaled:
-        if (IsNumericType(T.T)) {
-            V.Num.Precision = static_cast<uint8_t>(T.Prec > 0 ? T.Prec : 18);
-            V.Num.Scale = static_cast<uint8_t>(T.Scale);
-            if (kind == SQLITE_INTEGER) {
-                V.Num.Unscaled = sqlite3_column_int64(St, Col);
-            } else if (kind == SQLITE_FLOAT) {
-                V.Num.Unscaled = static_cast<Int128>(static_cast<long double>(sqlite3_column_double(St, Col)));
-            } else {
-                const char* p = reinterpret_cast<const char*>(sqlite3_column_text(St, Col));
-                Numeric n;
-                if (ParseNumeric(p ? p : "0", 38, 0, n) == ConvError::None) V.Num.Unscaled = n.Unscaled;
-            }
-        } else {
-            V.Int = kind == SQLITE_FLOAT ? static_cast<int64_t>(sqlite3_column_double(St, Col))
-                                         : sqlite3_column_int64(St, Col);
-        }
+        V.Int = kind == SQLITE_FLOAT ? static_cast<int64_t>(sqlite3_column_double(St, Col)) : sqlite3_column_int64(St, Col);
+        return;
+    case Store::Dec:
+        ReadNumeric(sqlite3_column_value(St, Col), T, V.Num);
         return;
     case Store::Ticks: {
         DateTime d = TicksToDateTime(sqlite3_column_int64(St, Col));

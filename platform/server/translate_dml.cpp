@@ -106,9 +106,13 @@ std::string Tr::StoreAs(const Expr& e, const TableInfo& t, int c) {
     if (to.S() == Store::Int && e.T.S() != Store::Null &&
         (e.T.S() != Store::Int || FixedLength(e.T.T) > FixedLength(to.T)))
         sql = "tx_range(" + (e.T.S() == Store::Real ? e.Sql : sql) + ", " + std::to_string(static_cast<int>(to.T)) + ")";
-    if (IsNumericType(to.T) && to.Prec < 19 && e.T.S() != Store::Null &&
-        !(IsNumericType(e.T.T) && e.T.Prec - e.T.Scale <= to.Prec - to.Scale))
-        sql = "tx_nrange(" + sql + ", " + std::to_string(to.Prec) + ", " + std::to_string(to.Scale) + ")";
+    // an exact value is rounded to the column's scale and must fit its precision
+    if (to.S() == Store::Dec && IsExact(e.T)) {
+        int p, s;
+        ExactType(e.T, p, s);
+        if (s > to.Scale || p - s > to.Prec - to.Scale)
+            sql = "tx_nfit(" + sql + ", " + std::to_string(s) + ", " + std::to_string(to.Prec) + ", " + std::to_string(to.Scale) + ")";
+    }
     if ((to.T == DataType::VarChar || to.T == DataType::Char) && e.T.S() == Store::Text)
         sql = "rtrim(substr(" + sql + ", 1, " + std::to_string(to.Len) + "), ' ')";
     return sql;

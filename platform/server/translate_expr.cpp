@@ -6,7 +6,41 @@ namespace srv::tsql {
 
 std::string Tr::ToReal(const Expr& e) {
     if (e.T.S() == Store::Scaled) return "(" + e.Sql + " / " + I128(P10(e.T.ScaleOf())) + ".0)";
+    if (e.T.S() == Store::Dec) {
+        if (e.Lit && !e.LitVal.IsNull) {
+            Value f;
+            f.SetFloat(DataType::Float, NumericToDouble(e.LitVal.Num.Unscaled, e.LitVal.Num.Scale));
+            return LiteralSql(f, TypeOf(DataType::Float));
+        }
+        return "tx_nreal(" + e.Sql + ")";
+    }
     return e.Sql;
+}
+
+std::string Tr::KeyLiteral(const Numeric& n) {
+    unsigned char key[MaxNumericKey];
+    int len = NumericKey(n.Unscaled, n.Scale, key);
+    return "X'" + BinaryToHex(std::string_view(reinterpret_cast<const char*>(key), static_cast<size_t>(len))) + "'";
+}
+
+// precision and scale of an exact expression's type as numeric arithmetic takes it
+void Tr::ExactType(const SType& t, int& p, int& s) { ExactTypeOf(t.T, t.Prec, t.Scale, p, s); }
+
+// an expression as a numeric key (SQL of a blob)
+std::string Tr::ToKey(const Expr& e) {
+    Store a = e.T.S();
+    if (a == Store::Dec || a == Store::Null) return e.Sql;
+    if (e.Lit && !e.LitVal.IsNull && (a == Store::Int || a == Store::Scaled)) {
+        Numeric n;
+        n.Unscaled = e.LitVal.Int;
+        n.Scale = static_cast<uint8_t>(a == Store::Scaled ? e.T.ScaleOf() : 0);
+        return KeyLiteral(n);
+    }
+    if (a == Store::Int) return "tx_nkey(" + e.Sql + ", 0)";
+    if (a == Store::Scaled) return "tx_nkey(" + e.Sql + ", " + std::to_string(e.T.ScaleOf()) + ")";
+    int p, s;
+    ExactType(e.T, p, s);
+    return Conv(e, TypeOf(DataType::Numeric, 35, MaxNumericPrecision, a == Store::Real ? 16 : s));
 }
 
 // an exact expression at scale s (as integer SQL)
@@ -18,7 +52,7 @@ std::string Tr::ToScale(const Expr& e, int s) {
             return I128(out.Num.Unscaled);
     }
     if (e.T.S() == Store::Real) return "CAST(round(" + e.Sql + " * " + I128(P10(s)) + ") AS INTEGER)";
-    if (e.T.S() == Store::Text) return Conv(e, TypeOf(DataType::Numeric, 35, 38, s));
+    if (e.T.S() == Store::Text) return Conv(e, TypeOf(s == 4 ? DataType::Money : DataType::BigInt));
     if (s == from) return e.Sql;
     if (s > from) return "(" + e.Sql + " * " + I128(P10(s - from)) + ")";
     return "tx_rescale(" + e.Sql + ", " + std::to_string(from - s) + ")";
@@ -68,7 +102,8 @@ std::string Tr::LiteralSql(const Value& v, const SType& to) {
         if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
         return s;
     }
-    case Store::Scaled: return IsNumericType(v.Type) ? I128(v.Num.Unscaled) : std::to_string(v.Int);
+    case Store::Scaled: return std::to_string(v.Int);
+    case Store::Dec: return KeyLiteral(v.Num);
     case Store::Ticks:
         return std::to_string(DateTimeToTicks(v.Type == DataType::DateTime4 ? SmallToDateTime(v.Sdt) : v.Dt));
     case Store::Text: return QuoteString(v.Bytes);
@@ -93,17 +128,19 @@ std::string Tr::Coerce(const Expr& e, const SType& to) {
     Store a = e.T.S(), b = to.S();
     if (a == Store::Null || b == Store::Null) return e.Sql;
     if (a == b) {
+        if (a == Store::Dec) return e.Sql;   // a key holds its value whatever the scale
         if (a == Store::Scaled && e.T.ScaleOf() != to.ScaleOf()) return ToScale(e, to.ScaleOf());
         if (a == Store::Ticks && to.T == DataType::DateTime4 && e.T.T != DataType::DateTime4 && !e.Lit)
             return "tx_conv(" + e.Sql + ", 12, 0, 13, 0, 0, -1)";
         if (e.Lit && a == Store::Ticks) return Conv(e, to);
         return e.Sql;
     }
+    if (b == Store::Dec && (a == Store::Int || a == Store::Scaled)) return ToKey(e);
     if (b == Store::Scaled) {
         if (a == Store::Int || a == Store::Real) return ToScale(e, to.ScaleOf());
         return Conv(e, to);
     }
-    if (b == Store::Real && (a == Store::Int || a == Store::Scaled)) return ToReal(e);
+    if (b == Store::Real && (a == Store::Int || a == Store::Scaled || a == Store::Dec)) return ToReal(e);
     if (b == Store::Int && a == Store::Scaled) {
         if (e.Lit) return Conv(e, to);
         return "(" + e.Sql + " / " + I128(P10(e.T.ScaleOf())) + ")";
@@ -203,6 +240,24 @@ std::pair<std::string, std::string> Tr::Common(const Expr& a, const Expr& b) {
     if (sa == Store::Ticks && sb == Store::Text) return {a.Sql, Coerce(b, TypeOf(DataType::DateTime))};
     if (sb == Store::Ticks && sa == Store::Text) return {Coerce(a, TypeOf(DataType::DateTime)), b.Sql};
     if (sa == Store::Real || sb == Store::Real) return {ToReal(a), ToReal(b)};
+    if ((sa == Store::Dec && IsExactNum(b.T)) || (sb == Store::Dec && IsExactNum(a.T))) {
+        // a numeric literal that the other side's storage holds exactly is
+        // compared there, where that side's index can serve
+        const bool left = sa == Store::Dec;
+        const Expr& d = left ? a : b;
+        const Expr& o = left ? b : a;
+        if (d.Lit && !d.LitVal.IsNull) {
+            Value out;
+            TypeSpec spec{o.T.S() == Store::Int ? DataType::BigInt : DataType::Money, 0, 0, 0};
+            if (ConvertValue(d.LitVal, spec, out) == ConvError::None && CompareValues(out, d.LitVal) == 0) {
+                std::string lit = std::to_string(out.Int);
+                return left ? std::pair{lit, b.Sql} : std::pair{a.Sql, lit};
+            }
+        }
+        return {ToKey(a), ToKey(b)};
+    }
+    if (sa == Store::Dec && sb == Store::Text) return {a.Sql, Coerce(b, a.T)};
+    if (sb == Store::Dec && sa == Store::Text) return {Coerce(a, b.T), b.Sql};
     if (IsExactNum(a.T) && IsExactNum(b.T)) {
         int s = std::max(sa == Store::Scaled ? a.T.ScaleOf() : 0, sb == Store::Scaled ? b.T.ScaleOf() : 0);
         return {ToScale(a, s), ToScale(b, s)};
@@ -441,7 +496,8 @@ Expr Tr::Arith(Expr l, const std::string& op, const Expr& r) {
         return e;
     }
     if (a == Store::Real || b == Store::Real ||
-        (op == "/" && (a == Store::Scaled || b == Store::Scaled) && !(a == Store::Scaled && b == Store::Int))) {
+        (op == "/" && (a == Store::Scaled || b == Store::Scaled) && !(a == Store::Scaled && b == Store::Int) &&
+         a != Store::Dec && b != Store::Dec)) {
         e.Sql = "tx_fchk(" + ToReal(l) + " " + op + " " + ToReal(r) + ")";
         if (op == "/") e.Sql = "tx_fdiv(" + ToReal(l) + ", " + ToReal(r) + ")";
         e.T = TypeOf(DataType::Float);
@@ -454,6 +510,17 @@ Expr Tr::Arith(Expr l, const std::string& op, const Expr& r) {
             e.Sql = "tx_ichk(tx_idiv(" + l.Sql + ", " + r.Sql + ", " + (op == "%" ? "1" : "0") + "), " +
                     (big ? "64" : "32") + ")";
         e.T = TypeOf(big ? DataType::BigInt : DataType::Int);
+        return e;
+    }
+    if ((a == Store::Dec || b == Store::Dec) && IsExact(l.T) && IsExact(r.T) && op.size() == 1 &&
+        std::strchr("+-*/%", op[0])) {
+        // numeric(p1,s1) op numeric(p2,s2); integers and money take part as numerics of their size
+        int p1, s1, p2, s2, p, sc;
+        ExactType(l.T, p1, s1);
+        ExactType(r.T, p2, s2);
+        NumericResultType(op[0], p1, s1, p2, s2, p, sc);
+        e.Sql = "tx_nop('" + op + "', " + ToKey(l) + ", " + ToKey(r) + ", " + std::to_string(p) + ", " + std::to_string(sc) + ")";
+        e.T = TypeOf(DataType::Numeric, 35, p, sc);
         return e;
     }
     if (IsExactNum(l.T) && IsExactNum(r.T)) {
@@ -505,8 +572,9 @@ Expr Tr::UnaryOp() {
             else v.Int = -v.Int;
             return Lit(v, e.T);
         }
-        e.Sql = e.T.S() == Store::Int ? "tx_ichk(-" + e.Sql + ", " + (e.T.T == DataType::BigInt ? "64" : "32") + ")"
-                                      : "(-" + e.Sql + ")";
+        e.Sql = e.T.S() == Store::Int   ? "tx_ichk(-" + e.Sql + ", " + (e.T.T == DataType::BigInt ? "64" : "32") + ")"
+                : e.T.S() == Store::Dec ? "tx_nneg(" + e.Sql + ")"
+                                        : "(-" + e.Sql + ")";
         e.Lit = false;
         return e;
     }
@@ -660,7 +728,7 @@ Expr Tr::Case() {
         }
     if (rt.S() == Store::Null && hasElse) rt = elseE.T;
     for (auto& r : results)
-        if (r.T.S() == Store::Scaled && rt.S() == Store::Scaled && r.T.ScaleOf() > rt.ScaleOf()) rt = r.T;
+        if (r.T.S() == rt.S() && (rt.S() == Store::Scaled || rt.S() == Store::Dec) && r.T.ScaleOf() > rt.ScaleOf()) rt = r.T;
     Expr e;
     for (size_t i = 0; i < conds.size(); ++i) sql += " WHEN " + conds[i] + " THEN " + Coerce(results[i], rt);
     if (hasElse) sql += " ELSE " + Coerce(elseE, rt);
@@ -688,6 +756,8 @@ Expr Tr::ColumnRef() {
                 Expr e;
                 e.Sql = QuoteName(src.Alias) + "." + QuoteName(src.Cols[c].Name);
                 e.T = src.Types[c];
+                // a numeric identity is the table's rowid: a key like every other numeric
+                if (src.Cols[c].Identity && e.T.S() == Store::Dec) e.Sql = "tx_nkey(" + e.Sql + ", 0)";
                 e.Name = src.Cols[c].Name;
                 e.Base = &src.Cols[c];
                 e.Alias = src.Alias;

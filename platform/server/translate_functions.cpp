@@ -30,10 +30,15 @@ Expr Tr::Aggregate(const std::string& fn) {
         e.Sql = "sum(" + d + a.Sql + ")";
         e.T = a.T;
         if (a.T.S() == Store::Int) e.T = TypeOf(a.T.T == DataType::BigInt ? DataType::BigInt : DataType::Int);
-        if (IsNumericType(a.T.T)) e.T.Prec = 38;
+        if (a.T.S() == Store::Dec) {
+            e.Sql = "tx_nsum(" + d + a.Sql + ")";
+            e.T.Prec = MaxNumericPrecision;
+        }
     } else if (fn == "avg") {
         e.T = a.T;
-        if (a.T.S() == Store::Int) {
+        if (a.T.S() == Store::Dec) {
+            e.Sql = "tx_navg" + std::to_string(a.T.Scale) + "(" + d + a.Sql + ")";
+        } else if (a.T.S() == Store::Int) {
             e.Sql = "CAST(avg(" + d + a.Sql + ") AS INTEGER)";
             e.T = TypeOf(a.T.T == DataType::BigInt ? DataType::BigInt : DataType::Int);
         } else if (a.T.S() == Store::Scaled) {
@@ -108,7 +113,8 @@ Expr Convert(Tr& t, Call&) {
     // a narrower integer or a real goes through the checked conversion
     bool narrowing = (to.S() == Store::Int && v.T.S() == Store::Int && FixedLength(v.T.T) > FixedLength(to.T)) ||
                      (to.T == DataType::Real && v.T.T != DataType::Real);
-    if (v.T.S() == to.S() && to.S() != Store::Text && to.S() != Store::Ticks && !narrowing) e.Sql = t.Coerce(v, to);
+    if (v.T.S() == to.S() && to.S() != Store::Text && to.S() != Store::Ticks && to.S() != Store::Dec && !narrowing)
+        e.Sql = t.Coerce(v, to);
     else if (to.S() == Store::Text && v.T.S() == Store::Text) e.Sql = "substr(" + v.Sql + ", 1, " + std::to_string(to.Len) + ")";
     else if (to.S() == Store::Text && v.T.S() == Store::Int) e.Sql = "CAST(" + v.Sql + " AS TEXT)";
     else if (to.S() == Store::Text && v.T.S() == Store::Blob) e.Sql = "CAST(" + v.Sql + " AS TEXT)";
@@ -227,12 +233,22 @@ Expr Str(Tr& t, Call& c) {
 
 Expr Ascii(Tr& t, Call& c) { return t.Fn("tx_ascii(" + c.A[0].Sql + ")", TypeOf(DataType::Int), c.Agg); }
 Expr Char(Tr& t, Call& c) { return t.Fn("tx_char(" + c.A[0].Sql + ")", TypeOf(DataType::VarChar, 1), c.Agg); }
-Expr Abs(Tr& t, Call& c) { return t.Fn("abs(" + c.A[0].Sql + ")", c.A[0].T, c.Agg); }
-Expr Sign(Tr& t, Call& c) { return t.Fn("sign(" + c.A[0].Sql + ")", TypeOf(DataType::Int), c.Agg); }
+Expr Abs(Tr& t, Call& c) {
+    return t.Fn((c.A[0].T.S() == Store::Dec ? "tx_nabs(" : "abs(") + c.A[0].Sql + ")", c.A[0].T, c.Agg);
+}
+Expr Sign(Tr& t, Call& c) {
+    return t.Fn((c.A[0].T.S() == Store::Dec ? "tx_nsign(" : "sign(") + c.A[0].Sql + ")", TypeOf(DataType::Int), c.Agg);
+}
 
 Expr Round(Tr& t, Call& c) {
     const Expr& a = c.A[0];
     std::string n = c.A.size() > 1 ? c.A[1].Sql : "0";
+    if (a.T.S() == Store::Dec) {
+        // the scale stays; one digit more, for a carry out of the top digit
+        SType rt = TypeOf(a.T.T, 35, std::min(MaxNumericPrecision, a.T.Prec + 1), a.T.Scale);
+        return t.Fn("tx_nround(" + a.Sql + ", " + std::to_string(a.T.Scale) + ", " + n + ", " + std::to_string(rt.Prec) + ")",
+                    rt, c.Agg);
+    }
     if (a.T.S() == Store::Scaled)
         return t.Fn("tx_round_scaled(" + a.Sql + ", " + std::to_string(a.T.ScaleOf()) + ", " + n + ")", a.T, c.Agg);
     if (a.T.S() == Store::Int)
@@ -246,7 +262,14 @@ Expr FloorCeiling(Tr& t, Call& c) {
     const Expr& a = c.A[0];
     std::string f = c.Name == "floor" ? "tx_floor" : "tx_ceiling";
     if (a.T.S() == Store::Int) return t.Fn(a.Sql, a.T, c.Agg);
-    if (a.T.S() == Store::Scaled) return t.Fn(f + "(" + t.ToReal(a) + ")", TypeOf(DataType::Numeric, 35, 38, 0), c.Agg);
+    if (a.T.S() == Store::Scaled || a.T.S() == Store::Dec) {
+        // exact: the whole digits and one more for a carry
+        int p, s;
+        t.ExactType(a.T, p, s);
+        p = std::clamp(p - s + 1, 1, MaxNumericPrecision);
+        return t.Fn("tx_nfloor(" + t.ToKey(a) + ", " + (c.Name == "floor" ? "0" : "1") + ", " + std::to_string(p) + ")",
+                    TypeOf(DataType::Numeric, 35, p, 0), c.Agg);
+    }
     return t.Fn(f + "(" + a.Sql + ")", TypeOf(DataType::Float), c.Agg);
 }
 

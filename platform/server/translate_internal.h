@@ -135,6 +135,7 @@ public:
     int Line() const { return AtEnd() ? T[End > 0 ? End - 1 : 0].Line : T[I].Line; }
     static std::string SqlName(const TableInfo& t) { return QuoteName(t.Db) + "." + QuoteName(t.Name); }
     static bool IsExactNum(const SType& t) { return t.S() == Store::Int || t.S() == Store::Scaled; }
+    static bool IsExact(const SType& t) { return IsExactNum(t) || t.S() == Store::Dec; }
 
     // ---- tokens, names, binds, types (translate.cpp) ----
     const SqlToken& Peek(size_t k = 0) const;
@@ -159,6 +160,9 @@ public:
     // ---- expressions and coercion between storages (translate_expr.cpp) ----
     std::string ToReal(const Expr& e);
     std::string ToScale(const Expr& e, int s);
+    std::string ToKey(const Expr& e);
+    static std::string KeyLiteral(const Numeric& n);
+    static void ExactType(const SType& t, int& p, int& s);
     std::string Conv(const Expr& e, const SType& to, int style = -1);
     static DateStyle StyleOf(int style);
     [[noreturn]] void ConvRaise(ConvError err, const Value& v, const SType& to);

@@ -37,7 +37,7 @@ const SqlCase kCases[] = {
     {"select name from emp where hired >= 'Jan 1 2020' and hired < '2021-03-03 10:30:16'",
      "fmt name:varchar(20)\nrow Ann\nrow Bob\ndone 2\n"},
     {"select salary * 2, salary + 1, rate * 2, rate / 2 from emp where id = 1",
-     "fmt :money,:money,:numeric(38,2),:numeric(12,2)\nrow 10001.0000|5001.5000|24.50|6.13\ndone 1\n"},
+     "fmt :money,:money,:numeric(23,2),:numeric(33,13)\nrow 10001.0000|5001.5000|24.50|6.1250000000000\ndone 1\n"},
     {"select 'x' + name + '!' from emp where id = 3", "fmt :varchar(22)\nrow xCid!\ndone 1\n"},
     {"select dept, count(*) n from emp group by dept having count(*) > 1",
      "fmt dept:char(4),n:int\nrow DEV |2\ndone 1\n"},
@@ -134,7 +134,7 @@ const SqlCase kCases[] = {
      "done\nmsg 2601/14 Attempt to insert duplicate key row in object 'emp' with unique index 'ix'\ndone\n"},
     {"select convert(int, 'abc')", "msg 249/16 Syntax error during explicit conversion of VARCHAR value 'abc' to a INT field.\ndone\n"},
     {"select 1/0", "fmt :int\nmsg 3607/16 Divide by zero occurred.\ndone\n"},
-    {"set arithignore on\nselect 7 % 0, 7 / 2, 7.0 / 0", "done\nfmt :int,:int,:numeric(2,1)\nrow NULL|3|NULL\ndone 1\n"},
+    {"set arithignore on\nselect 7 % 0, 7 / 2, 7.0 / 0", "done\nfmt :int,:int,:numeric(23,12)\nrow NULL|3|NULL\ndone 1\n"},
     {"create table ti (t tinyint null, s smallint null)\ninsert ti values (200, 1)\nupdate ti set t = t + 100\n"
      "select @@error\nupdate ti set s = s * 40000",
      "done\ndone 1\nmsg 220/16 Arithmetic overflow error for type tinyint, value = 300.\ndone\nfmt :int\nrow 220\ndone 1\n"

@@ -1,0 +1,230 @@
+// server/functions_numeric.cpp — the SQL functions of exact numerics: the
+// translated statements keep numeric and decimal values as keys
+// (server/numeric.h) and compute with them only through these.
+#include <charconv>
+#include <cstring>
+
+#include "server/session_impl.h"
+
+namespace srv {
+
+void ResultNumeric(sqlite3_context* C, const Numeric& N) {
+    unsigned char key[MaxNumericKey];
+    int n = NumericKey(N.Unscaled, N.Scale, key);
+    sqlite3_result_blob(C, key, n, SQLITE_TRANSIENT);
+}
+
+namespace {
+
+// The value of a numeric argument at its own scale; false for NULL. Keys
+// come as blobs; an identity's rowid as an integer.
+bool Arg(sqlite3_value* V, Numeric& Out) {
+    Out.Precision = MaxNumericPrecision;
+    int scale = 0;
+    switch (sqlite3_value_type(V)) {
+    case SQLITE_NULL: return false;
+    case SQLITE_BLOB:
+        if (!ReadNumericKey(static_cast<const unsigned char*>(sqlite3_value_blob(V)), sqlite3_value_bytes(V), Out.Unscaled,
+                            scale))
+            Out.Unscaled = 0, scale = 0;
+        break;
+    case SQLITE_INTEGER: Out.Unscaled = sqlite3_value_int64(V); break;
+    default: {
+        // text or a float: its shortest decimal text, at as many decimals as it shows
+        std::string text;
+        if (sqlite3_value_type(V) == SQLITE_FLOAT) {
+            char buf[400];
+            auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_value_double(V), std::chars_format::fixed);
+            text.assign(buf, r.ptr);
+        } else {
+            text = reinterpret_cast<const char*>(sqlite3_value_text(V));
+        }
+        size_t dot = text.find('.');
+        scale = dot == std::string::npos ? 0 : static_cast<int>(text.size() - dot - 1);
+        if (scale > MaxNumericPrecision) scale = MaxNumericPrecision;
+        Numeric n;
+        if (ParseNumeric(text, MaxNumericPrecision, scale, n) != ConvError::None) n.Unscaled = 0, scale = 0;
+        Out.Unscaled = n.Unscaled;
+        break;
+    }
+    }
+    Out.Scale = static_cast<uint8_t>(scale);
+    return true;
+}
+
+// Ends an arithmetic function: its result, 3606 or the division by zero.
+void Outcome(sqlite3_context* C, ArithError E, const Numeric& R) {
+    switch (E) {
+    case ArithError::None: ResultNumeric(C, R); return;
+    case ArithError::Overflow: Overflow(C); return;
+    case ArithError::DivideByZero: ZeroDivisor(C); return;
+    }
+}
+
+// tx_nkey(integer, scale): an integer, or money scaled by 10^4, as a key
+void FnKey(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    if (sqlite3_value_type(A[0]) == SQLITE_FLOAT) return Overflow(C);   // integer arithmetic past 64 bits
+    Numeric n;
+    n.Unscaled = sqlite3_value_int64(A[0]);
+    n.Scale = static_cast<uint8_t>(sqlite3_value_int(A[1]));
+    ResultNumeric(C, n);
+}
+
+// tx_nreal(key): the nearest double
+void FnReal(sqlite3_context* C, int, sqlite3_value** A) {
+    Numeric n;
+    if (!Arg(A[0], n)) return sqlite3_result_null(C);
+    sqlite3_result_double(C, NumericToDouble(n.Unscaled, n.Scale));
+}
+
+// tx_nop(op, a, b, precision, scale): a op b for + - * / %
+void FnOp(sqlite3_context* C, int, sqlite3_value** A) {
+    Numeric a, b, r;
+    if (!Arg(A[1], a) || !Arg(A[2], b)) return sqlite3_result_null(C);
+    const unsigned char* op = sqlite3_value_text(A[0]);
+    Outcome(C, NumericArith(op ? static_cast<char>(*op) : '?', a, b, sqlite3_value_int(A[3]), sqlite3_value_int(A[4]), r), r);
+}
+
+// tx_nneg(key)
+void FnNeg(sqlite3_context* C, int, sqlite3_value** A) {
+    Numeric n;
+    if (!Arg(A[0], n)) return sqlite3_result_null(C);
+    n.Unscaled = -n.Unscaled;
+    ResultNumeric(C, n);
+}
+
+// tx_nabs(key)
+void FnAbs(sqlite3_context* C, int, sqlite3_value** A) {
+    Numeric n;
+    if (!Arg(A[0], n)) return sqlite3_result_null(C);
+    if (n.Unscaled < 0) n.Unscaled = -n.Unscaled;
+    ResultNumeric(C, n);
+}
+
+// tx_nsign(key): -1, 0 or 1
+void FnSign(sqlite3_context* C, int, sqlite3_value** A) {
+    Numeric n;
+    if (!Arg(A[0], n)) return sqlite3_result_null(C);
+    sqlite3_result_int(C, n.Unscaled < 0 ? -1 : n.Unscaled > 0 ? 1 : 0);
+}
+
+// tx_nfit(key, scale, precision, to scale): a value stored into a column of
+// numeric(precision, to scale), rounded to its scale; one that does not fit
+// is refused (247), shown at the scale it had
+void FnFit(sqlite3_context* C, int, sqlite3_value** A) {
+    Numeric n, r;
+    if (!Arg(A[0], n)) return sqlite3_result_null(C);
+    const int prec = sqlite3_value_int(A[2]), scale = sqlite3_value_int(A[3]);
+    if (RescaleNumeric(n, prec, scale, r) != ConvError::None) {
+        Numeric shown;
+        if (RescaleNumeric(n, MaxNumericPrecision, sqlite3_value_int(A[1]), shown) != ConvError::None) shown = n;
+        return Fail(C, 247, 16, "Arithmetic overflow during implicit conversion of NUMERIC value '" + NumericToText(shown) +
+                                    "' to a NUMERIC field .");
+    }
+    ResultNumeric(C, r);
+}
+
+// tx_nround(key, scale, digits, precision): round at digits decimals
+void FnRound(sqlite3_context* C, int, sqlite3_value** A) {
+    Numeric n, at, r;
+    if (!Arg(A[0], n) || sqlite3_value_type(A[2]) == SQLITE_NULL) return sqlite3_result_null(C);
+    const int scale = sqlite3_value_int(A[1]);
+    if (RescaleNumeric(n, MaxNumericPrecision, scale, at) != ConvError::None) at = n;
+    int64_t digits = sqlite3_value_int64(A[2]);
+    if (digits > MaxNumericPrecision) digits = MaxNumericPrecision;
+    if (digits < -100) digits = -100;
+    Outcome(C, NumericRound(at, static_cast<int>(digits), sqlite3_value_int(A[3]), r), r);
+}
+
+// tx_nfloor(key, ceiling, precision)
+void FnFloor(sqlite3_context* C, int, sqlite3_value** A) {
+    Numeric n, r;
+    if (!Arg(A[0], n)) return sqlite3_result_null(C);
+    Outcome(C, NumericFloorCeiling(n, sqlite3_value_int(A[1]) != 0, sqlite3_value_int(A[2]), r), r);
+}
+
+// sum and avg: an exact running sum at the largest scale seen so far. SQLite
+// aligns an aggregate's memory to 8 bytes only, so the 128-bit total is
+// copied in and out.
+struct Sum {
+    unsigned char Total[sizeof(Numeric)];
+    int64_t Count;
+    bool Overflowed;
+
+    Numeric Get() const {
+        Numeric n;
+        std::memcpy(&n, Total, sizeof n);
+        return n;
+    }
+    void Set(const Numeric& N) { std::memcpy(Total, &N, sizeof N); }
+};
+
+void SumStep(sqlite3_context* C, int, sqlite3_value** A) {
+    Numeric n;
+    if (!Arg(A[0], n)) return;
+    Sum* s = static_cast<Sum*>(sqlite3_aggregate_context(C, sizeof(Sum)));
+    if (!s || s->Overflowed) return;
+    if (s->Count++ == 0) {
+        s->Set(n);
+        return;
+    }
+    const Numeric total = s->Get();
+    const int scale = total.Scale > n.Scale ? total.Scale : n.Scale;
+    Numeric r;
+    if (NumericArith('+', total, n, MaxNumericPrecision, scale, r) != ArithError::None) s->Overflowed = true;
+    else s->Set(r);
+}
+
+// tx_nsum(key)
+void SumFinal(sqlite3_context* C) {
+    Sum* s = static_cast<Sum*>(sqlite3_aggregate_context(C, 0));
+    if (!s || s->Count == 0) return sqlite3_result_null(C);
+    if (s->Overflowed) return Overflow(C);
+    ResultNumeric(C, s->Get());
+}
+
+// tx_navg<scale>(key): the mean rounded at the scale the function's name carries
+void AvgFinal(sqlite3_context* C) {
+    Sum* s = static_cast<Sum*>(sqlite3_aggregate_context(C, 0));
+    if (!s || s->Count == 0) return sqlite3_result_null(C);
+    if (s->Overflowed) return Overflow(C);
+    Numeric count, r;
+    count.Unscaled = s->Count;
+    count.Scale = 0;
+    const int scale = *static_cast<const int*>(sqlite3_user_data(C));
+    Outcome(C, NumericArith('/', s->Get(), count, MaxNumericPrecision, scale, r), r);
+}
+
+} // namespace
+
+void RegisterNumericFunctions(SessionImpl& S) {
+    struct F {
+        const char* Name;
+        int Args;
+        void (*Fn)(sqlite3_context*, int, sqlite3_value**);
+    };
+    static const F fns[] = {
+        {"tx_nkey", 2, FnKey},     {"tx_nreal", 1, FnReal},   {"tx_nop", 5, FnOp},
+        {"tx_nneg", 1, FnNeg},     {"tx_nabs", 1, FnAbs},     {"tx_nsign", 1, FnSign},
+        {"tx_nfit", 4, FnFit},     {"tx_nround", 4, FnRound}, {"tx_nfloor", 3, FnFloor},
+    };
+    for (const F& f : fns)
+        sqlite3_create_function(S.Db, f.Name, f.Args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &S, f.Fn, nullptr, nullptr);
+    sqlite3_create_function(S.Db, "tx_nsum", 1, SQLITE_UTF8, &S, nullptr, SumStep, SumFinal);
+    // avg rounds at its argument's scale; one name a scale, since an aggregate
+    // over DISTINCT values takes a single argument
+    static const struct Scales {
+        int S[MaxNumericPrecision + 1];
+        constexpr Scales() : S() {
+            for (int i = 0; i <= MaxNumericPrecision; ++i) S[i] = i;
+        }
+    } scales;
+    for (int i = 0; i <= MaxNumericPrecision; ++i) {
+        std::string name = "tx_navg" + std::to_string(i);
+        sqlite3_create_function(S.Db, name.c_str(), 1, SQLITE_UTF8, const_cast<int*>(&scales.S[i]), nullptr, SumStep,
+                                AvgFinal);
+    }
+}
+
+} // namespace srv

@@ -1,0 +1,194 @@
+// Exact numerics: every digit up to precision 38 kept, computed with the
+// family's precision and scale, refused when it does not fit, and ordered
+// and compared correctly against every other number type.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "server/numeric.h"
+#include "temp_server.h"
+
+using namespace srv;
+using namespace srvtest;
+
+namespace {
+
+struct SqlCase {
+    const char* sql;
+    const char* expect;
+};
+
+void RunCases(const char* Setup, const SqlCase* Cases, size_t N) {
+    TempServer ts;
+    auto s = ts.Login();
+    ASSERT_TRUE(s);
+    for (size_t k = 0; k < N; ++k) {
+        const SqlCase& c = Cases[k];
+        SCOPED_TRACE(c.sql);
+        Batch(*s, "create database t1");
+        Batch(*s, "use t1");
+        if (Setup) Batch(*s, Setup);
+        EXPECT_EQ(Batch(*s, c.sql), c.expect);
+        Batch(*s, "use master");
+        Batch(*s, "drop database t1");
+    }
+}
+
+} // namespace
+
+// Stored and read back exactly, refused when a value does not fit its column.
+TEST(Numeric, StoresEveryDigit) {
+    static const SqlCase kCases[] = {
+        // was: 12345678901234567787.7719597056, 100000000000000000000 (21 digits in a decimal(20,0)),
+        // 1234567890123456778777195970.56 and a text that wrapped at 2^63
+        {"create table n (a numeric(38,10), b decimal(20,0), c numeric(30,2))\n"
+         "insert n values (12345678901234567890.1234567890, 99999999999999999999, 1234567890123456789012345678.99)\n"
+         "select a, b, c, convert(varchar(60), a) from n",
+         "done\ndone 1\nfmt a:numeric(38,10),b:decimal(20,0),c:numeric(30,2),:varchar(60)\n"
+         "row 12345678901234567890.1234567890|99999999999999999999|1234567890123456789012345678.99|12345678901234567890.1234567890\n"
+         "done 1\n"},
+        {"create table n (a numeric(38,10) null)\n"
+         "insert n values (9999999999999999999999999999.9999999999)\n"
+         "insert n values (-9999999999999999999999999999.9999999999)\n"
+         "insert n values (0.0000000001)\ninsert n values (-0.0000000001)\ninsert n values (000123.4500)\n"
+         "select a, convert(varchar(60), a) from n",
+         "done\ndone 1\ndone 1\ndone 1\ndone 1\ndone 1\nfmt a:numeric(38,10),:varchar(60)\n"
+         "row 9999999999999999999999999999.9999999999|9999999999999999999999999999.9999999999\n"
+         "row -9999999999999999999999999999.9999999999|-9999999999999999999999999999.9999999999\n"
+         "row 0.0000000001|0.0000000001\nrow -0.0000000001|-0.0000000001\n"
+         "row 123.4500000000|123.4500000000\ndone 5\n"},
+        {"create table n (b decimal(20,0) null)\ninsert n values (123456789012345678901)\n"
+         "insert n values (99999999999999999999)\nupdate n set b = b + 1\nselect b from n",
+         "done\n"
+         "msg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '123456789012345678901' to a DECIMAL field .\n"
+         "done\ndone 1\n"
+         "msg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '100000000000000000000' to a NUMERIC field .\n"
+         "done\nfmt b:decimal(20,0)\nrow 99999999999999999999\ndone 1\n"},
+        {"create table n (c numeric(5,2) null)\ninsert n values (1.235)\ninsert n values (-1.235)\n"
+         "insert n values (999.995)\nselect c from n",
+         "done\ndone 1\ndone 1\n"
+         "msg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '999.995' to a NUMERIC field .\n"
+         "done\nfmt c:numeric(5,2)\nrow 1.24\nrow -1.24\ndone 2\n"},
+        {"declare @x numeric(38,0)\nselect @x = 99999999999999999999999999999999999999\nselect @x, -@x",
+         "done\ndone 1\nfmt :numeric(38,0),:numeric(38,0)\n"
+         "row 99999999999999999999999999999999999999|-99999999999999999999999999999999999999\ndone 1\n"},
+        {"create table n (id numeric(12,0) identity, v int)\ninsert n (v) values (5)\ninsert n (v) values (6)\n"
+         "select id, v from n where id = 2\nselect @@identity",
+         "done\ndone 1\ndone 1\nfmt id:numeric(12,0),v:int\nrow 2|6\ndone 1\nfmt :numeric(38,0)\nrow 2\n"
+         "done 1\n"},
+    };
+    RunCases(nullptr, kCases, std::size(kCases));
+}
+
+// + - * / %, unary minus and the functions at and past 38 digits.
+TEST(Numeric, ArithmeticAtThePrecisionLimits) {
+    static const SqlCase kCases[] = {
+        {"select 99999999999999999999999999999999999999 + 0, -9999999999999999999999999999999999999.9 + 0.9", "fmt :numeric(38,0),:numeric(38,1)\n"
+         "row 99999999999999999999999999999999999999|-9999999999999999999999999999999999999.0\ndone 1\n"},
+        {"select 99999999999999999999999999999999999999 + 1", "fmt :numeric(38,0)\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
+        {"select -99999999999999999999999999999999999999 - 1", "fmt :numeric(38,0)\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
+        {"select 1234567890123456789.123 * 1000, 9999999999999999999.9999999999 * 9.99", "fmt :numeric(33,3),:numeric(33,12)\n"
+         "row 1234567890123456789123.000|99899999999999999999.999999999001\ndone 1\n"},
+        {"select 9999999999999999999.9999999999 * 9999999999999999999.9999999999", "fmt :numeric(38,20)\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
+        {"select 99999999999999999999.9 * 999999999999999.9", "fmt :numeric(38,2)\nrow 99999999999999989999900000000000000.01\ndone 1\n"},
+        {"select 1.0 / 3, 2.0 / 3.0, 10 % 3.5, -7.5 % 2, 12345678901234567890.12 / 0.01", "fmt :numeric(23,12),:numeric(9,6),:numeric(12,1),:numeric(12,1),:numeric(29,6)\n"
+         "row 0.333333333333|0.666667|3.0|-1.5|1234567890123456789012.000000\ndone 1\n"},
+        {"select convert(numeric(38,10), 1) / 0", "fmt :numeric(38,6)\nmsg 3607/16 Divide by zero occurred.\ndone\n"},
+        {"set arithignore on\nselect convert(numeric(38,10), 1) / 0, 1.5 % 0", "done\nfmt :numeric(38,6),:numeric(12,1)\nrow NULL|NULL\ndone 1\n"},
+        {"select -convert(numeric(38,0), 99999999999999999999999999999999999999)", "fmt :numeric(38,0)\nrow -99999999999999999999999999999999999999\ndone 1\n"},
+        {"select abs(-12345678901234567890.5), round(12345678901234567890.45, 1), round(-2.5, 0), round(1234.5, -2)", "fmt :numeric(21,1),:numeric(23,2),:numeric(3,1),:numeric(6,1)\n"
+         "row 12345678901234567890.5|12345678901234567890.50|-3.0|1200.0\ndone 1\n"},
+        {"select floor(-1.5), ceiling(1.2), floor(12345678901234567890123456789.9), sign(-0.5), sign(0.0)", "fmt :numeric(2,0),:numeric(2,0),:numeric(30,0),:int,:int\n"
+         "row -2|2|12345678901234567890123456789|-1|0\ndone 1\n"},
+        {"select round(convert(numeric(38,0), 99999999999999999999999999999999999999), -1)", "fmt :numeric(38,0)\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
+        {"select convert(money, 1.5) * 2.25, convert(money, 10) / 4.0, 3 * 1.5, convert(bigint, 9223372036854775807) + 0.5", "fmt :numeric(23,6),:numeric(24,6),:numeric(13,1),:numeric(21,1)\n"
+         "row 3.375000|2.500000|4.5|9223372036854775807.5\ndone 1\n"},
+        {"select 1.5 * 2e0, 1.5 + 0.25e0", "fmt :float,:float\nrow 3|1.75\ndone 1\n"},
+    };
+    RunCases(nullptr, kCases, std::size(kCases));
+}
+
+// sum and avg: exact, at the family's types, refused past 38 digits.
+TEST(Numeric, SumAndAverage) {
+    static const SqlCase kCases[] = {
+        {"create table n (k int, a numeric(38,10) null, d numeric(10,2) null)\n"
+         "insert n values (1, 9999999999999999999999999999.9999999998, 1)\n"
+         "insert n values (2, 0.0000000001, 2)\ninsert n values (3, null, 2)\n"
+         "select sum(a), avg(d), sum(distinct d), avg(distinct d), min(a), max(a) from n",
+         "done\ndone 1\ndone 1\ndone 1\n"
+         "fmt :numeric(38,10),:numeric(10,2),:numeric(38,2),:numeric(10,2),:numeric(38,10),:numeric(38,10)\n"
+         "row 9999999999999999999999999999.9999999999|1.67|3.00|1.50|0.0000000001|9999999999999999999999999999.9999999998\n"
+         "done 1\n"},
+        {"create table n (a numeric(38,10) null)\n"
+         "insert n values (9999999999999999999999999999.9999999999)\n"
+         "insert n values (0.0000000001)\nselect sum(a) from n",
+         "done\ndone 1\ndone 1\nfmt :numeric(38,10)\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
+    };
+    RunCases(nullptr, kCases, std::size(kCases));
+}
+
+// Conversions to and from text, integers, money and float.
+TEST(Numeric, Conversions) {
+    static const SqlCase kCases[] = {
+        {"select convert(varchar(60), convert(numeric(38,10), -0.0000000001)), convert(char(5), 1.5)", "fmt :varchar(60),:char(5)\nrow -0.0000000001|1.5  \ndone 1\n"},
+        {"select convert(numeric(38,10), '-12345678901234567890.12345678905'), convert(numeric(5,2), ' 1.5 ')", "fmt :numeric(38,10),:numeric(5,2)\nrow -12345678901234567890.1234567891|1.50\ndone 1\n"},
+        {"select convert(numeric(5,2), 'abc')", "msg 249/16 Syntax error during explicit conversion of VARCHAR value 'abc' to a NUMERIC field.\n"
+         "done\n"},
+        {"select convert(int, convert(numeric(38,10), 2147483647.9)), convert(int, convert(numeric(38,10), -2147483648.9))", "fmt :int,:int\nrow 2147483647|-2147483648\ndone 1\n"},
+        {"select convert(int, 2147483648.0)", "msg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '2147483648.0' to a INT field .\n"
+         "done\n"},
+        {"select convert(bigint, 9223372036854775807.0), convert(tinyint, 255.9)", "fmt :bigint,:tinyint\nrow 9223372036854775807|255\ndone 1\n"},
+        {"select convert(numeric(19,4), convert(money, 922337203685477.5807)), "
+         "convert(money, -922337203685477.5807), convert(money, 1.23456)", "fmt :numeric(19,4),:money,:money\nrow 922337203685477.5807|-922337203685477.5807|1.2346\n"
+         "done 1\n"},
+        {"select convert(money, 922337203685477.5808)", "msg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '922337203685477.5808' to a MONEY field .\n"
+         "done\n"},
+        {"select convert(float, 0.1), convert(float, 12345678901234567890.123456789), convert(real, 0.1)", "fmt :float,:float,:real\nrow 0.1|12345678901234567168|0.1\ndone 1\n"},
+        {"select convert(numeric(38,20), 0.1e0), convert(numeric(10,3), 2.5e0 / 3)", "fmt :numeric(38,20),:numeric(10,3)\nrow 0.10000000000000000000|0.833\ndone 1\n"},
+        {"select convert(numeric(38,37), 1.5), convert(numeric(38,38), 0.5), convert(numeric(5,3), 12.34)", "fmt :numeric(38,37),:numeric(38,38),:numeric(5,3)\n"
+         "row 1.5000000000000000000000000000000000000|0.50000000000000000000000000000000000000|12.340\n"
+         "done 1\n"},
+        {"select convert(numeric(4,1), 999.95)", "msg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '999.95' to a NUMERIC field .\n"
+         "done\n"},
+    };
+    RunCases(nullptr, kCases, std::size(kCases));
+}
+
+// Order and comparison of numerics of every scale against int, bigint,
+// money and float: in indexes, ORDER BY, GROUP BY, DISTINCT, MIN/MAX and joins.
+TEST(Numeric, OrderAndComparisonAcrossTypes) {
+    static const char* const kSetup =
+        "create table m (k int not null, n numeric(38,10) null, d decimal(5,2) null, i int null, b bigint null,\n"
+        "  mo money null, f float null)\n"
+        "insert m values (1, 9223372036854775808, 1.50, 2, 9223372036854775807, 1.5, 1.5)\n"
+        "insert m values (2, -9223372036854775809, -1.50, -2, -9223372036854775807, -1.5, -0.5)\n"
+        "insert m values (3, 1.5, 1.5, 1, 2, 1.5, 1.5)\n"
+        "insert m values (4, 1.4999999999, 2.00, 2, 1, 1.4999, 1.25)\n"
+        "insert m values (5, -0.0000000001, 0, 0, 0, 0, 0)\n"
+        "insert m values (6, 0, 0, 0, 0, -0.0001, 0)\n"
+        "insert m values (7, 2, 999.99, 2, 2, 2, 2)\n"
+        "insert m values (8, null, null, null, null, null, null)\n"
+        "insert m values (9, 12, 12, 12, 12, 12, 12)\n";
+    static const SqlCase kCases[] = {
+        {"select k from m order by n, k", "fmt k:int\nrow 8\nrow 2\nrow 5\nrow 6\nrow 4\nrow 3\nrow 7\nrow 9\nrow 1\ndone 9\n"},
+        {"select k from m order by n desc, k", "fmt k:int\nrow 1\nrow 9\nrow 7\nrow 3\nrow 4\nrow 6\nrow 5\nrow 2\nrow 8\ndone 9\n"},
+        {"create index ix on m (n)\nselect k from m where n > 1.4999999999 and n <= 12 order by n", "done\nfmt k:int\nrow 3\nrow 7\nrow 9\ndone 3\n"},
+        {"select k from m where n = d order by k", "fmt k:int\nrow 3\nrow 6\nrow 9\ndone 3\n"},
+        {"select k from m where n = i order by k", "fmt k:int\nrow 6\nrow 7\nrow 9\ndone 3\n"},
+        {"select k from m where n > b order by k", "fmt k:int\nrow 1\nrow 4\ndone 2\n"},
+        {"select k from m where n = mo order by k", "fmt k:int\nrow 3\nrow 7\nrow 9\ndone 3\n"},
+        {"select k from m where n < f order by k", "fmt k:int\nrow 2\nrow 5\ndone 2\n"},
+        {"select k from m where i = 2.0 or i = 1.5 order by k", "fmt k:int\nrow 1\nrow 4\nrow 7\ndone 3\n"},
+        {"select k from m where mo = 1.50000 order by k", "fmt k:int\nrow 1\nrow 3\ndone 2\n"},
+        {"select k from m where n in (1.50, 2, 12.000) order by k", "fmt k:int\nrow 3\nrow 7\nrow 9\ndone 3\n"},
+        {"select count(distinct n), count(distinct d), min(n), max(n), min(d), max(d) from m", "fmt :int,:int,:numeric(38,10),:numeric(38,10),:decimal(5,2),:decimal(5,2)\n"
+         "row 8|6|-9223372036854775809.0000000000|9223372036854775808.0000000000|-1.50|999.99\ndone 1\n"},
+        {"select d, count(*) from m group by d order by d", "fmt d:decimal(5,2),:int\nrow NULL|1\nrow -1.50|1\nrow 0.00|2\nrow 1.50|2\nrow 2.00|1\n"
+         "row 12.00|1\nrow 999.99|1\ndone 7\n"},
+        {"select a.k, b.k from m a, m b where a.n = b.d and a.k <> b.k order by a.k, b.k", "fmt k:int,k:int\nrow 3|1\nrow 6|5\nrow 7|4\ndone 3\n"},
+        {"select k from m where n between -1 and 1.5 order by k", "fmt k:int\nrow 3\nrow 4\nrow 5\nrow 6\ndone 4\n"},
+        {"select max(n * 2), min(n - d) from m", "fmt :numeric(38,10),:numeric(38,10)\n"
+         "row 18446744073709551616.0000000000|-9223372036854775807.5000000000\ndone 1\n"},
+    };
+    RunCases(kSetup, kCases, std::size(kCases));
+}
