@@ -3,6 +3,7 @@
 // Stop, line ends, and the run's errors.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -978,3 +979,85 @@ TEST_F(FileBulk, ColumnKinds) {
 }
 
 } // namespace
+
+// ---- Exact numerics -------------------------------------------------------------------
+
+// Before: a numeric(38,10) value past about 922,337,203.685 was clamped on its
+// way in, and a decimal(20,0) took a 21-digit value.
+TEST_F(FileBulk, NumericsAtTheirLimitsGoInAndOutAsTheServerPrintsThem) {
+    Sql("create table nk (id int not null, a numeric(38,10) null, b decimal(20,0) null, c numeric(38,38) null, "
+        "d numeric(5,2) null)");
+    WriteFile(File("data.txt"),
+              "1\t9999999999999999999999999999.9999999999\t99999999999999999999\t"
+              "0.99999999999999999999999999999999999999\t999.99\r\n"
+              "2\t-9999999999999999999999999999.9999999999\t-99999999999999999999\t"
+              "-0.99999999999999999999999999999999999999\t-999.99\r\n"
+              "3\t0.0000000001\t1\t0.00000000000000000000000000000000000001\t0.01\r\n"
+              "4\t-0.0000000001\t-1\t-0.00000000000000000000000000000000000001\t-0.01\r\n"
+              "5\t000012345678901234567890.12\t00000000000000000000000000000042\t.5\t+1.5\r\n"
+              "6\t10000000000000000000000000000\t1\t0\t0\r\n"
+              "7\t1\t123456789012345678901\t0\t0\r\n"
+              "8\t1\t1\t1\t0\r\n"
+              "9\t0\t0\t0\t1000\r\n"
+              "10\t9223372036854775808\t9223372036854775808\t0\t-0\r\n");
+    Bulk->SetTableName("nk");
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(Bulk->RowsCopied(), 6);
+    const std::string Error = ErrorFileText();
+    for (const char* Entry :
+         {"Record 6 - Error converting \"10000000000000000000000000000\", column \"a\", to type \"numeric",
+          "Record 7 - Error converting \"123456789012345678901\", column \"b\", to type \"decimal",
+          "Record 8 - Error converting \"1\", column \"c\", to type \"numeric",
+          "Record 9 - Error converting \"1000\", column \"d\", to type \"numeric"})
+        EXPECT_NE(Error.find(Entry), std::string::npos) << Entry << "\n" << Error;
+
+    Bulk->SetDirection(bdOut);
+    Bulk->SetDataFile(File("out.txt"));
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(ReadFile(File("out.txt")),
+              "1\t9999999999999999999999999999.9999999999\t99999999999999999999\t"
+              "0.99999999999999999999999999999999999999\t999.99\r\n"
+              "2\t-9999999999999999999999999999.9999999999\t-99999999999999999999\t"
+              "-0.99999999999999999999999999999999999999\t-999.99\r\n"
+              "3\t0.0000000001\t1\t0.00000000000000000000000000000000000001\t0.01\r\n"
+              "4\t-0.0000000001\t-1\t-0.00000000000000000000000000000000000001\t-0.01\r\n"
+              "5\t12345678901234567890.1200000000\t42\t0.50000000000000000000000000000000000000\t1.50\r\n"
+              "10\t9223372036854775808.0000000000\t9223372036854775808\t0.00000000000000000000000000000000000000\t0.00\r\n");
+}
+
+// 10,000 random numeric(38,s) values in their canonical text go In and come
+// Out byte for byte.
+TEST_F(FileBulk, TenThousandRandomNumericsComeOutAsTheyWentIn) {
+    const int Scales[] = {0, 10, 19, 38};
+    Sql("create table rn (id int not null, s0 numeric(38,0) null, s10 numeric(38,10) null, s19 numeric(38,19) null, "
+        "s38 numeric(38,38) null)");
+    std::mt19937_64 Random(20261213);
+    auto Digits = [&](int N, bool Lead) {
+        std::string S;
+        for (int K = 0; K < N; ++K) S += static_cast<char>('0' + (Lead && K == 0 ? 1 + Random() % 9 : Random() % 10));
+        return S;
+    };
+    std::string Data;
+    for (int Row = 1; Row <= 2500; ++Row) {
+        Data += std::to_string(Row);
+        for (int Scale : Scales) {
+            // a whole part of 0 to 38 - scale digits (0 written alone), every decimal of the scale
+            const int Whole = static_cast<int>(Random() % static_cast<unsigned>(38 - Scale + 1));
+            std::string V = Random() % 2 ? "-" : "";
+            V += Whole == 0 ? "0" : Digits(Whole, true);
+            if (Scale > 0) V += "." + Digits(Scale, false);
+            if (V.find_first_not_of("-0.") == std::string::npos) V = V.substr(V[0] == '-' ? 1 : 0);   // no "-0"
+            Data += "\t" + V;
+        }
+        Data += "\r\n";
+    }
+    WriteFile(File("data.txt"), Data);
+    Bulk->SetTableName("rn");
+    ASSERT_EQ(Run(), "");
+    ASSERT_EQ(ErrorFileText(), "");
+    EXPECT_EQ(Bulk->RowsCopied(), 2500);
+    Bulk->SetDirection(bdOut);
+    Bulk->SetDataFile(File("out.txt"));
+    ASSERT_EQ(Run(), "");
+    EXPECT_TRUE(ReadFile(File("out.txt")) == Data);
+}
