@@ -109,9 +109,9 @@ void FnSign(sqlite3_context* C, int, sqlite3_value** A) {
     sqlite3_result_int(C, n.Unscaled < 0 ? -1 : n.Unscaled > 0 ? 1 : 0);
 }
 
-// tx_nfit(key, scale, precision, to scale): a value stored into a column of
-// numeric(precision, to scale), rounded to its scale; one that does not fit
-// is refused (247), shown at the scale it had
+// tx_nfit(key, scale, precision, to scale, to type): a value stored into a
+// numeric or decimal column of (precision, to scale), rounded to its scale;
+// one that does not fit is refused (247), shown at the scale it had
 void FnFit(sqlite3_context* C, int, sqlite3_value** A) {
     Numeric n, r;
     if (!Arg(A[0], n)) return sqlite3_result_null(C);
@@ -119,8 +119,9 @@ void FnFit(sqlite3_context* C, int, sqlite3_value** A) {
     if (RescaleNumeric(n, prec, scale, r) != ConvError::None) {
         Numeric shown;
         if (RescaleNumeric(n, MaxNumericPrecision, sqlite3_value_int(A[1]), shown) != ConvError::None) shown = n;
+        const DataType to = static_cast<DataType>(sqlite3_value_int(A[4]));
         return Fail(C, 247, 16, "Arithmetic overflow during implicit conversion of NUMERIC value '" + NumericToText(shown) +
-                                    "' to a NUMERIC field .");
+                                    "' to a " + Upper(TypeName(to)) + " field .");
     }
     ResultNumeric(C, r);
 }
@@ -207,7 +208,7 @@ void RegisterNumericFunctions(SessionImpl& S) {
     static const F fns[] = {
         {"tx_nkey", 2, FnKey},     {"tx_nreal", 1, FnReal},   {"tx_nop", 5, FnOp},
         {"tx_nneg", 1, FnNeg},     {"tx_nabs", 1, FnAbs},     {"tx_nsign", 1, FnSign},
-        {"tx_nfit", 4, FnFit},     {"tx_nround", 4, FnRound}, {"tx_nfloor", 3, FnFloor},
+        {"tx_nfit", 5, FnFit},     {"tx_nround", 4, FnRound}, {"tx_nfloor", 3, FnFloor},
     };
     for (const F& f : fns)
         sqlite3_create_function(S.Db, f.Name, f.Args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &S, f.Fn, nullptr, nullptr);

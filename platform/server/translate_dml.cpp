@@ -111,7 +111,8 @@ std::string Tr::StoreAs(const Expr& e, const TableInfo& t, int c) {
         int p, s;
         ExactType(e.T, p, s);
         if (s > to.Scale || p - s > to.Prec - to.Scale)
-            sql = "tx_nfit(" + sql + ", " + std::to_string(s) + ", " + std::to_string(to.Prec) + ", " + std::to_string(to.Scale) + ")";
+            sql = "tx_nfit(" + sql + ", " + std::to_string(s) + ", " + std::to_string(to.Prec) + ", " +
+                  std::to_string(to.Scale) + ", " + std::to_string(static_cast<int>(to.T)) + ")";
     }
     if ((to.T == DataType::VarChar || to.T == DataType::Char) && e.T.S() == Store::Text)
         sql = "rtrim(substr(" + sql + ", 1, " + std::to_string(to.Len) + "), ' ')";

@@ -62,7 +62,7 @@ TEST(Numeric, StoresEveryDigit) {
          "done\n"
          "msg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '123456789012345678901' to a DECIMAL field .\n"
          "done\ndone 1\n"
-         "msg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '100000000000000000000' to a NUMERIC field .\n"
+         "msg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '100000000000000000000' to a DECIMAL field .\n"
          "done\nfmt b:decimal(20,0)\nrow 99999999999999999999\ndone 1\n"},
         {"create table n (c numeric(5,2) null)\ninsert n values (1.235)\ninsert n values (-1.235)\n"
          "insert n values (999.995)\nselect c from n",
