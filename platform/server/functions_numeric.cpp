@@ -109,6 +109,14 @@ void FnSign(sqlite3_context* C, int, sqlite3_value** A) {
     sqlite3_result_int(C, n.Unscaled < 0 ? -1 : n.Unscaled > 0 ? 1 : 0);
 }
 
+// tx_nlength(key): datalength, the bytes of the value's packed form
+void FnLength(sqlite3_context* C, int, sqlite3_value** A) {
+    Value v;
+    if (!Arg(A[0], v.Num)) return sqlite3_result_null(C);
+    v.SetNumeric(DataType::Numeric, v.Num);
+    sqlite3_result_int(C, v.Length());
+}
+
 // tx_nfit(key, scale, precision, to scale, to type): a value stored into a
 // numeric or decimal column of (precision, to scale), rounded to its scale;
 // one that does not fit is refused (247), shown at the scale it had
@@ -209,6 +217,7 @@ void RegisterNumericFunctions(SessionImpl& S) {
         {"tx_nkey", 2, FnKey},     {"tx_nreal", 1, FnReal},   {"tx_nop", 5, FnOp},
         {"tx_nneg", 1, FnNeg},     {"tx_nabs", 1, FnAbs},     {"tx_nsign", 1, FnSign},
         {"tx_nfit", 5, FnFit},     {"tx_nround", 4, FnRound}, {"tx_nfloor", 3, FnFloor},
+        {"tx_nlength", 1, FnLength},
     };
     for (const F& f : fns)
         sqlite3_create_function(S.Db, f.Name, f.Args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &S, f.Fn, nullptr, nullptr);

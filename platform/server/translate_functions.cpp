@@ -186,6 +186,7 @@ Expr NullIf(Tr& t, Call& c) {
 Expr DataLength(Tr& t, Call& c) {
     const Expr& a = c.A[0];
     int32_t fixed = FixedLength(a.T.T);
+    if (a.T.S() == Store::Dec) return t.Fn("tx_nlength(" + a.Sql + ")", TypeOf(DataType::Int), c.Agg);
     if (fixed > 0 && !IsNumericType(a.T.T))
         return t.Fn("CASE WHEN " + a.Sql + " IS NULL THEN NULL ELSE " + std::to_string(fixed) + " END", TypeOf(DataType::Int),
                     c.Agg);
