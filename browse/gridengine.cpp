@@ -495,6 +495,10 @@ bool TCTLibGridEngine::ResultsLoop() {
         switch (ResultType) {
         case CS_ROW_RESULT:
         case CS_CURSOR_RESULT: {
+            // A result after a nested procedure's status: the procedure that
+            // called it goes on.
+            FAfterStatus = false;
+            FCountWritten = false;
             CS_INT Count = 0;
             ct_res_info(FCommand, CS_NUMDATA, &Count, CS_UNUSED, nullptr);
             FColumnCount = Count;
@@ -536,17 +540,24 @@ bool TCTLibGridEngine::ResultsLoop() {
                 CS_INT Done = 0;
                 ct_results(FCommand, &Done);
             }
-            if (!FAfterStatus && Count >= 0) FRowsLastCommand = Count;
+            FAfterStatus = false;
             FColumnCount = 0;
-            OnMain([this] {
+            // A change shows its count here: inside a procedure no done of
+            // its own follows; in a batch the done that does shows none.
+            if (Count >= 0) FRowsLastCommand = Count;
+            FCountWritten = Count >= 0;
+            OnMain([&] {
+                if (Count >= 0) WriteRowsAffected();
                 if (AfterCommand) AfterCommand(&GridComponent());
             });
             break;
         }
         case CS_CMD_DONE: {
             if (FAfterStatus) {
-                // The end of a procedure: its return status closes it.
+                // The end of a procedure: its return status closes it, and its
+                // statements have shown their counts.
                 FAfterStatus = false;
+                FCountWritten = false;
                 break;
             }
             CS_INT Count = FRowsLastCommand;

@@ -263,6 +263,7 @@ private:
     void WriteRow();
     void WriteCompute();
     void WriteRowsAffected();
+    bool RowIsBlank(int R) const;
     void WriteReturnStatus();
     void WriteCompletion();
 
@@ -320,7 +321,7 @@ private:
     int FRowsFetched = 0;
     CS_INT FReturnStatus = 0;
     bool FAfterStatus = false;      // the results of a procedure's end follow
-    bool FCountWritten = false;     // MaxRows wrote the result set's rows-affected line
+    bool FCountWritten = false;     // the command's rows-affected line is out (MaxRows, a change)
 
     // Screen cursor and worker.
     ui::TCursor FSavedCursor = ui::crDefault;

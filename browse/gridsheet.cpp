@@ -125,9 +125,16 @@ void TCTLibGridEngine::WriteRowsAffected() {
     AddRow();
 }
 
+bool TCTLibGridEngine::RowIsBlank(int R) const {
+    for (int C = 0; C < SheetColCount(); ++C)
+        if (!SheetCell(C, R).empty()) return false;
+    return true;
+}
+
 void TCTLibGridEngine::WriteReturnStatus() {
-    // The status takes the blank line that closed the procedure's last result.
-    if (FWriteRow > SheetFixedRows() && FWriteRow == SheetRowCount() - 1) {
+    // The status takes the blank line that closed the procedure's last result
+    // (a change inside the procedure leaves none after its count).
+    if (FWriteRow > SheetFixedRows() && FWriteRow == SheetRowCount() - 1 && RowIsBlank(FWriteRow - 1)) {
         SetSheetRowCount(SheetRowCount() - 1);
         --FWriteRow;
     }

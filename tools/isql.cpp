@@ -297,8 +297,14 @@ void Isql::RunBatch(const std::string& Sql) {
         return;
     }
     CS_INT type = 0;
+    CS_INT previous = 0;
     CS_RETCODE rc;
-    while ((rc = ct_results(FCommand, &type)) == CS_SUCCEED) {
+    auto printCount = [&] {
+        CS_INT count = -1;
+        if (ct_res_info(FCommand, CS_ROW_COUNT, &count, CS_UNUSED, nullptr) == CS_SUCCEED && count >= 0 && !FQuietInfo)
+            FOut << "(" << count << (count == 1 ? " row affected)" : " rows affected)") << '\n';
+    };
+    for (; (rc = ct_results(FCommand, &type)) == CS_SUCCEED; previous = type) {
         switch (type) {
         case CS_ROW_RESULT:
         case CS_PARAM_RESULT:
@@ -308,14 +314,16 @@ void Isql::RunBatch(const std::string& Sql) {
         case CS_STATUS_RESULT:
             PrintStatus();
             break;
-        case CS_CMD_DONE: {
-            CS_INT count = -1;
-            if (ct_res_info(FCommand, CS_ROW_COUNT, &count, CS_UNUSED, nullptr) == CS_SUCCEED && count >= 0 &&
-                !FQuietInfo)
-                FOut << "(" << count << (count == 1 ? " row affected)" : " rows affected)") << '\n';
-            break;
-        }
         case CS_CMD_SUCCEED:
+            // A change shows its count here: inside a procedure no done of
+            // its own follows.
+            printCount();
+            break;
+        case CS_CMD_DONE:
+            // The count of a select's rows; after a change or a procedure's
+            // status it repeats a count already shown.
+            if (previous == CS_ROW_RESULT || previous == CS_COMPUTE_RESULT) printCount();
+            break;
         case CS_CMD_FAIL:
             break;   // the messages tell
         default:

@@ -408,6 +408,24 @@ TEST_F(Procedures, ByLanguage) {
     EXPECT_EQ(Q->ReturnParamTypeName(2), "char");
 }
 
+// Each change inside a procedure reaches AfterCommand with its count, and
+// RowCount ends on the last of them. Before, the changes gave no count and
+// RowCount stayed on the select's rows.
+TEST_F(Procedures, EachChangeCountsAndRowCountEndsOnTheLast) {
+    Srv.Sql("create procedure p_changes as\n"
+            "select id from t where id <= 2 order by id\n"
+            "update t set name = name where id > 2\n"
+            "delete t where id = 5");
+    TCTLibEnhQuery* Q = NewQuery("exec p_changes");
+    std::vector<int> Counts;
+    Q->AfterCommand = [&](rtl::TObject*) { Counts.push_back(Q->RowCount()); };
+    Q->Open();
+    EXPECT_EQ(Column1(*Q), (Strings{"1", "2"}));
+    EXPECT_EQ(Counts, (std::vector<int>{2, 3, 1, 1}));   // the procedure's own done last
+    EXPECT_EQ(Q->RowCount(), 1);
+    EXPECT_EQ(Srv.Sql("select count(*) from t"), (Table{{"4"}}));
+}
+
 TEST_F(Procedures, ByRemoteProcedureCall) {
     TProcQuery* Q = new TProcQuery(Form.get());
     Q->SetDbName("dbMain");

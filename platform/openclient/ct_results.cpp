@@ -163,10 +163,15 @@ CS_RETCODE ReadStream(CS_COMMAND* Cmd, CS_INT* ResultType, CS_INT Previous)
             if (D.Status & srv::DoneError) {
                 Cmd->Steps.push_back(StepItem{Step::CmdFail, Count});
                 Cmd->Steps.push_back(StepItem{Step::CmdDone, Count});
-            } else if ((D.Status & srv::DoneInProc) && !Had) {
-                // A statement inside a procedure that returned nothing:
-                // no result of its own.
+            } else if ((D.Status & srv::DoneInProc) && (D.Status & srv::DoneProc)) {
+                // A nested procedure's end: the procedure that called it is
+                // still one command, which ends with its own done.
                 if (More) continue;
+            } else if ((D.Status & srv::DoneInProc) && !Had) {
+                // A statement inside a procedure: one that changed rows gives
+                // its count; the others give no result of their own.
+                if (Count >= 0) Cmd->Steps.push_back(StepItem{Step::CmdSucceed, Count});
+                else if (More) continue;
             } else if (!Had) {
                 Cmd->Steps.push_back(StepItem{Step::CmdSucceed, Count});
                 Cmd->Steps.push_back(StepItem{Step::CmdDone, Count});
@@ -351,7 +356,10 @@ CS_RETCODE ct_res_info(CS_COMMAND* Command, CS_INT Type, CS_VOID* Buffer, CS_INT
             return ApiError(Con, "ct_res_info", MsgNoResult, "The current result has no columns.");
         return PutInt(static_cast<CS_INT>(Cmd->Columns.size()));
     case CS_ROW_COUNT:
-        if (Cmd->ResultType == CS_ROW_RESULT || Cmd->ResultType == CS_CURSOR_RESULT) return PutInt(Cmd->RowsFetched);
+        // A cursor counts the rows fetched so far; while any other result
+        // with columns is read no count applies: it comes with the done.
+        if (Cmd->ResultType == CS_CURSOR_RESULT) return PutInt(Cmd->RowsFetched);
+        if (HasColumns) return PutInt(-1);
         return PutInt(Cmd->RowCount);
     case CS_CMD_NUMBER:
         return PutInt(Cmd->Sent ? Cmd->CmdNumber : 0);

@@ -138,10 +138,19 @@ void SessionImpl::EndFrame() {
             Queue.push_back(std::move(pv));
         }
     }
+    // The procedure's count is that of its last statement that changed rows,
+    // a nested procedure's included; none when nothing changed.
     Pending d;
     d.Kind = Token::Done;
     d.Done.Status = DoneProc | (TranCount > 0 ? static_cast<uint32_t>(DoneInXact) : 0u);
-    if (!Frames.empty() && Frames.back().IsProc) d.Done.Status |= DoneInProc;
+    if (!Frames.empty() && Frames.back().IsProc) {
+        d.Done.Status |= DoneInProc;
+        if (f.LastChange >= 0) Frames.back().LastChange = f.LastChange;
+    }
+    if (f.LastChange >= 0 && !Options[Opt(Option::NoCount)]) {
+        d.Done.Status |= DoneCount;
+        d.Done.Count = f.LastChange;
+    }
     d.Done.StatementNumber = StatementNo;
     Queue.push_back(std::move(d));
 }
@@ -226,7 +235,6 @@ void SessionImpl::Assign(Var& V, const Value& X) {
 }
 
 void SessionImpl::RunSql(Frame& F, Stmt& S) {
-    (void)F;
     std::shared_ptr<TStmt> t = Translated(*F.Prog, S);
     if (t->ReturnsRows) {
         sqlite3_stmt* st = Prepared(S, t->Sql);
@@ -287,6 +295,7 @@ void SessionImpl::RunSql(Frame& F, Stmt& S) {
         AutoCommitEnd(false);
         throw;
     }
+    F.LastChange = LastRowCount;
     EmitDone(0, LastRowCount, true);
 }
 

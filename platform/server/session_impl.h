@@ -134,6 +134,7 @@ struct Frame {
     std::vector<std::string> RpcOutputs;  // RPC output parameter names, in order
     std::string StatusVar;                // EXEC @s = proc
     int32_t Status = 0;
+    int64_t LastChange = -1;              // rows of the last statement that changed rows: the procedure's count
 };
 
 struct Pending {

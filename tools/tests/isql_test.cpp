@@ -113,6 +113,29 @@ const IsqlCase kCases[] = {
      " -----------\n"
      "          42\n"
      "\n"},
+    // each statement shows its count as the grid shows it; before, the
+    // procedure's changes showed none
+    {"a procedure's statements each show their count",
+     "-S TESTSRV -U sa -P -I $INI",
+     "create table pt (id int)\n"
+     "insert pt values (1) insert pt values (2)\n"
+     "go\n"
+     "create procedure p as select id from pt order by id\n"
+     "insert pt select id + 10 from pt delete pt where id = 11\n"
+     "go\n"
+     "exec p\n"
+     "go\n",
+     0,
+     "(1 row affected)\n(1 row affected)\n"
+     " id\n"
+     " -----------\n"
+     "           1\n"
+     "           2\n"
+     "\n"
+     "(2 rows affected)\n"
+     "(2 rows affected)\n"
+     "(1 row affected)\n"
+     "(return status = 0)\n"},
     {"messages with their numbers; PRINT as text",
      "-S TESTSRV -U sa -P -I $INI",
      "print 'hello'\n"

@@ -90,6 +90,103 @@ TEST_F(Results, BatchGivesTheResultSequenceCountsAndMessages)
     EXPECT_EQ(Msgs[0].severity, 10);
 }
 
+// The results of Cmd as "type count" items: the result type and what
+// ct_res_info(CS_ROW_COUNT) answers as it starts, with "[n]" rows fetched
+// for a result that has rows.
+std::string Sequence(CS_COMMAND* Cmd)
+{
+    std::string Out;
+    CS_INT Type = 0;
+    CS_RETCODE R;
+    while ((R = ct_results(Cmd, &Type)) == CS_SUCCEED) {
+        const char* Name = Type == CS_ROW_RESULT ? "row" : Type == CS_STATUS_RESULT ? "status"
+                         : Type == CS_PARAM_RESULT ? "param" : Type == CS_CMD_SUCCEED ? "succeed"
+                         : Type == CS_CMD_DONE ? "done" : Type == CS_CMD_FAIL ? "fail" : "other";
+        CS_INT Count = -5;
+        ct_res_info(Cmd, CS_ROW_COUNT, &Count, CS_UNUSED, nullptr);
+        Out += std::string(Out.empty() ? "" : ", ") + Name + " " + std::to_string(Count);
+        if (Type == CS_ROW_RESULT || Type == CS_STATUS_RESULT || Type == CS_PARAM_RESULT) {
+            int N = 0;
+            CS_INT Got = 0;
+            while (ct_fetch(Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Got) == CS_SUCCEED) ++N;
+            Out += " [" + std::to_string(N) + "]";
+        }
+    }
+    if (R != CS_END_RESULTS) Out += ", ct_results " + std::to_string(R);
+    return Out;
+}
+
+// Each statement of a procedure that changes rows gives CS_CMD_SUCCEED with
+// its count; the procedure's CS_CMD_DONE carries the count of the last of
+// them; CS_ROW_COUNT is -1 while a row, status or parameter result is read.
+// Before, the changes gave nothing, the procedure's CS_CMD_DONE -1, a row
+// result 0 and a status result the count before it.
+TEST_F(Results, ProceduresGiveEachChangeItsCount)
+{
+    Cl.Run("create table log (id int)");
+    Cl.Run("create procedure p_rows_changes as "
+           "select id from t order by id "
+           "insert log select id from t where id < 3 "
+           "delete log where id = 1");
+    Cl.Run("create procedure p_changes_rows as "
+           "update t set name = name where id > 1 "
+           "select id from t where id = 1");
+    Cl.Run("create procedure p_inner as "
+           "insert log values (7) "
+           "select id from log where id = 7 "
+           "return 5");
+    Cl.Run("create procedure p_outer as "
+           "exec p_inner "
+           "update t set name = name");
+    Cl.Run("create procedure p_out @n int output as "
+           "update t set name = name where id = 2 "
+           "select @n = count(*) from t "
+           "return 7");
+    ASSERT_TRUE(Cl.ServerMessages().empty());
+    struct ProcCase {
+        const char* Note;
+        const char* Sql;        // a language command; an RPC of Rpc when null
+        const char* Rpc;
+        const char* Expect;
+    };
+    const ProcCase Cases[] = {
+        {"rows then changes", "exec p_rows_changes", nullptr,
+         "row -1 [3], done 3, succeed 2, succeed 1, status -1 [1], done 1"},
+        {"rows then changes, by RPC", nullptr, "p_rows_changes",
+         "row -1 [3], done 3, succeed 2, succeed 1, status -1 [1], done 1"},
+        {"changes then rows", "exec p_changes_rows", nullptr,
+         "succeed 2, row -1 [1], done 1, status -1 [1], done 2"},
+        {"the batch goes on after the procedure", "exec p_changes_rows insert log values (9)", nullptr,
+         "succeed 2, row -1 [1], done 1, status -1 [1], done 2, succeed 1, done 1"},
+        {"nested: the inner procedure ends without a done of its own", "exec p_outer", nullptr,
+         "succeed 1, row -1 [1], done 1, status -1 [1], succeed 3, status -1 [1], done 3"},
+        {"return status and output parameter", nullptr, "p_out",
+         "succeed 1, status -1 [1], param -1 [1], done 1"},
+        {"no counts under nocount", "set nocount on exec p_rows_changes set nocount off", nullptr,
+         "succeed -1, done -1, row -1 [3], done -1, status -1 [1], done -1, succeed -1, done -1"},
+    };
+    for (const ProcCase& C : Cases) {
+        SCOPED_TRACE(C.Note);
+        Cl.Run("begin tran");
+        if (C.Sql) {
+            Send(C.Sql);
+        } else {
+            ASSERT_EQ(ct_command(Cl.Cmd, CS_RPC_CMD, C.Rpc, CS_NULLTERM, CS_UNUSED), CS_SUCCEED);
+            if (std::strcmp(C.Rpc, "p_out") == 0) {
+                CS_DATAFMT F = Fmt(CS_INT_TYPE, 4);
+                F.status = CS_RETURN;
+                std::strcpy(F.name, "@n");
+                F.namelen = CS_NULLTERM;
+                ASSERT_EQ(ct_param(Cl.Cmd, &F, nullptr, 0, -1), CS_SUCCEED);
+            }
+            ASSERT_EQ(ct_send(Cl.Cmd), CS_SUCCEED);
+        }
+        EXPECT_EQ(Sequence(Cl.Cmd), C.Expect);
+        Cl.Run("rollback tran");
+        EXPECT_TRUE(Cl.ServerMessages().empty());
+    }
+}
+
 TEST_F(Results, DescribeKeepsTheDeclaredTypes)
 {
     Send("select id, name, amount, stamp, note, pic from t");
