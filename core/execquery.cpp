@@ -42,6 +42,25 @@ std::string ReplaceParamMarker(const std::string& SQL, const std::string& Name, 
     return Result;
 }
 
+std::vector<db::TParam*> ParamsInMarkerOrder(const std::string& SQL, const db::TParams& Params) {
+    std::vector<db::TParam*> Result;
+    std::vector<bool> Taken(static_cast<std::size_t>(Params.Count()), false);
+    auto Take = [&](const std::string& Name) {
+        bool Seen = false;
+        for (int I = 0; I < Params.Count(); ++I) {
+            if (!rtl::SameText(Params.Items(I)->Name(), Name)) continue;
+            // A name used twice is one variable: its first parameter answers it.
+            if (!Seen && !Taken[static_cast<std::size_t>(I)]) Result.push_back(Params.Items(I));
+            Seen = true;
+            Taken[static_cast<std::size_t>(I)] = true;
+        }
+    };
+    for (const db::TSQLMarker& M : db::FindSQLMarkers(SQL)) Take(M.Name);
+    for (int I = 0; I < Params.Count(); ++I)
+        if (!Taken[static_cast<std::size_t>(I)]) Result.push_back(Params.Items(I));
+    return Result;
+}
+
 CS_INT DisplayWidth(const CS_DATAFMT& Fmt) {
     CS_INT Width;
     switch (Fmt.datatype) {
@@ -196,8 +215,14 @@ void TCTLibExecQuery::ExecSQL() {
             Text = ReplaceParamMarker(Text, P->Name(), "NULL");
             Bound.Delete(I);
         }
+        std::vector<db::TParam*> Sent;
+        if (FPositionalParams) {
+            Sent = ParamsInMarkerOrder(Text, Bound);
+        } else {
+            for (int I = 0; I < Bound.Count(); ++I) Sent.push_back(Bound.Items(I));
+        }
         if (FParams->Count() > 0) Text = ParseSQLParams(Text);
-        Send(Text, Bound);
+        Send(Text, Sent);
         HandleMessages();
         SendMonitorText(Monitor(), Owner(), mkExecute, "ExecSQL Execute: " + Text);
     } catch (...) {
@@ -208,7 +233,7 @@ void TCTLibExecQuery::ExecSQL() {
     if (AfterExec) AfterExec(this);
 }
 
-void TCTLibExecQuery::Send(const std::string& Text, const db::TParams& Bound) {
+void TCTLibExecQuery::Send(const std::string& Text, const std::vector<db::TParam*>& Bound) {
     CancelAll();
     if (FCursorSwitch) {
         // The time alone repeats (1:23:45.6 and 12:3:45.6 both give 123456);
@@ -221,7 +246,7 @@ void TCTLibExecQuery::Send(const std::string& Text, const db::TParams& Bound) {
         BindParams(Bound);
     } else {
         ct_command(FCommand, CS_LANG_CMD, Text.c_str(), CS_NULLTERM, CS_UNUSED);
-        if (Bound.Count() > 0) BindParams(Bound);
+        if (!Bound.empty()) BindParams(Bound);
     }
     ct_send(FCommand);
     HandleMessages();
@@ -278,9 +303,8 @@ void TCTLibExecQuery::FetchRows() {
     while (ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) FRecords->ReadBindTexts();
 }
 
-void TCTLibExecQuery::BindParams(const db::TParams& Bound) {
-    for (int I = 0; I < Bound.Count(); ++I) {
-        db::TParam* P = Bound.Items(I);
+void TCTLibExecQuery::BindParams(const std::vector<db::TParam*>& Bound) {
+    for (db::TParam* P : Bound) {
         if (P->ParamType() == db::ptResult) continue;
         TCSParamRule Rule;
         Rule.Output = P->ParamType() == db::ptOutput;

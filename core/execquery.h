@@ -4,6 +4,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/base.h"
 #include "core/msghandler.h"
@@ -68,8 +69,8 @@ protected:
 private:
     void SQLChanged();
     void PrepareCommand();
-    void Send(const std::string& Text, const db::TParams& Bound);
-    void BindParams(const db::TParams& Bound);
+    void Send(const std::string& Text, const std::vector<db::TParam*>& Bound);
+    void BindParams(const std::vector<db::TParam*>& Bound);
     void ReadResults();
     void DescribeAndBind();
     void FetchRows();
@@ -83,9 +84,9 @@ private:
     std::unique_ptr<db::TParams> FParams;
     bool FCursorSwitch = false;
     bool FConnectOnDemand = false;
-    // Named by default: a language command's parameters reach the server's
-    // @variables only by name; without names every one is undeclared.
-    bool FPositionalParams = false;
+    // Positional: sent without names, one for each marker name in the order
+    // the markers first appear, as the server binds unnamed parameters.
+    bool FPositionalParams = true;
     bool FBlankForEmpty = true;
     CS_COMMAND* FCommand = nullptr;
     TCTLibDatabase* FCommandDatabase = nullptr;   // where FCommand was taken,
@@ -102,6 +103,11 @@ private:
 // The SQL text with every whole ":Name" marker outside literals and comments
 // (letter case ignored) replaced by Replacement.
 std::string ReplaceParamMarker(const std::string& SQL, const std::string& Name, const std::string& Replacement);
+
+// The parameters of Params in the order their ":name" markers first appear
+// in SQL, one for each name (letter case ignored); those without a marker
+// follow in their own order.
+std::vector<db::TParam*> ParamsInMarkerOrder(const std::string& SQL, const db::TParams& Params);
 
 // The width a column's value takes as text.
 CS_INT DisplayWidth(const CS_DATAFMT& Fmt);

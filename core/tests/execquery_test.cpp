@@ -142,6 +142,44 @@ TEST_F(Runner, NullParametersBecomeNullWholeMarkersOnly) {
     EXPECT_EQ(One("select count(*) from t where id = 9 and idx is null and name = ':id'"), "2");
 }
 
+// Sent without names (the default) the parameters reach the server one for
+// each marker name in the order the markers first appear, whatever order
+// Params holds them in; the server binds them to its variables in that
+// order, through a cursor too. Before, they were sent by name only: without
+// names every statement failed with 137.
+TEST_F(Runner, ParametersByPositionAndByName) {
+    struct Case {
+        bool Positional;
+        bool Cursor;
+        bool Reversed;   // Params kept in another order than the markers'
+    };
+    const Case Cases[] = {{true, false, false}, {true, true, false}, {true, false, true},
+                          {false, false, false}, {false, true, true}};
+    EXPECT_TRUE(Query->PositionalParams());
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::string(C.Positional ? "positional" : "named") + (C.Cursor ? ", cursor" : "") +
+                     (C.Reversed ? ", reversed" : ""));
+        Query->SetPositionalParams(C.Positional);
+        Query->SetCursorSwitch(C.Cursor);
+        Query->SetAutoGetParams(true);
+        Query->SQL()->SetText("select name from t where idx = :idx and id = :id and id >= :id");
+        ASSERT_EQ(Query->Params()->Count(), 3);   // idx, id, id
+        if (C.Reversed) {
+            Query->SetAutoGetParams(false);
+            Query->Params()->Clear();
+            Query->Params()->CreateParam(db::ftInteger, "id", db::ptInput)->SetAsInteger(2);
+            Query->Params()->CreateParam(db::ftInteger, "idx", db::ptInput)->SetAsInteger(20);
+        } else {
+            Query->Params()->Items(0)->SetAsInteger(20);
+            Query->Params()->Items(1)->SetAsInteger(2);
+            Query->Params()->Items(2)->SetAsInteger(2);
+        }
+        Query->ExecSQL();
+        ASSERT_EQ(Query->Records().Count(), 1);
+        EXPECT_EQ(Query->Records().Items(0)->ValueText, ":id");
+    }
+}
+
 TEST_F(Runner, TypedParameters) {
     Query->SQL()->SetText("insert t (id, idx, name, stamp) values (:id, :idx, :name, :stamp)");
     Query->Params()->ParamByName("id")->SetAsInteger(3);

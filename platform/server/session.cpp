@@ -2,7 +2,9 @@
 // prepared statements and the token accessors.
 #include "server/session.h"
 
+#include <algorithm>
 #include <optional>
+#include <set>
 
 #include "server/catalog.h"
 #include "server/session_impl.h"
@@ -11,24 +13,98 @@ namespace srv {
 
 // ---- SessionImpl: commands ------------------------------------------------------------
 
+namespace {
+
+// What of the batch's variable tokens are no variables it takes from outside:
+// the names it declares itself, and the parameter names of its EXEC
+// statements ("exec p @a = 1").
+void NotFromOutside(const Program& P, const std::vector<std::unique_ptr<Stmt>>& Stmts, std::set<std::string>& Names,
+                    std::set<size_t>& Tokens) {
+    for (const auto& S : Stmts) {
+        for (size_t I = S->B; S->Kind == SK::Declare && I < S->E; ++I)
+            if (P.Tokens[I].Kind == Tk::Variable) Names.insert(Lower(P.Tokens[I].Text));
+        for (size_t I = S->B + 1; S->Kind == SK::Exec && I + 1 < S->E; ++I)
+            if (P.Tokens[I].Kind == Tk::Variable && P.Tokens[I + 1].IsOp("=") && !P.Tokens[I - 1].Is("EXEC") &&
+                !P.Tokens[I - 1].Is("EXECUTE"))
+                Tokens.insert(I);
+        NotFromOutside(P, S->Body, Names, Tokens);
+    }
+}
+
+// The variables a text uses without declaring them, in the order they first
+// appear, leaving out those in Given; Batch is the parsed text when it is a
+// batch (a cursor's text declares nothing).
+std::vector<std::string> FreeVariables(const std::vector<SqlToken>& Tokens, const Program* Batch,
+                                       const std::set<std::string>& Given) {
+    std::set<std::string> seen = Given;
+    std::set<size_t> skip;
+    if (Batch) NotFromOutside(*Batch, Batch->Stmts, seen, skip);
+    std::vector<std::string> out;
+    for (size_t I = 0; I < Tokens.size(); ++I) {
+        const SqlToken& t = Tokens[I];
+        if (t.Kind != Tk::Variable || t.Text.compare(0, 2, "@@") == 0 || skip.count(I)) continue;
+        std::string n = Lower(t.Text);
+        if (seen.insert(n).second) out.push_back(n);
+    }
+    return out;
+}
+
+bool HasMarkers(const std::vector<SqlToken>& Tokens) {
+    return std::any_of(Tokens.begin(), Tokens.end(), [](const SqlToken& t) { return t.IsOp("?"); });
+}
+
+std::string VariableName(const std::string& Name) {
+    std::string n = Lower(Name);
+    return n[0] == '@' ? n : "@" + n;
+}
+
+// A parameter as a variable: of the type the client declared, or, for text
+// declared without a length, of its value's own.
+Var ParamVariable(const Param& p) {
+    Var v;
+    v.Type = p.Format.MaxLength > 0 || p.Format.Type != DataType::Char
+                 ? STypeOf(p.Format)
+                 : TypeOf(p.Val.Type, p.Val.Length(), p.Val.Num.Precision, p.Val.Num.Scale);
+    if (v.Type.Len <= 0) v.Type.Len = 255;
+    v.Val = p.Val;
+    return v;
+}
+
+// Where a text's parameters go: named ones to their variables (Declare is
+// called for each parameter that takes one); unnamed ones to its "?" markers
+// in order when it has any (then true comes back), otherwise to the
+// variables it uses without declaring them, in the order they first appear.
+template <class F>
+bool PlaceParameters(const std::vector<SqlToken>& Tokens, const Program* Batch, const Params& Parameters, F Declare) {
+    std::set<std::string> named;
+    std::vector<const Param*> unnamed;
+    for (const Param& p : Parameters) {
+        if (p.Name.empty()) {
+            unnamed.push_back(&p);
+            continue;
+        }
+        named.insert(VariableName(p.Name));
+        Declare(VariableName(p.Name), p);
+    }
+    if (HasMarkers(Tokens)) return true;
+    if (unnamed.empty()) return false;
+    std::vector<std::string> vars = FreeVariables(Tokens, Batch, named);
+    for (size_t k = 0; k < unnamed.size() && k < vars.size(); ++k) Declare(vars[k], *unnamed[k]);
+    return false;
+}
+
+} // namespace
+
 void SessionImpl::RunProgram(std::shared_ptr<Program> P, const Params& Parameters) {
     Frame f;
     f.Prog = P;
-    // unnamed parameters answer the batch's "?" markers in order
+    const bool markers = PlaceParameters(P->Tokens, P.get(), Parameters,
+                                         [&](const std::string& Name, const Param& p) { f.Vars[Name] = ParamVariable(p); });
+    // unnamed parameters that answer "?" markers
     CommandParams.clear();
-    for (const Param& p : Parameters)
-        if (p.Name.empty()) CommandParams.push_back(p);
-    for (const Param& p : Parameters) {
-        if (p.Name.empty()) continue;
-        std::string n = Lower(p.Name);
-        if (n[0] != '@') n = "@" + n;
-        Var v;
-        v.Type = p.Format.Type == DataType::Char && p.Format.MaxLength == 0 ? TypeOf(p.Val.Type, p.Val.Length(), p.Val.Num.Precision, p.Val.Num.Scale)
-                                                                              : STypeOf(p.Format);
-        if (v.Type.Len <= 0) v.Type.Len = 255;
-        v.Val = p.Val;
-        f.Vars[n] = v;
-    }
+    if (markers)
+        for (const Param& p : Parameters)
+            if (p.Name.empty()) CommandParams.push_back(p);
     f.Stack.push_back(Ctx{&P->Stmts, 0, P->Stmts.size(), false});
     Frames.push_back(std::move(f));
 }
@@ -137,29 +213,18 @@ Cursor& PositionedCursor(SessionImpl& S, const std::string& Name) {
 }
 
 // While a cursor's or prepared statement's text is translated and bound,
-// its "@name" parameters are variables: typed by the parameters given,
-// untyped (NULL) when none is given for them yet.
+// its "@name" parameters are variables: typed by the parameters given (placed
+// as a batch's are), untyped (NULL) when none is given for them yet.
 class TextVariables {
 public:
     TextVariables(SessionImpl& S, const std::string& Sql, const Params* Ps) : S(S) {
         Frame f;
-        if (Ps) {
-            for (const Param& p : *Ps) {
-                if (p.Name.empty()) continue;
-                std::string n = Lower(p.Name);
-                if (n[0] != '@') n = "@" + n;
-                Var v;
-                v.Type = p.Format.MaxLength > 0 || p.Format.Type != DataType::Char
-                             ? STypeOf(p.Format)
-                             : TypeOf(p.Val.Type, p.Val.Length(), p.Val.Num.Precision, p.Val.Num.Scale);
-                if (v.Type.Len <= 0) v.Type.Len = 255;
-                v.Val = p.Val;
-                f.Vars[n] = v;
-            }
-        }
         std::vector<SqlToken> toks;
         int line = 0;
         if (Tokenize(Sql, false, toks, line)) {
+            if (Ps)
+                PlaceParameters(toks, nullptr, *Ps,
+                                [&](const std::string& Name, const Param& p) { f.Vars[Name] = ParamVariable(p); });
             for (const SqlToken& t : toks) {
                 if (t.Kind != Tk::Variable || (t.Text.size() > 1 && t.Text[1] == '@')) continue;
                 std::string n = Lower(t.Text);

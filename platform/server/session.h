@@ -115,7 +115,9 @@ public:
 
     // ---- Commands ---------------------------------------------------------
     // A language batch: several statements. Named Parameters are declared
-    // as variables (@name) with their values; unnamed ones answer "?" markers.
+    // as variables (@name) with their values; unnamed ones answer "?" markers
+    // in order, or, in a batch without any, the variables it uses without
+    // declaring them, in the order they first appear.
     void ExecuteLanguage(std::string_view Sql, const Params& Parameters = {});
     // A remote procedure call: returns rows, then ReturnStatus, then
     // ParamFormat/Params for the parameters sent with Output.
