@@ -147,17 +147,23 @@ bool MoneyRange(DataType t, Int128 v) {
 bool IsMoneyType(DataType t) { return t == DataType::Money || t == DataType::Money4; }
 bool IsFloatType(DataType t) { return t == DataType::Real || t == DataType::Float; }
 
+// Takes a leading sign and the blanks after it off a trimmed number text,
+// the one rule of every numeric type: "- 12" is -12 whatever it becomes.
+// True for a minus.
+bool TakeSign(std::string_view& s) {
+    if (s.empty() || (s[0] != '+' && s[0] != '-')) return false;
+    const bool neg = s[0] == '-';
+    s.remove_prefix(1);
+    s = Trim(s);
+    return neg;
+}
+
 // Parses an exact decimal text: sign, digits, optional point and digits,
 // optional exponent. Unscaled at Scale digits after the point (rounded).
 ConvError ParseDecimal(std::string_view s, int scale, Int128& out, int maxIntDigits) {
     s = Trim(s);
     if (s.empty()) return ConvError::Syntax;
-    bool neg = false;
-    if (s[0] == '+' || s[0] == '-') {
-        neg = s[0] == '-';
-        s.remove_prefix(1);
-        s = Trim(s);
-    }
+    const bool neg = TakeSign(s);
     if (!s.empty() && s[0] == '$') s.remove_prefix(1);
     Int128 intPart = 0;
     int intDigits = 0;
@@ -711,12 +717,7 @@ ConvError ParseHex(std::string_view s, std::string& out) {
 
 ConvError ParseInteger(std::string_view s, Int128& out) {
     s = Trim(s);
-    if (s.empty()) return ConvError::Syntax;
-    bool neg = false;
-    if (s[0] == '+' || s[0] == '-') {
-        neg = s[0] == '-';
-        s.remove_prefix(1);
-    }
+    const bool neg = TakeSign(s);
     if (s.empty()) return ConvError::Syntax;
     Int128 v = 0;
     for (char ch : s) {
@@ -730,12 +731,14 @@ ConvError ParseInteger(std::string_view s, Int128& out) {
 
 ConvError ParseFloat(std::string_view s, double& out) {
     s = Trim(s);
-    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-    if (s.empty()) return ConvError::Syntax;
+    const bool neg = TakeSign(s);
+    // the sign is taken: a second one is no number
+    if (s.empty() || s[0] == '-') return ConvError::Syntax;
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     if (r.ec == std::errc::result_out_of_range) return ConvError::Overflow;
     if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return ConvError::Syntax;
     if (!std::isfinite(out)) return ConvError::Overflow;
+    if (neg) out = -out;
     return ConvError::None;
 }
 

@@ -134,6 +134,63 @@ TEST_F(CsConvert, CharToEveryTypeAndBack)
     }
 }
 
+// A sign and the blanks after it read alike for every numeric type: a text
+// converts as its plain form does, or is refused as one. Before, "- 12"
+// became a numeric and a money but not an integer or a float.
+TEST_F(CsConvert, SignAndBlanksAlikeForEveryNumericType)
+{
+    struct SignCase {
+        const char* Text;
+        const char* Plain;   // the same number without blanks; null: no number at all
+    };
+    const SignCase Cases[] = {
+        {"- 12", "-12"}, {"+ 12", "12"}, {"-\t12", "-12"}, {"  -   12  ", "-12"}, {"- 1.5", "-1.5"}, {"- 0", "-0"},
+        {"- -12", nullptr}, {"+-12", nullptr}, {"-+12", nullptr}, {"-", nullptr}, {"- ", nullptr}, {"12 -", nullptr},
+        {"- 1 2", nullptr},
+    };
+    struct TypeCase {
+        CS_INT Type;
+        CS_INT Precision, Scale;
+    };
+    const TypeCase Types[] = {
+        {CS_TINYINT_TYPE, 0, 0}, {CS_SMALLINT_TYPE, 0, 0}, {CS_INT_TYPE, 0, 0},   {CS_BIGINT_TYPE, 0, 0},
+        {CS_BIT_TYPE, 0, 0},     {CS_REAL_TYPE, 0, 0},     {CS_FLOAT_TYPE, 0, 0}, {CS_MONEY_TYPE, 0, 0},
+        {CS_MONEY4_TYPE, 0, 0},  {CS_NUMERIC_TYPE, 10, 2}, {CS_DECIMAL_TYPE, 10, 2},
+    };
+    auto Convert = [&](const std::string& Text, const TypeCase& T, std::string& Out, CS_INT& Msg) {
+        cs_diag(Ctx, CS_CLEAR, CS_CLIENTMSG_TYPE, CS_UNUSED, nullptr);
+        Out.clear();
+        Msg = 0;
+        const CS_RETCODE R = RoundTrip(Text, T.Type, T.Precision, T.Scale, Out);
+        CS_CLIENTMSG M;
+        if (MessageCount() > 0 && cs_diag(Ctx, CS_GET, CS_CLIENTMSG_TYPE, 1, &M) == CS_SUCCEED) Msg = CS_NUMBER(M.msgnumber);
+        return R;
+    };
+    for (const TypeCase& T : Types) {
+        for (const SignCase& C : Cases) {
+            SCOPED_TRACE("'" + std::string(C.Text) + "' as type " + std::to_string(T.Type));
+            std::string Out, PlainOut;
+            CS_INT Msg = 0, PlainMsg = 0;
+            const CS_RETCODE R = Convert(C.Text, T, Out, Msg);
+            if (!C.Plain) {
+                EXPECT_EQ(R, CS_FAIL);
+                EXPECT_EQ(Msg, oc::MsgConvSyntax);
+                continue;
+            }
+            EXPECT_EQ(R, Convert(C.Plain, T, PlainOut, PlainMsg));
+            EXPECT_EQ(Out, PlainOut);
+            EXPECT_EQ(Msg, PlainMsg);
+        }
+    }
+    // The rule at work, not only alike: an integer and a float take it too.
+    std::string Out;
+    CS_INT Msg = 0;
+    EXPECT_EQ(Convert("- 12", {CS_INT_TYPE, 0, 0}, Out, Msg), CS_SUCCEED);
+    EXPECT_EQ(Out, "-12");
+    EXPECT_EQ(Convert("- 12", {CS_FLOAT_TYPE, 0, 0}, Out, Msg), CS_SUCCEED);
+    EXPECT_EQ(Out, "-12");
+}
+
 TEST_F(CsConvert, DatetimeKeepsEveryTickOfASecond)
 {
     // Written out as text and read back, all 300 ticks of a second survive.

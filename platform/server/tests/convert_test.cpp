@@ -242,7 +242,8 @@ TEST(Convert, ParsersAcceptAndRefuseExactly) {
         {"12.34565", Money, "12.3457", ConvError::None},
         // integers
         {"+5", Int, "5", ConvError::None},
-        {"- 5", Int, "", ConvError::Syntax},
+        {"- 5", Int, "-5", ConvError::None},   // a blank after the sign, as every number takes it
+        {"- -5", Int, "", ConvError::Syntax},
         {"0x10", Int, "", ConvError::Syntax},
         {" \v12\f", Int, "12", ConvError::None},
         {"1.0", Int, "", ConvError::Syntax},
