@@ -41,7 +41,8 @@ enum DoneFlags : uint32_t {
     DoneMore = 0x0001,      // more results follow in this command
     DoneError = 0x0002,     // the statement failed
     DoneInXact = 0x0004,    // a transaction is open
-    DoneProc = 0x0008,      // end of a procedure called by the command
+    DoneProc = 0x0008,      // end of a procedure called by the command; counts the
+                            // rows of its last statement that changed rows
     DoneCount = 0x0010,     // Count is valid
     DoneAttn = 0x0020,      // acknowledges a cancel
     DoneInProc = 0x0040,    // end of a statement inside a procedure

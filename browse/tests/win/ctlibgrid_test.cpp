@@ -101,9 +101,12 @@ TEST_F(GridForm, ForegroundScriptAndItsScreenshot) {
     EXPECT_EQ(Grid->Cells(2, 4), "(NULL)");
     EXPECT_EQ(Grid->Cells(1, 6), "(4 rows affected)");
     EXPECT_EQ(Grid->Cells(1, Grid->RowCount() - 1), "Execution Completed");
-    bool SawStatus = false;
-    for (int R = 0; R < Grid->RowCount(); ++R) SawStatus |= Grid->Cells(1, R) == "(return status = 0)";
-    EXPECT_TRUE(SawStatus);
+    int StatusRow = -1;
+    for (int R = 0; R < Grid->RowCount(); ++R)
+        if (Grid->Cells(1, R) == "(return status = 0)") StatusRow = R;
+    ASSERT_GT(StatusRow, 0);
+    // The procedure's update shows its count, the status beside it.
+    EXPECT_EQ(Grid->Cells(1, StatusRow - 1), "(4 rows affected)");
     // The name column is as wide as its longest value in the grid's font.
     EXPECT_EQ(Grid->ColWidths(2), static_cast<int>(std::string("Charles Babbage").size()) * TCTLibGrid::CharWidth);
 
