@@ -61,14 +61,9 @@ std::string TPictureMask::Strip(const std::string& Text) const {
     for (int I = 0; I < Width; ++I)
         if (Map[static_cast<std::size_t>(I)] != pmLiteral || I == Dot) R += Text[static_cast<std::size_t>(I)];
     const TOvcIntlSup& Intl = Settings();
-    std::size_t Dollar = Mask.find('$');
-    if (Dollar != std::string::npos) {
-        std::size_t Run = 0;
-        while (Dollar + Run < Mask.size() && Mask[Dollar + Run] == '$') ++Run;
-        std::string Cur = Intl.CurrencyLtStr.substr(0, Run);
-        std::size_t At = Cur.empty() ? std::string::npos : R.find(Cur);
-        if (At != std::string::npos) R.erase(At, Cur.size());
-    }
+    std::string Cur = FloatingCurrency();
+    if (std::size_t At = Cur.empty() ? std::string::npos : R.find(Cur); At != std::string::npos)
+        R.erase(At, Cur.size());
     if (Mask.find(',') != std::string::npos && Intl.CommaChar != 0)
         R.erase(std::remove(R.begin(), R.end(), Intl.CommaChar), R.end());
     if (Dot >= 0)
@@ -150,10 +145,7 @@ std::string TPictureMask::Merge(const std::string& Value, const TCharRule& Rule,
         }
         R[static_cast<std::size_t>(Dot)] = Intl.DecimalChar;
     }
-    std::size_t Dollars = 0;
-    if (std::size_t At = Mask.find('$'); At != std::string::npos)
-        while (At + Dollars < Mask.size() && Mask[At + Dollars] == '$') ++Dollars;
-    std::string Currency = Dollars ? Intl.CurrencyLtStr.substr(0, std::min(Dollars, Intl.CurrencyLtStr.size())) : "";
+    std::string Currency = FloatingCurrency();
     int CurrencyLeft = static_cast<int>(Currency.size());
     bool SignDone = !Negative;
     auto Fill = [&]() -> char {
@@ -227,6 +219,68 @@ std::string TPictureMask::Display(const std::string& Text, char PadChar, bool Pa
                 if (Text[static_cast<std::size_t>(I)] != ' ') R[static_cast<std::size_t>(I)] = PasswordChar;
         End = Start;
     }
+    return R;
+}
+
+std::string TPictureMask::FloatingCurrency() const {
+    std::size_t At = Mask.find('$');
+    if (At == std::string::npos) return "";
+    std::size_t Dollars = 0;
+    while (At + Dollars < Mask.size() && Mask[At + Dollars] == '$') ++Dollars;
+    return Settings().CurrencyLtStr.substr(0, Dollars);
+}
+
+bool TPictureMask::IntegerRun(const std::vector<rtl::Byte>& Map, int& Start, int& End) const {
+    int N = static_cast<int>(Map.size());
+    Start = 0;
+    while (Start < N && Map[static_cast<std::size_t>(Start)] == pmLiteral) ++Start;
+    End = Start;
+    while (End < N && Map[static_cast<std::size_t>(End)] != pmLiteral) ++End;
+    return Start < End;
+}
+
+std::string TPictureMask::RemoveFloating(const std::string& Text) const {
+    auto Map = PositionMap();
+    int Start = 0, End = 0;
+    if (PureText || static_cast<int>(Text.size()) != static_cast<int>(Map.size()) || !IntegerRun(Map, Start, End) ||
+        std::count(Map.begin() + Start, Map.begin() + End, pmFloating) == 0)
+        return Text;
+    std::string Run = Text.substr(static_cast<std::size_t>(Start), static_cast<std::size_t>(End - Start));
+    std::size_t Removed = 0;
+    std::string Cur = FloatingCurrency();
+    if (std::size_t At = Cur.empty() ? std::string::npos : Run.find(Cur); At != std::string::npos) {
+        Run.erase(At, Cur.size());
+        Removed += Cur.size();
+    }
+    if (char Comma = Settings().CommaChar) {
+        std::size_t Before = Run.size();
+        Run.erase(std::remove(Run.begin(), Run.end(), Comma), Run.end());
+        Removed += Before - Run.size();
+    }
+    std::string R = Text;
+    R.replace(static_cast<std::size_t>(Start), static_cast<std::size_t>(End - Start), std::string(Removed, ' ') + Run);
+    return R;
+}
+
+std::vector<rtl::Byte> TPictureMask::EditingMap() const {
+    auto Map = PositionMap();
+    int Start = 0, End = 0;
+    if (PureText || !IntegerRun(Map, Start, End)) return Map;
+    int Floating = static_cast<int>(std::count(Map.begin() + Start, Map.begin() + End, pmFloating));
+    for (int I = Start; I < End; ++I) Map[static_cast<std::size_t>(I)] = I < Start + Floating ? pmLiteral : pmEditable;
+    return Map;
+}
+
+std::string TPictureMask::EditingMask() const {
+    auto Map = PositionMap();
+    std::string R;
+    for (int I = 0; I < static_cast<int>(Map.size()); ++I) R += MaskChar(I);
+    int Start = 0, End = 0;
+    if (PureText || !IntegerRun(Map, Start, End)) return R;
+    std::string Digits;
+    for (int I = Start; I < End; ++I)
+        if (Map[static_cast<std::size_t>(I)] == pmEditable) Digits += R[static_cast<std::size_t>(I)];
+    R.replace(static_cast<std::size_t>(End) - Digits.size(), Digits.size(), Digits);
     return R;
 }
 

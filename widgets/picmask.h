@@ -53,6 +53,23 @@ struct TPictureMask {
                         bool RightEntry) const;
     // Whether every editable position holds a blank.
     bool IsEmpty(const std::string& Text) const;
+
+    // While the user edits a mask with floating positions ('$', ','), its text holds only
+    // the sign, digits and decimal point: the floating currency string and every thousands
+    // separator of the integer part are taken out and as many blanks put in at the start
+    // of the value area. Merge(Strip(...)) gives the formatted text again.
+    std::string RemoveFloating(const std::string& Text) const;
+    // The position map and the mask characters of such an editing text: the value area
+    // starts as many positions later as there are floating ones, and its positions take
+    // the mask characters of the integer part's digits, right-aligned.
+    std::vector<rtl::Byte> EditingMap() const;
+    std::string EditingMask() const;
+
+private:
+    // The integer part of the value area: [Start, End) from the first position that is not
+    // a literal up to the next literal (the '.', or the end); false when there is none.
+    bool IntegerRun(const std::vector<rtl::Byte>& Map, int& Start, int& End) const;
+    std::string FloatingCurrency() const;   // the currency string cut to the mask's '$' run
 };
 
 } // namespace widgets

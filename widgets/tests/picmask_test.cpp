@@ -67,6 +67,39 @@ TEST(PictureMask, NumericMerges) {
     EXPECT_EQ(P.Strip("1.234,50"), "1234.50");
 }
 
+TEST(PictureMask, EditingTextKeepsOnlySignDigitsAndPoint) {
+    TOvcIntlSup Intl(TIntlSource{});
+    // The map as digits: 0 literal, 1 takes input.
+    struct Case { const char* Mask; char Comma, Decimal; const char* Value; const char* Text; const char* Editing;
+                  const char* Map; const char* EditMask; };
+    static const Case kCases[] = {
+        {"$#,###.##", ',', '.', "1234.5", "$1,234.50", "  1234.50", "001111011", "$#####.##"},
+        {"$#,###.##", ',', '.', "5", "    $5.00", "     5.00", "001111011", "$#####.##"},
+        {"$#,###.##", ',', '.', "-12.3", "  -$12.30", "   -12.30", "001111011", "$#####.##"},
+        {"$#,###.##", '.', ',', "1234.5", "$1.234,50", "  1234,50", "001111011", "$#####.##"},
+        {"#,###.##", ',', '.', "1234.5", "1,234.50", " 1234.50", "01111011", "#####.##"},
+        {"#,###.##", '.', ',', "1234.5", "1.234,50", " 1234,50", "01111011", "#####.##"},
+        {"$$$#,###", ',', '.', "1234", "  $1,234", "    1234", "00001111", "$$$#####"},
+        // Nothing floats: the text and the map stay as they are.
+        {"(999) 999", ',', '.', "12345", "(123) 45 ", "(123) 45 ", "011100111", "(999) 999"},
+    };
+    for (const auto& C : kCases) {
+        SCOPED_TRACE(std::string(C.Mask) + " " + C.Value + " " + C.Comma);
+        Intl.CommaChar = C.Comma;
+        Intl.DecimalChar = C.Decimal;
+        TPictureMask P = Pic(C.Mask, &Intl);
+        P.NumericType = std::string(C.Mask).find('9') == std::string::npos;
+        ASSERT_EQ(P.Merge(C.Value), C.Text);
+        EXPECT_EQ(P.RemoveFloating(C.Text), C.Editing);
+        std::string Map;
+        for (auto B : P.EditingMap()) Map += static_cast<char>('0' + B);
+        EXPECT_EQ(Map, C.Map);
+        EXPECT_EQ(P.EditingMask(), C.EditMask);
+        // Leaving the edit merges the value back.
+        EXPECT_EQ(P.Merge(P.Strip(C.Editing)), C.Text);
+    }
+}
+
 TEST(PictureMask, DisplayAlignAndEmpty) {
     TPictureMask P = Pic("XXXX");
     EXPECT_EQ(P.Display("ab  ", '_', false, '*', false), "ab__");

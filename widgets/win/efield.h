@@ -194,6 +194,11 @@ protected:
     virtual std::string GetSampleText();
     virtual void SetEditText(const std::string& Text);
     virtual void AdjustHeight();
+    // A new edit begins (focus entry, before the restore copy is made) and an edit ends
+    // (focus exit that does not hold the edit state): a descendant may keep its text in
+    // another form while the user edits it.
+    virtual void PreEdit() {}
+    virtual void PostEdit() {}
     // Hooks a descendant may replace.
     virtual void DoOnChange();
     virtual void DoOnError(rtl::Word Code, const std::string& Text);

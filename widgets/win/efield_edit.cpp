@@ -324,6 +324,7 @@ void TOvcBaseEntryField::FocusEntry(HWND Losing) {
         if (!Transient) {
             if (!Has(sfReEntry)) Set(sfModified, false);
             C->PostPreEdit(this, Losing ? FindControl(Losing) : nullptr);
+            PreEdit();
             if (FRestore && FRestore->size() == FEditText.size()) *FRestore = FEditText;
             else FRestore = std::make_unique<std::string>(FEditText);
         }
@@ -389,7 +390,10 @@ void TOvcBaseEntryField::FocusExit(HWND Gaining) {
     if (GainingControl && !Has(sfHoldEdit) && !Has(sfTransient))
         C->PostPostEdit(this, GainingControl);
     Set(sfTransient, false);
-    if (!Has(sfHoldEdit)) MoveCaretToStart();
+    if (!Has(sfHoldEdit)) {
+        PostEdit();
+        MoveCaretToStart();
+    }
     Refresh();
 }
 

@@ -39,6 +39,10 @@ protected:
     void CreateParams(ui::TCreateParams& Params) override;
     void CreateWnd() override;
     void PerformEdit(rtl::Word Cmd, char Ch, std::intptr_t LParam) override;
+    // Every key merges the digit string into the whole picture, so the text keeps its
+    // currency and separators while the user edits it.
+    void PreEdit() override {}
+    void PostEdit() override {}
     void IncreaseValueBy(bool Wrap, double Delta) override;
 
 private:

@@ -14,7 +14,7 @@ using namespace ui;
 namespace widgets {
 
 TOvcPictureBase::TOvcPictureBase(TComponent* AOwner) : TOvcBaseEntryField(AOwner) {
-    FMap = Picture().PositionMap();
+    UpdateMap();
     FEditText = MergeValue("");
 }
 
@@ -39,6 +39,34 @@ std::string TOvcPictureBase::MergeValue(const std::string& Value) const {
     return P.Merge(Value, Rule, Subst);
 }
 
+std::string TOvcPictureBase::FieldText(const std::string& Value) const {
+    std::string S = MergeValue(Value);
+    return FEditing ? Picture().RemoveFloating(S) : S;
+}
+
+void TOvcPictureBase::UpdateMap() {
+    TPictureMask P = Picture();
+    FMap = FEditing ? P.EditingMap() : P.PositionMap();
+    FEditMask = FEditing ? P.EditingMask() : std::string();
+}
+
+void TOvcPictureBase::PreEdit() {
+    if (FEditing || Picture().FloatingCount() == 0) return;
+    FEditText = Picture().RemoveFloating(FEditText);
+    FEditing = true;
+    UpdateMap();
+}
+
+void TOvcPictureBase::PostEdit() {
+    if (!FEditing && !FHasDecimal) return;
+    FEditing = false;
+    UpdateMap();
+    TPictureMask P = Picture();
+    FEditText = MergeValue(P.Strip(FEditText));
+    // The restore copy was taken in the editing form.
+    if (FRestore) *FRestore = MergeValue(P.Strip(*FRestore));
+}
+
 void TOvcPictureBase::SetPictureMask(const std::string& Value) {
     if (Value.empty()) throw EInvalidPictureMask(Value);
     if (Value == FMask) return;
@@ -46,8 +74,8 @@ void TOvcPictureBase::SetPictureMask(const std::string& Value) {
     FMask = Value.substr(0, 255);
     // A picture of more than one character is the field's width.
     if (FMask.size() > 1 || FMaxLength < FMask.size()) FMaxLength = static_cast<rtl::Word>(FMask.size());
-    FMap = Picture().PositionMap();
-    FEditText = MergeValue(Stripped);
+    UpdateMap();
+    FEditText = FieldText(Stripped);
     if (HandleAllocated()) RecreateWnd();
     Invalidate();
 }
@@ -60,7 +88,7 @@ void TOvcPictureBase::SetFieldType(Byte Code) {
 void TOvcPictureBase::CreateWnd() {
     std::string Keep = FEditText;
     TOvcBaseEntryField::CreateWnd();
-    FMap = Picture().PositionMap();
+    UpdateMap();
     Byte Code = DataTypeCode(FDataType);
     FHasDecimal = IsFloatCode(Code);
     if (FHasDecimal && FMask.find('.') != std::string::npos) {
@@ -69,7 +97,7 @@ void TOvcPictureBase::CreateWnd() {
         for (std::size_t I = Dot + 1; I < FMask.size() && IsPictureMaskChar(FMask[I]); ++I) ++N;
         FDecimalPlaces = N;
     }
-    if (FEditText.size() != FMap.size()) FEditText = MergeValue(Picture().Strip(Keep));
+    if (FEditText.size() != FMap.size()) FEditText = FieldText(Picture().Strip(Keep));
 }
 
 void TOvcPictureBase::AdjustOptions() {
@@ -100,8 +128,10 @@ int TOvcPictureBase::PrevEditable(int Pos) const {
 }
 
 int TOvcPictureBase::FirstEditPosition() {
-    for (std::size_t I = 0; I < FMap.size(); ++I)
-        if (FMap[I] != pmLiteral) return static_cast<int>(I) + Picture().FloatingCount();
+    TPictureMask P = Picture();
+    auto Map = P.PositionMap();   // the mask's own, whatever form the text is in
+    for (std::size_t I = 0; I < Map.size(); ++I)
+        if (Map[I] != pmLiteral) return static_cast<int>(I) + P.FloatingCount();
     return 0;
 }
 
@@ -143,7 +173,7 @@ std::string TOvcPictureBase::GetDisplayString() {
 
 std::string TOvcPictureBase::GetStrippedText() { return Picture().Strip(FEditText); }
 
-void TOvcPictureBase::SetEditText(const std::string& Text) { FEditText = MergeValue(Text); }
+void TOvcPictureBase::SetEditText(const std::string& Text) { FEditText = FieldText(Text); }
 
 bool TOvcPictureBase::ValidateContents(bool ReportError) {
     if (FJustification != 0 && Picture().HasDecimalPoint()) FEditText = Picture().AlignDecimal(FEditText);
@@ -201,7 +231,7 @@ rtl::Word TOvcPictureBase::TransferData(void* Data, int Direction) {
             std::memcpy(V.Bytes, Data, std::min<std::size_t>(Size, 10));
             Text = ValueToText(V);
         }
-        FEditText = Code == dtDate || Code == dtTime ? Text : MergeValue(Text);
+        FEditText = Code == dtDate || Code == dtTime ? Text : FieldText(Text);
         if (FEditText.size() < FMap.size()) FEditText.resize(FMap.size(), ' ');
     }
     return TOvcBaseEntryField::TransferData(Data, Direction);
@@ -251,7 +281,8 @@ bool TOvcPictureBase::InsertChar(char Ch) {
     int Pos = NextEditable(FCaretPos);
     if (Pos >= static_cast<int>(FMap.size())) return false;
     char Prev = Pos > 0 ? FEditText[static_cast<std::size_t>(Pos - 1)] : ' ';
-    if (!CharIsOK(MaskCharAt(Pos), Ch, true, Prev)) return false;
+    char MaskCh = FEditing ? FEditMask[static_cast<std::size_t>(Pos)] : MaskCharAt(Pos);
+    if (!CharIsOK(MaskCh, Ch, true, Prev)) return false;
     if (Has(sfInsertMode)) {
         // The characters after the caret move one editable position right; the last one
         // goes only when it is a blank.

@@ -35,10 +35,17 @@ protected:
     void PerformEdit(rtl::Word Cmd, char Ch, std::intptr_t LParam) override;
     void SetEditText(const std::string& Text) override;
     void WndProc(ui::TMessage& Message) override;
+    // While the user edits a mask with '$' or ',' positions the text holds only the sign,
+    // digits and decimal point (TPictureMask::RemoveFloating); leaving merges it back.
+    void PreEdit() override;
+    void PostEdit() override;
 
     // The engine's view of this field's mask.
     TPictureMask Picture() const;
     std::string MergeValue(const std::string& Value) const;
+    // A value as the field holds it: merged, and in its editing form during an edit.
+    std::string FieldText(const std::string& Value) const;
+    void UpdateMap();                  // FMap (and the editing mask) for the text's form
     bool IsEditable(int Pos) const;
     int NextEditable(int Pos) const;   // Pos itself when editable; the end when none
     int PrevEditable(int Pos) const;   // -1 when none
@@ -48,6 +55,8 @@ protected:
     std::vector<rtl::Byte> FMap;
     bool FPureText = false;
     bool FHasDecimal = false;
+    bool FEditing = false;     // the text is in its editing form
+    std::string FEditMask;     // the mask character of each position while editing
 
 private:
     int FAnchor = 0;   // the fixed end of a selection being extended

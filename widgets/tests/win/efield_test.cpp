@@ -416,6 +416,62 @@ TEST_F(EntryField, NumericFieldOfEachTypeAtItsRangeEnds) {
     EXPECT_EQ(rtl::Trim(Form->Number->EditText()), "123");
 }
 
+// While a picture with a floating currency or thousands separators is edited, the field
+// holds only the sign, digits and decimal point; leaving it merges them back in.
+TEST_F(EntryField, CurrencyAndSeparatorsLeaveThePictureWhileItIsEdited) {
+    struct KeepIntl {
+        TOvcIntlSup& Intl = OvcIntlSup();
+        const TOvcIntlSup Saved = Intl;
+        ~KeepIntl() { Intl = Saved; }
+    } Keep;
+    Keep.Intl.CurrencyLtStr = "$";
+    // Right: how many times the caret moves right from the first digit position before typing.
+    struct Case { const char* Mask; char Comma, Decimal; const char* Value; const char* Shown; const char* Editing;
+                  int Right; const char* Typed; const char* Edited; const char* After; };
+    static const Case kCases[] = {
+        {"$#,###.##", ',', '.', "1234.5", "$1,234.50", "  1234.50", 0, "9876", "  9876.50", "$9,876.50"},
+        {"$#,###.##", '.', ',', "1234.5", "$1.234,50", "  1234,50", 0, "9876", "  9876,50", "$9.876,50"},
+        {"$#,###.##", ',', '.', "-12.3", "  -$12.30", "   -12.30", 2, "4", "   -42.30", "  -$42.30"},
+        {"#,###.##", ',', '.', "1234.5", "1,234.50", " 1234.50", 0, "98", " 9834.50", "9,834.50"},
+        {"#,###.##", '.', ',', "1234.5", "1.234,50", " 1234,50", 0, "98", " 9834,50", "9.834,50"},
+    };
+    auto* F = new TOvcPictureBase(Form);
+    F->SetParent(Form);
+    F->SetBounds(90, 98, 220, 24);   // after the button in the tab order
+    Form->Button->SetTop(124);
+    F->SetFieldType(PictureStringType);
+    for (const auto& C : kCases) {
+        SCOPED_TRACE(std::string(C.Mask) + " " + C.Value + " " + C.Comma);
+        Keep.Intl.CommaChar = C.Comma;
+        Keep.Intl.DecimalChar = C.Decimal;
+        F->SetPictureMask(C.Mask);
+        F->SetAsString(C.Value);
+        EXPECT_EQ(F->EditText(), C.Shown);
+        Focus(Form->Button);
+        Key(VK_TAB);
+        ASSERT_TRUE(F->Focused());
+        EXPECT_EQ(F->EditText(), C.Editing);
+        // Home goes to the first digit position; the floating positions take no caret.
+        Key(VK_HOME);
+        EXPECT_EQ(F->CaretPos(), F->FirstEditPosition());
+        for (int I = 0; I < C.Right; ++I) Key(VK_RIGHT);
+        Key(VK_INSERT);   // overwrite the digits
+        Type(C.Typed);
+        Key(VK_INSERT);
+        EXPECT_EQ(F->EditText(), C.Edited);
+        if (&C == &kCases[0]) {
+            std::filesystem::create_directories("screenshots");
+            EXPECT_TRUE(ui::testing::SaveWindowPng(Form->Handle(), "screenshots/efield_currency_editing.png"));
+        }
+        Key(VK_TAB);
+        ASSERT_FALSE(F->Focused());
+        EXPECT_EQ(F->EditText(), C.After);
+        EXPECT_EQ(F->GetDisplayString(), C.After);
+    }
+    std::filesystem::create_directories("screenshots");
+    EXPECT_TRUE(ui::testing::SaveWindowPng(Form->Handle(), "screenshots/efield_currency_left.png"));
+}
+
 TEST_F(EntryField, ScreenshotsOfNormalFocusedAndErrorColours) {
     std::filesystem::create_directories("screenshots");
     Form->Text->SetAsString("Plain text");
