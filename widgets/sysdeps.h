@@ -15,6 +15,10 @@ namespace widgets::sys {
 
 // The platform's idea of an alphabetic character in the current code page.
 bool IsAlphaChar(unsigned char C);
+// The same for a letter or a digit.
+bool IsAlphaNumChar(unsigned char C);
+// Whether the system locale is Japanese (its single-byte katakana are letters).
+bool JapaneseSystemLocale();
 char UpperCaseChar(char C);
 char LowerCaseChar(char C);
 

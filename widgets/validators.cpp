@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "widgets/regex.h"
+#include "widgets/sysdeps.h"
 
 using namespace rtl;
 
@@ -251,17 +252,16 @@ std::vector<MaskPosition> MaskPositions(const std::string& EditMask) {
     return Result;
 }
 
-// The system's letters of code page 1252 (what IsCharAlpha answers there).
-bool IsAnsiLetter(char Ch) {
+// Letters by the system's character classes; under a Japanese system locale the
+// single-byte katakana ($A1-$DF) are letters as well.
+bool IsKatakana(unsigned char C) { return C >= 0xA1 && C <= 0xDF && sys::JapaneseSystemLocale(); }
+bool IsLetter(char Ch) {
     auto C = static_cast<unsigned char>(Ch);
-    if ((C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z')) return true;
-    switch (C) {
-    case 0x83: case 0x8A: case 0x8C: case 0x8E: case 0x9A: case 0x9C: case 0x9E: case 0x9F:
-    case 0xAA: case 0xB5: case 0xBA:
-        return true;
-    default:
-        return C >= 0xC0 && C != 0xD7 && C != 0xF7;
-    }
+    return sys::IsAlphaChar(C) || IsKatakana(C);
+}
+bool IsLetterOrDigit(char Ch) {
+    auto C = static_cast<unsigned char>(Ch);
+    return sys::IsAlphaNumChar(C) || IsKatakana(C);
 }
 
 } // namespace
@@ -312,8 +312,8 @@ bool TO32ParadoxValidator::IsValid() {
             char C = FInput[static_cast<size_t>(I - 1)];
             bool Ok;
             switch (FMask[static_cast<size_t>(MaskOffset)]) {
-            case 'L': case 'l': Ok = IsAnsiLetter(C); break;
-            case 'A': case 'a': Ok = IsAnsiLetter(C) || IsDigit(C); break;
+            case 'L': case 'l': Ok = IsLetter(C); break;
+            case 'A': case 'a': Ok = IsLetterOrDigit(C); break;
             case '0': case '9': Ok = IsDigit(C); break;
             case '#': Ok = IsDigit(C) || In(C, " +-"); break;
             default: Ok = true; break;   // 'C', 'c' and the rest accept anything

@@ -17,6 +17,10 @@ bool IsAlphaChar(unsigned char C) {
     return C == 0x83 || C == 0xAA || C == 0xB5 || C == 0xBA || C == 0xDF;
 }
 
+bool IsAlphaNumChar(unsigned char C) { return (C >= '0' && C <= '9') || IsAlphaChar(C); }
+// The headless build knows the Windows-1252 classes only.
+bool JapaneseSystemLocale() { return false; }
+
 char UpperCaseChar(char C) { return rtl::AnsiUpperCase(std::string(1, C))[0]; }
 char LowerCaseChar(char C) { return rtl::AnsiLowerCase(std::string(1, C))[0]; }
 

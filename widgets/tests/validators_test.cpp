@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "widgets/regex.h"
+#include "widgets/sysdeps.h"
 
 using namespace widgets;
 
@@ -118,6 +120,37 @@ TEST(ParadoxValidator, Table) {
         EXPECT_EQ(C.Validator->ErrorPosition(), c.pos);
         EXPECT_EQ(C.ErrorMsg, c.pos ? "Validation Error Encountered at string position " + std::to_string(c.pos) : "");
         EXPECT_EQ(C.After, 1);
+    }
+}
+
+// Letters are the system's: a Windows-1252 system takes accented letters and refuses signs;
+// a Japanese one takes its single-byte katakana ($A1-$DF) and refuses the lead bytes of its
+// double-byte characters. The windows build runs this test again under a Japanese system
+// locale, with TARNIX_SYSTEM_LOCALE=ja telling it which locale it must find.
+TEST(ParadoxValidator, LettersAreThoseOfTheSystemLocale) {
+    const char* Expected = std::getenv("TARNIX_SYSTEM_LOCALE");
+    const bool Japanese = sys::JapaneseSystemLocale();
+    if (Expected) {
+        ASSERT_EQ(Japanese, std::string(Expected) == "ja") << "the system locale was not applied";
+    }
+    struct Case { unsigned char Ch; bool Letter, JapaneseLetter; };
+    static const Case kCases[] = {
+        {'a', true, true},    {'Z', true, true},    {'5', false, false},
+        {0xE9, true, false},  // e acute; a lead byte in Japanese
+        {0x8A, true, false},  // S caron; a lead byte in Japanese
+        {0xC0, true, true},   // A grave; katakana TA
+        {0xDF, true, true},   // sharp s; the katakana voiced-sound mark
+        {0xB1, false, true},  // plus-minus; katakana A
+        {0xD7, false, true},  // multiplication sign; katakana NU
+        {0xA1, false, true},  // inverted exclamation mark; the halfwidth full stop
+    };
+    for (const auto& c : kCases) {
+        const std::string Input(1, static_cast<char>(c.Ch));
+        SCOPED_TRACE(static_cast<int>(c.Ch));
+        const bool Letter = Japanese ? c.JapaneseLetter : c.Letter;
+        Check<TO32ParadoxValidator> C;
+        EXPECT_EQ(C.Run("L", Input), Letter);
+        EXPECT_EQ(C.Run("a", Input), Letter || (c.Ch >= '0' && c.Ch <= '9'));
     }
 }
 

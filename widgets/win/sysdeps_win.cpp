@@ -6,6 +6,8 @@
 namespace widgets::sys {
 
 bool IsAlphaChar(unsigned char C) { return IsCharAlphaA(static_cast<CHAR>(C)) != FALSE; }
+bool IsAlphaNumChar(unsigned char C) { return IsCharAlphaNumericA(static_cast<CHAR>(C)) != FALSE; }
+bool JapaneseSystemLocale() { return PRIMARYLANGID(GetSystemDefaultLangID()) == LANG_JAPANESE; }
 
 char UpperCaseChar(char C) {
     char Buf[2] = {C, 0};
