@@ -28,6 +28,7 @@ void TCustomEdit::CreateParams(TCreateParams& P) {
     if (FPasswordChar) P.Style |= ES_PASSWORD;
     if (FReadOnly) P.Style |= ES_READONLY;
     if (!FHideSelection) P.Style |= ES_NOHIDESEL;
+    if (FOEMConvert) P.Style |= ES_OEMCONVERT;
     if (FCharCase == ecUpperCase) P.Style |= ES_UPPERCASE;
     if (FCharCase == ecLowerCase) P.Style |= ES_LOWERCASE;
     if (FBorderStyle == bsSingle) P.ExStyle |= WS_EX_CLIENTEDGE;
@@ -80,6 +81,12 @@ void TCustomEdit::SetCharCase(TEditCharCase Value) {
 void TCustomEdit::SetHideSelection(bool Value) {
     if (FHideSelection == Value) return;
     FHideSelection = Value;
+    RecreateWnd();
+}
+
+void TCustomEdit::SetOEMConvert(bool Value) {
+    if (FOEMConvert == Value) return;
+    FOEMConvert = Value;
     RecreateWnd();
 }
 
@@ -157,6 +164,19 @@ void TCustomEdit::WndProc(TMessage& M) {
         break;
     }
     TWinControl::WndProc(M);
+}
+
+void TCustomEdit::DefaultHandler(TMessage& M) {
+    // Not every system's edit window honours the style, so the round trip is made here (a
+    // second one changes nothing). Characters below $80 and a code page that is its own OEM
+    // one (a lead byte must not be taken alone) go through unchanged.
+    if (M.Msg == WM_CHAR && FOEMConvert && M.WParam >= 0x80 && M.WParam <= 0xFF && GetACP() != GetOEMCP()) {
+        char Ansi = static_cast<char>(M.WParam), Oem = 0, Back = 0;
+        CharToOemBuffA(&Ansi, &Oem, 1);
+        OemToCharBuffA(&Oem, &Back, 1);
+        M.WParam = static_cast<unsigned char>(Back);
+    }
+    TWinControl::DefaultHandler(M);
 }
 
 // ---- TCustomMemo --------------------------------------------------------------------------------
@@ -1395,6 +1415,7 @@ const auto EditPublished = rtl::TPublished<TCustomEdit, TWinControl>("TCustomEdi
     .Int("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength)
     .Enum("CharCase", &TCustomEdit::CharCase, &TCustomEdit::SetCharCase, {"ecNormal", "ecUpperCase", "ecLowerCase"})
     .Bool("AutoSelect", &TCustomEdit::AutoSelect, &TCustomEdit::SetAutoSelect)
+    .Bool("OEMConvert", &TCustomEdit::OEMConvert, &TCustomEdit::SetOEMConvert)
     .Event("OnChange");
 const auto TEditPublished = rtl::TPublished<TEdit, TCustomEdit>("TEdit").Creatable();
 const auto MemoPublished = rtl::TPublished<TCustomMemo, TCustomEdit>("TCustomMemo")

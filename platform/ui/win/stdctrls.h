@@ -27,6 +27,10 @@ public:
     void SetAutoSelect(bool Value) { FAutoSelect = Value; }
     bool HideSelection() const { return FHideSelection; }
     void SetHideSelection(bool Value);
+    // Typed characters go through the OEM character set and back (ES_OEMCONVERT), so the
+    // text holds only characters that an OEM file name can carry.
+    bool OEMConvert() const { return FOEMConvert; }
+    void SetOEMConvert(bool Value);
     TBorderStyle BorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
     bool Modified();
@@ -48,6 +52,7 @@ public:
 
     rtl::TNotifyEvent OnChange;
     void WndProc(TMessage& Message) override;
+    void DefaultHandler(TMessage& Message) override;
 
 protected:
     void CreateParams(TCreateParams& Params) override;
@@ -60,6 +65,7 @@ protected:
     TEditCharCase FCharCase = ecNormal;
     bool FAutoSelect = true;
     bool FHideSelection = true;
+    bool FOEMConvert = false;
     TBorderStyle FBorderStyle = bsSingle;
     bool FModified = false;
     bool FCreating = false;

@@ -139,6 +139,39 @@ TEST_F(FlexEditTest, CtrlEnterAndPastedLineBreaksLeaveNoLineBreak) {
     EXPECT_EQ(Edit->Text(), "p q");
 }
 
+// With OEMConvert every typed character passes through the OEM character set and back:
+// one that the OEM code page lacks becomes its nearest plain character there.
+TEST_F(FlexEditTest, OEMConvertTypesOnlyWhatTheOEMCharacterSetHolds) {
+    Edit->SetOEMConvert(true);
+    EXPECT_FALSE(Next->OEMConvert());
+    ShowAndFocus(Edit);
+    EXPECT_TRUE(GetWindowLongA(Edit->Handle(), GWL_STYLE) & ES_OEMCONVERT);
+    // S caron, the euro sign, e acute, n tilde and x, typed as characters on the keyboard.
+    const std::wstring Typed = L"\u0160\u20AC\u00E9\u00F1x";
+    const auto TypeChars = [&] {
+        SetForegroundWindow(Form->Handle());
+        for (wchar_t Ch : Typed)
+            for (DWORD Up : {DWORD{0}, DWORD{KEYEVENTF_KEYUP}}) {
+                INPUT I{};
+                I.type = INPUT_KEYBOARD;
+                I.ki.wScan = static_cast<WORD>(Ch);
+                I.ki.dwFlags = KEYEVENTF_UNICODE | Up;
+                SendInput(1, &I, sizeof I);
+            }
+        SettleInput(100);
+    };
+    TypeChars();
+    EXPECT_EQ(Edit->Text(), "S?\xE9\xF1x");
+    Next->SetFocus();
+    PumpFor(50);
+    TypeChars();
+    EXPECT_EQ(Next->Text(), "\x8A\x80\xE9\xF1x");
+    // Turned on later, the window takes the style; the text stays as it was.
+    Next->SetOEMConvert(true);
+    EXPECT_TRUE(GetWindowLongA(Next->Handle(), GWL_STYLE) & ES_OEMCONVERT);
+    EXPECT_EQ(Next->Text(), "\x8A\x80\xE9\xF1x");
+}
+
 TEST_F(FlexEditTest, ReturnAddsLinesOnlyWithWantReturnsAndBelowMaxLines) {
     Edit->SetWantReturns(true);
     ShowAndFocus(Edit);
