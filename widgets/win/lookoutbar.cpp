@@ -745,11 +745,11 @@ void TO32CustomLookoutBar::MouseUp(TMouseButton Button, TShiftState Shift, int X
     TO32CustomControl::MouseUp(Button, Shift, X, Y);
 }
 
-void TO32CustomLookoutBar::DragOver(rtl::TObject* Source, int X, int Y, int State, bool& Accept) {
-    if (State == dsDragLeave) {
+void TO32CustomLookoutBar::DragOver(rtl::TObject* Source, int X, int Y, ui::TDragState State, bool& Accept) {
+    if (State == ui::dsDragLeave) {
         ClearDragState();
         Invalidate();
-        Accept = false;
+        TO32CustomControl::DragOver(Source, X, Y, State, Accept);
         return;
     }
     FAcceptFolder = true;
@@ -772,6 +772,7 @@ void TO32CustomLookoutBar::DragDrop(rtl::TObject* Source, int X, int Y) {
     if (OnDragDrop) OnDragDrop(this, Source, X, Y, FActiveFolder, FDropIndex);
     ClearDragState();
     Invalidate();
+    TO32CustomControl::DragDrop(Source, X, Y);
 }
 
 // ---- Rename in place ----------------------------------------------------------------------------------------

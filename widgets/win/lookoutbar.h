@@ -125,12 +125,9 @@ using TFolderClickEvent =
 using TItemClickEvent = TFolderClickEvent;
 using TMouseOverItemEvent = std::function<void(rtl::TObject* Sender, TO32LookOutBtnItem* Item)>;
 using TLookoutDragOverEvent = std::function<void(rtl::TObject* Sender, rtl::TObject* Source, int X, int Y,
-                                                 int State, bool& AcceptFolder, bool& AcceptItem)>;
+                                                 ui::TDragState State, bool& AcceptFolder, bool& AcceptItem)>;
 using TLookoutDragDropEvent =
     std::function<void(rtl::TObject* Sender, rtl::TObject* Source, int X, int Y, int FolderIndex, int ItemIndex)>;
-
-// Drag states of DragOver.
-enum { dsDragEnter = 0, dsDragLeave = 1, dsDragMove = 2 };
 
 class TO32CustomLookoutBar : public TO32CustomControl {
 public:
@@ -201,9 +198,11 @@ public:
     TOvcSpeedButton* UpArrow() const { return FUpArrow; }
     TOvcSpeedButton* DownArrow() const { return FDownArrow; }
     ui::TRect ItemsRect() const { return FItemsRect; }
-    // An outside object dragged over or dropped on the bar (State: dsDragEnter, dsDragLeave, dsDragMove).
-    void DragOver(rtl::TObject* Source, int X, int Y, int State, bool& Accept);
-    void DragDrop(rtl::TObject* Source, int X, int Y);
+    // Another control dragged over or dropped on the bar (the ui layer's drag and drop):
+    // OnDragOver answers for a drop between items (AcceptFolder) and on an item (AcceptItem);
+    // OnDragDrop gets the open folder and the drop index.
+    void DragOver(rtl::TObject* Source, int X, int Y, ui::TDragState State, bool& Accept) override;
+    void DragDrop(rtl::TObject* Source, int X, int Y) override;
     // The drop mark's client y, -1 for none.
     int MarkPosition() const { return FMarkPos; }
 

@@ -94,6 +94,11 @@ bool IsKeyMsg(MSG& Msg) {
 }
 
 void Dispatch(MSG& Msg) {
+    // Escape ends a drag before any control sees the key.
+    if (Msg.message == WM_KEYDOWN && Msg.wParam == VK_ESCAPE && DragControl()) {
+        CancelDrag();
+        return;
+    }
     if (IsKeyMsg(Msg)) return;
     TranslateMessage(&Msg);
     DispatchMessageA(&Msg);

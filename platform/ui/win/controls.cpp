@@ -140,6 +140,7 @@ TOOLINFOA HintTool() {
 
 HWND HintWindowHandle() { return HintWnd; }
 
+
 void ActivateHint(TControl* Control) {
     if (!Control || !Control->ShowHint() || (Application && !Application->ShowHint())) return;
     std::string Text = GetShortHint(Control->Hint());
@@ -216,8 +217,12 @@ TControl::TControl(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {
     FConstraints.OnChange = [this](rtl::TObject*) { SetBounds(FLeft, FTop, FWidth, FHeight); };
 }
 
+// The drag manager forgets a control that goes away (dragdrop.cpp).
+void DragControlGone(TControl* Control);
+
 TControl::~TControl() {
     FDestroying = true;
+    DragControlGone(this);
     if (FMouseInControl) CancelHint();
     WindowProc = nullptr;
     if (FParent) FParent->RemoveControl(this);
@@ -244,6 +249,11 @@ void TControl::WndProc(TMessage& M) {
     switch (M.Msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
+        if (FDragMode == dmAutomatic && !ComponentState().Contains(rtl::csDesigning)) {
+            // The press starts the drag; the control itself does not see it.
+            BeginDrag(true);
+            return;
+        }
         if (FControlStyle.Contains(csClickEvents)) FClicking = true;
         if (M.Msg == WM_LBUTTONDBLCLK && FControlStyle.Contains(csDoubleClicks)) DblClick();
         MouseDown(mbLeft, KeysToShiftState(M.WParam) + (M.Msg == WM_LBUTTONDBLCLK ? TShiftState{ssDouble} : TShiftState{}), X, Y);
@@ -1552,6 +1562,9 @@ const auto ControlPublished = rtl::TPublished<TControl, rtl::TComponent>("TContr
     .Event("OnMouseDown", "TMouseEvent")
     .Event("OnMouseMove", "TMouseMoveEvent")
     .Event("OnMouseUp", "TMouseEvent")
+    .Event("OnDragOver", "TDragOverEvent")
+    .Event("OnDragDrop", "TDragDropEvent")
+    .Event("OnEndDrag", "TEndDragEvent")
     .Event("OnResize");
 
 const auto WinControlPublished = rtl::TPublished<TWinControl, TControl>("TWinControl")

@@ -30,12 +30,22 @@ class TBasicAction;
 class TActionLink;
 class TControlCanvas;
 class TControl;
+class TDragManager;
 
 using TWndMethod = std::function<void(TMessage& Message)>;
 using TMouseEvent = std::function<void(rtl::TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(rtl::TObject* Sender, TShiftState Shift, int X, int Y)>;
 using TKeyEvent = std::function<void(rtl::TObject* Sender, rtl::Word& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(rtl::TObject* Sender, char& Key)>;
+
+// Drag and drop between the program's own controls (dragdrop.cpp).
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+// Source is the dragged control; X, Y are in the receiving control's client area.
+using TDragOverEvent = std::function<void(rtl::TObject* Sender, rtl::TObject* Source, int X, int Y,
+                                          TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(rtl::TObject* Sender, rtl::TObject* Source, int X, int Y)>;
+// Target is the control that took the drop, nullptr when the drag was cancelled or refused.
+using TEndDragEvent = std::function<void(rtl::TObject* Sender, rtl::TObject* Target, int X, int Y)>;
 
 enum TControlStyleItem { csAcceptsControls, csCaptureMouse, csDesignInteractive, csClickEvents,
                          csFramed, csSetCaption, csOpaque, csDoubleClicks, csFixedWidth, csFixedHeight,
@@ -152,14 +162,17 @@ public:
     void SetShowHint(bool Value) { FShowHint = Value; FParentShowHint = false; }
     bool ParentShowHint() const { return FParentShowHint; }
     void SetParentShowHint(bool Value) { FParentShowHint = Value; }
-    // Kept for the published property lists; this layer does no drag and drop,
-    // right-to-left layout or input-method switching.
+    // dmAutomatic: pressing the left button on the control starts dragging it at once
+    // (the control itself does not see the press); dmManual: the program calls BeginDrag.
     TDragMode DragMode() const { return FDragMode; }
     void SetDragMode(TDragMode Value) { FDragMode = Value; }
-    TDragKind DragKind() const { return FDragKind; }
-    void SetDragKind(TDragKind Value) { FDragKind = Value; }
+    // The cursor shown while this control is dragged over a control that accepts it.
     TCursor DragCursor() const { return FDragCursor; }
     void SetDragCursor(TCursor Value) { FDragCursor = Value; }
+    // Kept for the published property lists; this layer does no docking, right-to-left
+    // layout or input-method switching.
+    TDragKind DragKind() const { return FDragKind; }
+    void SetDragKind(TDragKind Value) { FDragKind = Value; }
     TBiDiMode BiDiMode() const { return FBiDiMode; }
     void SetBiDiMode(TBiDiMode Value) { FBiDiMode = Value; FParentBiDiMode = false; }
     bool ParentBiDiMode() const { return FParentBiDiMode; }
@@ -202,6 +215,22 @@ public:
     // Called by the action link: keeps the control in step with its action.
     virtual void ActionChange(TBasicAction* Sender, bool CheckDefaults);
 
+    // ---- Drag and drop within the program
+    // Starts dragging this control with the mouse: at once (Immediate), or once the mouse
+    // has moved Threshold pixels (-1: DefaultDragThreshold) with the left button held.
+    // The control under the mouse is asked (DragOver) whether it accepts; releasing the
+    // button drops there (DragDrop), Escape or a lost capture cancels; then EndDrag.
+    void BeginDrag(bool Immediate, int Threshold = -1);
+    bool Dragging() const;
+    // Ends this control's drag: dropped where the mouse is (when the target accepts) or cancelled.
+    void EndDrag(bool Drop);
+    // Another control (Source) is dragged over this one; the default answers with OnDragOver.
+    virtual void DragOver(rtl::TObject* Source, int X, int Y, TDragState State, bool& Accept);
+    virtual void DragDrop(rtl::TObject* Source, int X, int Y);
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
+
 protected:
     void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
     virtual std::string GetText();
@@ -210,6 +239,7 @@ protected:
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void MouseMove(TShiftState Shift, int X, int Y);
     virtual void Resize();
+    virtual void DoEndDrag(rtl::TObject* Target, int X, int Y);
     virtual void FontChanged();
     // The parent's font or colour changed: follow it when ParentFont/ParentColor.
     void ParentFontChanged();
@@ -254,6 +284,7 @@ protected:
 
     friend class TWinControl;
     friend class TCustomForm;
+    friend class TDragManager;
 };
 
 class TWinControl : public TControl {
@@ -438,6 +469,14 @@ void SetCaptureControl(TControl* Control);
 TControl* GetCaptureControl();
 // The control of this layer under a screen point, or nullptr.
 TWinControl* FindControlAtPos(TPoint Pos);
+// The control (graphic controls included) that a drag over a screen point reaches, or nullptr.
+TControl* FindDragTarget(TPoint Pos);
+// Pixels the mouse moves, button held, before a drag that did not start at once begins.
+inline constexpr int DefaultDragThreshold = 5;
+// The control being dragged (from BeginDrag to its end), or nullptr.
+TControl* DragControl();
+// Ends the drag in progress without a drop (as Escape does).
+void CancelDrag();
 inline TWinControl* FindControl(HWND Handle) { return TWinControl::FindControl(Handle); }
 
 // Shift state from the keyboard now (and from a mouse message's wParam).

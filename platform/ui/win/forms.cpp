@@ -12,10 +12,55 @@ namespace ui {
 
 TCustomForm* GetParentForm(TControl* Control) { return Control ? Control->ParentForm() : nullptr; }
 
+namespace {
+// The drag cursors, which the system does not have: the arrow carrying one sheet (crDrag)
+// or three (crMultiDrag). 'X' black, '.' white, blank clear.
+HCURSOR MakeDragCursor(bool Multi) {
+    static const char* const Arrow[] = {
+        "X", "XX", "X.X", "X..X", "X...X", "X....X", "X.....X", "X......X", "X.......X", "X........X",
+        "X.....XXXXX", "X..X..X", "X.X X..X", "XX  X..X", "X    X..X", "     X..X", "      XX",
+    };
+    char Art[32][33];
+    for (auto& Row : Art) {
+        std::fill(Row, Row + 32, ' ');
+        Row[32] = 0;
+    }
+    for (int Y = 0; Y < 17; ++Y)
+        for (int X = 0; Arrow[Y][X]; ++X) Art[Y][X] = Arrow[Y][X];
+    // A sheet of 10 x 12 with its top-left corner at (L, T).
+    auto Sheet = [&](int L, int T) {
+        for (int Y = T; Y < T + 12; ++Y)
+            for (int X = L; X < L + 10; ++X)
+                Art[Y][X] = Y == T || Y == T + 11 || X == L || X == L + 9 ? 'X' : '.';
+    };
+    if (Multi) {
+        Sheet(14, 14);
+        Sheet(12, 16);
+    }
+    Sheet(10, 18);
+    BYTE And[32 * 4] = {}, Xor[32 * 4] = {};
+    for (int Y = 0; Y < 32; ++Y)
+        for (int X = 0; X < 32; ++X) {
+            BYTE Bit = static_cast<BYTE>(0x80 >> (X % 8));
+            if (Art[Y][X] == ' ') And[Y * 4 + X / 8] |= Bit;
+            if (Art[Y][X] == '.') Xor[Y * 4 + X / 8] |= Bit;
+        }
+    return CreateCursor(MainInstance(), 0, 0, 32, 32, And, Xor);
+}
+} // namespace
+
 HCURSOR CursorHandle(TCursor Cursor) {
     LPCSTR Id = IDC_ARROW;
     switch (Cursor) {
     case crNone: return nullptr;
+    case crDrag: {
+        static HCURSOR Drag = MakeDragCursor(false);
+        return Drag;
+    }
+    case crMultiDrag: {
+        static HCURSOR MultiDrag = MakeDragCursor(true);
+        return MultiDrag;
+    }
     case crCross: Id = IDC_CROSS; break;
     case crIBeam: Id = IDC_IBEAM; break;
     case crSizeNESW: Id = IDC_SIZENESW; break;

@@ -5,6 +5,7 @@
 
 #include "input.h"
 #include "ui/win/imglist.h"
+#include "ui/win/stdctrls.h"
 #include "widgets/win/label.h"
 #include "widgets/win/lookoutbar.h"
 #include "widgets/win/notebook.h"
@@ -258,6 +259,164 @@ TEST_F(LookoutBarTest, AnItemDraggedDownKeepsItsName) {
     EXPECT_EQ(F->Items(1)->Caption(), "First");
     EXPECT_EQ(F->Items(1)->Name(), Name);
     EXPECT_EQ(F->Items(2)->Caption(), "Third");
+}
+
+// A list box's item dragged onto the bar with the mouse: the bar asks OnDragOver where it
+// may go, marks the place between items, opens a folder whose button the drag passes, and
+// hands OnDragDrop the open folder and the drop index.
+class LookoutDropTest : public LookoutBarTest {
+protected:
+    void SetUp() override {
+        LookoutBarTest::SetUp();
+        List = new TListBox(Form);
+        List->SetParent(Form);
+        List->SetBounds(180, 10, 150, 120);
+        for (const char* S : {"alpha", "beta", "gamma"}) List->Items()->Add(S);
+        List->OnMouseDown = [this](rtl::TObject*, TMouseButton Button, TShiftState, int, int) {
+            if (Button == mbLeft) List->BeginDrag(false);
+        };
+        List->OnEndDrag = [this](rtl::TObject*, rtl::TObject* Target, int, int) { Ends.push_back(Target); };
+        auto* F = Bar->AddFolder("Folder");
+        for (const char* S : {"One", "Two", "Three"}) F->AddItem(S);
+        Bar->AddFolder("Other")->AddItem("Four");
+        Bar->SetActiveFolder(0);
+        Bar->OnDragOver = [this](rtl::TObject*, rtl::TObject* Source, int, int, TDragState, bool& Folder, bool& Item) {
+            EXPECT_EQ(Source, List);
+            Folder = AcceptFolder;
+            Item = AcceptItem;
+        };
+        Bar->OnDragDrop = [this](rtl::TObject*, rtl::TObject* Source, int, int, int FolderIndex, int ItemIndex) {
+            Drops.push_back({Source, FolderIndex, ItemIndex});
+        };
+        Form->ShowOnTop();
+    }
+public:
+    TO32LookOutBtnItem* Item(int I) { return Bar->OpenFolder()->Items(I); }
+
+protected:
+    // Presses the left button on list item I and moves the mouse past the drag threshold.
+    void PickUp(int I) {
+        RECT R{};
+        SendMessageA(List->Handle(), LB_GETITEMRECT, static_cast<WPARAM>(I), reinterpret_cast<LPARAM>(&R));
+        MouseTo(List, R.left + 20, (R.top + R.bottom) / 2);
+        MouseButton(true);
+        MouseTo(List, R.left + 28, (R.top + R.bottom) / 2 + 6);
+    }
+    struct TDrop { rtl::TObject* Source; int Folder, Index; };
+    TListBox* List = nullptr;
+    bool AcceptFolder = true, AcceptItem = false;
+    std::vector<TDrop> Drops;
+    std::vector<rtl::TObject*> Ends;
+};
+
+TEST_F(LookoutDropTest, AListItemDroppedBetweenItemsBelowThemOrOnOne) {
+    struct Case {
+        const char* Where;
+        bool AcceptFolder, AcceptItem;
+        std::function<TPoint(LookoutDropTest&)> At;   // a point of the bar
+        int DropIndex;                                 // -1: refused
+        bool Mark;
+    };
+    const Case kCases[] = {
+        {"the gap above Two", true, false, [](LookoutDropTest& T) { return TPoint{60, T.Item(1)->IconRect().Top - 3}; }, 1, true},
+        {"below the last item", true, false, [](LookoutDropTest& T) { return TPoint{60, T.Item(2)->LabelRect().Bottom + 8}; }, 3, true},
+        {"on Three", true, true, [](LookoutDropTest& T) {
+             TRect R = T.Item(2)->IconRect();
+             return TPoint{(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2};
+         }, 2, false},
+        {"refused", false, false, [](LookoutDropTest& T) { return TPoint{60, T.Item(1)->IconRect().Top - 3}; }, -1, false},
+    };
+    for (const auto& C : kCases) {
+        SCOPED_TRACE(C.Where);
+        AcceptFolder = C.AcceptFolder;
+        AcceptItem = C.AcceptItem;
+        Drops.clear();
+        Ends.clear();
+        PickUp(1);
+        EXPECT_TRUE(List->Dragging());
+        EXPECT_EQ(List->ItemIndex(), 1);   // the list box took its press
+        TPoint P = C.At(*this);
+        MouseTo(Bar, P.X - 2, P.Y);
+        MouseTo(Bar, P.X, P.Y);
+        EXPECT_EQ(GetCursor(), CursorHandle(C.DropIndex >= 0 ? crDrag : crNoDrop));
+        if (C.Mark) {
+            // Midway in a gap of under six pixels, else three below its top.
+            int Top = C.DropIndex < 3 ? Item(C.DropIndex - 1)->LabelRect().Bottom + 1 : Item(2)->LabelRect().Bottom + 1;
+            int Bottom = C.DropIndex < 3 ? Item(C.DropIndex)->IconRect().Top - 1 : Bar->ItemsRect().Bottom - 1;
+            EXPECT_EQ(Bar->MarkPosition(), Bottom - Top < 6 ? Top + (Bottom - Top) / 2 : Top + 3);
+            if (C.DropIndex == 1) Screenshot(Form, "lookout_drop_mark");
+        }
+        MouseButton(false);
+        EXPECT_FALSE(List->Dragging());
+        EXPECT_EQ(Bar->MarkPosition(), -1);
+        if (C.DropIndex >= 0) {
+            ASSERT_EQ(Drops.size(), 1u);
+            EXPECT_EQ(Drops[0].Source, List);
+            EXPECT_EQ(Drops[0].Folder, 0);
+            EXPECT_EQ(Drops[0].Index, C.DropIndex);
+            EXPECT_EQ(Ends, (std::vector<rtl::TObject*>{Bar}));
+        } else {
+            EXPECT_TRUE(Drops.empty());
+            EXPECT_EQ(Ends, (std::vector<rtl::TObject*>{nullptr}));
+        }
+        EXPECT_EQ(Bar->OpenFolder()->ItemCount(), 3);   // the bar's own items stay
+    }
+}
+
+TEST_F(LookoutDropTest, PassingAFolderButtonOpensItForTheDrop) {
+    PickUp(0);
+    TRect Other = Bar->Folders(1)->ButtonRect();
+    MouseTo(Bar, 40, (Other.Top + Other.Bottom) / 2);
+    MouseTo(Bar, 42, (Other.Top + Other.Bottom) / 2);
+    EXPECT_EQ(Bar->ActiveFolder(), 1);
+    MouseTo(Bar, 60, Item(0)->LabelRect().Bottom + 8);
+    EXPECT_GE(Bar->MarkPosition(), 0);
+    MouseButton(false);
+    ASSERT_EQ(Drops.size(), 1u);
+    EXPECT_EQ(Drops[0].Folder, 1);
+    EXPECT_EQ(Drops[0].Index, 1);
+}
+
+TEST_F(LookoutDropTest, EscapeCancelsAndAShortMoveIsNoDrag) {
+    PickUp(2);
+    MouseTo(Bar, 60, Item(1)->IconRect().Top - 3);
+    EXPECT_GE(Bar->MarkPosition(), 0);
+    PressKey(VK_ESCAPE);
+    EXPECT_FALSE(List->Dragging());
+    EXPECT_EQ(Bar->MarkPosition(), -1);
+    EXPECT_NE(GetCursor(), CursorHandle(crDrag));
+    MouseButton(false);
+    EXPECT_TRUE(Drops.empty());
+    EXPECT_EQ(Ends, (std::vector<rtl::TObject*>{nullptr}));
+
+    // Pressed and released within the threshold: a click, not a drag.
+    Ends.clear();
+    RECT R{};
+    SendMessageA(List->Handle(), LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&R));
+    MouseTo(List, R.left + 20, (R.top + R.bottom) / 2);
+    MouseButton(true);
+    MouseTo(List, R.left + 22, (R.top + R.bottom) / 2 + 2);
+    EXPECT_EQ(Bar->MarkPosition(), -1);
+    MouseButton(false);
+    EXPECT_FALSE(List->Dragging());
+    EXPECT_EQ(List->ItemIndex(), 0);
+    EXPECT_TRUE(Drops.empty());
+    EXPECT_EQ(Ends, (std::vector<rtl::TObject*>{nullptr}));
+}
+
+TEST_F(LookoutDropTest, AnAutomaticDragStartsAtThePress) {
+    List->OnMouseDown = nullptr;
+    List->SetDragMode(dmAutomatic);
+    RECT R{};
+    SendMessageA(List->Handle(), LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&R));
+    MouseTo(List, R.left + 20, (R.top + R.bottom) / 2);
+    MouseButton(true);
+    EXPECT_TRUE(List->Dragging());
+    EXPECT_EQ(List->ItemIndex(), -1);   // the press went to the drag, not to the list box
+    MouseTo(Bar, 60, Item(0)->IconRect().Top - 3);
+    MouseButton(false);
+    ASSERT_EQ(Drops.size(), 1u);
+    EXPECT_EQ(Drops[0].Index, 0);
 }
 
 TEST_F(LookoutBarTest, ContainerSlotsSurviveARemovedContainer) {
