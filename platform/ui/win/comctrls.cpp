@@ -172,7 +172,8 @@ void TToolButton::WndProc(TMessage& M) {
     case CM_MOUSELEAVE:
         // The bar shows its own tool tips; only the application hint here.
         FMouseInControl = M.Msg == CM_MOUSEENTER;
-        if (Application && !FHint.empty()) Application->SetHint(FMouseInControl ? GetLongHint(FHint) : "");
+        if (FMouseInControl) HintMouseEnter(this);
+        else HintMouseLeave(this);
         return;
     case CM_TEXTCHANGED:
     case CM_ENABLEDCHANGED:

@@ -140,6 +140,25 @@ TOOLINFOA HintTool() {
 
 HWND HintWindowHandle() { return HintWnd; }
 
+namespace {
+TControl* HintOwner = nullptr;   // the control whose hint the application shows
+} // namespace
+
+void HintMouseEnter(TControl* Control) {
+    if (!Application) return;
+    if (!Control->Hint().empty()) {
+        HintOwner = Control;
+        Application->SetHint(GetLongHint(Control->Hint()));
+    } else if (HintOwner == Control) {
+        HintMouseLeave(Control);
+    }
+}
+
+void HintMouseLeave(TControl* Control) {
+    if (HintOwner != Control) return;
+    HintOwner = nullptr;
+    if (Application) Application->SetHint("");
+}
 
 void ActivateHint(TControl* Control) {
     if (!Control || !Control->ShowHint() || (Application && !Application->ShowHint())) return;
@@ -223,6 +242,7 @@ void DragControlGone(TControl* Control);
 TControl::~TControl() {
     FDestroying = true;
     DragControlGone(this);
+    if (HintOwner == this) HintOwner = nullptr;
     if (FMouseInControl) CancelHint();
     WindowProc = nullptr;
     if (FParent) FParent->RemoveControl(this);
@@ -282,13 +302,13 @@ void TControl::WndProc(TMessage& M) {
         break;
     case CM_MOUSEENTER:
         FMouseInControl = true;
-        if (Application && !FHint.empty()) Application->SetHint(GetLongHint(FHint));
+        HintMouseEnter(this);
         ActivateHint(this);
         if (OnMouseEnter) OnMouseEnter(this);
         return;
     case CM_MOUSELEAVE:
         FMouseInControl = false;
-        if (Application && !FHint.empty()) Application->SetHint("");
+        HintMouseLeave(this);
         CancelHint();
         if (OnMouseLeave) OnMouseLeave(this);
         return;
@@ -313,6 +333,11 @@ void TControl::WndProc(TMessage& M) {
         break;
     }
     DefaultHandler(M);
+}
+
+void TControl::SetHint(const std::string& Value) {
+    FHint = Value;
+    if (FMouseInControl) HintMouseEnter(this);
 }
 
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {

@@ -156,7 +156,8 @@ public:
     bool ParentColor() const { return FParentColor; }
     void SetParentColor(bool Value);
     const std::string& Hint() const { return FHint; }
-    void SetHint(const std::string& Value) { FHint = Value; }
+    // Under the mouse, the new hint is the application's at once.
+    void SetHint(const std::string& Value);
     // With ParentShowHint (the default) the parent's setting counts.
     bool ShowHint() const;
     void SetShowHint(bool Value) { FShowHint = Value; FParentShowHint = false; }
@@ -493,6 +494,11 @@ std::string GetLongHint(const std::string& Hint);
 // the mouse is over it (when the control's ShowHint and the application's are on).
 void ActivateHint(TControl* Control);
 void CancelHint();
+// The application hint follows the control under the mouse: entering a control with a hint
+// makes its long hint the application's; leaving it clears that hint unless the control
+// entered next has put its own there already.
+void HintMouseEnter(TControl* Control);
+void HintMouseLeave(TControl* Control);
 HWND HintWindowHandle();
 // A hidden window for messages only, whose procedure is Method.
 HWND AllocateHWnd(TWndMethod Method);
