@@ -13,7 +13,7 @@
 #include "browse/win/objselectform.h"
 #include "app/mainform.h"
 #include "app/texts.h"
-#include "app_fixture.h"
+#include "mainform_fixture.h"
 #include "rtl/sysutils.h"
 
 using namespace tarnix;
@@ -21,115 +21,9 @@ using apptest::Click;
 using apptest::Pump;
 using apptest::PumpUntil;
 
-namespace {
-
-// The run log's lines without their date and time.
-std::vector<std::string> LogMessages(TMainForm& F) {
-    std::vector<std::string> Lines;
-    for (int I = 0; I < F.lb_log->Items()->Count(); ++I) {
-        const std::string Line = F.lb_log->Items()->Strings(I);
-        const auto At = Line.find("    ");
-        Lines.push_back(At == std::string::npos ? Line : Line.substr(At + 4));
-    }
-    return Lines;
-}
-
-std::string DataLines(int First, int Count) {
-    std::string Text;
-    for (int I = First; I < First + Count; ++I) Text += std::to_string(I) + "\tname" + std::to_string(I) + "\r\n";
-    return Text;
-}
-
-} // namespace
-
-class MainFormTest : public apptest::AppTest {
-protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        Sql("create database demo");
-        Sql("use demo\ncreate table t (id int not null, name varchar(30) null)");
-    }
-    void TearDown() override {
-        ui::SetProcessMessagesHook(nullptr);
-        Form.reset();
-        AppTest::TearDown();
-    }
-
-    TMainForm& Open() {
-        Form.reset(new TMainForm(nullptr));
-        Form->Show();
-        SetForegroundWindow(Form->Handle());
-        Pump(200);
-        return *Form;
-    }
-    // Closes the window as its close box does and frees it.
-    void CloseWindow() {
-        PostMessageA(Form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
-        PumpUntil([&] { return !Form->Visible(); });
-        Form.reset();
-    }
-
-    // Presses a Connect button and answers the login dialog with real input.
-    void Login(ui::TBitBtn* Button, const std::string& User, const std::string& Password) {
-        apptest::WhenActive([] { return dynamic_cast<TLoginForm*>(ui::Screen->ActiveForm()) != nullptr; },
-                            [User, Password] {
-                                auto* D = dynamic_cast<TLoginForm*>(ui::Screen->ActiveForm());
-                                D->e_login_id->SetText(User);
-                                Click(D->e_password);
-                                apptest::TypeText(Password);
-                                Click(D->btn_ok);
-                            });
-        Click(Button);
-        PumpUntil([&] { return !dynamic_cast<TLoginForm*>(ui::Screen->ActiveForm()) && FLoginShown(); }, 3000);
-        Pump(300);
-    }
-    bool FLoginShown() { return true; }
-    // The same, with the server named in the dialog's server box.
-    void LoginTo(ui::TBitBtn* Button, const std::string& ServerName, const std::string& User,
-                 const std::string& Password) {
-        apptest::WhenActive([] { return dynamic_cast<TLoginForm*>(ui::Screen->ActiveForm()) != nullptr; },
-                            [ServerName, User, Password] {
-                                auto* D = dynamic_cast<TLoginForm*>(ui::Screen->ActiveForm());
-                                D->cmb_server_name->SetText(ServerName);
-                                D->e_login_id->SetText(User);
-                                Click(D->e_password);
-                                apptest::TypeText(Password);
-                                Click(D->btn_ok);
-                            });
-        Click(Button);
-        PumpUntil([&] { return !dynamic_cast<TLoginForm*>(ui::Screen->ActiveForm()); }, 3000);
-        Pump(300);
-    }
-
-    // Types into an edit the way a person does: click, clear, type.
-    void Enter(ui::TWinControl* Edit, const std::string& Text) {
-        Click(Edit);
-        Pump(50);
-        SendMessageA(Edit->Handle(), EM_SETSEL, 0, -1);
-        apptest::PressKey(VK_DELETE);
-        apptest::TypeText(Text);
-        Pump(100);
-    }
-
-    // A numeric field takes digits calculator style: clear it, then type.
-    void EnterNumber(ui::TWinControl* Field, const std::string& Text) {
-        Click(Field);
-        Pump(50);
-        for (int I = 0; I < 12; ++I) apptest::PressKey(VK_BACK);
-        apptest::TypeText(Text);
-        Pump(100);
-    }
-
-    // Presses Start and waits until the copy has ended.
-    void StartAndWait(ui::TBitBtn* Button) {
-        Click(Button);
-        PumpUntil([&] { return !Form->CopyRunning() && Form->lb_log->Items()->Count() > 0; }, 5000);
-        PumpUntil([&] { return !Form->CopyRunning(); }, 600000);
-        Pump(100);
-    }
-
-    std::unique_ptr<TMainForm> Form;
-};
+using apptest::DataLines;
+using apptest::LogMessages;
+using apptest::MainFormTest;
 
 TEST_F(MainFormTest, FirstStartShowsTheDefaults) {
     ASSERT_FALSE(std::filesystem::exists(IniPath()));
