@@ -125,11 +125,7 @@ TEST_F(MainFormTest, ARunTheServerRefusesIsLoggedAsFailed) {
     TMainForm& F = Open();
     Login(F.btn_connect, "sa", "");
     ASSERT_TRUE(F.db->Connected());
-    F.db->SetDbName("demo");
-    Enter(F.e_datafile, File("dup.bcp"));
-    Enter(F.e_errorfile, File("dup.err"));
-    Enter(F.e_tablename, "t");
-    F.cmb_direction->SetItemIndex(0);
+    FillInCopy(File("dup.bcp"), File("dup.err"));
     StartAndWait(F.btn_copy);
     const std::vector<std::string> Log = LogMessages(F);
     const std::vector<std::string> Expected = {
@@ -152,11 +148,7 @@ TEST_F(MainFormTest, CountOnBatchShowsEachBatchAndNothingWithoutBatches) {
     TMainForm& F = Open();
     Login(F.btn_connect, "sa", "");
     ASSERT_TRUE(F.db->Connected());
-    F.db->SetDbName("demo");
-    Enter(F.e_datafile, File("in.bcp"));
-    Enter(F.e_errorfile, File("in.err"));
-    Enter(F.e_tablename, "t");
-    F.cmb_direction->SetItemIndex(0);
+    FillInCopy(File("in.bcp"), File("in.err"));
     Click(F.chk_file_showcount);
     Pump(100);
     Click(F.rb_file_batchcount);

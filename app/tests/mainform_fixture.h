@@ -103,6 +103,15 @@ protected:
         Pump(100);
     }
 
+    // Fills the File page, connected, for an In copy of a data file into demo..t.
+    void FillInCopy(const std::string& DataFile, const std::string& ErrorFile) {
+        Form->db->SetDbName("demo");
+        Enter(Form->e_datafile, DataFile);
+        Enter(Form->e_errorfile, ErrorFile);
+        Enter(Form->e_tablename, "t");
+        Form->cmb_direction->SetItemIndex(0);
+    }
+
     // Presses Start and waits until the copy has ended.
     void StartAndWait(ui::TBitBtn* Button) {
         Click(Button);

@@ -82,12 +82,7 @@ TEST_F(MainFormTest, FileToServerInAndOutWithCountAndLog) {
     ASSERT_TRUE(F.db->Connected()) << ::testing::PrintToString(BoxTexts());
     EXPECT_EQ(F.btn_connect->Caption(), "Disconnect");
     EXPECT_TRUE(F.a_files_start->Enabled());
-    F.db->SetDbName("demo");
-
-    Enter(F.e_datafile, File("in.bcp"));
-    Enter(F.e_errorfile, File("run.err"));
-    Enter(F.e_tablename, "t");
-    F.cmb_direction->SetItemIndex(0);
+    FillInCopy(File("in.bcp"), File("run.err"));
     Click(F.chk_file_showcount);
     Pump(100);
     ASSERT_TRUE(F.chk_file_showcount->Checked());
