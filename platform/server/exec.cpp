@@ -615,9 +615,12 @@ void SessionImpl::DoWaitFor(Frame& F, Stmt& S) {
         wait = wait >= now ? wait - now : wait + 86400000 - now;   // that time tomorrow
     }
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
-    while (!Interrupted && std::chrono::steady_clock::now() < until)
+    while (std::chrono::steady_clock::now() < until) {
+        RunWatch();
+        if (Interrupted) break;
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
             std::chrono::milliseconds(20), until - std::chrono::steady_clock::now()));
+    }
     EmitDone(0, 0, false);
 }
 

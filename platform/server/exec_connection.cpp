@@ -154,6 +154,7 @@ bool SessionImpl::Start(const std::string& DbName, Messages& Msgs) {
         ExecSql(Db, "PRAGMA master.journal_mode=WAL");
         CreateCatalog(Db, "temp", false);
         InstallAuthorizer(*this);
+        InstallInterruptChecks(*this);
         CurDb = "master";
         Frames.clear();
         Queue.clear();

@@ -35,9 +35,9 @@ void SessionImpl::EmitDone(uint32_t St, int64_t Count, bool CountValid) {
 // ---- stepping ------------------------------------------------------------------
 
 void SessionImpl::Begin() {
+    Interrupted = false;   // an attention meant for an earlier command
     Cancel();
     ApplyDiskLimit();
-    Interrupted = false;   // an attention meant for an earlier command
     Running = true;
     StatementNo = 0;
     Cur = Token::None;
@@ -63,6 +63,31 @@ void SessionImpl::Cancel() {
     FetchCursor = nullptr;
     Running = false;
     Cur = Token::None;
+}
+
+void SessionImpl::EndByAttention() {
+    Interrupted = false;
+    if (Q) EndQuery(true, true);
+    if (AutoTran) {
+        sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        AutoTran = false;
+    }
+    Frames.clear();
+    FetchCursor = nullptr;
+    Queue.clear();
+    if (TranCount > 0 && sqlite3_get_autocommit(Db)) {
+        // the statement stopped was a change inside the transaction: the
+        // storage rolled the whole transaction back
+        TranCount = 0;
+        Savepoints.clear();
+        Message m;
+        m.Number = 3618;
+        m.Severity = 10;
+        m.State = 1;
+        m.Text = "Transaction has been aborted.";
+        EmitMessage(m);
+    }
+    EmitDone(DoneAttn, 0, false);
 }
 
 bool SessionImpl::Finished() const { return !Q && !FetchCursor && Frames.empty(); }
@@ -126,17 +151,9 @@ Token SessionImpl::Next() {
 // Runs the program one step: a row of the open query (true: it is in CurRow),
 // or one statement (its tokens go to the queue).
 bool SessionImpl::StepProgram() {
+    RunWatch();
     if (Interrupted.exchange(false)) {
-        // an attention: the command ends here
-        if (Q) EndQuery(true, true);
-        if (AutoTran) {
-            sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
-            AutoTran = false;
-        }
-        Frames.clear();
-        FetchCursor = nullptr;
-        Queue.clear();
-        EmitDone(DoneAttn, 0, false);
+        EndByAttention();
         return false;
     }
     if (Q) return StepQuery();

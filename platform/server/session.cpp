@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "server/catalog.h"
 #include "server/session_impl.h"
@@ -139,6 +140,10 @@ bool SessionImpl::StepCursor() {
     c->HaveRow = false;
     FetchCursor = nullptr;
     LastRowCount = FetchCount;
+    if (failure && Interrupted) {
+        EndByAttention();
+        return false;
+    }
     if (failure) {
         EmitMessage(std::move(*failure));
         EmitDone(DoneError, 0, false);
@@ -280,6 +285,10 @@ void Command(SessionImpl& S, F Body, bool DuringBulk = false) {
         if (!DuringBulk) S.CheckNoBulk();
         Guarded(Body);
     } catch (const SqlError& e) {
+        if (S.Interrupted) {
+            S.EndByAttention();
+            return;
+        }
         S.EmitError(e);
         S.EmitDone(DoneError, 0, false);
     }
@@ -502,9 +511,52 @@ void Session::Cancel() {
     FImpl->Cancel();
 }
 
-void Session::Interrupt() {
-    FImpl->Interrupted = true;
-    sqlite3_interrupt(FImpl->Db);
+// Only the flag: it may be called from a signal handler. The storage's own
+// interrupt is not used, as it stays set while any statement (an open
+// cursor) is active and would stop the commands that follow.
+void Session::Interrupt() { FImpl->Interrupted = true; }
+
+void Session::SetWatch(std::function<void()> Watch) { FImpl->Watch = std::move(Watch); }
+
+// ---- Interrupt checks -------------------------------------------------------------------
+
+namespace {
+
+// Every few thousand steps of a statement: non-zero stops it (SQLITE_INTERRUPT).
+int OnProgress(void* P) {
+    SessionImpl& s = *static_cast<SessionImpl*>(P);
+    s.RunWatch();
+    return s.Interrupted.load() ? 1 : 0;
+}
+
+// Waiting for another session's lock, in short sleeps, up to the lock wait.
+int OnBusy(void* P, int Count) {
+    SessionImpl& s = *static_cast<SessionImpl*>(P);
+    const auto now = std::chrono::steady_clock::now();
+    if (Count == 0) s.LockWaitSince = now;
+    s.RunWatch();
+    if (s.Interrupted.load()) return 0;
+    const auto left = s.LockWaitSince + std::chrono::milliseconds(s.LockWait) - now;
+    if (left <= std::chrono::steady_clock::duration::zero()) return 0;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(10), left));
+    return 1;
+}
+
+} // namespace
+
+void InstallInterruptChecks(SessionImpl& S) {
+    S.LockWait = S.Srv.LockTimeout;
+    sqlite3_progress_handler(S.Db, 1000, OnProgress, &S);
+    sqlite3_busy_handler(S.Db, OnBusy, &S);
+}
+
+void SessionImpl::RunWatch() {
+    if (!Watch) return;
+    try {
+        Watch();
+    } catch (...) {
+        // it may run inside the storage's callbacks, which are C: nothing leaves them
+    }
 }
 
 void Session::SetOption(Option O, int32_t Value) {

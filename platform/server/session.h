@@ -8,6 +8,7 @@
 // pulled: no result set is held in memory.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -168,10 +169,18 @@ public:
     // Discards the rest of the current command's stream (the statement
     // running stops; what it already changed stays, as with an attention).
     void Cancel();
-    // May be called from any thread while another one is in Next(): the
-    // running command stops at its next step (a long loop, a lock wait, a
-    // long statement) and its stream ends with a Done carrying DoneAttn.
+    // May be called from any thread, or from a signal handler, while another
+    // one runs the command (in Next() or a command call): the command stops
+    // at its next step (a long loop, a lock wait, WAITFOR, a few thousand
+    // steps into a long statement) and its stream ends with a Done carrying
+    // DoneAttn. What the statement stopped had changed is undone; an open
+    // transaction stays open, unless the statement stopped was a change
+    // inside it: the storage then rolls the transaction back (message 3618).
     void Interrupt();
+    // Watch is called on the thread running a command, at those same steps:
+    // a client checks its time-out there, and may Interrupt. It must not
+    // call the session otherwise, nor throw.
+    void SetWatch(std::function<void()> Watch);
 
     // ---- State and options ------------------------------------------------
     void SetOption(Option O, int32_t Value);

@@ -2,6 +2,7 @@
 // parsed batch, the statement interpreter and the token stream.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <set>
@@ -328,6 +329,13 @@ public:
     bool BulkOpen = false;
     bool BindTransient = false;           // variables bound by copy (their frame goes before the statement)
     std::atomic<bool> Interrupted{false};   // set by Session::Interrupt from any thread
+    std::function<void()> Watch;            // the client's look at a running command (Session::SetWatch)
+    void RunWatch();                        // between the steps of a command, and from the storage's checks
+    int32_t LockWait = 5000;                // milliseconds a statement waits for a lock
+    std::chrono::steady_clock::time_point LockWaitSince;
+    // Ends the command after an attention: the statement stopped is undone,
+    // and the stream ends with a Done carrying DoneAttn.
+    void EndByAttention();
     sqlite3_stmt* BulkSt = nullptr;       // the open bulk copy's statement, finalized with the session
     std::shared_ptr<bool> Alive = std::make_shared<bool>(true);   // bulk copies check it: the session may go first
     int32_t DiskFullSeen = 0;             // the server's DiskFullGeneration applied
@@ -361,5 +369,10 @@ void Overflow(sqlite3_context* C);
 bool ZeroDivisor(sqlite3_context* C);
 // A numeric result: its key.
 void ResultNumeric(sqlite3_context* C, const Numeric& N);
+
+// Makes a running command stoppable: the storage looks at the session's
+// attention (and the client's Watch) every few thousand steps of a long
+// statement and while it waits for a lock.
+void InstallInterruptChecks(SessionImpl& S);
 
 } // namespace srv
