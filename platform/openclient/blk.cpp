@@ -9,11 +9,6 @@ using namespace oc;
 
 namespace {
 
-bool LiveDesc(CS_BLKDESC* Desc)
-{
-    return IsLive(Desc, HandleKind::BlkDesc) && IsLive(Desc->Connection, HandleKind::Connection);
-}
-
 CS_RETCODE BlkError(CS_BLKDESC* Desc, const char* Routine, CS_INT Number, const std::string& Text,
                     CS_INT Severity = CS_SV_API_FAIL)
 {
@@ -127,7 +122,8 @@ CS_RETCODE blk_alloc(CS_CONNECTION* Connection, CS_INT Version, CS_BLKDESC** Des
 {
     if (!Desc) return CS_FAIL;
     *Desc = nullptr;
-    if (!IsLive(Connection, HandleKind::Connection)) return CS_FAIL;
+    ConnectionCall Call(Connection, "blk_alloc");
+    if (!Call) return CS_FAIL;
     if (Version != BLK_VERSION_100 && Version != BLK_VERSION_110)
         return ApiError(Connection, "blk_alloc", MsgBadArgument, "The version is not supported.");
     CS_BLKDESC* D = new CS_BLKDESC;
@@ -140,7 +136,9 @@ CS_RETCODE blk_alloc(CS_CONNECTION* Connection, CS_INT Version, CS_BLKDESC** Des
 
 CS_RETCODE blk_drop(CS_BLKDESC* Desc)
 {
-    if (!IsLive(Desc, HandleKind::BlkDesc)) return CS_FAIL;
+    // A descriptor that outlived its connection has nobody to take turns with.
+    ConnectionCall Call(Desc, "blk_drop");
+    if (!Call && !IsLive(Desc, HandleKind::BlkDesc)) return CS_FAIL;
     if (Desc->Copy) {
         // Dropped in the middle of a copy: the open batch is discarded.
         if (Desc->Direction == CS_BLK_IN) Desc->Copy->CancelBatch();
@@ -148,7 +146,7 @@ CS_RETCODE blk_drop(CS_BLKDESC* Desc)
         srv::Messages Msgs;
         Desc->Copy->Done(Count, Msgs);
     }
-    if (IsLive(Desc->Connection, HandleKind::Connection)) EndCopy(Desc);
+    if (Call) EndCopy(Desc);
     UnregisterHandle(Desc);
     delete Desc;
     return CS_SUCCEED;
@@ -157,7 +155,8 @@ CS_RETCODE blk_drop(CS_BLKDESC* Desc)
 CS_RETCODE blk_props(CS_BLKDESC* Desc, CS_INT Action, CS_INT Property, CS_VOID* Buffer, CS_INT BufLen, CS_INT* OutLen)
 {
     (void)BufLen;
-    if (!LiveDesc(Desc)) return CS_FAIL;
+    ConnectionCall Call(Desc, "blk_props");
+    if (!Call) return CS_FAIL;
     if (Property != BLK_IDENTITY && Property != BLK_NOAPI_CHK)
         return BlkError(Desc, "blk_props", MsgUnknownProperty, kTextUnknownProperty);
     if (Action == CS_SET) {
@@ -182,7 +181,8 @@ CS_RETCODE blk_props(CS_BLKDESC* Desc, CS_INT Action, CS_INT Property, CS_VOID* 
 
 CS_RETCODE blk_init(CS_BLKDESC* Desc, CS_INT Direction, const CS_CHAR* TableName, CS_INT NameLen)
 {
-    if (!LiveDesc(Desc)) return CS_FAIL;
+    ConnectionCall Call(Desc, "blk_init");
+    if (!Call) return CS_FAIL;
     CS_CONNECTION* Con = Desc->Connection;
     if (Direction != CS_BLK_IN && Direction != CS_BLK_OUT)
         return BlkError(Desc, "blk_init", MsgBadArgument, "The direction must be CS_BLK_IN or CS_BLK_OUT.");
@@ -215,7 +215,8 @@ CS_RETCODE blk_init(CS_BLKDESC* Desc, CS_INT Direction, const CS_CHAR* TableName
 
 CS_RETCODE blk_describe(CS_BLKDESC* Desc, CS_INT Item, CS_DATAFMT* Format)
 {
-    if (!LiveDesc(Desc)) return CS_FAIL;
+    ConnectionCall Call(Desc, "blk_describe");
+    if (!Call) return CS_FAIL;
     if (!Format) return BlkError(Desc, "blk_describe", MsgBadArgument, "No format given.");
     if (!Desc->Copy) return BlkError(Desc, "blk_describe", MsgBadSequence, "blk_init() must be called first.");
     if (Item < 1 || static_cast<size_t>(Item) > Desc->Columns.size())
@@ -231,7 +232,8 @@ CS_RETCODE blk_describe(CS_BLKDESC* Desc, CS_INT Item, CS_DATAFMT* Format)
 CS_RETCODE blk_bind(CS_BLKDESC* Desc, CS_INT Item, CS_DATAFMT* Format, CS_VOID* Buffer, CS_INT* DataLen,
                     CS_SMALLINT* Indicator)
 {
-    if (!LiveDesc(Desc)) return CS_FAIL;
+    ConnectionCall Call(Desc, "blk_bind");
+    if (!Call) return CS_FAIL;
     if (!Desc->Copy) return BlkError(Desc, "blk_bind", MsgBadSequence, "blk_init() must be called first.");
     if (Item < 1 || static_cast<size_t>(Item) > Desc->Columns.size())
         return BlkError(Desc, "blk_bind", MsgBadArgument, "Item " + std::to_string(Item) + " is not a column of the table.");
@@ -259,7 +261,8 @@ CS_RETCODE blk_bind(CS_BLKDESC* Desc, CS_INT Item, CS_DATAFMT* Format, CS_VOID* 
 
 CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
 {
-    if (!LiveDesc(Desc)) return CS_FAIL;
+    ConnectionCall Call(Desc, "blk_rowxfer");
+    if (!Call) return CS_FAIL;
     CS_CONNECTION* Con = Desc->Connection;
     if (!Desc->Copy) {
         if (Desc->Ended) return CS_END_DATA;
@@ -319,7 +322,8 @@ CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
 
 CS_RETCODE blk_rowxfer_mult(CS_BLKDESC* Desc, CS_INT* RowCount)
 {
-    if (!LiveDesc(Desc)) return CS_FAIL;
+    ConnectionCall Call(Desc, "blk_rowxfer_mult");
+    if (!Call) return CS_FAIL;
     if (!RowCount) return BlkError(Desc, "blk_rowxfer_mult", MsgBadArgument, "No row count given.");
     if (*RowCount < 0)
         return BlkError(Desc, "blk_rowxfer_mult", MsgBadArgument,
@@ -332,7 +336,8 @@ CS_RETCODE blk_rowxfer_mult(CS_BLKDESC* Desc, CS_INT* RowCount)
 CS_RETCODE blk_done(CS_BLKDESC* Desc, CS_INT Type, CS_INT* OutRow)
 {
     if (OutRow) *OutRow = 0;
-    if (!LiveDesc(Desc)) return CS_FAIL;
+    ConnectionCall Call(Desc, "blk_done");
+    if (!Call) return CS_FAIL;
     CS_CONNECTION* Con = Desc->Connection;
     if (Type != CS_BLK_BATCH && Type != CS_BLK_ALL && Type != CS_BLK_CANCEL)
         return BlkError(Desc, "blk_done", MsgBadArgument, "The type must be CS_BLK_BATCH, CS_BLK_ALL or CS_BLK_CANCEL.");

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 #include "openclient/handles.h"
+#include "openclient/messages.h"
 
 namespace oc {
 
@@ -80,6 +81,98 @@ bool IsLive(const void* Handle, HandleKind Kind)
     return It != Registry().end() && It->second == Kind;
 }
 
+namespace {
+
+// The connection of a live handle whose connection is live too; null else.
+// A handle is unregistered before it is freed, so under the registry's lock
+// a registered one may be read.
+CS_CONNECTION* LiveConnectionLocked(const void* Handle, HandleKind Kind)
+{
+    if (!Handle) return nullptr;
+    auto It = Registry().find(Handle);
+    if (It == Registry().end() || It->second != Kind) return nullptr;
+    CS_CONNECTION* Con = nullptr;
+    switch (Kind) {
+    case HandleKind::Connection: return static_cast<CS_CONNECTION*>(const_cast<void*>(Handle));
+    case HandleKind::Command: Con = static_cast<const CS_COMMAND*>(Handle)->Connection; break;
+    case HandleKind::BlkDesc: Con = static_cast<const CS_BLKDESC*>(Handle)->Connection; break;
+    default: return nullptr;
+    }
+    auto C = Registry().find(Con);
+    return C != Registry().end() && C->second == HandleKind::Connection ? Con : nullptr;
+}
+
+} // namespace
+
+ConnectionCall::ConnectionCall(CS_CONNECTION* Con, const char* Routine, bool Callable) : FRoutine(Routine)
+{
+    Enter(Con, HandleKind::Connection, Routine, Callable);
+}
+
+ConnectionCall::ConnectionCall(CS_COMMAND* Cmd, const char* Routine) : FRoutine(Routine)
+{
+    if (!Enter(Cmd, HandleKind::Command, Routine, false)) return;
+    FCmd = Cmd;
+    FOuterRunning = FCon->Running.exchange(Cmd);
+    FCanceled = TakeAttention(Cmd);
+}
+
+ConnectionCall::ConnectionCall(CS_BLKDESC* Desc, const char* Routine) : FRoutine(Routine)
+{
+    Enter(Desc, HandleKind::BlkDesc, Routine, false);
+}
+
+bool ConnectionCall::Enter(const void* Handle, HandleKind Kind, const char* Routine, bool Callable)
+{
+    std::shared_ptr<std::recursive_mutex> Lock;
+    CS_CONNECTION* Con = nullptr;
+    {
+        std::lock_guard<std::mutex> L(RegistryLock());
+        Con = LiveConnectionLocked(Handle, Kind);
+        if (!Con) return false;
+        Lock = Con->CallLock;
+    }
+    Lock->lock();
+    // Another thread's routine may have dropped the handle meanwhile.
+    bool Live = false;
+    {
+        std::lock_guard<std::mutex> L(RegistryLock());
+        Live = LiveConnectionLocked(Handle, Kind) == Con;
+    }
+    if (!Live) {
+        Lock->unlock();
+        return false;
+    }
+    if (Con->InTimeoutCallback && !Callable) {
+        ApiError(Con, Routine, MsgBadSequence,
+                 "This routine cannot be called from the callback of a time-out; the callback may call "
+                 "ct_cancel(CS_CANCEL_ATTN), ct_con_props and ct_diag.");
+        Lock->unlock();
+        return false;
+    }
+    FLock = std::move(Lock);
+    FCon = Con;
+    return true;
+}
+
+ConnectionCall::~ConnectionCall()
+{
+    if (!FCon) return;
+    // A connection routine may have dropped the connection: it is not touched then.
+    if (FTimed) FCon->WaitingRoutine = nullptr;
+    if (FCmd) FCon->Running.store(FOuterRunning);
+    FLock->unlock();
+}
+
+void ConnectionCall::Timed()
+{
+    if (!FCon || FCon->WaitingRoutine || FCon->Timeout == CS_NO_LIMIT || FCon->Timeout <= 0) return;
+    FTimed = true;
+    FCon->WaitingRoutine = FRoutine;
+    FCon->WaitUntil = std::chrono::steady_clock::now() + std::chrono::seconds(FCon->Timeout);
+    FCon->TimedOut = false;
+}
+
 size_t LiveHandles(HandleKind Kind)
 {
     std::lock_guard<std::mutex> L(RegistryLock());
@@ -94,8 +187,17 @@ CS_INT MessageNumber(CS_INT Layer, CS_INT Origin, CS_INT Severity, CS_INT Number
     return ((Layer & 0xff) << 24) | ((Origin & 0xff) << 16) | ((Severity & 0xff) << 8) | (Number & 0xff);
 }
 
-void ClientMessage(CS_CONTEXT* Ctx, CS_CONNECTION* Con, const char* Routine, CS_INT Layer, CS_INT Origin,
-                   CS_INT Severity, CS_INT Number, const std::string& Text)
+CS_CLIENTMSG_FUNC ClientCallback(CS_CONTEXT* Ctx, CS_CONNECTION* Con)
+{
+    if (!Ctx && Con) Ctx = Con->Context;
+    const DiagQueue* Q = Con ? &Con->Diag : (Ctx ? &Ctx->CtDiag : nullptr);
+    if (!Q || Q->Inline) return nullptr;
+    if (Con && Con->ClientMsgCbSet) return Con->ClientMsgCb;
+    return Ctx ? Ctx->ClientMsgCb : nullptr;
+}
+
+CS_RETCODE ClientMessage(CS_CONTEXT* Ctx, CS_CONNECTION* Con, const char* Routine, CS_INT Layer, CS_INT Origin,
+                         CS_INT Severity, CS_INT Number, const std::string& Text)
 {
     CS_CLIENTMSG M;
     std::memset(&M, 0, sizeof(M));
@@ -109,19 +211,14 @@ void ClientMessage(CS_CONTEXT* Ctx, CS_CONNECTION* Con, const char* Routine, CS_
     M.sqlstatelen = 0;
     if (!Ctx && Con) Ctx = Con->Context;
     DebugTrace(Ctx, Con, CS_DBG_ERROR, "client message " + std::to_string(M.msgnumber) + ": " + Whole);
+    if (CS_CLIENTMSG_FUNC Cb = ClientCallback(Ctx, Con)) return Cb(Ctx, Con, &M);
     DiagQueue* Q = Con ? &Con->Diag : (Ctx ? &Ctx->CtDiag : nullptr);
-    CS_CLIENTMSG_FUNC Cb = nullptr;
-    if (Con && Con->ClientMsgCbSet) Cb = Con->ClientMsgCb;
-    else if (Ctx) Cb = Ctx->ClientMsgCb;
-    if (Q && !Q->Inline && Cb) {
-        Cb(Ctx, Con, &M);
-        return;
-    }
-    if (!Q) return;
+    if (!Q) return CS_SUCCEED;
     // The context's queue is shared by the threads of its connections.
     std::unique_lock<std::mutex> L;
     if (Q == &Ctx->CtDiag) L = std::unique_lock<std::mutex>(Ctx->Lock);
     if (!Full(*Q, Q->Client.size())) Q->Client.push_back(M);
+    return CS_SUCCEED;
 }
 
 CS_RETCODE ApiError(CS_CONNECTION* Con, const char* Routine, CS_INT Number, const std::string& Text)

@@ -79,6 +79,26 @@ bool TakeAttention(CS_COMMAND* Cmd)
     return true;
 }
 
+void InterruptRunning(CS_CONNECTION* Con, CS_COMMAND* Cmd)
+{
+    Con->AttentionsUnderWay.fetch_add(1);
+    if (srv::Session* S = Con->AttentionSession.load())
+        if (!Cmd || Con->Running.load() == Cmd) S->Interrupt();
+    Con->AttentionsUnderWay.fetch_sub(1);
+}
+
+CS_RETCODE AfterWait(CS_COMMAND* Cmd, CS_RETCODE R, bool TakeAttn)
+{
+    CS_CONNECTION* Con = Cmd->Connection;
+    if (Con->TimedOut) {
+        Con->TimedOut = false;
+        CancelCommand(Cmd);
+        return CS_FAIL;
+    }
+    if (TakeAttn && TakeAttention(Cmd)) return CS_CANCELED;
+    return R;
+}
+
 void ForgetSession(CS_CONNECTION* Con)
 {
     for (CS_COMMAND* Cmd : Con->Commands) {
@@ -149,14 +169,6 @@ std::string TracedLanguage(const std::string& Text)
     if (lower.find("sp_addlogin") != std::string::npos || lower.find("sp_password") != std::string::npos)
         return "(text withheld: it carries a password)";
     return Text;
-}
-
-// A live command; what an attention marked on it is discarded first.
-bool LiveCommand(CS_COMMAND* Cmd)
-{
-    if (!IsLive(Cmd, HandleKind::Command) || !IsLive(Cmd->Connection, HandleKind::Connection)) return false;
-    TakeAttention(Cmd);
-    return true;
 }
 
 CS_RETCODE NotIdle(CS_COMMAND* Cmd, const char* Routine)
@@ -308,11 +320,10 @@ extern "C" {
 
 CS_RETCODE ct_cmd_alloc(CS_CONNECTION* Connection, CS_COMMAND** Command)
 {
-    if (!Command) return IsLive(Connection, HandleKind::Connection)
-                             ? ApiError(Connection, "ct_cmd_alloc", MsgBadArgument, "No place for the handle.")
-                             : CS_FAIL;
+    ConnectionCall Call(Connection, "ct_cmd_alloc");
+    if (!Command) return Call ? ApiError(Connection, "ct_cmd_alloc", MsgBadArgument, "No place for the handle.") : CS_FAIL;
     *Command = nullptr;
-    if (!IsLive(Connection, HandleKind::Connection)) return CS_FAIL;
+    if (!Call) return CS_FAIL;
     CS_COMMAND* Cmd = new CS_COMMAND;
     Cmd->Connection = Connection;
     RegisterHandle(Cmd, HandleKind::Command);
@@ -323,7 +334,8 @@ CS_RETCODE ct_cmd_alloc(CS_CONNECTION* Connection, CS_COMMAND** Command)
 
 CS_RETCODE ct_cmd_drop(CS_COMMAND* Command)
 {
-    if (!LiveCommand(Command)) return CS_FAIL;
+    ConnectionCall Call(Command, "ct_cmd_drop");
+    if (!Call) return CS_FAIL;
     CS_CONNECTION* Con = Command->Connection;
     if (Command->Sent && !Command->Steps.empty() && Command->Steps.front().Kind != Step::EndResults)
         return NotIdle(Command, "ct_cmd_drop");
@@ -352,7 +364,8 @@ CS_RETCODE ct_cmd_drop(CS_COMMAND* Command)
 CS_RETCODE ct_cmd_props(CS_COMMAND* Command, CS_INT Action, CS_INT Property, CS_VOID* Buffer, CS_INT BufLen,
                         CS_INT* OutLen)
 {
-    if (!LiveCommand(Command)) return CS_FAIL;
+    ConnectionCall Call(Command, "ct_cmd_props");
+    if (!Call) return CS_FAIL;
     CS_CONNECTION* Con = Command->Connection;
     auto PutInt = [&](CS_INT V) {
         if (!Buffer) return ApiError(Con, "ct_cmd_props", MsgBadArgument, "No buffer.");
@@ -395,7 +408,8 @@ CS_RETCODE ct_cmd_props(CS_COMMAND* Command, CS_INT Action, CS_INT Property, CS_
 
 CS_RETCODE ct_command(CS_COMMAND* Command, CS_INT Type, const CS_CHAR* Buffer, CS_INT BufLen, CS_INT Option)
 {
-    if (!LiveCommand(Command)) return CS_FAIL;
+    ConnectionCall Call(Command, "ct_command");
+    if (!Call) return CS_FAIL;
     CS_CONNECTION* Con = Command->Connection;
     if (Command->Sent) return NotIdle(Command, "ct_command");
     std::string Text;
@@ -435,7 +449,8 @@ CS_RETCODE ct_command(CS_COMMAND* Command, CS_INT Type, const CS_CHAR* Buffer, C
 CS_RETCODE ct_cursor(CS_COMMAND* Command, CS_INT Type, const CS_CHAR* Name, CS_INT NameLen, const CS_CHAR* Text,
                      CS_INT TextLen, CS_INT Option)
 {
-    if (!LiveCommand(Command)) return CS_FAIL;
+    ConnectionCall Call(Command, "ct_cursor");
+    if (!Call) return CS_FAIL;
     CS_CONNECTION* Con = Command->Connection;
     const bool Nested = Command->Sent && Command->ResultType == CS_CURSOR_RESULT && !Command->NestedActive &&
                         (Type == CS_CURSOR_UPDATE || Type == CS_CURSOR_DELETE);
@@ -525,7 +540,8 @@ CS_RETCODE ct_cursor(CS_COMMAND* Command, CS_INT Type, const CS_CHAR* Name, CS_I
 CS_RETCODE ct_dynamic(CS_COMMAND* Command, CS_INT Type, const CS_CHAR* Id, CS_INT IdLen, const CS_CHAR* Buffer,
                       CS_INT BufLen)
 {
-    if (!LiveCommand(Command)) return CS_FAIL;
+    ConnectionCall Call(Command, "ct_dynamic");
+    if (!Call) return CS_FAIL;
     CS_CONNECTION* Con = Command->Connection;
     if (Command->Sent) return NotIdle(Command, "ct_dynamic");
     if (Command->Initiated) return ApiError(Con, "ct_dynamic", MsgBadSequence, "A command has already been initiated.");
@@ -575,7 +591,8 @@ CS_RETCODE ct_dynamic(CS_COMMAND* Command, CS_INT Type, const CS_CHAR* Id, CS_IN
 CS_RETCODE ct_param(CS_COMMAND* Command, CS_DATAFMT* Format, const CS_VOID* Data, CS_INT DataLen,
                     CS_SMALLINT Indicator)
 {
-    if (!LiveCommand(Command)) return CS_FAIL;
+    ConnectionCall Call(Command, "ct_param");
+    if (!Call) return CS_FAIL;
     CS_CONNECTION* Con = Command->Connection;
     if (Command->Sent && !Command->NestedInitiated) return NotIdle(Command, "ct_param");
     if (!Command->Initiated && !Command->NestedInitiated)
@@ -604,9 +621,12 @@ CS_RETCODE ct_param(CS_COMMAND* Command, CS_DATAFMT* Format, const CS_VOID* Data
     return CS_SUCCEED;
 }
 
-CS_RETCODE ct_send(CS_COMMAND* Command)
+} // extern "C"
+
+namespace {
+
+CS_RETCODE Send(CS_COMMAND* Command)
 {
-    if (!LiveCommand(Command)) return CS_FAIL;
     CS_CONNECTION* Con = Command->Connection;
     if (Command->NestedInitiated) {
         if (!Con->Connected()) return ApiError(Con, "ct_send", MsgNotConnected, kTextNotConnected);
@@ -677,6 +697,20 @@ CS_RETCODE ct_send(CS_COMMAND* Command)
     Command->Params.clear();
     Command->CursorOps.clear();
     return CS_SUCCEED;
+}
+
+} // namespace
+
+extern "C" {
+
+CS_RETCODE ct_send(CS_COMMAND* Command)
+{
+    ConnectionCall Call(Command, "ct_send");
+    if (!Call) return CS_FAIL;
+    // Statements may run here (a prepared one, a cursor's open); an
+    // attention met is reported by ct_results.
+    Call.Timed();
+    return AfterWait(Command, Send(Command), false);
 }
 
 } // extern "C"

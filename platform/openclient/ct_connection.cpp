@@ -3,6 +3,7 @@
 // closing, server options and the inline message queues.
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include "openclient/directory.h"
 #include "openclient/handles.h"
 #include "openclient/messages.h"
@@ -67,8 +68,6 @@ CS_RETCODE TextProp(CS_CONNECTION* Con, CS_INT Action, std::string& Field, CS_VO
         std::string V;
         if (!TextArg(static_cast<const CS_CHAR*>(Buffer), BufLen, V))
             return PropFail(Con, "The text or its length is not valid.");
-        const size_t Nul = V.find('\0');
-        if (Nul != std::string::npos) V.resize(Nul);
         if (V.size() > MaxLen) return PropFail(Con, "The text is too long.");
         Field = V;
         return CS_SUCCEED;
@@ -82,6 +81,18 @@ CS_RETCODE TextProp(CS_CONNECTION* Con, CS_INT Action, std::string& Field, CS_VO
     default:
         return PropFail(Con, "Unknown action.");
     }
+}
+
+// A user name or password is taken whole: one whose given length holds a NUL
+// is refused, as cutting it there would log in with another text. (Only the
+// bytes up to the first NUL are read.)
+CS_RETCODE LoginTextProp(CS_CONNECTION* Con, CS_INT Action, std::string& Field, CS_VOID* Buffer, CS_INT BufLen,
+                         CS_INT* OutLen, const char* What)
+{
+    if (Action == CS_SET && Buffer && BufLen > 0 &&
+        strnlen(static_cast<const char*>(Buffer), static_cast<size_t>(BufLen)) < static_cast<size_t>(BufLen))
+        return PropFail(Con, std::string("The ") + What + " holds a NUL character.");
+    return TextProp(Con, Action, Field, Buffer, BufLen, OutLen, 30);
 }
 
 // Properties that go into the login record cannot change on an open connection.
@@ -161,6 +172,8 @@ void ReleaseSession(CS_CONTEXT* Ctx)
     --Ctx->Sessions;
 }
 
+void WatchTimeout(CS_CONNECTION* Con);
+
 // Opens the session of the server Name for Con, whose place among the
 // context's connections is taken.
 CS_RETCODE Connect(CS_CONNECTION* Con, const std::string& Name)
@@ -220,10 +233,57 @@ CS_RETCODE Connect(CS_CONNECTION* Con, const std::string& Name)
     Con->Session = std::move(Session);
     Con->Dead = false;
     Con->ServerName = Name;
+    SessionOpened(Con);
     return CS_SUCCEED;
 }
 
+// The session's look at a running command. Once the routine waiting for it
+// has waited CS_TIMEOUT seconds, the client is told that the read timed out
+// and answers: its client-message callback with CS_SUCCEED waits another
+// period, with CS_FAIL gives up (the statement stops, the routine fails and
+// the command is cancelled; the connection stays usable), and it may call
+// ct_cancel(CS_CANCEL_ATTN) to end the routine with CS_CANCELED. Under
+// inline handling CS_DIAG_TIMEOUT answers (CS_TRUE: give up); with neither,
+// nobody asks to wait, and the routine gives up.
+void WatchTimeout(CS_CONNECTION* Con)
+{
+    if (!Con->WaitingRoutine || Con->InTimeoutCallback || Con->TimedOut) return;
+    if (std::chrono::steady_clock::now() < Con->WaitUntil) return;
+    const CS_CLIENTMSG_FUNC Callback = ClientCallback(Con->Context, Con);
+    Con->InTimeoutCallback = true;
+    const CS_RETCODE Answer = ClientMessage(Con->Context, Con, Con->WaitingRoutine, LayerUserApi, OriginInternal,
+                                            CS_SV_RETRY_FAIL, MsgTimeout, kTextTimeout);
+    Con->InTimeoutCallback = false;
+    const bool WaitOn = Callback ? Answer == CS_SUCCEED : Con->Diag.Inline && Con->DiagTimeout != CS_TRUE;
+    if (WaitOn && Con->Timeout > 0) {
+        Con->WaitUntil = std::chrono::steady_clock::now() + std::chrono::seconds(Con->Timeout);
+        return;
+    }
+    if (WaitOn) {
+        Con->WaitingRoutine = nullptr;   // the callback lifted the limit
+        return;
+    }
+    Con->TimedOut = true;
+    Con->Session->Interrupt();
+}
+
 } // namespace
+
+namespace oc {
+
+void SessionOpened(CS_CONNECTION* Con)
+{
+    Con->Session->SetWatch([Con] { WatchTimeout(Con); });
+    Con->AttentionSession.store(Con->Session.get());
+}
+
+void SessionClosing(CS_CONNECTION* Con)
+{
+    Con->AttentionSession.store(nullptr);
+    while (Con->AttentionsUnderWay.load() > 0) std::this_thread::yield();
+}
+
+} // namespace oc
 
 extern "C" {
 
@@ -252,7 +312,8 @@ CS_RETCODE ct_con_alloc(CS_CONTEXT* Context, CS_CONNECTION** Connection)
 
 CS_RETCODE ct_con_drop(CS_CONNECTION* Connection)
 {
-    if (!IsLive(Connection, HandleKind::Connection)) return CS_FAIL;
+    ConnectionCall Call(Connection, "ct_con_drop");
+    if (!Call) return CS_FAIL;
     if (Connection->Connected())
         return ApiError(Connection, "ct_con_drop", MsgBadSequence, "The connection must be closed first (ct_close).");
     DropCommands(Connection);
@@ -276,13 +337,14 @@ CS_RETCODE ct_con_props(CS_CONNECTION* Connection, CS_INT Action, CS_INT Propert
                         CS_INT* OutLen)
 {
     CS_CONNECTION* Con = Connection;
-    if (!IsLive(Con, HandleKind::Connection)) return CS_FAIL;
+    ConnectionCall Call(Con, "ct_con_props", true);
+    if (!Call) return CS_FAIL;
     if (Action != CS_SET && Action != CS_GET && Action != CS_CLEAR) return PropFail(Con, "Unknown action.");
     if (Action != CS_GET && Con->Connected() && LoginProperty(Property))
         return ApiError(Con, "ct_con_props", MsgBadSequence, "This property cannot be changed on an open connection.");
     switch (Property) {
-    case CS_USERNAME: return TextProp(Con, Action, Con->UserName, Buffer, BufLen, OutLen, 30);
-    case CS_PASSWORD: return TextProp(Con, Action, Con->Password, Buffer, BufLen, OutLen, 30);
+    case CS_USERNAME: return LoginTextProp(Con, Action, Con->UserName, Buffer, BufLen, OutLen, "user name");
+    case CS_PASSWORD: return LoginTextProp(Con, Action, Con->Password, Buffer, BufLen, OutLen, "password");
     case CS_APPNAME: return TextProp(Con, Action, Con->AppName, Buffer, BufLen, OutLen, 30);
     case CS_HOSTNAME: return TextProp(Con, Action, Con->HostName, Buffer, BufLen, OutLen, 30);
     case CS_TRANSACTION_NAME: return TextProp(Con, Action, Con->TransactionName, Buffer, BufLen, OutLen);
@@ -372,7 +434,8 @@ CS_RETCODE ct_con_props(CS_CONNECTION* Connection, CS_INT Action, CS_INT Propert
 CS_RETCODE ct_connect(CS_CONNECTION* Connection, const CS_CHAR* ServerName, CS_INT NameLen)
 {
     CS_CONNECTION* Con = Connection;
-    if (!IsLive(Con, HandleKind::Connection)) return CS_FAIL;
+    ConnectionCall Call(Con, "ct_connect");
+    if (!Call) return CS_FAIL;
     if (Con->Session) return ApiError(Con, "ct_connect", MsgBadSequence, "The connection is already open.");
     std::string Name;
     if (!TextArg(ServerName, NameLen, Name)) return ApiError(Con, "ct_connect", MsgBadArgument, "The server name length is not valid.");
@@ -395,7 +458,8 @@ CS_RETCODE ct_connect(CS_CONNECTION* Connection, const CS_CHAR* ServerName, CS_I
 CS_RETCODE ct_close(CS_CONNECTION* Connection, CS_INT Option)
 {
     CS_CONNECTION* Con = Connection;
-    if (!IsLive(Con, HandleKind::Connection)) return CS_FAIL;
+    ConnectionCall Call(Con, "ct_close");
+    if (!Call) return CS_FAIL;
     if (Option != CS_UNUSED && Option != CS_FORCE_CLOSE)
         return ApiError(Con, "ct_close", MsgBadArgument, "The option must be CS_UNUSED or CS_FORCE_CLOSE.");
     if (!Con->Session) return ApiError(Con, "ct_close", MsgBadSequence, kTextNotConnected);
@@ -408,6 +472,7 @@ CS_RETCODE ct_close(CS_CONNECTION* Connection, CS_INT Option)
                             "Results are pending on the connection; cancel them or use CS_FORCE_CLOSE.");
     }
     ForgetSession(Con);
+    SessionClosing(Con);
     Con->Session.reset();
     Con->Server.reset();
     Con->Dead = false;
@@ -420,7 +485,8 @@ CS_RETCODE ct_options(CS_CONNECTION* Connection, CS_INT Action, CS_INT Option, C
 {
     (void)ParamLen;
     CS_CONNECTION* Con = Connection;
-    if (!IsLive(Con, HandleKind::Connection)) return CS_FAIL;
+    ConnectionCall Call(Con, "ct_options");
+    if (!Call) return CS_FAIL;
     if (Action != CS_SET && Action != CS_GET && Action != CS_CLEAR)
         return ApiError(Con, "ct_options", MsgBadArgument, "Unknown action.");
     srv::Option O{};
@@ -461,7 +527,8 @@ CS_RETCODE ct_options(CS_CONNECTION* Connection, CS_INT Action, CS_INT Option, C
 CS_RETCODE ct_diag(CS_CONNECTION* Connection, CS_INT Operation, CS_INT Type, CS_INT Index, CS_VOID* Buffer)
 {
     CS_CONNECTION* Con = Connection;
-    if (!IsLive(Con, HandleKind::Connection)) return CS_FAIL;
+    ConnectionCall Call(Con, "ct_diag", true);
+    if (!Call) return CS_FAIL;
     DiagQueue& Q = Con->Diag;
     const bool Client = Type == CS_CLIENTMSG_TYPE, Server = Type == CS_SERVERMSG_TYPE, All = Type == CS_ALLMSG_TYPE;
     switch (Operation) {

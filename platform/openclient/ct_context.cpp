@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 #include "openclient/directory.h"
 #include "openclient/handles.h"
@@ -152,6 +153,10 @@ CS_RETCODE ct_exit(CS_CONTEXT* Context, CS_INT Option)
     // Closes and drops every connection of the context.
     for (auto It = Connections.rbegin(); It != Connections.rend(); ++It) {
         CS_CONNECTION* Con = *It;
+        // Its lock is taken again by the two routines: a routine of another
+        // thread on it ends first.
+        ConnectionCall Call(Con, "ct_exit");
+        if (!Call) continue;
         if (Con->Session) ct_close(Con, CS_FORCE_CLOSE);
         ct_con_drop(Con);
     }
@@ -212,7 +217,9 @@ CS_RETCODE ct_config(CS_CONTEXT* Context, CS_INT Action, CS_INT Property, CS_VOI
 CS_RETCODE ct_callback(CS_CONTEXT* Context, CS_CONNECTION* Connection, CS_INT Action, CS_INT Type, CS_VOID* Func)
 {
     const bool OnConnection = Connection != nullptr;
-    if (OnConnection && !IsLive(Connection, HandleKind::Connection)) return CS_FAIL;
+    std::optional<ConnectionCall> Call;
+    if (OnConnection) Call.emplace(Connection, "ct_callback", true);
+    if (OnConnection && !*Call) return CS_FAIL;
     if (!OnConnection && !IsLive(Context, HandleKind::Context)) return CS_FAIL;
     CS_CONTEXT* Ctx = OnConnection ? Connection->Context : Context;
     if (Action != CS_SET && Action != CS_GET) {
@@ -267,7 +274,9 @@ CS_RETCODE ct_callback(CS_CONTEXT* Context, CS_CONNECTION* Connection, CS_INT Ac
 CS_RETCODE ct_debug(CS_CONTEXT* Context, CS_CONNECTION* Connection, CS_INT Operation, CS_INT Flag,
                     const CS_CHAR* FileName, CS_INT FileNameLen)
 {
-    if (Connection && !IsLive(Connection, HandleKind::Connection)) return CS_FAIL;
+    std::optional<ConnectionCall> Call;
+    if (Connection) Call.emplace(Connection, "ct_debug", true);
+    if (Connection && !*Call) return CS_FAIL;
     if (!Connection && !IsLive(Context, HandleKind::Context)) return CS_FAIL;
     CS_CONTEXT* Ctx = Connection ? Connection->Context : Context;
     auto Fail = [&](const std::string& Text) {
@@ -324,7 +333,8 @@ CS_RETCODE ct_debug(CS_CONTEXT* Context, CS_CONNECTION* Connection, CS_INT Opera
 CS_RETCODE ct_ds_lookup(CS_CONNECTION* Connection, CS_INT Action, CS_INT* ReqId, CS_DS_LOOKUP_INFO* Info,
                         CS_VOID* UserData)
 {
-    if (!IsLive(Connection, HandleKind::Connection)) return CS_FAIL;
+    ConnectionCall Call(Connection, "ct_ds_lookup");
+    if (!Call) return CS_FAIL;
     if (Action != CS_SET) return ApiError(Connection, "ct_ds_lookup", MsgBadArgument, "Only CS_SET is supported.");
     if (!Info || !Info->objclass) return ApiError(Connection, "ct_ds_lookup", MsgBadArgument, "No object class given.");
     const CS_OID& Oid = *Info->objclass;
@@ -405,7 +415,8 @@ CS_RETCODE ct_ds_objinfo(CS_DS_OBJECT* Object, CS_INT Action, CS_INT ObjInfo, CS
 
 CS_RETCODE ct_ds_dropobj(CS_CONNECTION* Connection, CS_DS_OBJECT* Object)
 {
-    if (!IsLive(Connection, HandleKind::Connection)) return CS_FAIL;
+    ConnectionCall Call(Connection, "ct_ds_dropobj");
+    if (!Call) return CS_FAIL;
     if (!IsLive(Object, HandleKind::DsObject)) return ApiError(Connection, "ct_ds_dropobj", MsgBadHandle, kTextBadHandle);
     DropDsObject(Object);
     return CS_SUCCEED;

@@ -10,16 +10,6 @@ using namespace oc;
 
 namespace {
 
-// A live command; Canceled (when given) says that an attention marked on it
-// has just been discarded, which ct_results and ct_fetch report.
-bool LiveCommand(CS_COMMAND* Cmd, bool* Canceled = nullptr)
-{
-    if (!IsLive(Cmd, HandleKind::Command) || !IsLive(Cmd->Connection, HandleKind::Connection)) return false;
-    const bool Taken = TakeAttention(Cmd);
-    if (Canceled) *Canceled = Taken;
-    return true;
-}
-
 bool IsFetchableType(CS_INT T)
 {
     return T == CS_ROW_RESULT || T == CS_CURSOR_RESULT || T == CS_COMPUTE_RESULT || T == CS_STATUS_RESULT ||
@@ -296,11 +286,12 @@ CS_INT OpCode(srv::ComputeOp Op)
 
 extern "C" {
 
-CS_RETCODE ct_results(CS_COMMAND* Command, CS_INT* ResultType)
+} // extern "C"
+
+namespace {
+
+CS_RETCODE Results(CS_COMMAND* Command, CS_INT* ResultType)
 {
-    bool Canceled = false;
-    if (!LiveCommand(Command, &Canceled)) return CS_FAIL;
-    if (Canceled) return CS_CANCELED;
     CS_COMMAND* Cmd = Command;
     CS_CONNECTION* Con = Cmd->Connection;
     if (!ResultType) return ApiError(Con, "ct_results", MsgBadArgument, "No place for the result type.");
@@ -338,9 +329,23 @@ CS_RETCODE ct_results(CS_COMMAND* Command, CS_INT* ResultType)
     return ReadStream(Cmd, ResultType, Previous);
 }
 
+} // namespace
+
+extern "C" {
+
+CS_RETCODE ct_results(CS_COMMAND* Command, CS_INT* ResultType)
+{
+    ConnectionCall Call(Command, "ct_results");
+    if (!Call) return CS_FAIL;
+    if (Call.Canceled()) return CS_CANCELED;
+    Call.Timed();
+    return AfterWait(Command, Results(Command, ResultType), true);
+}
+
 CS_RETCODE ct_res_info(CS_COMMAND* Command, CS_INT Type, CS_VOID* Buffer, CS_INT BufLen, CS_INT* OutLen)
 {
-    if (!LiveCommand(Command)) return CS_FAIL;
+    ConnectionCall Call(Command, "ct_res_info");
+    if (!Call) return CS_FAIL;
     CS_COMMAND* Cmd = Command;
     CS_CONNECTION* Con = Cmd->Connection;
     if (!Buffer) return ApiError(Con, "ct_res_info", MsgBadArgument, "No buffer.");
@@ -391,7 +396,8 @@ CS_RETCODE ct_res_info(CS_COMMAND* Command, CS_INT Type, CS_VOID* Buffer, CS_INT
 
 CS_RETCODE ct_describe(CS_COMMAND* Command, CS_INT Item, CS_DATAFMT* Format)
 {
-    if (!LiveCommand(Command)) return CS_FAIL;
+    ConnectionCall Call(Command, "ct_describe");
+    if (!Call) return CS_FAIL;
     CS_COMMAND* Cmd = Command;
     if (!Format) return ApiError(Cmd->Connection, "ct_describe", MsgBadArgument, "No format given.");
     if (!Cmd->Sent || !(IsFetchableType(Cmd->ResultType) || Cmd->ResultType == CS_DESCRIBE_RESULT))
@@ -412,7 +418,8 @@ CS_RETCODE ct_describe(CS_COMMAND* Command, CS_INT Item, CS_DATAFMT* Format)
 CS_RETCODE ct_bind(CS_COMMAND* Command, CS_INT Item, CS_DATAFMT* Format, CS_VOID* Buffer, CS_INT* Copied,
                    CS_SMALLINT* Indicator)
 {
-    if (!LiveCommand(Command)) return CS_FAIL;
+    ConnectionCall Call(Command, "ct_bind");
+    if (!Call) return CS_FAIL;
     CS_COMMAND* Cmd = Command;
     CS_CONNECTION* Con = Cmd->Connection;
     if (!Cmd->Sent || !IsFetchableType(Cmd->ResultType))
@@ -439,12 +446,12 @@ CS_RETCODE ct_bind(CS_COMMAND* Command, CS_INT Item, CS_DATAFMT* Format, CS_VOID
     return CS_SUCCEED;
 }
 
-CS_RETCODE ct_fetch(CS_COMMAND* Command, CS_INT Type, CS_INT Offset, CS_INT Option, CS_INT* RowsRead)
+} // extern "C"
+
+namespace {
+
+CS_RETCODE Fetch(CS_COMMAND* Command, CS_INT Type, CS_INT Offset, CS_INT Option, CS_INT* RowsRead)
 {
-    if (RowsRead) *RowsRead = 0;
-    bool Canceled = false;
-    if (!LiveCommand(Command, &Canceled)) return CS_FAIL;
-    if (Canceled) return CS_CANCELED;
     CS_COMMAND* Cmd = Command;
     CS_CONNECTION* Con = Cmd->Connection;
     if (Type != CS_UNUSED || Offset != CS_UNUSED || Option != CS_UNUSED)
@@ -483,35 +490,52 @@ CS_RETCODE ct_fetch(CS_COMMAND* Command, CS_INT Type, CS_INT Offset, CS_INT Opti
     return FillBinds(Cmd);
 }
 
+} // namespace
+
+extern "C" {
+
+CS_RETCODE ct_fetch(CS_COMMAND* Command, CS_INT Type, CS_INT Offset, CS_INT Option, CS_INT* RowsRead)
+{
+    if (RowsRead) *RowsRead = 0;
+    ConnectionCall Call(Command, "ct_fetch");
+    if (!Call) return CS_FAIL;
+    if (Call.Canceled()) return CS_CANCELED;
+    Call.Timed();
+    const CS_RETCODE Got = Fetch(Command, Type, Offset, Option, RowsRead);
+    const CS_RETCODE R = AfterWait(Command, Got, true);
+    if (R != Got && RowsRead) *RowsRead = 0;
+    return R;
+}
+
 CS_RETCODE ct_cancel(CS_CONNECTION* Connection, CS_COMMAND* Command, CS_INT Type)
 {
     if (Type == CS_CANCEL_ATTN) {
-        // Meant for callbacks and signal handlers, which may have interrupted
-        // a call on this very command: only a mark is set, without a lock or
-        // an allocation, and the next call on the command (or connection)
-        // discards the results.
+        // Meant for other threads, callbacks and signal handlers, which may
+        // have interrupted a call on this very command: without a lock or an
+        // allocation, a mark is set (the next call on the command or
+        // connection discards the results) and the statement in progress is
+        // told to stop.
         if ((Connection != nullptr) == (Command != nullptr)) return CS_FAIL;
         if (Connection) {
             if (!Connection->Mark.Is(LiveMark::Connection)) return CS_FAIL;
             Connection->Attention.store(true);
+            InterruptRunning(Connection, nullptr);
         } else {
             if (!Command->Mark.Is(LiveMark::Command)) return CS_FAIL;
             Command->Attention.store(true);
+            InterruptRunning(Command->Connection, Command);
         }
         return CS_SUCCEED;
     }
     if (Connection && Command) {
-        if (IsLive(Connection, HandleKind::Connection))
-            return ApiError(Connection, "ct_cancel", MsgBadArgument, "Give either a connection or a command.");
-        return CS_FAIL;
-    }
-    if (Type != CS_CANCEL_ALL && Type != CS_CANCEL_CURRENT) {
-        CS_CONNECTION* C = Connection ? Connection : (LiveCommand(Command) ? Command->Connection : nullptr);
-        if (C && IsLive(C, HandleKind::Connection)) return ApiError(C, "ct_cancel", MsgBadArgument, "Unknown cancel type.");
-        return CS_FAIL;
+        ConnectionCall Call(Connection, "ct_cancel");
+        return Call ? ApiError(Connection, "ct_cancel", MsgBadArgument, "Give either a connection or a command.") : CS_FAIL;
     }
     if (Connection) {
-        if (!IsLive(Connection, HandleKind::Connection)) return CS_FAIL;
+        ConnectionCall Call(Connection, "ct_cancel");
+        if (!Call) return CS_FAIL;
+        if (Type != CS_CANCEL_ALL && Type != CS_CANCEL_CURRENT)
+            return ApiError(Connection, "ct_cancel", MsgBadArgument, "Unknown cancel type.");
         if (Type == CS_CANCEL_CURRENT)
             return ApiError(Connection, "ct_cancel", MsgBadArgument, "CS_CANCEL_CURRENT needs a command.");
         TakeAttention(Connection);
@@ -521,8 +545,11 @@ CS_RETCODE ct_cancel(CS_CONNECTION* Connection, CS_COMMAND* Command, CS_INT Type
         }
         return CS_SUCCEED;
     }
-    if (!LiveCommand(Command)) return CS_FAIL;
+    ConnectionCall Call(Command, "ct_cancel");
+    if (!Call) return CS_FAIL;
     CS_COMMAND* Cmd = Command;
+    if (Type != CS_CANCEL_ALL && Type != CS_CANCEL_CURRENT)
+        return ApiError(Cmd->Connection, "ct_cancel", MsgBadArgument, "Unknown cancel type.");
     if (Type != CS_CANCEL_CURRENT) {
         CancelCommand(Cmd);
         return CS_SUCCEED;
@@ -548,7 +575,8 @@ CS_RETCODE ct_cancel(CS_CONNECTION* Connection, CS_COMMAND* Command, CS_INT Type
 
 CS_RETCODE ct_get_data(CS_COMMAND* Command, CS_INT Item, CS_VOID* Buffer, CS_INT BufLen, CS_INT* OutLen)
 {
-    if (!LiveCommand(Command)) return CS_FAIL;
+    ConnectionCall Call(Command, "ct_get_data");
+    if (!Call) return CS_FAIL;
     CS_COMMAND* Cmd = Command;
     CS_CONNECTION* Con = Cmd->Connection;
     if (OutLen) *OutLen = 0;
@@ -588,7 +616,8 @@ CS_RETCODE ct_get_data(CS_COMMAND* Command, CS_INT Item, CS_VOID* Buffer, CS_INT
 
 CS_RETCODE ct_data_info(CS_COMMAND* Command, CS_INT Action, CS_INT Item, CS_IODESC* IoDesc)
 {
-    if (!LiveCommand(Command)) return CS_FAIL;
+    ConnectionCall Call(Command, "ct_data_info");
+    if (!Call) return CS_FAIL;
     CS_COMMAND* Cmd = Command;
     CS_CONNECTION* Con = Cmd->Connection;
     if (!IoDesc) return ApiError(Con, "ct_data_info", MsgBadArgument, "No descriptor given.");
@@ -622,7 +651,8 @@ CS_RETCODE ct_data_info(CS_COMMAND* Command, CS_INT Action, CS_INT Item, CS_IODE
 CS_RETCODE ct_compute_info(CS_COMMAND* Command, CS_INT Type, CS_INT Item, CS_VOID* Buffer, CS_INT BufLen,
                            CS_INT* OutLen)
 {
-    if (!LiveCommand(Command)) return CS_FAIL;
+    ConnectionCall Call(Command, "ct_compute_info");
+    if (!Call) return CS_FAIL;
     CS_COMMAND* Cmd = Command;
     CS_CONNECTION* Con = Cmd->Connection;
     if (!Buffer) return ApiError(Con, "ct_compute_info", MsgBadArgument, "No buffer.");

@@ -3,6 +3,7 @@
 // the diagnostic queues. Internal to the openclient library.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -117,9 +118,29 @@ struct Binding {
 
 struct _cs_connection {
     oc::LiveMark Mark{oc::LiveMark::Connection};
+    // Routines on the connection, its commands and its bulk descriptors run
+    // one at a time, whichever threads call them: each holds this lock for
+    // its whole run (oc::ConnectionCall). Re-entrant, as a callback may call
+    // routines of the connection; shared, so that a routine waiting for it
+    // outlives a drop of the connection meanwhile.
+    std::shared_ptr<std::recursive_mutex> CallLock = std::make_shared<std::recursive_mutex>();
     // ct_cancel(CS_CANCEL_ATTN): the results of every command are discarded
     // at the next call on the connection or one of its commands.
     std::atomic<bool> Attention{false};
+    // What an attention reaches without the lock: the open session, stopped
+    // when the attention is for the connection or for the command whose
+    // routine runs; ct_close waits for the attentions under way before the
+    // session goes.
+    std::atomic<srv::Session*> AttentionSession{nullptr};
+    std::atomic<CS_COMMAND*> Running{nullptr};
+    std::atomic<int> AttentionsUnderWay{0};
+    // CS_TIMEOUT: while a routine waits for the server (WaitingRoutine names
+    // it), when it times out next; the client message callback of a time-out
+    // may call only some routines; TimedOut: the answer was to give up.
+    const char* WaitingRoutine = nullptr;
+    std::chrono::steady_clock::time_point WaitUntil;
+    bool InTimeoutCallback = false;
+    bool TimedOut = false;
     CS_CONTEXT* Context = nullptr;
     // properties
     std::string UserName, Password, AppName, HostName, ServerName;
@@ -276,8 +297,13 @@ namespace oc {
 // Queues a client message on the connection (or, without one, the context)
 // and calls the client-message callback when one is installed and inline
 // handling is off. Routine is the API routine's name ("ct_fetch").
-void ClientMessage(CS_CONTEXT* Ctx, CS_CONNECTION* Con, const char* Routine, CS_INT Layer, CS_INT Origin,
-                   CS_INT Severity, CS_INT Number, const std::string& Text);
+// Returns the callback's answer (CS_SUCCEED when no callback was called).
+CS_RETCODE ClientMessage(CS_CONTEXT* Ctx, CS_CONNECTION* Con, const char* Routine, CS_INT Layer, CS_INT Origin,
+                         CS_INT Severity, CS_INT Number, const std::string& Text);
+// The client-message callback that messages of Con (or, without one, of Ctx)
+// go to: the connection's own, else the context's; null under inline
+// handling or when none is set.
+CS_CLIENTMSG_FUNC ClientCallback(CS_CONTEXT* Ctx, CS_CONNECTION* Con);
 // API misuse: severity CS_SV_API_FAIL, user API layer.
 CS_RETCODE ApiError(CS_CONNECTION* Con, const char* Routine, CS_INT Number, const std::string& Text);
 CS_RETCODE ApiErrorCtx(CS_CONTEXT* Ctx, const char* Routine, CS_INT Number, const std::string& Text);
@@ -302,6 +328,50 @@ const char* UserDataProperty(std::vector<char>& Data, CS_INT Action, CS_VOID* Bu
 // Debug trace (ct_debug): writes a line to the context's debug file when
 // the flag is set.
 void DebugTrace(CS_CONTEXT* Ctx, CS_CONNECTION* Con, CS_INT Flag, const std::string& Line);
+
+// Holds the call lock of a handle's connection for one routine, so that the
+// routines of one connection take turns whichever threads call them. False
+// (nothing held) when the handle or its connection is not live, or when the
+// routine is called from the client message callback of a time-out and is
+// not Callable there (it would run the session the waiting routine is in).
+class ConnectionCall {
+public:
+    ConnectionCall(CS_CONNECTION* Con, const char* Routine, bool Callable = false);
+    // A command's routine: what an attention marked on the command or its
+    // connection is discarded first (Canceled says so).
+    ConnectionCall(CS_COMMAND* Cmd, const char* Routine);
+    ConnectionCall(CS_BLKDESC* Desc, const char* Routine);
+    ~ConnectionCall();
+    ConnectionCall(const ConnectionCall&) = delete;
+    ConnectionCall& operator=(const ConnectionCall&) = delete;
+    explicit operator bool() const { return FCon != nullptr; }
+    bool Canceled() const { return FCanceled; }
+    // The routine waits for the server: CS_TIMEOUT applies until it returns.
+    void Timed();
+
+private:
+    bool Enter(const void* Handle, HandleKind Kind, const char* Routine, bool Callable);
+    std::shared_ptr<std::recursive_mutex> FLock;
+    CS_CONNECTION* FCon = nullptr;
+    CS_COMMAND* FCmd = nullptr;
+    CS_COMMAND* FOuterRunning = nullptr;
+    const char* FRoutine;
+    bool FTimed = false;
+    bool FCanceled = false;
+};
+
+// ct_cancel(CS_CANCEL_ATTN) after its mark: stops the statement in progress
+// when the attention is for the connection (Cmd null) or for the command
+// whose routine runs. No lock, no allocation: fit for a signal handler.
+void InterruptRunning(CS_CONNECTION* Con, CS_COMMAND* Cmd);
+// The connection's session is opened (the time-out looks at its commands)
+// or goes (after the attentions under way).
+void SessionOpened(CS_CONNECTION* Con);
+void SessionClosing(CS_CONNECTION* Con);
+// After a routine waited for the server: when the time-out's answer was to
+// give up, the command is cancelled and the routine fails; else, with
+// TakeAttn, an attention marked meanwhile cancels it (CS_CANCELED). Else R.
+CS_RETCODE AfterWait(CS_COMMAND* Cmd, CS_RETCODE R, bool TakeAttn);
 
 // Drops a command's results state (not its binds' formats).
 void ResetResults(CS_COMMAND* Cmd);

@@ -31,6 +31,7 @@ enum ClientMsg : int {
     MsgConvUnsupported = 23,
     MsgConvPrecision = 24,
     MsgLocale = 25,
+    MsgTimeout = 26,           // CS_TIMEOUT passed while a routine waited for the server
 };
 
 inline constexpr const char* kTextBadHandle = "The handle is not a live handle of this kind.";
@@ -42,6 +43,7 @@ inline constexpr const char* kTextNotSent = "This routine cannot be called until
 inline constexpr const char* kTextBusy =
     "This routine cannot be called while another command on this connection has results pending.";
 inline constexpr const char* kTextNotConnected = "The connection is not open.";
+inline constexpr const char* kTextTimeout = "Read from the server has timed out.";
 inline constexpr const char* kTextUnknownProperty = "Unknown property.";
 inline constexpr const char* kTextTruncated = "Data is truncated.";
 inline constexpr const char* kTextLoginFailed = "The attempt to connect to the server failed.";

@@ -135,6 +135,50 @@ TEST(CtConProps, PropertiesThePartsSet)
     EXPECT_EQ(ct_con_props(Cl.Con, CS_SET, CS_CON_STATUS, &Status, CS_UNUSED, nullptr), CS_FAIL);
 }
 
+// A user name or password is taken whole. Before, one given with a length
+// was cut at a NUL inside it, so "secret\0junk" logged in as "secret".
+TEST(CtConProps, UserNameAndPasswordHoldingANulAreRefused)
+{
+    struct NulCase {
+        CS_INT Property;
+        const char* Bytes;
+        CS_INT Len;
+        CS_RETCODE Rc;
+        const char* Text;   // part of the client message, "" for none
+    };
+    const NulCase Cases[] = {
+        {CS_PASSWORD, "secret\0junk", 11, CS_FAIL, "The password holds a NUL character."},
+        {CS_PASSWORD, "secret\0", 7, CS_FAIL, "The password holds a NUL character."},
+        {CS_USERNAME, "joe\0sa", 6, CS_FAIL, "The user name holds a NUL character."},
+        {CS_PASSWORD, "secret", 6, CS_SUCCEED, ""},
+        {CS_PASSWORD, "secret\0junk", CS_NULLTERM, CS_SUCCEED, ""},   // the text ends at its terminator
+        {CS_APPNAME, "isql\0x", 6, CS_SUCCEED, ""},                   // not a login secret: ends at the NUL
+    };
+    TempServer Server;
+    for (const NulCase& C : Cases) {
+        SCOPED_TRACE(std::string(C.Bytes) + "/" + std::to_string(C.Len));
+        Client Cl;
+        ASSERT_TRUE(Cl.Init(Server));
+        EXPECT_EQ(ct_con_props(Cl.Con, CS_SET, C.Property, const_cast<char*>(C.Bytes), C.Len, nullptr), C.Rc);
+        const std::vector<CS_CLIENTMSG> Msgs = Cl.ClientMessages();
+        if (*C.Text) {
+            ASSERT_EQ(Msgs.size(), 1u);
+            EXPECT_NE(std::string(Msgs[0].msgstring).find(C.Text), std::string::npos) << Msgs[0].msgstring;
+        } else {
+            EXPECT_TRUE(Msgs.empty());
+        }
+    }
+    // The login that the cut password used to open.
+    Client Sa;
+    ASSERT_EQ(Sa.Connect(Server), CS_SUCCEED);
+    Sa.Run("exec sp_addlogin 'joe', 'secret'");
+    Client Joe;
+    ASSERT_TRUE(Joe.Init(Server));
+    ct_con_props(Joe.Con, CS_SET, CS_USERNAME, const_cast<char*>("joe"), CS_NULLTERM, nullptr);
+    EXPECT_EQ(ct_con_props(Joe.Con, CS_SET, CS_PASSWORD, const_cast<char*>("secret\0junk"), 11, nullptr), CS_FAIL);
+    EXPECT_EQ(ct_connect(Joe.Con, Server.Name().c_str(), CS_NULLTERM), CS_FAIL);
+}
+
 TEST(CtConnect, StatusCloseAndDrop)
 {
     TempServer Server;

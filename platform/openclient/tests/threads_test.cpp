@@ -3,6 +3,7 @@
 // disconnects, over and over. The context's connection list used to be
 // changed and walked without a lock, which crashed most runs.
 #include <gtest/gtest.h>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +79,59 @@ TEST(Threads, SixteenThreadsConnectAndDisconnectOnOneContext)
     EXPECT_EQ(ct_connect(Extra, Server.Name().c_str(), CS_NULLTERM), CS_SUCCEED);
     ct_close(Extra, CS_UNUSED);
     ct_con_drop(Extra);
+}
+
+// Several threads on one connection at once: half of them with a command of
+// their own, the others all on one shared command, allocating, sending,
+// reading, cancelling and dropping. The routines used to change the
+// connection's command list and the session's state from several threads at
+// once (a heap use-after-free); now they take turns, so a thread meets the
+// same answers an interleaving on one thread gets: its rows in full, or
+// "another command holds the connection".
+TEST(Threads, SeveralThreadsShareOneConnection)
+{
+    constexpr int ThreadCount = 8, Rounds = 40;
+    TempServer Server;
+    Client Cl;
+    ASSERT_EQ(Cl.Connect(Server), CS_SUCCEED);
+    Cl.Run("create table t (n int not null)");
+    Cl.Run("insert t values (1) insert t values (2) insert t values (3)");
+    const std::vector<std::vector<std::string>> Expected = {{"1"}, {"2"}, {"3"}};
+    std::vector<std::string> Errors(ThreadCount);
+    std::atomic<int> Complete{0};
+    std::vector<std::thread> Threads;
+    for (int T = 0; T < ThreadCount; ++T)
+        Threads.emplace_back([&, T] {
+            const bool Shared = T % 2 == 1;
+            for (int I = 0; I < Rounds && Errors[T].empty(); ++I) {
+                CS_COMMAND* Cmd = Cl.Cmd;
+                if (!Shared && ct_cmd_alloc(Cl.Con, &Cmd) != CS_SUCCEED) {
+                    Errors[T] = "ct_cmd_alloc";
+                    break;
+                }
+                std::vector<std::vector<std::string>> Rows;
+                const bool Sent = ct_command(Cmd, CS_LANG_CMD, "select n from t order by n", CS_NULLTERM,
+                                             CS_UNUSED) == CS_SUCCEED &&
+                                  ct_send(Cmd) == CS_SUCCEED;
+                if (Sent) octest::ReadAll(Cmd, &Rows);
+                if (Shared) {
+                    // The shared command: another thread may read its rows or
+                    // cancel them; nothing about them is certain.
+                    ct_cancel(nullptr, Cmd, CS_CANCEL_ALL);
+                    continue;
+                }
+                if (Sent && Rows == Expected) ++Complete;
+                else if (Sent) Errors[T] = "round " + std::to_string(I) + ": " + std::to_string(Rows.size()) + " rows";
+                ct_cancel(nullptr, Cmd, CS_CANCEL_ALL);
+                if (ct_cmd_drop(Cmd) != CS_SUCCEED) Errors[T] = "ct_cmd_drop";
+            }
+        });
+    for (std::thread& T : Threads) T.join();
+    for (int T = 0; T < ThreadCount; ++T) EXPECT_EQ(Errors[T], "") << "thread " << T;
+    EXPECT_GT(Complete.load(), 0);
+    // The connection works on.
+    ct_cancel(nullptr, Cl.Cmd, CS_CANCEL_ALL);
+    EXPECT_EQ(Cl.Rows("select count(*) from t"), (std::vector<std::vector<std::string>>{{"3"}}));
 }
 
 } // namespace
