@@ -69,6 +69,8 @@ template <std::size_t N>
 void FillLoginBuffer(char (&Buffer)[N], const std::string& Value, const char* Property) {
     if (Value.size() > N - 1)
         rtl::DatabaseError(rtl::Format("%s may hold at most %d characters", {Property, static_cast<int>(N - 1)}));
+    // The buffer goes to Client-Library as a terminated text: a NUL would cut it there.
+    if (Value.find('\0') != std::string::npos) rtl::DatabaseError(rtl::Format("%s may not hold a NUL character", {Property}));
     std::memset(Buffer, 0, N);
     std::memcpy(Buffer, Value.data(), Value.size());
 }

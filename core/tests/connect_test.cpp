@@ -94,7 +94,7 @@ TEST_F(Connecting, DatabaseSwitches) {
 TEST_F(Connecting, LoginFailures) {
     struct Case {
         const char* User;
-        const char* Password;
+        std::string Password;
         bool ConnectError;
         const char* Raised;   // text the exception carries (prefix), null: none
         int Boxes;            // message boxes shown
@@ -105,9 +105,11 @@ TEST_F(Connecting, LoginFailures) {
         {"sa", "wrong", true, "dbMain: Server   : TESTSRV\r\nMessage  : 4002\r\nSeverity : 14\r\n\r\nLogin failed.", 0},
         {"sa", "wrong", false, nullptr, 2},   // the server's error and the client's, each once
         {"uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu", "", true, "UserName may hold at most 30 characters", 0},
+        // before, cut at the NUL: sa's empty password logged in
+        {"sa", std::string("\0junk", 5), true, "Password may not hold a NUL character", 0},
     };
     for (const auto& C : Cases) {
-        SCOPED_TRACE(std::string(C.User) + "/" + C.Password);
+        SCOPED_TRACE(std::string(C.User) + "/" + C.Password.c_str());
         ui::MessageBoxLog().clear();
         Events.clear();
         Db->SetUserName(C.User);
