@@ -110,14 +110,7 @@ void TCTLibGridEngine::Shutdown() {
     // Nothing of a run reaches the grid from here on; the worker stops at its
     // next row and is joined.
     FStopping = true;
-    if (FWorker) {
-        FWorker->Terminate();
-        try {
-            if (!FWorker->Suspended()) FWorker->WaitFor();
-        } catch (...) {
-        }
-        FWorker.reset();
-    }
+    StopWorker();
     EndBusy();
     EndSheetUpdate();
     RestoreCursor();
@@ -199,12 +192,7 @@ void TCTLibGridEngine::GridNotification(rtl::TComponent* AComponent, rtl::TOpera
     if (FWorker) {
         const bool Was = FStopping;
         FStopping = true;
-        FWorker->Terminate();
-        try {
-            if (!FWorker->Suspended()) FWorker->WaitFor();
-        } catch (...) {
-        }
-        FWorker.reset();
+        StopWorker();
         FStopping = Was;
         EndSheetUpdate();
         RestoreCursor();
@@ -219,10 +207,28 @@ void TCTLibGridEngine::GridNotification(rtl::TComponent* AComponent, rtl::TOpera
 
 bool TCTLibGridEngine::Running() const { return FWorker && !FWorker->Finished(); }
 
-void TCTLibGridEngine::StopBackground() {
+void TCTLibGridEngine::StopBackground() { StopWorker(); }
+
+void TCTLibGridEngine::StopWorker() {
     if (!FWorker) return;
     FWorker->Terminate();
-    if (!FWorker->Suspended()) FWorker->WaitFor();
+    if (!FWorker->Suspended()) {
+        // A worker inside a statement hears of Terminate only after it: an
+        // attention on its command stops the statement. It is sent until the
+        // worker ends, as one that comes just before the worker sends its
+        // next batch is discarded by that send.
+        const bool OnMain = std::this_thread::get_id() == rtl::MainThreadID();
+        while (!FWorker->Finished()) {
+            if (FCommand) ct_cancel(nullptr, FCommand, CS_CANCEL_ATTN);
+            // The worker may be waiting in a hand-over to this thread.
+            if (OnMain) rtl::CheckSynchronize(20);
+            else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        try {
+            FWorker->WaitFor();
+        } catch (...) {
+        }
+    }
     FWorker.reset();
 }
 

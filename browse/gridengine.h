@@ -129,7 +129,8 @@ public:
     virtual int Execute();
     // True while a worker runs the batches.
     bool Running() const;
-    // Stops a background run between two rows and waits for its worker.
+    // Stops a background run, inside a long statement as well as between two
+    // rows, and waits for its worker.
     void StopBackground();
 
     // ---- Values, for the events ----
@@ -231,6 +232,8 @@ private:
     void EndSheetUpdate();
     void BeginBusy();
     void EndBusy();
+    // Terminates the worker, stops the statement it runs and waits for it.
+    void StopWorker();
     // A background run that has been told to stop.
     bool TerminatedRun() const;
     // The end of a run that got through its batches: cursor, Active, AfterExec.

@@ -355,6 +355,38 @@ TEST_F(Grid, ActiveFalseStopsABackgroundRun) {
     EXPECT_NE(G->Cell(1, G->Rows() - 1), "Execution Completed");
 }
 
+// Before, the worker heard of the stop only between two rows: a long
+// statement (a wait, a loop returning nothing) ran to its end first.
+TEST_F(Grid, ActiveFalseStopsABackgroundRunInsideALongStatement) {
+    Srv.Sql("create procedure spin as declare @i int select @i = 0 while 1 = 1 select @i = @i + 1");
+    for (const char* Long : {"waitfor delay '00:01:00'", "exec spin"}) {
+        SCOPED_TRACE(Long);
+        int Rows = 0;
+        bool Ended = false;
+        G->OnResultRow = [&](rtl::TObject*) { ++Rows; };
+        G->OnThreadTerminate = [&](rtl::TObject*, const std::string&, const std::string&) { Ended = true; };
+        G->SetBackground(true);
+        G->SetSQL(std::string("select 'before'\ngo\n") + Long + "\ngo\nselect 'after'");
+        G->Execute();
+        PumpUntil([&] { return Rows >= 1; });
+        // into the long statement
+        const auto Into = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        PumpUntil([&] { return std::chrono::steady_clock::now() > Into; });
+        ASSERT_TRUE(G->Running());
+        const auto Stop = std::chrono::steady_clock::now();
+        G->SetActive(false);
+        EXPECT_LT(std::chrono::steady_clock::now() - Stop, std::chrono::seconds(2));
+        EXPECT_TRUE(Ended);
+        EXPECT_FALSE(G->Active());
+        EXPECT_EQ(Rows, 1);   // the batch after it never ran
+        // The connection works on.
+        G->SetBackground(false);
+        G->SetSQL("select count(*) from t");
+        G->Execute();
+        EXPECT_EQ(G->Cell(1, 1), "4");
+    }
+}
+
 TEST_F(Grid, AStoredActiveNeverRunsItsScript) {
     auto Loading = std::make_unique<rtl::TComponent>(nullptr);
     Loading->BeginLoading();
