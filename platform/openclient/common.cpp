@@ -91,13 +91,14 @@ CS_CONNECTION* LiveConnectionLocked(const void* Handle, HandleKind Kind)
     if (!Handle) return nullptr;
     auto It = Registry().find(Handle);
     if (It == Registry().end() || It->second != Kind) return nullptr;
-    CS_CONNECTION* Con = nullptr;
     switch (Kind) {
     case HandleKind::Connection: return static_cast<CS_CONNECTION*>(const_cast<void*>(Handle));
-    case HandleKind::Command: Con = static_cast<const CS_COMMAND*>(Handle)->Connection; break;
-    case HandleKind::BlkDesc: Con = static_cast<const CS_BLKDESC*>(Handle)->Connection; break;
+    // A connection's commands are unregistered before it is.
+    case HandleKind::Command: return static_cast<const CS_COMMAND*>(Handle)->Connection;
+    case HandleKind::BlkDesc: break;   // a descriptor may outlive its connection
     default: return nullptr;
     }
+    CS_CONNECTION* Con = static_cast<const CS_BLKDESC*>(Handle)->Connection;
     auto C = Registry().find(Con);
     return C != Registry().end() && C->second == HandleKind::Connection ? Con : nullptr;
 }
@@ -124,24 +125,31 @@ ConnectionCall::ConnectionCall(CS_BLKDESC* Desc, const char* Routine) : FRoutine
 
 bool ConnectionCall::Enter(const void* Handle, HandleKind Kind, const char* Routine, bool Callable)
 {
-    std::shared_ptr<std::recursive_mutex> Lock;
     CS_CONNECTION* Con = nullptr;
+    std::recursive_mutex* Lock = nullptr;
     {
         std::lock_guard<std::mutex> L(RegistryLock());
         Con = LiveConnectionLocked(Handle, Kind);
         if (!Con) return false;
-        Lock = Con->CallLock;
+        Lock = Con->CallLock.get();
+        // Free (or this thread's): taken while the handle is known live.
+        // Else it is waited for below, and kept alive meanwhile.
+        if (!Lock->try_lock()) FKeep = Con->CallLock;
     }
-    Lock->lock();
-    // Another thread's routine may have dropped the handle meanwhile.
-    bool Live = false;
-    {
-        std::lock_guard<std::mutex> L(RegistryLock());
-        Live = LiveConnectionLocked(Handle, Kind) == Con;
-    }
-    if (!Live) {
-        Lock->unlock();
-        return false;
+    if (FKeep) {
+        // Outside the registry's lock, which the holder may need; the holder
+        // may drop the handle meanwhile.
+        Lock->lock();
+        bool Live = false;
+        {
+            std::lock_guard<std::mutex> L(RegistryLock());
+            Live = LiveConnectionLocked(Handle, Kind) == Con;
+        }
+        if (!Live) {
+            Lock->unlock();
+            FKeep.reset();
+            return false;
+        }
     }
     if (Con->InTimeoutCallback && !Callable) {
         ApiError(Con, Routine, MsgBadSequence,
@@ -150,7 +158,7 @@ bool ConnectionCall::Enter(const void* Handle, HandleKind Kind, const char* Rout
         Lock->unlock();
         return false;
     }
-    FLock = std::move(Lock);
+    FLock = Lock;
     FCon = Con;
     return true;
 }
@@ -164,9 +172,13 @@ ConnectionCall::~ConnectionCall()
     FLock->unlock();
 }
 
-void ConnectionCall::Timed()
+void ConnectionCall::KeepLock()
 {
-    if (!FCon || FCon->WaitingRoutine || FCon->Timeout == CS_NO_LIMIT || FCon->Timeout <= 0) return;
+    if (FCon && !FKeep) FKeep = FCon->CallLock;
+}
+
+void ConnectionCall::StartTimer()
+{
     FTimed = true;
     FCon->WaitingRoutine = FRoutine;
     FCon->WaitUntil = std::chrono::steady_clock::now() + std::chrono::seconds(FCon->Timeout);

@@ -82,8 +82,11 @@ bool TakeAttention(CS_COMMAND* Cmd)
 void InterruptRunning(CS_CONNECTION* Con, CS_COMMAND* Cmd)
 {
     Con->AttentionsUnderWay.fetch_add(1);
+    // Between routines the mark alone does: the next routine discards. A
+    // bulk copy is not a command: blk_done(CS_BLK_CANCEL) stops it.
+    const CS_COMMAND* Running = Con->Running.load();
     if (srv::Session* S = Con->AttentionSession.load())
-        if (!Cmd || Con->Running.load() == Cmd) S->Interrupt();
+        if (Running && (!Cmd || Running == Cmd)) S->Interrupt();
     Con->AttentionsUnderWay.fetch_sub(1);
 }
 

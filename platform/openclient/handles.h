@@ -347,11 +347,18 @@ public:
     explicit operator bool() const { return FCon != nullptr; }
     bool Canceled() const { return FCanceled; }
     // The routine waits for the server: CS_TIMEOUT applies until it returns.
-    void Timed();
+    void Timed()
+    {
+        if (FCon && !FCon->WaitingRoutine && FCon->Timeout != CS_NO_LIMIT && FCon->Timeout > 0) StartTimer();
+    }
+    // Before a routine drops the connection: the lock outlives it.
+    void KeepLock();
 
 private:
     bool Enter(const void* Handle, HandleKind Kind, const char* Routine, bool Callable);
-    std::shared_ptr<std::recursive_mutex> FLock;
+    void StartTimer();
+    std::recursive_mutex* FLock = nullptr;
+    std::shared_ptr<std::recursive_mutex> FKeep;   // when the connection may go first
     CS_CONNECTION* FCon = nullptr;
     CS_COMMAND* FCmd = nullptr;
     CS_COMMAND* FOuterRunning = nullptr;
@@ -361,8 +368,8 @@ private:
 };
 
 // ct_cancel(CS_CANCEL_ATTN) after its mark: stops the statement in progress
-// when the attention is for the connection (Cmd null) or for the command
-// whose routine runs. No lock, no allocation: fit for a signal handler.
+// when a command's routine runs and the attention is for the connection (Cmd
+// null) or for that command. No lock, no allocation: fit for a signal handler.
 void InterruptRunning(CS_CONNECTION* Con, CS_COMMAND* Cmd);
 // The connection's session is opened (the time-out looks at its commands)
 // or goes (after the attentions under way).

@@ -151,7 +151,8 @@ Token SessionImpl::Next() {
 // Runs the program one step: a row of the open query (true: it is in CurRow),
 // or one statement (its tokens go to the queue).
 bool SessionImpl::StepProgram() {
-    RunWatch();
+    // A statement at a time; the rows of a query are watched by the storage.
+    if (!Q && !FetchCursor) RunWatch();
     if (Interrupted.exchange(false)) {
         EndByAttention();
         return false;

@@ -522,7 +522,7 @@ void Session::SetWatch(std::function<void()> Watch) { FImpl->Watch = std::move(W
 
 namespace {
 
-// Every few thousand steps of a statement: non-zero stops it (SQLITE_INTERRUPT).
+// Every ten thousand steps of a statement: non-zero stops it (SQLITE_INTERRUPT).
 int OnProgress(void* P) {
     SessionImpl& s = *static_cast<SessionImpl*>(P);
     s.RunWatch();
@@ -546,7 +546,7 @@ int OnBusy(void* P, int Count) {
 
 void InstallInterruptChecks(SessionImpl& S) {
     S.LockWait = S.Srv.LockTimeout;
-    sqlite3_progress_handler(S.Db, 1000, OnProgress, &S);
+    sqlite3_progress_handler(S.Db, 10000, OnProgress, &S);   // some tens of microseconds apart
     sqlite3_busy_handler(S.Db, OnBusy, &S);
 }
 

@@ -171,7 +171,7 @@ public:
     void Cancel();
     // May be called from any thread, or from a signal handler, while another
     // one runs the command (in Next() or a command call): the command stops
-    // at its next step (a long loop, a lock wait, WAITFOR, a few thousand
+    // at its next step (a long loop, a lock wait, WAITFOR, ten thousand
     // steps into a long statement) and its stream ends with a Done carrying
     // DoneAttn. What the statement stopped had changed is undone; an open
     // transaction stays open, unless the statement stopped was a change

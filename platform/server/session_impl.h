@@ -371,7 +371,7 @@ bool ZeroDivisor(sqlite3_context* C);
 void ResultNumeric(sqlite3_context* C, const Numeric& N);
 
 // Makes a running command stoppable: the storage looks at the session's
-// attention (and the client's Watch) every few thousand steps of a long
+// attention (and the client's Watch) every ten thousand steps of a long
 // statement and while it waits for a lock.
 void InstallInterruptChecks(SessionImpl& S);
 
