@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,16 +117,20 @@ struct TimeoutCase {
     const char* Sql;
     CS_RETCODE Ended;      // what ReadUntilStopped ends with
     int Messages;          // time-out messages the client got
-    // filled in by the run
-    std::vector<std::string> Texts;
+};
+
+// What a case's run saw.
+struct Outcome {
+    Answer How = Answer::Wait;
+    std::vector<std::string> Texts;    // the time-out messages
     CS_RETCODE Refused = CS_SUCCEED;   // ct_cancel(CS_CANCEL_ALL) tried in the callback
-    CS_RETCODE Got = 0;
-    std::string After;     // "select 1" on the connection afterwards
+    CS_RETCODE Got = 0;                // what ReadUntilStopped ended with
+    std::string After;                 // "select 1" on the connection afterwards
 };
 
 CS_RETCODE OnTimeout(CS_CONTEXT*, CS_CONNECTION* Con, CS_CLIENTMSG* Msg)
 {
-    TimeoutCase* C = nullptr;
+    Outcome* C = nullptr;
     ct_con_props(Con, CS_GET, CS_USERDATA, &C, sizeof(C), nullptr);
     if (!C || CS_NUMBER(Msg->msgnumber) != oc::MsgTimeout) return CS_SUCCEED;
     C->Texts.push_back(Msg->msgstring);
@@ -137,13 +142,14 @@ CS_RETCODE OnTimeout(CS_CONTEXT*, CS_CONNECTION* Con, CS_CLIENTMSG* Msg)
     return C->How == Answer::GiveUp ? CS_FAIL : CS_SUCCEED;
 }
 
-void RunTimeoutCase(const TempServer& Server, TimeoutCase& C)
+void RunTimeoutCase(const TempServer& Server, const TimeoutCase& Case, Outcome& C)
 {
+    C.How = Case.How;
     Client Cl;
     if (!Cl.Init(Server)) return;
     CS_INT One = 1;
     ct_con_props(Cl.Con, CS_SET, CS_TIMEOUT, &One, CS_UNUSED, nullptr);
-    TimeoutCase* Self = &C;
+    Outcome* Self = &C;
     ct_con_props(Cl.Con, CS_SET, CS_USERDATA, &Self, sizeof(Self), nullptr);
     const bool Inline = C.How == Answer::InlineFail || C.How == Answer::InlineRetry;
     if (!Inline) {
@@ -158,7 +164,7 @@ void RunTimeoutCase(const TempServer& Server, TimeoutCase& C)
     CS_INT Fail = C.How == Answer::InlineFail ? CS_TRUE : CS_FALSE;
     ct_con_props(Cl.Con, CS_SET, CS_DIAG_TIMEOUT, &Fail, CS_UNUSED, nullptr);
     if (Cl.Connect(Server) != CS_SUCCEED) return;
-    if (ct_command(Cl.Cmd, CS_LANG_CMD, C.Sql, CS_NULLTERM, CS_UNUSED) != CS_SUCCEED || ct_send(Cl.Cmd) != CS_SUCCEED)
+    if (ct_command(Cl.Cmd, CS_LANG_CMD, Case.Sql, CS_NULLTERM, CS_UNUSED) != CS_SUCCEED || ct_send(Cl.Cmd) != CS_SUCCEED)
         return;
     C.Got = ReadUntilStopped(Cl.Cmd);
     if (Inline || C.How == Answer::Nobody)
@@ -175,7 +181,7 @@ TEST(Timeout, TheClientAnswersATimeOut)
 {
     const char* const Minute = "waitfor delay '00:01:00'\nselect 1";
     const char* const Moment = "waitfor delay '00:00:01.5'\nselect 1";   // one time-out, then done
-    TimeoutCase Cases[] = {
+    const TimeoutCase Cases[] = {
         {"callback waits", Answer::Wait, Moment, CS_END_RESULTS, 1},
         {"callback sends an attention", Answer::Attention, Minute, CS_CANCELED, 1},
         {"callback gives up", Answer::GiveUp, Minute, CS_FAIL, 1},
@@ -189,18 +195,22 @@ TEST(Timeout, TheClientAnswersATimeOut)
         ASSERT_EQ(Setup.Connect(Server), CS_SUCCEED);
     }
     const auto Start = std::chrono::steady_clock::now();
+    std::vector<Outcome> Outcomes(std::size(Cases));
     std::vector<std::thread> Threads;
-    for (TimeoutCase& C : Cases) Threads.emplace_back([&Server, &C] { RunTimeoutCase(Server, C); });
+    for (size_t I = 0; I < std::size(Cases); ++I)
+        Threads.emplace_back([&, I] { RunTimeoutCase(Server, Cases[I], Outcomes[I]); });
     for (std::thread& T : Threads) T.join();
     EXPECT_LT(std::chrono::steady_clock::now() - Start, 1500ms + Promptly);
-    for (const TimeoutCase& C : Cases) {
+    for (size_t I = 0; I < std::size(Cases); ++I) {
+        const TimeoutCase& C = Cases[I];
+        const Outcome& O = Outcomes[I];
         SCOPED_TRACE(C.Name);
-        EXPECT_EQ(C.Got, C.Ended);
-        ASSERT_EQ(static_cast<int>(C.Texts.size()), C.Messages);
-        EXPECT_EQ(C.Texts[0], std::string("ct_results(): user api layer: internal error: ") + oc::kTextTimeout);
-        EXPECT_EQ(C.After, "1");
+        EXPECT_EQ(O.Got, C.Ended);
+        ASSERT_EQ(static_cast<int>(O.Texts.size()), C.Messages);
+        EXPECT_EQ(O.Texts[0], std::string("ct_results(): user api layer: internal error: ") + oc::kTextTimeout);
+        EXPECT_EQ(O.After, "1");
     }
-    EXPECT_EQ(Cases[1].Refused, CS_FAIL);
+    EXPECT_EQ(Outcomes[1].Refused, CS_FAIL);
 }
 
 } // namespace
