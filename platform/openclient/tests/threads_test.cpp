@@ -109,26 +109,38 @@ TEST(Threads, SeveralThreadsShareOneConnection)
                     Errors[T] = "ct_cmd_alloc";
                     break;
                 }
+                auto Send = [&] {
+                    return ct_command(Cmd, CS_LANG_CMD, "select n from t order by n", CS_NULLTERM, CS_UNUSED) ==
+                               CS_SUCCEED &&
+                           ct_send(Cmd) == CS_SUCCEED;
+                };
                 std::vector<std::vector<std::string>> Rows;
-                const bool Sent = ct_command(Cmd, CS_LANG_CMD, "select n from t order by n", CS_NULLTERM,
-                                             CS_UNUSED) == CS_SUCCEED &&
-                                  ct_send(Cmd) == CS_SUCCEED;
-                if (Sent) octest::ReadAll(Cmd, &Rows);
                 if (Shared) {
                     // The shared command: another thread may read its rows or
                     // cancel them; nothing about them is certain.
+                    if (Send()) octest::ReadAll(Cmd, &Rows);
                     ct_cancel(nullptr, Cmd, CS_CANCEL_ALL);
                     continue;
                 }
-                if (Sent && Rows == Expected) ++Complete;
-                else if (Sent) Errors[T] = "round " + std::to_string(I) + ": " + std::to_string(Rows.size()) + " rows";
+                // A command of its own is refused only while another one's
+                // results hold the connection; the shared threads end.
+                bool Sent = false;
+                for (int Try = 0; Try < 100000 && !Sent; ++Try) {
+                    Sent = Send();
+                    if (Sent) break;
+                    ct_cancel(nullptr, Cmd, CS_CANCEL_ALL);
+                    std::this_thread::yield();
+                }
+                if (Sent) octest::ReadAll(Cmd, &Rows);
+                if (Rows == Expected) ++Complete;
+                else Errors[T] = "round " + std::to_string(I) + ": " + std::to_string(Rows.size()) + " rows";
                 ct_cancel(nullptr, Cmd, CS_CANCEL_ALL);
                 if (ct_cmd_drop(Cmd) != CS_SUCCEED) Errors[T] = "ct_cmd_drop";
             }
         });
     for (std::thread& T : Threads) T.join();
     for (int T = 0; T < ThreadCount; ++T) EXPECT_EQ(Errors[T], "") << "thread " << T;
-    EXPECT_GT(Complete.load(), 0);
+    EXPECT_EQ(Complete.load(), ThreadCount / 2 * Rounds);
     // The connection works on.
     ct_cancel(nullptr, Cl.Cmd, CS_CANCEL_ALL);
     EXPECT_EQ(Cl.Rows("select count(*) from t"), (std::vector<std::vector<std::string>>{{"3"}}));
