@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "server/catalog.h"
+#include "server/like.h"
 #include "server/session_impl.h"
 
 namespace srv {
@@ -350,88 +351,48 @@ void FnDataLength(sqlite3_context* C, int, sqlite3_value** A) {
     sqlite3_result_int(C, sqlite3_value_bytes(A[0]));
 }
 
-bool LikeMatch(const char* s, const char* se, const char* p, const char* pe, int esc) {
-    while (p < pe) {
-        char c = *p;
-        if (esc >= 0 && c == static_cast<char>(esc) && p + 1 < pe) {
-            if (s >= se || *s != p[1]) return false;
-            ++s;
-            p += 2;
-            continue;
-        }
-        if (c == '%') {
-            while (p < pe && *p == '%') ++p;
-            if (p == pe) return true;
-            for (const char* t = s; t <= se; ++t)
-                if (LikeMatch(t, se, p, pe, esc)) return true;
-            return false;
-        }
-        if (s >= se) return false;
-        if (c == '_') {
-            ++s;
-            ++p;
-            continue;
-        }
-        if (c == '[') {
-            const char* q = p + 1;
-            bool neg = q < pe && *q == '^';
-            if (neg) ++q;
-            bool hit = false;
-            const char* start = q;
-            while (q < pe && (*q != ']' || q == start)) {
-                if (q + 2 < pe && q[1] == '-' && q[2] != ']') {
-                    if (*s >= q[0] && *s <= q[2]) hit = true;
-                    q += 3;
-                } else {
-                    if (*s == *q) hit = true;
-                    ++q;
-                }
-            }
-            if (q >= pe) return false;
-            if (hit == neg) return false;
-            ++s;
-            p = q + 1;
-            continue;
-        }
-        if (*s != c) return false;
-        ++s;
-        ++p;
-    }
-    // trailing blanks of the value do not matter
-    while (s < se && *s == ' ') ++s;
-    return s == se;
+// The text of an argument, its bytes as they are (NUL included).
+std::string_view TextArg(sqlite3_value* V) {
+    const char* t = reinterpret_cast<const char*>(sqlite3_value_text(V));
+    return t ? std::string_view(t, static_cast<size_t>(sqlite3_value_bytes(V))) : std::string_view();
 }
+
+// The pattern is usually a constant: compiled once per statement, kept as the
+// argument's auxiliary data (with the escape it was compiled for).
+struct CompiledLike {
+    LikePattern Pattern;
+    int Escape;
+};
 
 void FnLike(sqlite3_context* C, int N, sqlite3_value** A) {
     if (sqlite3_value_type(A[0]) == SQLITE_NULL || sqlite3_value_type(A[1]) == SQLITE_NULL) return sqlite3_result_null(C);
-    const char* s = reinterpret_cast<const char*>(sqlite3_value_text(A[0]));
-    int sn = sqlite3_value_bytes(A[0]);
-    const char* p = reinterpret_cast<const char*>(sqlite3_value_text(A[1]));
-    int pn = sqlite3_value_bytes(A[1]);
     int esc = -1;
     if (N > 2 && sqlite3_value_type(A[2]) != SQLITE_NULL) {
         const unsigned char* e = sqlite3_value_text(A[2]);
         if (e && *e) esc = *e;
     }
-    sqlite3_result_int(C, LikeMatch(s, s + sn, p, p + pn, esc) ? 1 : 0);
+    try {
+        auto* like = static_cast<CompiledLike*>(sqlite3_get_auxdata(C, 1));
+        if (!like || like->Escape != esc) {
+            sqlite3_set_auxdata(C, 1, new CompiledLike{LikePattern(TextArg(A[1]), esc), esc},
+                                [](void* X) { delete static_cast<CompiledLike*>(X); });
+            // SQLite frees it at once when it cannot keep it
+            like = static_cast<CompiledLike*>(sqlite3_get_auxdata(C, 1));
+            if (!like) return sqlite3_result_error_nomem(C);
+        }
+        sqlite3_result_int(C, like->Pattern.Matches(TextArg(A[0])) ? 1 : 0);
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(C);
+    }
 }
 
 void FnPatIndex(sqlite3_context* C, int, sqlite3_value** A) {
     if (sqlite3_value_type(A[0]) == SQLITE_NULL || sqlite3_value_type(A[1]) == SQLITE_NULL) return sqlite3_result_null(C);
-    std::string p = reinterpret_cast<const char*>(sqlite3_value_text(A[0]));
-    std::string s = reinterpret_cast<const char*>(sqlite3_value_text(A[1]));
-    std::string inner = p;
-    if (!inner.empty() && inner.front() == '%') inner.erase(0, 1);
-    // the pattern matches at i when it matches what follows i (with or without a final "%")
-    const std::string open = !inner.empty() && inner.back() != '%' ? inner + "%" : inner;
-    for (size_t i = 0; i <= s.size(); ++i) {
-        if (LikeMatch(s.data() + i, s.data() + s.size(), inner.data(), inner.data() + inner.size(), -1) ||
-            LikeMatch(s.data() + i, s.data() + s.size(), open.data(), open.data() + open.size(), -1)) {
-            sqlite3_result_int(C, static_cast<int>(i) + 1);
-            return;
-        }
+    try {
+        sqlite3_result_int(C, PatIndex(TextArg(A[0]), TextArg(A[1])));
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(C);
     }
-    sqlite3_result_int(C, 0);
 }
 
 std::string Arg(sqlite3_value* V) {
