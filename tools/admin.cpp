@@ -225,6 +225,24 @@ int CmdDropLogin(const AdminArgs& A, std::ostream& Out, std::ostream& Err) {
     return Report(server->DropLogin(A.Operands[0], error), "Login '" + A.Operands[0] + "' dropped.", error, Out, Err);
 }
 
+int CmdAddUser(const AdminArgs& A, std::ostream& Out, std::ostream& Err) {
+    if (!NeedOperands(A, 2, 3, Err)) return 2;
+    auto server = OpenServer(A, Err);
+    if (!server) return 1;
+    std::string error, name = A.Operands.size() > 2 ? A.Operands[2] : A.Operands[1];
+    return Report(server->AddUser(A.Operands[0], A.Operands[1], A.Operands.size() > 2 ? A.Operands[2] : "", error),
+                  "User '" + name + "' added to database '" + A.Operands[0] + "'.", error, Out, Err);
+}
+
+int CmdDropUser(const AdminArgs& A, std::ostream& Out, std::ostream& Err) {
+    if (!NeedOperands(A, 2, 2, Err)) return 2;
+    auto server = OpenServer(A, Err);
+    if (!server) return 1;
+    std::string error;
+    return Report(server->DropUser(A.Operands[0], A.Operands[1], error),
+                  "User '" + A.Operands[1] + "' dropped from database '" + A.Operands[0] + "'.", error, Out, Err);
+}
+
 int CmdPassword(const AdminArgs& A, std::ostream& Out, std::ostream& Err) {
     if (!NeedOperands(A, 2, 2, Err)) return 2;
     auto server = OpenServer(A, Err);
@@ -248,7 +266,10 @@ const char* AdminUsage() {
            "  dropdb <database>                  drop a database\n"
            "  listdb                             list the databases\n"
            "  addlogin <login> <password> [db]   add a login (default database: master)\n"
-           "  droplogin <login>                  drop a login (never sa)\n"
+           "  droplogin <login>                  drop a login (never sa, nor a database's owner or user)\n"
+           "  adduser <db> <login> [name]        make a login a user of a database (login guest: the\n"
+           "                                     guest user, through whom every login may use it)\n"
+           "  dropuser <db> <name>               drop a user from a database\n"
            "  password <login> <password>        change a login's password\n"
            "The server is -d <directory>, or the entry -S (default: DSQUERY) of the file -I\n"
            "(default: %SYBASE%/INI/SQL.INI).\n";
@@ -269,7 +290,7 @@ int RunAdmin(const std::vector<std::string>& Args, std::ostream& Out, std::ostre
         {"create", CmdCreate},     {"register", CmdRegister}, {"unregister", CmdUnregister},
         {"servers", CmdServers},   {"createdb", CmdCreateDb}, {"dropdb", CmdDropDb},
         {"listdb", CmdListDb},     {"addlogin", CmdAddLogin}, {"droplogin", CmdDropLogin},
-        {"password", CmdPassword},
+        {"password", CmdPassword}, {"adduser", CmdAddUser}, {"dropuser", CmdDropUser},
     };
     for (const auto& c : kCommands)
         if (a.Command == c.Name) return c.Run(a, Out, Err);

@@ -109,9 +109,7 @@ public:
         } catch (const std::exception& e) {
             Rollback();
             Failed = true;
-            Failure.Number = 7200;
-            Failure.Severity = 16;
-            Failure.Text = std::string("Internal error: ") + e.what();
+            Failure = LibraryFailure(e);
             Msgs.push_back(Refuse(Failure));
             return false;
         } catch (const SqlError& e) {

@@ -301,6 +301,7 @@ void SessionImpl::RunSql(Frame& F, Stmt& S) {
 
 void SessionImpl::SelectInto(const TStmt& T, Stmt& S) {
     std::string schema = T.IntoSchema;
+    CheckOwnerRights(schema, "CREATE TABLE", "", S.Line);
     if (FindTable(schema, T.Into))
         Raise(2714, 16, "There is already an object named '" + T.Into + "' in the database.", S.Line);
     TableInfo ti;
@@ -333,6 +334,11 @@ void SessionImpl::SelectInto(const TStmt& T, Stmt& S) {
 
 void SessionImpl::Use(const std::string& DbName, bool Msg) {
     std::string schema = SchemaFor(DbName);
+    int32_t uid;
+    std::string user = DbUser(schema, uid);
+    if (user.empty()) RaiseNoAccess(schema);   // dropped from it since it was attached
+    User = user;
+    Uid = uid;
     CurDb = schema;
     InvalidateTables();
     if (Msg) {
@@ -486,8 +492,12 @@ void SessionImpl::ExecStmt(size_t FI, Stmt& S, bool& Advance) {
         return;
     }
     case SK::BeginTran: {
-        if (TranCount == 0 && !AutoTran) ExecSql(Db, "BEGIN");
+        const bool starts = TranCount == 0 && !AutoTran;
+        if (starts) ExecSql(Db, "BEGIN");
         ++TranCount;
+        // the write lock of the current database from the start: a writer
+        // that began later waits for this transaction instead of failing
+        if (starts) LockForWrite(CurDb, S.Line);
         EmitDone(0, 0, false);
         return;
     }

@@ -22,12 +22,22 @@ namespace srv {
         std::string t = S.DeniedTable.empty() ? std::string("system table") : S.DeniedTable;
         Raise(270, 16, "Table '" + t + "' can't be modified.", Line);
     }
-    if (Rc == SQLITE_BUSY || Rc == SQLITE_LOCKED || ext == SQLITE_BUSY_SNAPSHOT)
-        Raise(12205, 17,
-              "Could not acquire a lock within the specified wait period. SERVER level wait period=" +
-                  std::to_string(S.Srv.LockTimeout / 1000) + " seconds, spid=" + std::to_string(S.SpidValue) +
-                  ". Aborting the statement.",
+    if (Rc == SQLITE_BUSY || Rc == SQLITE_LOCKED || ext == SQLITE_BUSY_SNAPSHOT) {
+        const bool waited = S.LockWaitTimedOut && ext != SQLITE_BUSY_SNAPSHOT;
+        S.LockWaitTimedOut = false;
+        if (waited)
+            Raise(12205, 17,
+                  "Could not acquire a lock within the specified wait period. SERVER level wait period=" +
+                      std::to_string(S.LockWait / 1000) + " seconds, spid=" + std::to_string(S.SpidValue) +
+                      ". Aborting the statement.",
+                  Line);
+        // the transaction read what another connection has changed (or is changing) since: waiting cannot help
+        Raise(1205, 13,
+              "Your server command (process id #" + std::to_string(S.SpidValue) +
+                  ") could not change data that another connection changed after this transaction had read it. "
+                  "The transaction has been rolled back; run it again.",
               Line);
+    }
     const std::string nn = "NOT NULL constraint failed: ";
     if (e.rfind(nn, 0) == 0) {
         std::string tc = e.substr(nn.size());
@@ -71,12 +81,41 @@ namespace srv {
     if (e.find("no such column") != std::string::npos)
         Raise(207, 16, "Invalid column name '" + e.substr(e.find(':') + 2) + "'.", Line);
     if (e.find("integer overflow") != std::string::npos) Raise(3606, 16, "Arithmetic overflow occurred.", Line);
+    // aggregates where the query neither groups nor aggregates (ORDER BY, HAVING)
+    if (e.rfind("misuse of aggregate", 0) == 0 || e.rfind("HAVING clause on a non-aggregate query", 0) == 0)
+        Raise(8121, 16,
+              "An aggregate may appear in a HAVING or ORDER BY clause only when the query groups its rows (GROUP BY) or "
+              "its select list holds an aggregate.",
+              Line);
     Message m;
     if (StorageMessage(Rc != SQLITE_ERROR ? Rc : ext, e, S.CurDb, m)) Raise(m.Number, m.Severity, m.Text, Line);
-    Raise(7200, 16, "Internal error: " + e, Line);
+    if (ext == SQLITE_CONSTRAINT_TRIGGER) RaiseRefusedByTrigger(e, Line);
+    RaiseUnexpected(Line);
 }
 
 namespace {
+
+// SessionImpl::DbUser of a login other than sa, asked on a connection with
+// master and the database (Schema) attached.
+std::string UserIn(sqlite3* Conn, const std::string& Schema, int32_t Suid, int32_t& Uid) {
+    Uid = 1;
+    {
+        SqlStmt own(Conn, "SELECT 1 FROM master.sysdatabases WHERE name = ? AND suid = ?");
+        if (own.Text(1, Schema).Int(2, Suid).Step()) return "dbo";
+    }
+    // the login's own user row first, then guest
+    SqlStmt u(Conn, "SELECT uid, name FROM " + QuoteName(Schema) +
+                        ".sysusers WHERE (suid = ? AND uid > 0 AND uid < 16384) OR name = 'guest' ORDER BY name = 'guest'");
+    if (u.Int(1, Suid).Step()) {
+        Uid = static_cast<int32_t>(u.ColInt(0));
+        return u.ColText(1);
+    }
+    if (Schema == "master" || Schema == "tempdb") {
+        Uid = 2;
+        return "guest";
+    }
+    return "";
+}
 
 int Authorize(void* P, int Action, const char* A1, const char* A2, const char*, const char*) {
     SessionImpl& s = *static_cast<SessionImpl*>(P);
@@ -129,7 +168,6 @@ SessionImpl::SessionImpl(Server& O, const LoginInfo& Info, int32_t S)
     Options[Opt(Option::TextSize)] = 32768;
     Options[Opt(Option::Isolation)] = 1;
     Options[Opt(Option::DateFirst)] = 7;
-    User = Info.UserName == "sa" ? "dbo" : Info.UserName;
     std::lock_guard<std::mutex> lock(Srv.Mutex);
     SpidValue = Srv.NextSpid++;
 }
@@ -158,6 +196,7 @@ bool SessionImpl::Start(const std::string& DbName, Messages& Msgs) {
         CurDb = "master";
         Frames.clear();
         Queue.clear();
+        Use("master", false);
         try {
             Use(DbName, false);
         } catch (const SqlError& e) {
@@ -191,16 +230,28 @@ std::string SessionImpl::SchemaFor(const std::string& DbName) {
     SqlStmt st(Db, "SELECT name FROM master.sysdatabases WHERE name = ?");
     bool found = st.Text(1, db).Step();
     if (found) db = st.ColText(0);
+    st.Finalize();
     if (!found)
         Raise(911, 11, "Attempt to locate entry in sysdatabases for database '" + DbName +
                            "' by name failed - no entry found under that name. Make sure that the name is entered properly.");
-    if (!sqlite3_get_autocommit(Db))
+    // SQLite attaches outside transactions only; a statement's own one that
+    // has changed nothing yet (a DDL statement naming its target) makes way
+    const bool reopen = !sqlite3_get_autocommit(Db);
+    if (reopen && !(AutoTran && TranCount == 0 && sqlite3_total_changes64(Db) == AutoTranChanges))
         Raise(226, 16, "Database '" + db + "' cannot be opened inside a multi-statement transaction.");
     std::string path = Srv.DbPath(db);
     std::error_code ec;
     // ATTACH would create an empty file in place of a lost one
     if (!std::filesystem::is_regular_file(path, ec))
         Raise(926, 14, "Database '" + db + "' cannot be opened: its file " + path + " is missing.");
+    if (!IsSa()) {
+        // asked on a connection of its own: the session's attaches only what the login may use
+        std::unique_ptr<sqlite3, int (*)(sqlite3*)> c(OpenDb(":memory:", Srv.LockTimeout, true), sqlite3_close);
+        ExecSql(c.get(), "ATTACH DATABASE " + QuoteString(Srv.DbPath("master")) + " AS master");
+        ExecSql(c.get(), "ATTACH DATABASE " + QuoteString(path) + " AS " + QuoteName(db), db);
+        if (int32_t uid; UserIn(c.get(), db, Suid, uid).empty()) RaiseNoAccess(db);
+    }
+    if (reopen) ExecSql(Db, "COMMIT");   // nothing to commit: it only ends the transaction
     ExecSql(Db, "ATTACH DATABASE " + QuoteString(path) + " AS " + QuoteName(db), db);
     try {
         ExecSql(Db, "PRAGMA " + QuoteName(db) + ".journal_mode=WAL", db);
@@ -209,7 +260,29 @@ std::string SessionImpl::SchemaFor(const std::string& DbName) {
         throw;
     }
     Attached[db] = true;
+    if (reopen) {
+        ExecSql(Db, "BEGIN");
+        if (AutoTranLocked) LockForWrite(CurDb, 1);
+    }
     return db;
+}
+
+void SessionImpl::RaiseNoAccess(const std::string& Schema) const {
+    Raise(10351, 14, "Server user id " + std::to_string(Suid) + " is not a valid user in database '" + Schema + "'");
+}
+
+std::string SessionImpl::DbUser(const std::string& Schema, int32_t& Uid) {
+    Uid = 1;
+    if (IsSa()) return "dbo";
+    return UserIn(Db, Schema, Suid, Uid);
+}
+
+void SessionImpl::CheckOwnerRights(const std::string& Schema, const std::string& What, const std::string& Object,
+                                   int Line) {
+    int32_t uid;
+    if (Schema == "temp" || IsSa() || DbUser(Schema, uid) == "dbo") return;
+    if (Object.empty()) Raise(262, 14, What + " permission denied, database " + Schema + ", owner dbo", Line);
+    Raise(10330, 14, What + " permission denied on object " + Object + ", database " + Schema + ", owner dbo", Line);
 }
 
 const TableInfo* SessionImpl::FindTable(const std::string& Schema, const std::string& Name) {
@@ -266,15 +339,29 @@ void SessionImpl::Commit() {
     }
 }
 
-void SessionImpl::AutoCommitBegin() {
+void SessionImpl::AutoCommitBegin(bool Lock) {
     if (TranCount > 0 || AutoTran) return;
+    ExecSql(Db, "BEGIN");
     if (Options[Opt(Option::Chained)]) {
-        ExecSql(Db, "BEGIN");
+        // chained mode's transaction lasts to the COMMIT: it takes the lock as BEGIN TRAN does
         TranCount = 1;
+        LockForWrite(CurDb, 1);
         return;
     }
-    ExecSql(Db, "BEGIN");
     AutoTran = true;
+    AutoTranChanges = sqlite3_total_changes64(Db);
+    AutoTranLocked = Lock;
+    if (Lock) LockForWrite(CurDb, 1);
+}
+
+void SessionImpl::LockForWrite(const std::string& Schema, int Line) {
+    // a statement that writes nothing still takes the lock; the catalog is a table every database has
+    CatalogScope scope(*this);
+    try {
+        SqlStmt(*this, "DELETE FROM " + QuoteName(Schema) + ".sysobjects WHERE 0", Line).Run();
+    } catch (const SqlError& e) {
+        if (e.Msg.Number != 3906) throw;   // a read-only database: nobody writes it, nothing to lock
+    }
 }
 
 void SessionImpl::AutoCommitEnd(bool Ok) {

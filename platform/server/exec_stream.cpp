@@ -429,9 +429,9 @@ bool SessionImpl::StepQuery() {
 
 bool SessionImpl::AbortTransaction(const Message& M) {
     if (TranCount == 0) return false;
-    // a lock time-out or a resource error aborts the transaction; SQLite may
-    // have rolled it back by itself (a full disk, an I/O error)
-    if (M.Severity < 17 && !sqlite3_get_autocommit(Db)) return false;
+    // a lock time-out, a write conflict (1205) or a resource error aborts the
+    // transaction; SQLite may have rolled it back by itself (a full disk, an I/O error)
+    if (M.Severity < 17 && M.Number != 1205 && !sqlite3_get_autocommit(Db)) return false;
     if (!sqlite3_get_autocommit(Db)) sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
     TranCount = 0;
     Savepoints.clear();

@@ -52,6 +52,10 @@ constexpr size_t kMaxBatchBytes = 1 << 20;
 // The longest name of a table, column, variable or other object (103 beyond).
 constexpr size_t kMaxIdentifier = 255;
 
+// The longest char, varchar, binary or varbinary a type declares (131
+// beyond), and the longest length a concatenation's type takes.
+constexpr int32_t kMaxCharLength = 16384;
+
 [[noreturn]] inline void RaiseNestedTooDeeply(int Line = 1) {
     Raise(191, 15, "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries.",
           Line);
@@ -62,6 +66,16 @@ constexpr size_t kMaxIdentifier = 255;
     Raise(7332, 16, "The number of parameters does not match the number of \"?\" markers.");
 }
 
+// A failure that no message of the server names (an SQLite error of a
+// statement the translator let through, a library exception): its own text
+// stays inside, the user reads that the statement was stopped.
+[[noreturn]] void RaiseUnexpected(int Line = 1);
+// A change that a trigger of the database file refused (RAISE), with the
+// trigger's own text.
+[[noreturn]] void RaiseRefusedByTrigger(const std::string& Text, int Line = 1);
+// The message of a library exception: 701 for memory, else RaiseUnexpected's.
+Message LibraryFailure(const std::exception& E);
+
 // Runs F; a library exception (bad_alloc, out_of_range, ...) becomes a server
 // message like any other error, so nothing but SqlError leaves the server.
 template <class F>
@@ -71,7 +85,7 @@ auto Guarded(F&& Fn) -> decltype(Fn()) {
     } catch (const SqlError&) {
         throw;
     } catch (const std::exception& e) {
-        Raise(7200, 16, std::string("Internal error: ") + e.what());
+        throw SqlError{LibraryFailure(e)};
     }
 }
 
@@ -184,6 +198,16 @@ bool ValidDbName(const std::string& Name);
 // Refuses (15006, 10315) a login name or password the client could not send:
 // empty or longer than 30 characters, or holding a NUL.
 void CheckLoginText(const std::string& Name, const std::string& Password);
+
+// The users of a database (sp_adduser, sp_dropuser and the administration):
+// Db has master and the database (Schema) attached. Login "guest" adds the
+// guest user, through whom every login is admitted; Name empty: the login's
+// name. Raises when the login is unknown, owns the database or is a user of
+// it already, the name is taken or the group unknown; dbo cannot be dropped,
+// nor guest from master and tempdb.
+void AddDbUser(sqlite3* Db, const std::string& Schema, const std::string& Login, const std::string& Name,
+               const std::string& Group, int Line = 1);
+void DropDbUser(sqlite3* Db, const std::string& Schema, const std::string& Name, int Line = 1);
 
 // Opens a database file with the server's settings (busy time-out, WAL).
 sqlite3* OpenDb(const std::string& Path, int32_t LockTimeout, bool Create);

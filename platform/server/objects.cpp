@@ -192,13 +192,23 @@ void SessionImpl::DoExec(size_t FI, Stmt& S) {
         if (output && !var.empty()) outMap.push_back({pname.empty() ? "#" + std::to_string(positional.size()) : pname, var});
     }
     if (!db.empty() && !EqualNoCase(db, CurDb) && Lower(name).rfind("sp_", 0) != 0) {
-        std::string saved = CurDb;
+        std::string saved = CurDb, savedUser = User;
+        int32_t savedUid = Uid;
         Use(db, false);
         CallProc(name, positional, named, outMap, statusVar, false, S.Line);
         CurDb = saved;
+        User = savedUser;
+        Uid = savedUid;
         return;
     }
+    if (!db.empty()) SchemaFor(db);   // "db..sp_x" runs here, but only for a login that may use db
+    const size_t frames = Frames.size();
     if (SystemProc(Lower(name), plain, S.Line)) {
+        if (Frames.size() > frames) {
+            // one written in Transact-SQL: its frame gives the status when it ends
+            Frames.back().StatusVar = statusVar;
+            return;
+        }
         if (!statusVar.empty()) {
             Var* sv = FindVar(statusVar);
             if (sv) sv->Val.SetInt(DataType::Int, 0);
@@ -321,7 +331,9 @@ void SessionImpl::RunRpc(const std::string& Name, const Params& Parameters) {
         CheckNoBulk();
         std::vector<Value> plain;
         for (auto& p : Parameters) plain.push_back(p.Val);
+        const size_t frames = Frames.size();
         if (Guarded([&] { return SystemProc(Lower(Name), plain, 1); })) {
+            if (Frames.size() > frames) return;   // its frame gives the status when it ends
             Pending st;
             st.Kind = Token::ReturnStatus;
             Queue.push_back(std::move(st));
@@ -336,121 +348,6 @@ void SessionImpl::RunRpc(const std::string& Name, const Params& Parameters) {
         EmitError(e);
         EmitDone(DoneError, 0, false);
     }
-}
-
-// System procedures: true when Name is one (and it ran).
-bool SessionImpl::SystemProc(const std::string& Name, const std::vector<Value>& A, int Line) {
-    auto arg = [&](size_t k) { return k < A.size() && !A[k].IsNull ? ValueToText(A[k]) : std::string(); };
-    // logins, users and groups are sa's to change
-    static const char* const kSaOnly[] = {"sp_addlogin", "sp_droplogin", "sp_adduser", "sp_dropuser", "sp_addgroup",
-                                          "sp_dropgroup"};
-    for (const char* p : kSaOnly)
-        if (Name == p && !IsSa()) Raise(15247, 16, "Only the System Administrator (SA) may execute this procedure.", Line);
-    CatalogScope scope(*this);
-    std::string q = QuoteName(SchemaFor(CurDb)) + ".";
-    if (Name == "sp_addtype") {
-        std::string name = arg(0), base = arg(1), nulls = Lower(arg(2));
-        auto prog = std::make_shared<Program>();
-        prog->Text = base;
-        int errLine = 1;
-        Tokenize(prog->Text, false, prog->Tokens, errLine);
-        size_t i = 0;
-        TypeDecl d;
-        SType t = TranslateTypeAt(*this, *prog, i, prog->Tokens.size() - 1, &d);
-        SqlStmt chk(Db, "SELECT 1 FROM " + q + "systypes WHERE name = ?");
-        if (chk.Text(1, name).Step()) Raise(15018, 16, "A type with the specified name already exists.", Line);
-        const SysType* sys = nullptr;
-        for (const auto& s : SystemTypes())
-            if (s.Type == t.T) {
-                sys = &s;
-                break;
-            }
-        std::string sql = "INSERT INTO " + q +
-                          "systypes (uid, usertype, variable, allownulls, type, length, name, prec, scale, xtype) "
-                          "SELECT 1, max(max(usertype) + 1, 100), ?, ?, ?, ?, ?, ?, ?, ? FROM " + q + "systypes";
-        SqlStmt ins(Db, sql);
-        ins.Int(1, sys && sys->Variable ? 1 : 0).Int(2, nulls == "null" ? 1 : 0).Int(3, sys ? sys->StorageType : 0);
-        ins.Int(4, t.Len).Text(5, name).Int(6, t.Prec).Int(7, t.Scale).Int(8, static_cast<int>(t.T)).Run();
-        Message m;
-        m.Number = 0;
-        m.Severity = 10;
-        m.Text = "Type added.";
-        EmitMessage(m);
-        return true;
-    }
-    if (Name == "sp_droptype") {
-        SqlStmt del(Db, "DELETE FROM " + q + "systypes WHERE usertype >= 100 AND name = ?");
-        del.Text(1, arg(0)).Run();
-        return true;
-    }
-    if (Name == "sp_addgroup" || Name == "sp_adduser") {
-        std::string name = Name == "sp_addgroup" ? arg(0) : (arg(1).empty() ? arg(0) : arg(1));
-        std::string group = Name == "sp_adduser" ? arg(2) : "";
-        SqlStmt chk(Db, "SELECT 1 FROM " + q + "sysusers WHERE name = ?");
-        if (chk.Text(1, name).Step()) Raise(15023, 16, "User or group '" + name + "' already exists in the current database.", Line);
-        int64_t suid = -1;
-        if (Name == "sp_adduser") {
-            SqlStmt login(Db, "SELECT suid FROM master.syslogins WHERE name = ?");
-            if (login.Text(1, arg(0)).Step()) suid = login.ColInt(0);
-            if (suid < 0) Raise(15007, 16, "No login with the specified name exists.", Line);
-        }
-        int64_t gid = 0;
-        if (!group.empty()) {
-            SqlStmt g(Db, "SELECT uid FROM " + q + "sysusers WHERE name = ? AND uid = gid");
-            if (g.Text(1, group).Step()) gid = g.ColInt(0);
-        }
-        // groups take uids from 16384 and are their own group; users count from 2
-        std::string base = Name == "sp_addgroup" ? "16384" : "2";
-        std::string range = Name == "sp_addgroup" ? "uid >= 16384" : "uid > 0 AND uid < 16384";
-        std::string sql = "INSERT INTO " + q + "sysusers (suid, uid, gid, name) SELECT ?, max(coalesce(max(uid) + 1, 0), " +
-                          base + "), ?, ? FROM " + q + "sysusers WHERE " + range;
-        SqlStmt ins(Db, sql);
-        ins.Int(1, suid).Int(2, gid).Text(3, name).Run();
-        if (Name == "sp_addgroup") {
-            SqlStmt own(Db, "UPDATE " + q + "sysusers SET gid = uid WHERE name = ?");
-            own.Text(1, name).Run();
-        }
-        return true;
-    }
-    if (Name == "sp_dropuser" || Name == "sp_dropgroup") {
-        SqlStmt del(Db, "DELETE FROM " + q + "sysusers WHERE name = ?");
-        del.Text(1, arg(0)).Run();
-        return true;
-    }
-    if (Name == "sp_addlogin") {
-        CheckLoginText(arg(0), arg(1));
-        std::string err;
-        if (!Owner.AddLogin(arg(0), arg(1), arg(2), err)) Raise(15025, 16, err, Line);
-        Message m;
-        m.Severity = 10;
-        m.Text = "Password correctly set.";
-        EmitMessage(m);
-        return true;
-    }
-    if (Name == "sp_droplogin") {
-        if (arg(0) == "sa") Raise(15247, 16, "The login 'sa' cannot be dropped.", Line);
-        std::string err;
-        if (!Owner.DropLogin(arg(0), err)) Raise(15007, 16, err, Line);
-        return true;
-    }
-    if (Name == "sp_password") {
-        // sp_password caller_passwd, new_passwd [, loginame]: the caller proves
-        // who it is with its own password; only sa names another login
-        std::string login = A.size() > 2 && !A[2].IsNull ? arg(2) : LoginName;
-        if (login != LoginName && !IsSa())
-            Raise(15247, 16, "Only the System Administrator (SA) may execute this procedure.", Line);
-        CheckLoginText(login, arg(1));
-        if (!Owner.VerifyLogin(LoginName, arg(0)))
-            Raise(10316, 16, "Invalid caller's password specified, password left unchanged.", Line);
-        std::string err;
-        if (!Owner.SetPassword(login, arg(1), err)) Raise(15007, 16, err, Line);
-        Message m;
-        m.Severity = 10;
-        m.Text = "Password correctly set.";
-        EmitMessage(m);
-        return true;
-    }
-    return false;
 }
 
 // ---- DDL --------------------------------------------------------------------------
@@ -510,12 +407,14 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
     }
     default: break;
     }
-    AutoCommitBegin();
+    // the current database's write lock, unless the statement is about a #table
+    AutoCommitBegin(At(T, S.B + 2).Text.rfind('#', 0) != 0);
     try {
         switch (S.Kind) {
         case SK::CreateTable: {
             TableDef d;
             ParseCreateTable(*this, P, S.B, S.E, d);
+            CheckOwnerRights(d.Schema, "CREATE TABLE", "", S.Line);
             if (FindTable(d.Schema, d.T.Name) || ObjectId(Db, d.Schema, d.T.Name) != 0)
                 Raise(2714, 16, "There is already an object named '" + d.T.Name + "' in the database.", S.Line);
             d.T.Defaults = d.Defaults;
@@ -547,6 +446,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
                 if (!t || (view ? t->Type != "V" : t->Type != "U"))
                     Raise(3701, 11, std::string("Cannot drop the ") + (view ? "view" : "table") + " '" + name +
                                         "', because it doesn't exist in the system catalogs.", S.Line);
+                CheckOwnerRights(schema, view ? "DROP VIEW" : "DROP TABLE", t->Name, S.Line);
                 ExecSql(Db, std::string(view ? "DROP VIEW " : "DROP TABLE ") + QuoteName(schema) + "." + QuoteName(t->Name));
                 UnregisterObject(Db, schema, t->Id);
                 InvalidateTables();
@@ -576,6 +476,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
             const TableInfo* t = FindTable(schema, name);
             if (!t) RaiseObjectNotFound(name, S.Line);
             if (t->Type == "S") CheckNotSystemTable(t->Name, S.Line);
+            CheckOwnerRights(schema, "CREATE INDEX", t->Name, S.Line);
             std::vector<std::string> cols;
             std::string list;
             if (!At(T, i).IsOp("(")) Raise(102, 15, "Incorrect syntax near '" + At(T, i).Text + "'.", S.Line);
@@ -593,6 +494,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
                 }
                 if (At(T, i).IsOp(",")) ++i;
             }
+            if (cols.empty()) Raise(102, 15, "Incorrect syntax near '" + At(T, i).Text + "'.", S.Line);
             {
                 SqlStmt st(*this, "SELECT 1 FROM " + QuoteName(schema) + ".sysindexes WHERE id = ? AND name = ?", S.Line);
                 st.Int(1, t->Id).Text(2, idx);
@@ -613,6 +515,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
                 std::string schema = !table.empty() && table[0] == '#' ? "temp" : SchemaFor(CurDb);
                 const TableInfo* t = FindTable(schema, table);
                 if (!t) Raise(3701, 11, "Cannot drop the index '" + table + "." + idx + "', because it doesn't exist in the system catalogs.", S.Line);
+                CheckOwnerRights(schema, "DROP INDEX", t->Name, S.Line);
                 int rc = sqlite3_exec(Db, ("DROP INDEX " + QuoteName(schema) + "." + QuoteName(t->Name + "$" + idx)).c_str(),
                                       nullptr, nullptr, nullptr);
                 if (rc != SQLITE_OK)
@@ -630,6 +533,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
             size_t i = S.B + 2;
             std::string schema, name;
             objName(i, schema, name);
+            CheckOwnerRights(schema, "CREATE VIEW", "", S.Line);
             if (ObjectId(Db, schema, name) != 0)
                 Raise(2714, 16, "There is already an object named '" + name + "' in the database.", S.Line);
             std::vector<std::string> names;
@@ -671,6 +575,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
             // the body must parse now, so a syntax error is reported at creation
             ParseBatch(header->Text.substr(d.BodyPos), false);
             std::string schema = SchemaFor(CurDb);
+            CheckOwnerRights(schema, "CREATE PROCEDURE", "", S.Line);
             if (ObjectId(Db, schema, d.Name) != 0)
                 Raise(2714, 16, "There is already an object named '" + d.Name + "' in the database.", S.Line);
             int64_t id;
@@ -692,6 +597,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
                 int64_t id = ObjectId(Db, schema, name, "P");
                 if (id == 0)
                     Raise(3701, 11, "Cannot drop the procedure '" + name + "', because it doesn't exist in the system catalogs.", S.Line);
+                CheckOwnerRights(schema, "DROP PROCEDURE", name, S.Line);
                 UnregisterObject(Db, schema, id);
                 Procs.erase(schema + '\x01' + name);
                 if (i < S.E && At(T, i).IsOp(",")) ++i;
@@ -707,6 +613,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
             if (found && found->Type == "S") CheckNotSystemTable(found->Name, S.Line);
             if (!found || found->Type != "U")
                 RaiseObjectNotFound(name, S.Line);
+            CheckOwnerRights(schema, "ALTER TABLE", found->Name, S.Line);
             TableInfo t = *found;
             std::string q = QuoteName(schema) + ".";
             std::string target = q + QuoteName(t.Name);
@@ -718,6 +625,8 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
                             P.Text.substr(from, to - from) + ")";
                 int errLine = 1;
                 Tokenize(def->Text, false, def->Tokens, errLine);
+                // the definitions are read as a new table's, whose messages name the user's table
+                if (def->Tokens.size() > 2) def->Tokens[2].Text = t.Name;
                 TableDef d;
                 d.T.Cols = t.Cols;   // the new columns must not repeat the old ones
                 d.T.Types = t.Types;
@@ -775,6 +684,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
             size_t i = S.B + 2;
             std::string schema, name;
             objName(i, schema, name);
+            CheckOwnerRights(schema, "CREATE " + Upper(what), "", S.Line);
             if (ObjectId(Db, schema, name) != 0)
                 Raise(2714, 16, "There is already an object named '" + name + "' in the database.", S.Line);
             if (code == "TR") {
@@ -806,6 +716,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
                 int64_t id = ObjectId(Db, schema, name, code);
                 if (id == 0)
                     Raise(3701, 11, "Cannot drop the " + what + " '" + name + "', because it doesn't exist in the system catalogs.", S.Line);
+                CheckOwnerRights(schema, "DROP " + Upper(what), name, S.Line);
                 UnregisterObject(Db, schema, id);
                 if (i < S.E && At(T, i).IsOp(",")) ++i;
             }
@@ -818,6 +729,7 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
             const TableInfo* t = FindTable(schema, name);
             if (t && t->Type == "S") CheckNotSystemTable(t->Name, S.Line);
             if (!t || t->Type != "U") RaiseObjectNotFound(name, S.Line);
+            CheckOwnerRights(schema, "TRUNCATE TABLE", t->Name, S.Line);
             ExecSql(Db, "DELETE FROM " + QuoteName(schema) + "." + QuoteName(t->Name));
             break;
         }

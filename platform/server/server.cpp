@@ -75,9 +75,32 @@ void RaiseStorage(sqlite3* Db, int Rc, const std::string& DbName, int Line) {
     int ext = Db ? sqlite3_extended_errcode(Db) : SQLITE_NOMEM;
     Message m;
     if (StorageMessage(Rc != SQLITE_ERROR ? Rc : ext, text, DbName, m)) Raise(m.Number, m.Severity, m.Text, Line);
+    if (ext == SQLITE_CONSTRAINT_TRIGGER) RaiseRefusedByTrigger(text, Line);
     const std::string nt = "no such table: ";
     if (text.rfind(nt, 0) == 0) RaiseObjectNotFound(text.substr(nt.size()), Line);
-    Raise(7200, 16, "Internal error: " + text, Line);
+    RaiseUnexpected(Line);
+}
+
+Message LibraryFailure(const std::exception& E) {
+    Message m;
+    m.Number = 7200;
+    m.Severity = 16;
+    m.Text = "The server could not run this statement, which has been aborted.";
+    if (dynamic_cast<const std::bad_alloc*>(&E)) {
+        m.Number = 701;
+        m.Severity = 17;
+        m.Text = "There is not enough memory to run this statement.";
+    }
+    return m;
+}
+
+void RaiseRefusedByTrigger(const std::string& Text, int Line) {
+    Raise(7200, 16, "The database refused the change: " + Text, Line);
+}
+
+void RaiseUnexpected(int Line) {
+    Message m = LibraryFailure(std::exception());
+    Raise(m.Number, m.Severity, m.Text, Line);
 }
 
 // ---- password hashing (SHA-256 with a salt) ----------------------------------
@@ -168,7 +191,101 @@ void WithMaster(const std::string& Dir, int32_t Timeout, const std::function<voi
     F(c.Db);
 }
 
+// F runs on a connection with master and the database Name attached (as its
+// name in sysdatabases, which F is given too).
+void WithDatabase(ServerImpl& Impl, const std::string& Name, const std::function<void(sqlite3*, const std::string&)>& F) {
+    WithMaster(Impl.Directory, Impl.LockTimeout, [&](sqlite3* db) {
+        SqlStmt st(db, "SELECT name FROM master.sysdatabases WHERE name = ?");
+        if (!st.Text(1, Name).Step())
+            Raise(911, 11, "Attempt to locate entry in sysdatabases for database '" + Name.substr(0, 30) +
+                               "' by name failed - no entry found under that name. Make sure that the name is entered properly.");
+        const std::string schema = st.ColText(0);
+        st.Finalize();
+        if (schema != "master") {
+            const std::string path = Impl.DbPath(schema);
+            std::error_code ec;
+            if (!fs::is_regular_file(path, ec))
+                Raise(926, 14, "Database '" + schema + "' cannot be opened: its file " + path + " is missing.");
+            ExecSql(db, "ATTACH DATABASE " + QuoteString(path) + " AS " + QuoteName(schema), schema);
+        }
+        F(db, schema);
+    });
+}
+
+// Runs F in one transaction of Db that takes the write locks at once; nothing
+// of it stays when F raises.
+void InTransaction(sqlite3* Db, const std::function<void()>& F) {
+    ExecSql(Db, "BEGIN IMMEDIATE");
+    try {
+        F();
+        ExecSql(Db, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+// Changes the users of a database in one transaction; false (Error set) when refused.
+bool ChangeUsers(ServerImpl& Impl, const std::string& Database, std::string& Error,
+                 const std::function<void(sqlite3*, const std::string&)>& F) {
+    try {
+        WithDatabase(Impl, Database,
+                     [&](sqlite3* db, const std::string& schema) { InTransaction(db, [&] { F(db, schema); }); });
+        return true;
+    } catch (const SqlError& e) {
+        Error = e.Msg.Text;
+        return false;
+    }
+}
+
 } // namespace
+
+void AddDbUser(sqlite3* Db, const std::string& Schema, const std::string& Login, const std::string& Name,
+               const std::string& Group, int Line) {
+    const std::string q = QuoteName(Schema) + ".";
+    const bool guest = Login == "guest";
+    const std::string name = guest ? std::string("guest") : Name.empty() ? Login : Name;
+    if (name.empty() || name.size() > 30 || name.find('\0') != std::string::npos)
+        Raise(15006, 16, "'" + name.substr(0, 30) + "' is not a valid name: a user name has 1 to 30 characters.", Line);
+    int64_t suid = -1;
+    if (!guest) {
+        SqlStmt l(Db, "SELECT suid FROM master.syslogins WHERE name = ?");
+        if (!l.Text(1, Login).Step()) Raise(15007, 16, "No login with the specified name exists.", Line);
+        suid = l.ColInt(0);
+        SqlStmt own(Db, "SELECT 1 FROM master.sysdatabases WHERE name = ? AND suid = ?");
+        if (suid == 1 || own.Text(1, Schema).Int(2, suid).Step())
+            Raise(15023, 16, "The login '" + Login + "' is the owner (dbo) of database '" + Schema + "' already.", Line);
+        SqlStmt user(Db, "SELECT name FROM " + q + "sysusers WHERE suid = ? AND uid > 1 AND uid < 16384");
+        if (user.Int(1, suid).Step())
+            Raise(15023, 16, "The login '" + Login + "' is user '" + user.ColText(0) + "' of database '" + Schema +
+                                 "' already.", Line);
+    }
+    SqlStmt taken(Db, "SELECT 1 FROM " + q + "sysusers WHERE name = ?");
+    if (taken.Text(1, name).Step())
+        Raise(15023, 16, "User or group '" + name + "' already exists in database '" + Schema + "'.", Line);
+    int64_t gid = 0;   // public
+    if (!Group.empty() && Group != "public") {
+        SqlStmt g(Db, "SELECT uid FROM " + q + "sysusers WHERE name = ? AND uid >= 16384");
+        if (!g.Text(1, Group).Step()) Raise(15012, 16, "No group with the specified name exists.", Line);
+        gid = g.ColInt(0);
+    }
+    // users take uids from 2 up (1 is dbo), below the groups' 16384
+    SqlStmt ins(Db, "INSERT INTO " + q + "sysusers (suid, uid, gid, name) SELECT ?, max(coalesce(max(uid) + 1, 0), 2), "
+                                         "?, ? FROM " + q + "sysusers WHERE uid > 0 AND uid < 16384");
+    ins.Int(1, suid).Int(2, gid).Text(3, name).Run();
+}
+
+void DropDbUser(sqlite3* Db, const std::string& Schema, const std::string& Name, int Line) {
+    if (Name == "dbo")
+        Raise(15116, 16, "The database owner (dbo) cannot be dropped; sp_changedbowner gives the database another owner.",
+              Line);
+    if (Name == "guest" && (Schema == "master" || Schema == "tempdb"))
+        Raise(15117, 16, "The guest user cannot be dropped from the master or tempdb database.", Line);
+    SqlStmt del(Db, "DELETE FROM " + QuoteName(Schema) + ".sysusers WHERE name = ? AND uid > 1 AND uid < 16384");
+    del.Text(1, Name).Run();
+    if (sqlite3_changes(Db) == 0)
+        Raise(15008, 16, "No user with the specified name exists in database '" + Schema + "'.", Line);
+}
 
 // Login names and passwords: at most 30 bytes, no NUL (the client's login
 // record could not carry them, so they would be accepted and never usable).
@@ -246,6 +363,8 @@ bool Server::Create(const std::string& Directory, const std::string& Name, std::
         ExecSql(c.Db, "PRAGMA master.journal_mode=WAL");
         ExecSql(c.Db, "BEGIN");
         CreateCatalog(c.Db, "master", true);
+        // every login is admitted to master and tempdb, as guest when not a user there
+        ExecSql(c.Db, "INSERT INTO master.sysusers (suid, uid, gid, name) VALUES (-1, 2, 0, 'guest')");
         ExecSql(c.Db, "CREATE TABLE master.tx_server (name TEXT)");
         ExecSql(c.Db, "INSERT INTO master.tx_server VALUES (" + QuoteString(name) + ")");
         int64_t now = DateTimeToTicks(Now());
@@ -265,6 +384,7 @@ bool Server::Create(const std::string& Directory, const std::string& Name, std::
         ExecSql(t.Db, "PRAGMA tempdb.journal_mode=WAL");
         ExecSql(t.Db, "BEGIN");
         CreateCatalog(t.Db, "tempdb", false);
+        ExecSql(t.Db, "INSERT INTO tempdb.sysusers (suid, uid, gid, name) VALUES (-1, 2, 0, 'guest')");
         ExecSql(t.Db, "COMMIT");
         return true;
     } catch (const SqlError& e) {
@@ -429,6 +549,38 @@ bool Server::DropLogin(const std::string& Name, std::string& Error) {
         if (Name == "sa") Raise(15247, 16, "The login 'sa' cannot be dropped.");
         bool found = false;
         WithMaster(FImpl->Directory, FImpl->LockTimeout, [&](sqlite3* db) {
+            int64_t suid = 0;
+            {
+                SqlStmt login(db, "SELECT suid FROM master.syslogins WHERE name = ?");
+                if (!login.Text(1, Name).Step()) return;
+                suid = login.ColInt(0);
+            }
+            // a database or a user row left to it would pass to the next login given its suid
+            std::vector<std::pair<std::string, int64_t>> dbs;
+            {
+                SqlStmt list(db, "SELECT name, suid FROM master.sysdatabases ORDER BY dbid");
+                while (list.Step()) dbs.emplace_back(list.ColText(0), list.ColInt(1));
+            }
+            for (const auto& [name, owner] : dbs) {
+                if (owner == suid)
+                    Raise(15128, 16, "The login '" + Name + "' owns database '" + name +
+                                         "'; give it another owner (sp_changedbowner) first.");
+                // attached by its own name, which its views use
+                if (name != "master") {
+                    std::error_code ec;
+                    if (!fs::is_regular_file(FImpl->DbPath(name), ec)) continue;
+                    ExecSql(db, "ATTACH DATABASE " + QuoteString(FImpl->DbPath(name)) + " AS " + QuoteName(name), name);
+                }
+                bool user = false;
+                {
+                    SqlStmt u(db, "SELECT 1 FROM " + QuoteName(name) + ".sysusers WHERE suid = ?");
+                    user = u.Int(1, suid).Step();
+                }
+                if (name != "master") ExecSql(db, "DETACH DATABASE " + QuoteName(name));
+                if (user)
+                    Raise(15129, 16, "The login '" + Name + "' is a user of database '" + name +
+                                         "'; drop the user (sp_dropuser) first.");
+            }
             SqlStmt st(db, "DELETE FROM master.syslogins WHERE name = ?");
             st.Text(1, Name).Run();
             found = sqlite3_changes(db) > 0;
@@ -441,12 +593,22 @@ bool Server::DropLogin(const std::string& Name, std::string& Error) {
     }
 }
 
+bool Server::AddUser(const std::string& Database, const std::string& Login, const std::string& Name,
+                     std::string& Error) {
+    return ChangeUsers(*FImpl, Database, Error, [&](sqlite3* Db, const std::string& Schema) {
+        AddDbUser(Db, Schema, Login, Name, "");
+    });
+}
+
+bool Server::DropUser(const std::string& Database, const std::string& Name, std::string& Error) {
+    return ChangeUsers(*FImpl, Database, Error, [&](sqlite3* Db, const std::string& Schema) { DropDbUser(Db, Schema, Name); });
+}
+
 bool Server::CreateDatabase(const std::string& Name, std::string& Error) {
     try {
         if (!ValidDbName(Name)) Raise(102, 15, "Incorrect syntax near '" + Name + "'.");
         WithMaster(FImpl->Directory, FImpl->LockTimeout, [&](sqlite3* db) {
-            ExecSql(db, "BEGIN IMMEDIATE");
-            try {
+            InTransaction(db, [&] {
                 SqlStmt st(db, "SELECT 1 FROM master.sysdatabases WHERE name = ?");
                 if (st.Text(1, Name).Step()) Raise(1801, 16, "Database '" + Name + "' already exists.");
                 std::string path = FImpl->DbPath(Name);
@@ -465,11 +627,7 @@ bool Server::CreateDatabase(const std::string& Name, std::string& Error) {
                 ExecSql(db, "INSERT INTO master.sysdatabases (name, dbid, suid, crdate, dumptrdate) "
                             "SELECT " + QuoteString(Name) + ", max(dbid) + 1, 1, " + std::to_string(now) + ", " +
                                 std::to_string(now) + " FROM master.sysdatabases");
-                ExecSql(db, "COMMIT");
-            } catch (...) {
-                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-                throw;
-            }
+            });
         });
         return true;
     } catch (const SqlError& e) {

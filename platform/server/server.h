@@ -107,11 +107,16 @@ public:
     // Administration without a session (tools and tests).
     // Login names and passwords have at most 30 characters and no NUL.
     bool AddLogin(const std::string& Name, const std::string& Password, const std::string& DefaultDb, std::string& Error);
-    bool DropLogin(const std::string& Name, std::string& Error);   // never "sa"
+    // Never "sa", nor a login that owns a database or is a user of one.
+    bool DropLogin(const std::string& Name, std::string& Error);
     // Sets a login's password (at most 30 characters, no NUL).
     bool SetPassword(const std::string& Name, const std::string& Password, std::string& Error);
     // True when Password is the login's password.
     bool VerifyLogin(const std::string& Name, const std::string& Password);
+    // Makes a login a user of a database (Name empty: under the login's own
+    // name; Login "guest": the guest user), or drops a user from it.
+    bool AddUser(const std::string& Database, const std::string& Login, const std::string& Name, std::string& Error);
+    bool DropUser(const std::string& Database, const std::string& Name, std::string& Error);
     bool CreateDatabase(const std::string& Name, std::string& Error);
     bool DropDatabase(const std::string& Name, std::string& Error);
     std::vector<std::string> Databases() const;

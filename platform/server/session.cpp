@@ -533,11 +533,17 @@ int OnProgress(void* P) {
 int OnBusy(void* P, int Count) {
     SessionImpl& s = *static_cast<SessionImpl*>(P);
     const auto now = std::chrono::steady_clock::now();
-    if (Count == 0) s.LockWaitSince = now;
+    if (Count == 0) {
+        s.LockWaitSince = now;
+        s.LockWaitTimedOut = false;
+    }
     s.RunWatch();
     if (s.Interrupted.load()) return 0;
     const auto left = s.LockWaitSince + std::chrono::milliseconds(s.LockWait) - now;
-    if (left <= std::chrono::steady_clock::duration::zero()) return 0;
+    if (left <= std::chrono::steady_clock::duration::zero()) {
+        s.LockWaitTimedOut = true;
+        return 0;
+    }
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(10), left));
     return 1;
 }

@@ -238,7 +238,14 @@ public:
     // (true).
     bool AbortTransaction(const Message& M);
     void Commit();
-    void AutoCommitBegin();
+    // Opens the statement's own transaction when none is open (Lock: taking
+    // the current database's write lock at once, for a statement that reads
+    // the catalogs before it writes them).
+    void AutoCommitBegin(bool Lock = false);
+    // Takes the write lock of a database now, waiting up to the lock period
+    // (12205 when it runs out): a transaction that holds it from its start
+    // never reads data that another connection changes before it writes.
+    void LockForWrite(const std::string& Schema, int Line);
     void AutoCommitEnd(bool Ok);
     sqlite3_stmt* Prepared(Stmt& S, const std::string& Sql);
     std::shared_ptr<TStmt> Translated(const Program& P, Stmt& S);
@@ -265,6 +272,17 @@ public:
     std::string FormatArgs(const Program& P, Stmt& S, const std::string& Fmt, size_t From);
     static void AcceptAs(const std::vector<SqlToken>& T, size_t& I);
     void Use(const std::string& Db, bool Message);
+    // How the login is known in a database (attached, by its schema name):
+    // "dbo" for sa and the database's owner, the name of its own user row,
+    // "guest" where a guest user is (master and tempdb admit every login so);
+    // empty when the login has no access. Uid: the user's id there.
+    std::string DbUser(const std::string& Schema, int32_t& Uid);
+    [[noreturn]] void RaiseNoAccess(const std::string& Schema) const;   // 10351
+    // Refuses (262 to create, 10330 on an object) what only the database
+    // owner and sa may do: create, alter, drop and truncate the database's
+    // objects, add its types and users. #tables are everyone's.
+    void CheckOwnerRights(const std::string& Schema, const std::string& What, const std::string& Object, int Line);
+    bool IsDbo() const { return User == "dbo"; }
     int64_t Changes();
     [[noreturn]] void RaiseStep(int Rc, int Line);   // a failed sqlite3_step as a server message
     void CheckNoBulk() const;   // commands wait until the open bulk copy is done
@@ -278,7 +296,8 @@ public:
     ServerImpl& Srv;
     sqlite3* Db = nullptr;
     std::string CurDb = "master";
-    std::string User = "dbo";
+    std::string User = "dbo";          // the login's user name in CurDb (DbUser)
+    int32_t Uid = 1;
     std::string LoginName;
     int32_t Suid = 0;
     int32_t SpidValue = 0;
@@ -295,6 +314,8 @@ public:
     int32_t TranCount = 0;
     bool InTran = false;        // a user transaction (BEGIN TRAN or chained mode) is open
     bool AutoTran = false;      // the statement's own transaction is open
+    int64_t AutoTranChanges = 0;   // sqlite3_total_changes64 when it began
+    bool AutoTranLocked = false;   // it took the current database's write lock
     int64_t LastRowCount = 0;
     int64_t LastIdentity = 0;
     int32_t LastError = 0;
@@ -333,6 +354,9 @@ public:
     void RunWatch();                        // between the steps of a command, and from the storage's checks
     int32_t LockWait = 5000;                // milliseconds a statement waits for a lock
     std::chrono::steady_clock::time_point LockWaitSince;
+    // Whether the last wait for a lock ran out (else SQLite gave up at once,
+    // where no wait could help): only then does the message speak of a wait.
+    bool LockWaitTimedOut = false;
     // Ends the command after an attention: the statement stopped is undone,
     // and the stream ends with a Done carrying DoneAttn.
     void EndByAttention();

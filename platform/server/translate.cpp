@@ -110,6 +110,12 @@ std::string Tr::BindVar(const std::string& name, const SType& type) {
     return "?" + std::to_string(Out->Binds.size());
 }
 
+int32_t SmallNumber(const std::string& Text) {
+    if (Text.empty() || Text.find_first_not_of("0123456789") != std::string::npos) return -1;
+    const size_t digits = Text.size() - std::min(Text.find_first_not_of('0'), Text.size());
+    return digits > 9 ? 1000000000 : static_cast<int32_t>(std::stol(Text));
+}
+
 SType Tr::ParseType() {
     if (AtEnd() || T[I].Kind != Tk::Ident) Syntax();
     std::string name = T[I++].Text;
@@ -121,15 +127,22 @@ SType Tr::ParseType() {
         ++I;
         name = "varchar";
     }
+    auto size = [&]() -> int32_t {
+        if (AtEnd() || T[I].Kind != Tk::Number) Syntax();
+        int32_t n = SmallNumber(T[I].Text);
+        if (n < 0) Syntax();
+        ++I;
+        return n;
+    };
     int32_t a1 = 0, a2 = 0;
     int args = 0;
+    std::string a1Text;
     if (AcceptOp("(")) {
-        if (AtEnd() || T[I].Kind != Tk::Number) Syntax();
-        a1 = std::stoi(T[I++].Text);
+        if (!AtEnd()) a1Text = T[I].Text;
+        a1 = size();
         args = 1;
         if (AcceptOp(",")) {
-            if (AtEnd() || T[I].Kind != Tk::Number) Syntax();
-            a2 = std::stoi(T[I++].Text);
+            a2 = size();
             args = 2;
         }
         ExpectOp(")");
@@ -137,6 +150,12 @@ SType Tr::ParseType() {
     TypeDecl d;
     if (!ResolveType(S.Db, S.SchemaFor(S.CurDb), name, a1, a2, args, d))
         Raise(2715, 16, "Can't find type '" + name + "'.", Line());
+    if (args >= 1 && d.UserType < 100 && d.Type.T != DataType::Text && d.Type.T != DataType::Image &&
+        (IsCharType(d.Type.T) || IsBinaryType(d.Type.T)) && d.Type.Len > kMaxCharLength)
+        Raise(131, 15,
+              "The size (" + a1Text + ") given to the type '" + name + "' exceeds the maximum allowed for any data type (" +
+                  std::to_string(kMaxCharLength) + ").",
+              Line());
     LastTypeDecl = d;
     return d.Type;
 }

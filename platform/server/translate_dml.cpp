@@ -160,7 +160,7 @@ void Tr::Update() {
             if (!AtEnd()) ++I;
             where = " WHERE rowid = ?" + std::to_string(CurrentOfBind());
         } else {
-            where = " WHERE " + Expression().Sql;
+            where = " WHERE " + Condition();
         }
     }
     if (!AtEnd()) Syntax();
@@ -178,6 +178,7 @@ void Tr::Update() {
         if (c < 0) Raise(207, 16, "Invalid column name '" + cn.Name + "'.", Line());
         ExpectOp("=");
         Expr e = Expression();
+        if (e.Agg) Raise(157, 15, "An aggregate may not appear in the set list of an UPDATE statement.", Line());
         sets += (sets.empty() ? "" : ", ") + QuoteName(t.Cols[c].Name) + " = " + StoreAs(e, t, c);
     } while (AcceptOp(","));
     End = savedEnd;
@@ -227,7 +228,7 @@ void Tr::Delete() {
         Scopes.back().Sources.clear();
         FromClause(f, sp);
         std::string where;
-        if (AcceptKw("WHERE")) where = " WHERE " + Expression().Sql;
+        if (AcceptKw("WHERE")) where = " WHERE " + Condition();
         std::string alias = t.Name;
         for (auto& s2 : Scopes.back().Sources)
             if (s2.Table == &t || (s2.Table && s2.Table->Name == t.Name)) alias = s2.Alias;
@@ -239,7 +240,7 @@ void Tr::Delete() {
             if (!AtEnd()) ++I;
             sql += " WHERE rowid = ?" + std::to_string(CurrentOfBind());
         } else {
-            sql += " WHERE " + Expression().Sql;
+            sql += " WHERE " + Condition();
         }
     }
     if (!AtEnd()) Syntax();

@@ -267,6 +267,16 @@ std::pair<std::string, std::string> Tr::Common(const Expr& a, const Expr& b) {
     return {a.Sql, b.Sql};
 }
 
+std::string Tr::Condition() {
+    Expr e = Expression();
+    if (e.Agg)
+        Raise(147, 15,
+              "An aggregate may not appear in the WHERE clause unless it is in a subquery contained in a HAVING clause or "
+              "a select list, and the column being aggregated is an outer reference.",
+              Line());
+    return e.Sql;
+}
+
 Expr Tr::Predicate() {
     if (AcceptKw("EXISTS")) {
         ExpectOp("(");
@@ -294,13 +304,15 @@ Expr Tr::Predicate() {
             }
             if (anyAll) {
                 ExpectOp("(");
-                std::string sub = SubSelect();
+                std::string sub = SubSelect(nullptr, true);
                 ExpectOp(")");
                 std::string o = op;
                 if (o == "!=") o = "<>";
+                // the subquery's one column, whatever its name, as tx_sub
                 if (quant == "ALL")
-                    return Boolean("NOT EXISTS (SELECT 1 FROM (" + sub + ") WHERE NOT (" + l.Sql + " " + o +
-                                       " tx_sub))", l.Agg);
+                    return Boolean("NOT EXISTS (WITH tx_all(tx_sub) AS (" + sub + ") SELECT 1 FROM tx_all WHERE NOT (" +
+                                       l.Sql + " " + o + " tx_sub))",
+                                   l.Agg);
                 return Boolean(l.Sql + " IN (" + sub + ")", l.Agg);
             }
             r = Additive();
@@ -348,7 +360,7 @@ Expr Tr::Predicate() {
         ExpectOp("(");
         std::string sql;
         if (Kw("SELECT")) {
-            sql = l.Sql + " IN (" + SubSelect() + ")";
+            sql = l.Sql + " IN (" + SubSelect(nullptr, true) + ")";
         } else {
             sql = l.Sql + " IN (";
             bool first = true;
@@ -465,7 +477,9 @@ Expr Tr::Arith(Expr l, const std::string& op, const Expr& r) {
     bool textual = a == Store::Text || b == Store::Text || a == Store::Blob || b == Store::Blob;
     if (op == "||" || (op == "+" && textual && a != Store::Ticks && b != Store::Ticks)) {
         // "+" of character values: a NULL side counts as empty unless both are NULL
-        e.T = TypeOf(a == Store::Blob ? DataType::VarBinary : DataType::VarChar, std::min(16384, l.T.Len + r.T.Len));
+        // the declared lengths added without overflow (text's is 2^31 - 1), within the longest a type takes
+        const int64_t len = std::min<int64_t>(kMaxCharLength, int64_t{l.T.Len} + r.T.Len);
+        e.T = TypeOf(a == Store::Blob ? DataType::VarBinary : DataType::VarChar, static_cast<int32_t>(len));
         if (op == "+" && l.Parts > 0 && l.Parts < 100) {
             // one call takes the whole chain (up to SQLite's argument limit)
             e.Sql = std::move(l.Sql);
@@ -572,9 +586,10 @@ Expr Tr::UnaryOp() {
             else v.Int = -v.Int;
             return Lit(v, e.T);
         }
-        e.Sql = e.T.S() == Store::Int   ? "tx_ichk(-" + e.Sql + ", " + (e.T.T == DataType::BigInt ? "64" : "32") + ")"
+        // the operand in parentheses: "-" before a negative operand's own "-" would begin an SQL comment
+        e.Sql = e.T.S() == Store::Int   ? "tx_ichk(-(" + e.Sql + "), " + (e.T.T == DataType::BigInt ? "64" : "32") + ")"
                 : e.T.S() == Store::Dec ? "tx_nneg(" + e.Sql + ")"
-                                        : "(-" + e.Sql + ")";
+                                        : "(-(" + e.Sql + "))";
         e.Lit = false;
         return e;
     }
@@ -659,7 +674,7 @@ Expr Tr::Primary() {
         ++I;
         if (Kw("SELECT")) {
             SType st;
-            std::string sub = SubSelect(&st);
+            std::string sub = SubSelect(&st, true);
             ExpectOp(")");
             Expr e;
             e.Sql = "(" + sub + ")";
@@ -729,6 +744,12 @@ Expr Tr::Case() {
     if (rt.S() == Store::Null && hasElse) rt = elseE.T;
     for (auto& r : results)
         if (r.T.S() == rt.S() && (rt.S() == Store::Scaled || rt.S() == Store::Dec) && r.T.ScaleOf() > rt.ScaleOf()) rt = r.T;
+    // character and binary results are as long as the longest branch: no value is longer than its column
+    auto widen = [&](const Expr& r) {
+        if ((rt.S() == Store::Text || rt.S() == Store::Blob) && r.T.S() == rt.S()) rt.Len = std::max(rt.Len, r.T.Len);
+    };
+    for (auto& r : results) widen(r);
+    if (hasElse) widen(elseE);
     Expr e;
     for (size_t i = 0; i < conds.size(); ++i) sql += " WHEN " + conds[i] + " THEN " + Coerce(results[i], rt);
     if (hasElse) sql += " ELSE " + Coerce(elseE, rt);

@@ -22,6 +22,7 @@ Expr Tr::Aggregate(const std::string& fn) {
     AcceptKw("ALL");
     Expr a = Expression();
     ExpectOp(")");
+    if (a.Agg) Raise(130, 16, "Cannot perform an aggregate function on an expression containing an aggregate or a subquery.", Line());
     std::string d = distinct ? "DISTINCT " : "";
     if (fn == "count") {
         e.Sql = "count(" + d + a.Sql + ")";
@@ -102,8 +103,8 @@ Expr Convert(Tr& t, Call&) {
     Expr v = t.Expression();
     int style = -1;
     if (t.AcceptOp(",")) {
-        if (t.AtEnd() || t.T[t.I].Kind != Tk::Number) t.Syntax();
-        style = std::stoi(t.T[t.I++].Text);
+        if (t.AtEnd() || t.T[t.I].Kind != Tk::Number || SmallNumber(t.T[t.I].Text) < 0) t.Syntax();
+        style = SmallNumber(t.T[t.I++].Text);
     }
     t.ExpectOp(")");
     if (IsCharType(to.T) && to.Len == 1 && !t.Explicit1) to.Len = 30;
@@ -164,7 +165,7 @@ Expr UserName(Tr& t, Call& c) {
 }
 
 Expr UserId(Tr& t, Call& c) {
-    return t.Fn(c.Name == "user_id" ? "1" : std::to_string(t.S.Suid), TypeOf(DataType::Int));
+    return t.Fn(std::to_string(c.Name == "user_id" ? t.S.Uid : t.S.Suid), TypeOf(DataType::Int));
 }
 
 // host_name and app_name: the session's own, bound as @@host_name, @@app_name

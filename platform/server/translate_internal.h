@@ -67,6 +67,11 @@ struct Scope {
     std::vector<Source> Sources;
 };
 
+// The value of a number token that a statement uses as a count, position,
+// size or style: -1 when it is not all digits, 1000000000 (past every such
+// limit) when it has more than nine.
+int32_t SmallNumber(const std::string& Text);
+
 class Tr {
 public:
     Tr(SessionImpl& S, const Program& P, size_t B, size_t E) : S(S), P(P), T(P.Tokens), I(B), End(E) {}
@@ -104,6 +109,7 @@ public:
         const std::vector<int>* TargetCols = nullptr;
         const TableInfo* Base = nullptr;
         std::string BaseAlias;
+        bool Aggregated = false;   // an item of the select list is or holds an aggregate
     };
 
     // ---- state ----
@@ -196,8 +202,13 @@ public:
     std::string DatePartName();
     Expr Function();
 
+    // A search condition (WHERE) read whole: an aggregate in it gets 147.
+    std::string Condition();
+
     // ---- SELECT (translate_select.cpp) ----
-    std::string SubSelect(SType* FirstType = nullptr);
+    // A subquery; OneColumn: it stands for a value or a list (116 when it
+    // selects more than one column).
+    std::string SubSelect(SType* FirstType = nullptr, bool OneColumn = false);
     void FromClause(std::string& sql, SelectParts& sp);
     void TableSource(std::string& sql, SelectParts& sp);
     std::string SelectCore(SelectParts& sp, bool TopLevel);

@@ -4,12 +4,15 @@
 
 namespace srv::tsql {
 
-std::string Tr::SubSelect(SType* FirstType) {
+std::string Tr::SubSelect(SType* FirstType, bool OneColumn) {
     Nest n(*this);
     Scopes.emplace_back();
     auto saved = Out;
     SelectParts sp;
     std::string sql = SelectCore(sp, false);
+    if (OneColumn && sp.Cols.size() != 1)
+        Raise(116, 16, "Only one expression can be specified in the select list when the subquery is not introduced with EXISTS.",
+              Line());
     while (Kw("UNION")) {
         ++I;
         bool all = AcceptKw("ALL");
@@ -176,7 +179,7 @@ std::string Tr::SelectCore(SelectParts& sp, bool TopLevel) {
         bool savedInvalid = OuterInvalid;
         Outer = &outer;
         OuterInvalid = false;
-        where = " WHERE " + Expression().Sql;
+        where = " WHERE " + Condition();
         invalid = OuterInvalid;
         Outer = saved;
         OuterInvalid = savedInvalid;
@@ -203,7 +206,8 @@ std::string Tr::SelectCore(SelectParts& sp, bool TopLevel) {
         from = " FROM " + rebuilt;
     }
     std::string sql = head + list + from + where;
-    if (Kw("GROUP")) {
+    const bool grouped = Kw("GROUP");
+    if (grouped) {
         ++I;
         ExpectKw("BY");
         AcceptKw("ALL");
@@ -212,10 +216,22 @@ std::string Tr::SelectCore(SelectParts& sp, bool TopLevel) {
         do {
             if (!first) sql += ", ";
             first = false;
-            sql += Expression().Sql;
+            Expr g = Expression();
+            if (g.Agg)
+                Raise(144, 15, "Cannot use an aggregate or a subquery in an expression used for the group by list of a GROUP BY clause.",
+                      Line());
+            sql += g.Sql;
         } while (AcceptOp(","));
     }
-    if (AcceptKw("HAVING")) sql += " HAVING " + Expression().Sql;
+    if (AcceptKw("HAVING")) {
+        Expr h = Expression();
+        if (!grouped && !sp.Aggregated && !h.Agg) {
+            // no groups and no aggregates: HAVING filters the rows as WHERE does
+            sql = head + list + from + (where.empty() ? " WHERE " + h.Sql : " WHERE (" + where.substr(7) + ") AND (" + h.Sql + ")");
+        } else {
+            sql += " HAVING " + h.Sql;
+        }
+    }
     return sql;
 }
 
@@ -289,6 +305,7 @@ std::string Tr::SelectList(SelectParts& sp, bool TopLevel) {
             sql = StoreAs(e, *sp.Target, (*sp.TargetCols)[k]);
         }
         if (!alias.empty()) sql += " AS " + QuoteName(alias);
+        sp.Aggregated = sp.Aggregated || e.Agg;
         add(sql, c, e.T);
     } while (AcceptOp(","));
     if (!AtEnd()) Syntax();
@@ -325,7 +342,7 @@ void Tr::Select() {
             if (!first) sql += ", ";
             first = false;
             if (!AtEnd() && T[I].Kind == Tk::Number) {
-                int n = std::stoi(T[I].Text);
+                int n = SmallNumber(T[I].Text);
                 if (n < 1 || n > static_cast<int>(sp.Cols.size()))
                     Raise(108, 16, "The ORDER BY position number " + T[I].Text + " is out of range of the number of items in the select list.", Line());
                 ++I;

@@ -15,14 +15,15 @@ using tools::testing::Substitute;
 namespace {
 
 // The openclient layer's temporary server TESTSRV with a login "clerk"
-// (password "secret") and a database "shop", and a second entry NOWHERE in
-// its server directory file that names no server directory.
+// (password "secret") that is a user of a database "shop", and a second
+// entry NOWHERE in its server directory file that names no server directory.
 class TempServer : public octest::TempServer {
 public:
     TempServer() {
         std::string error;
         auto server = srv::Server::Open(ServerDir(), error);
-        if (!server || !server->CreateDatabase("shop", error) || !server->AddLogin("clerk", "secret", "shop", error))
+        if (!server || !server->CreateDatabase("shop", error) || !server->AddLogin("clerk", "secret", "shop", error) ||
+            !server->AddUser("shop", "clerk", "", error))
             ADD_FAILURE() << error;
         if (!SetLocalServerEntry(IniFile(), "NOWHERE", (std::filesystem::path(Root()) / "missing").string(), error))
             ADD_FAILURE() << error;

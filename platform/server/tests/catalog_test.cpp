@@ -113,6 +113,28 @@ TEST_F(Catalogs, LoginsThroughSystemProcedures) {
     EXPECT_EQ(Batch(*S, "exec sp_adduser nobody").substr(0, 12), "msg 15007/16");
 }
 
+// The messages for an object that is not there advise sp_help: it lists the
+// objects, and an object's columns or parameters.
+TEST_F(Catalogs, SpHelpListsObjectsAndTheirColumns) {
+    const std::string all = Batch(*S, "exec sp_help");
+    for (const char* row : {"row customer|dbo|user table\n", "row big_customer|dbo|view\n",
+                            "row add_customer|dbo|stored procedure\n", "row sysobjects|dbo|system table\n"})
+        EXPECT_NE(all.find(row), std::string::npos) << all;
+    std::string table = Batch(*S, "exec sp_help 'dbo.customer'");
+    EXPECT_NE(table.find("row customer|dbo|user table|"), std::string::npos) << table;
+    EXPECT_NE(table.find("fmt Column_name:varchar(255),Type:varchar(255),Length:int,Prec:tinyint,Scale:tinyint,Nulls:bit,"
+                         "Identity:bit\nrow id|int|4|0|0|0|0\nrow name|varchar|40|0|0|0|0\nrow zip|zipcode|5|0|0|1|0\n"
+                         "done 3\nstatus 0\n"),
+              std::string::npos)
+        << table;
+    std::string proc = Batch(*S, "exec sp_help add_customer");
+    EXPECT_NE(proc.find("row @id|int|4|0|0|1|in\nrow @name|varchar|40|0|0|2|in\nrow @new_id|int|4|0|0|3|output\n"),
+              std::string::npos)
+        << proc;
+    EXPECT_EQ(Batch(*S, "declare @r int\nexec @r = sp_help nosuch\nselect @r"),
+              "done\nmsg 17461/16 Object does not exist in this database.\ndone\nstatus 1\ndone\nfmt :int\nrow 1\ndone 1\n");
+}
+
 TEST_F(Catalogs, RulesDefaultsAndTriggersAreListed) {
     EXPECT_EQ(Batch(*S, "create rule positive as @v > 0"),
               "msg 0/10 The rule 'positive' is kept in the catalogs; this server does not enforce it.\ndone\n");

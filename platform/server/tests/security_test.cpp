@@ -17,17 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The number of the first error (severity above 10) in a trace, or 0.
-int FirstError(const std::string& Trace) {
-    for (size_t p = Trace.find("msg "); p != std::string::npos; p = Trace.find("\nmsg ", p + 1)) {
-        size_t at = Trace[p] == '\n' ? p + 5 : p + 4;
-        int number = std::atoi(Trace.c_str() + at);
-        int severity = std::atoi(Trace.c_str() + Trace.find('/', at) + 1);
-        if (severity > 10) return number;
-    }
-    return 0;
-}
-
 std::string LoginsAndDatabases(Session& S) {
     return Batch(S, "select name, dbname from master..syslogins order by suid\n"
                     "select name from master..sysdatabases order by dbid");
@@ -55,7 +44,7 @@ TEST(Security, HostileStatementsAreRefusedForEveryLogin) {
     auto sa = ts.Login();
     auto joe = ts.Login("joe", "secret1");
     ASSERT_TRUE(sa && joe);
-    Batch(*sa, "create database sales");
+    Batch(*sa, "create database sales\nuse sales\nexec sp_adduser joe\nuse master");
     const std::string before = LoginsAndDatabases(*sa);
     struct Case {
         bool AsSa;
@@ -93,6 +82,11 @@ TEST(Security, HostileStatementsAreRefusedForEveryLogin) {
         {false, "exec sp_password 'wrong', 'new'", 10316},
         {false, "exec sp_password 'secret1', 'new', 'sa'", 15247},
         {true, "exec sp_password 'wrong', 'new', 'joe'", 10316},
+        // a new password must be given (before, a missing one set none); none at all is sa's to set, by NULL
+        {false, "exec sp_password 'secret1'", 201},
+        {false, "exec sp_password 'secret1', ''", 10315},
+        {false, "exec sp_password 'secret1', null", 10317},
+        {true, "exec sp_password '', '', 'joe'", 10315},
         // names and passwords the client could never send
         {true, "exec sp_addlogin 'abcdefghijklmnopqrstuvwxyz12345', 'pw'", 15006},
         {true, "exec sp_addlogin 'bob', 'abcdefghijklmnopqrstuvwxyz12345'", 10315},
@@ -140,8 +134,10 @@ TEST(Security, SpPasswordChangesThePassword) {
     EXPECT_EQ(Batch(*joe, "exec sp_password 'secret1', 'secret2'"), "msg 0/10 Password correctly set.\nstatus 0\ndone\n");
     EXPECT_FALSE(ts.Login("joe", "secret1"));
     EXPECT_TRUE(ts.Login("joe", "secret2"));
-    // sa sets another login's password with its own
+    // sa sets another login's password with its own, and none by NULL
     auto sa = ts.Login();
+    EXPECT_EQ(FirstError(Batch(*sa, "exec sp_password '', null, 'joe'")), 0);
+    EXPECT_TRUE(ts.Login("joe", ""));
     EXPECT_EQ(FirstError(Batch(*sa, "exec sp_password '', 'secret3', 'joe'")), 0);
     EXPECT_TRUE(ts.Login("joe", "secret3"));
     // the admin tool's way

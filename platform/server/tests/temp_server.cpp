@@ -1,6 +1,7 @@
 // platform/server/tests/temp_server.cpp — the server layer's test fixture.
 #include "temp_server.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -98,6 +99,16 @@ std::string Trace(srv::Session& S, bool WithDoneFlags) {
 std::string Batch(srv::Session& S, const std::string& Sql, bool WithDoneFlags) {
     S.ExecuteLanguage(Sql);
     return Trace(S, WithDoneFlags);
+}
+
+int FirstError(const std::string& Trace) {
+    for (size_t p = Trace.find("msg "); p != std::string::npos; p = Trace.find("\nmsg ", p + 1)) {
+        size_t at = Trace[p] == '\n' ? p + 5 : p + 4;
+        int number = std::atoi(Trace.c_str() + at);
+        int severity = std::atoi(Trace.c_str() + Trace.find('/', at) + 1);
+        if (severity > 10) return number;
+    }
+    return 0;
 }
 
 } // namespace srvtest

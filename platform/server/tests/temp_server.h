@@ -31,4 +31,7 @@ std::string Trace(srv::Session& S, bool WithDoneFlags = false);
 
 std::string Batch(srv::Session& S, const std::string& Sql, bool WithDoneFlags = false);
 
+// The number of the first error (severity above 10) in a trace, or 0.
+int FirstError(const std::string& Trace);
+
 } // namespace srvtest

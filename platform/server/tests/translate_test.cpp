@@ -153,6 +153,45 @@ const SqlCase kCases[] = {
     {"create table emp (x int)", "msg 2714/16 There is already an object named 'emp' in the database.\ndone\n"},
     {"drop table nosuch", "msg 3701/11 Cannot drop the table 'nosuch', because it doesn't exist in the system catalogs.\ndone\n"},
     {"select 1 'a' 'b'", "msg 102/15 Incorrect syntax near 'b'.\ndone\n"},
+    // unary minus before a negative operand (before, "--" began an SQL comment)
+    {"select -convert(int, -5), -convert(float, -2.5), -convert(money, -1), - -4",
+     "fmt :int,:float,:money,:int\nrow 5|2.5|1.0000|4\ndone 1\n"},
+    // declared lengths: added without overflow, within the longest a type takes
+    {"create table tt (a text null, b varchar(10) null)\ninsert tt values ('x', 'y')\nselect a + b + a, b + b from tt",
+     "done\ndone 1\nfmt :varchar(16384),:varchar(20)\nrow xyx|yy\ndone 1\n"},
+    {"select convert(varchar(99999999999), 'a') + 'b'",
+     "msg 131/15 The size (99999999999) given to the type 'varchar' exceeds the maximum allowed for any data type (16384).\n"
+     "done\n"},
+    {"declare @v varbinary(16385)",
+     "msg 131/15 The size (16385) given to the type 'varbinary' exceeds the maximum allowed for any data type (16384).\n"
+     "done\n"},
+    {"select case when id = 1 then 'a' else 'abcdef' end from emp where id < 3",
+     "fmt :varchar(6)\nrow a\nrow abcdef\ndone 2\n"},
+    // the server's messages, never its storage's or its own work tables'
+    {"alter table emp add name int null",
+     "msg 2705/16 Column names in each table must be unique. Column name 'name' in table 'emp' is specified more than once.\n"
+     "done\n"},
+    {"select count(count(*)) from emp",
+     "msg 130/16 Cannot perform an aggregate function on an expression containing an aggregate or a subquery.\ndone\n"},
+    {"select name from emp where count(*) > 1",
+     "msg 147/15 An aggregate may not appear in the WHERE clause unless it is in a subquery contained in a HAVING clause or "
+     "a select list, and the column being aggregated is an outer reference.\ndone\n"},
+    {"select sum(id) from emp group by sum(id)",
+     "msg 144/15 Cannot use an aggregate or a subquery in an expression used for the group by list of a GROUP BY clause.\n"
+     "done\n"},
+    {"update emp set id = count(*)", "msg 157/15 An aggregate may not appear in the set list of an UPDATE statement.\ndone\n"},
+    {"select name from emp where id in (select id, name from emp)",
+     "msg 116/16 Only one expression can be specified in the select list when the subquery is not introduced with EXISTS.\n"
+     "done\n"},
+    {"select name from emp order by sum(id)",
+     "msg 8121/16 An aggregate may appear in a HAVING or ORDER BY clause only when the query groups its rows (GROUP BY) or "
+     "its select list holds an aggregate.\ndone\n"},
+    {"create index i on emp ()", "msg 102/15 Incorrect syntax near ')'.\ndone\n"},
+    {"select name from emp order by 99999999999",
+     "msg 108/16 The ORDER BY position number 99999999999 is out of range of the number of items in the select list.\n"
+     "done\n"},
+    {"select name from emp where id >= all (select id from emp)", "fmt name:varchar(20)\nrow Dee\ndone 1\n"},
+    {"select name from emp where id < 3 having id > 1", "fmt name:varchar(20)\nrow Bob\ndone 1\n"},
 };
 
 } // namespace
