@@ -132,7 +132,7 @@ TEST_F(MainFormTest, FileToServerInAndOutWithCountAndLog) {
 
 TEST_F(MainFormTest, SettingsComeBackAtTheNextStartButNeverAPassword) {
     Sql("sp_addlogin 'bob', 'Secret9'");
-    Sql("use demo\nsp_adduser 'bob'");
+    Sql("use demo\nexec sp_adduser 'bob'");
     {
         TMainForm& F = Open();
         Login(F.btn_connect, "bob", "Secret9");

@@ -487,6 +487,8 @@ void SessionImpl::ExecStmt(size_t FI, Stmt& S, bool& Advance) {
     case SK::Exec: DoExec(FI, S); return;
     case SK::Use: {
         if (S.B + 1 >= S.E || At(T, S.B + 1).Kind != Tk::Ident) Raise(102, 15, "Incorrect syntax near 'use'.", S.Line);
+        // what follows the name is no statement of its own (a procedure without EXEC): never passed over
+        if (S.B + 2 < S.E) Raise(102, 15, "Incorrect syntax near '" + At(T, S.B + 2).Text + "'.", S.Line);
         Use(At(T, S.B + 1).Text, true);
         EmitDone(0, 0, false);
         return;

@@ -133,6 +133,12 @@ TEST_F(Catalogs, SpHelpListsObjectsAndTheirColumns) {
         << proc;
     EXPECT_EQ(Batch(*S, "declare @r int\nexec @r = sp_help nosuch\nselect @r"),
               "done\nmsg 17461/16 Object does not exist in this database.\ndone\nstatus 1\ndone\nfmt :int\nrow 1\ndone 1\n");
+    // as a remote procedure call
+    Params name(1);
+    name[0].Val.SetBytes(DataType::VarChar, "big_customer");
+    S->ExecuteRpc("sp_help", name);
+    std::string rpc = Trace(*S);
+    EXPECT_NE(rpc.find("row id|int|4|0|0|1|0\nrow name|varchar|40|0|0|1|0\ndone 2\nstatus 0\n"), std::string::npos) << rpc;
 }
 
 TEST_F(Catalogs, RulesDefaultsAndTriggersAreListed) {

@@ -187,6 +187,8 @@ const SqlCase kCases[] = {
      "msg 8121/16 An aggregate may appear in a HAVING or ORDER BY clause only when the query groups its rows (GROUP BY) or "
      "its select list holds an aggregate.\ndone\n"},
     {"create index i on emp ()", "msg 102/15 Incorrect syntax near ')'.\ndone\n"},
+    // a procedure called without EXEC after the first statement (before, USE passed over it)
+    {"use t1\nsp_adduser 'bob'", "msg 102/15 Incorrect syntax near 'sp_adduser'.\ndone\n"},
     {"select name from emp order by 99999999999",
      "msg 108/16 The ORDER BY position number 99999999999 is out of range of the number of items in the select list.\n"
      "done\n"},
