@@ -122,6 +122,12 @@ def log_lines():
     return [re.sub(r"^.*?    ", "", line, count=1) for line in out.splitlines()]
 
 
+def last_log_line_starts(prefix):
+    """Whether the log's last line begins with prefix; the log is read once, as it may grow meanwhile."""
+    lines = log_lines()
+    return bool(lines) and lines[-1].startswith(prefix)
+
+
 def screenshot(name):
     """The main window as it is on the screen (its frame around the client area)."""
     xy = winpos("client", "Tarnix")
@@ -205,7 +211,7 @@ def main():
             click_child("Tarnix", "Show count")
             click_child("Tarnix", "Start")
             # 2,000 rows go by in a moment: the count itself is watched by the window tests.
-            wait_for(lambda: log_lines()[-1:] and log_lines()[-1].startswith("Copy "), 120)
+            wait_for(lambda: last_log_line_starts("Copy "), 120)
             lines = log_lines()
             assert lines[-2:] == ["Copy started", "Copy completed. 2000 rows copied"], lines
             screenshot("play_after_copy_in")
@@ -216,7 +222,7 @@ def main():
             type_into("Tarnix", 1, win_path(out))
             choose_direction("Out")
             click_child("Tarnix", "Start")
-            wait_for(lambda: log_lines()[-1].startswith("Copy completed"), 120)
+            wait_for(lambda: last_log_line_starts("Copy completed"), 120)
             assert log_lines()[-1] == "Copy completed. 2000 rows copied", log_lines()
             with open(out, "rb") as a, open(os.path.join(data, "customers.dat"), "rb") as b:
                 assert a.read() == b.read()
