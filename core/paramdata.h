@@ -30,11 +30,15 @@ struct TCSParamRule {
     // varchar(255) and is cleared.
     bool OutputAsNull = false;
     bool BlankForEmpty = true;   // an empty input text goes as one blank
+    // Memo and blob values go whole as text and image parameters; without
+    // this their types are refused as not supported.
+    bool Blobs = false;
 };
 
 // Builds the format and value of P by its field type: smallint, integer
 // (word, auto-increment), Boolean, float (currency), BCD (through Context),
-// date-time (date, time), bytes and text. An unknown type raises "Parameter
+// date-time (date, time), bytes and text, and with Rule.Blobs memo (text) and
+// blob (image). An unknown type raises "Parameter
 // "<name>" has an Unknown data type", the others "Datatype of parameter
 // "<name>" not supported!".
 TCSParamData EncodeParam(db::TParam& P, CS_CONTEXT* Context, const TCSParamRule& Rule);

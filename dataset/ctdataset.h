@@ -268,7 +268,9 @@ protected:
     // the return status and the output parameters are read.
     void ReadProcedureResults(CS_COMMAND* Command);
     int ExecuteNoResult(const std::string& Text);
-    void InlineBlobParams(int Mode, std::string& Text, db::TParams& Params);
+    // ExecSQL with Exact (when given) sent in place of the SQL text, byte for
+    // byte: the SQL list would join its lines again with CR LF.
+    void ExecStatement(const std::string* Exact);
     // Bytes as a binary literal of the SQL text ("0x" and two hex digits a byte).
     static std::string HexLiteral(const std::string& Bytes);
     void SQLChanged();

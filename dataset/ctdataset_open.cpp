@@ -9,6 +9,7 @@
 #include "core/sqlutils.h"
 #include "core/texts.h"
 #include "dataset/ctdataset.h"
+#include "dataset/sqlnames.h"
 #include "rtl/sysutils.h"
 #include "ui/services.h"
 
@@ -445,8 +446,9 @@ int TCTCustomDataSet::GetColumnNames() {
             for (int I = 0; I < FColumns->Count(); ++I) {
                 if (FColumns->Items(I)->Name.empty()) continue;
                 if (!Names.empty()) Names += ", ";
-                Names += FColumns->Items(I)->Name;
+                Names += QuotedPart(FColumns->Items(I)->Name);
             }
+            // A select list: a name the server would not read plainly is delimited.
             FColumnNames = Names;
             Result = 1;
         }

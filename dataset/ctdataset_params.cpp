@@ -3,7 +3,6 @@
 // dynamic (prepared) statements, return status and output parameters, and
 // statements without rows (ExecSQL).
 #include <atomic>
-#include <cstring>
 
 #include "core/database.h"
 #include "core/exceptions.h"
@@ -30,9 +29,6 @@ std::atomic<int>& StatementSerial() {
     static std::atomic<int> Value{0};
     return Value;
 }
-
-bool IsMemoParam(TFieldType T) { return T == ftMemo || T == ftFmtMemo; }
-bool IsBinaryParam(TFieldType T) { return T == ftBlob || T == ftGraphic; }
 
 } // namespace
 
@@ -97,6 +93,9 @@ void TCTCustomDataSet::BindParams(CS_COMMAND* Command, bool ByName) {
                                     P->DataType() != ftWideString && P->AsString().empty());
         // An empty text goes as one blank: a NUL byte would be stored.
         Rule.BlankForEmpty = true;
+        // Memos and blobs go whole as parameters: inlined into the text they
+        // would count against the server's batch limit.
+        Rule.Blobs = true;
         TCSParamData D = EncodeParam(*P, FContext, Rule);
         SendParam(Command, D);
         CheckMessages();
@@ -292,43 +291,9 @@ void TCTCustomDataSet::ReadProcedureResults(CS_COMMAND* Command) {
 // Statements without rows
 // ---------------------------------------------------------------------------
 
-void TCTCustomDataSet::InlineBlobParams(int Mode, std::string& Text, TParams& Params) {
-    for (int I = Params.Count() - 1; I >= 0; --I) {
-        TParam* P = Params.Items(I);
-        const TFieldType T = P->DataType();
-        if (!IsMemoParam(T) && !IsBinaryParam(T)) continue;
-        const std::string Value = P->IsNull() ? std::string() : P->AsString();
-        if (CountChar(Value, '"') % 2 != 0) RaiseCTDataSetException(SUnbalancedQuotes, this);
-        std::string Literal;
-        if (IsMemoParam(T)) Literal = Value.empty() ? "NULL" : QuotedStr(Value);
-        else Literal = Value.empty() ? "NULL" : HexLiteral(Value);
-        if (Mode == 1) {
-            // Whole markers outside literals: an inlined literal is never rescanned.
-            Text = ReplaceParamMarker(Text, P->Name(), Literal);
-        } else {
-            int Seen = 0;
-            bool InQuote = false;
-            char Quote = 0;
-            for (std::size_t K = 0; K < Text.size(); ++K) {
-                const char C = Text[K];
-                if (InQuote) {
-                    if (C == Quote) InQuote = false;
-                    continue;
-                }
-                if (C == '\'' || C == '"') {
-                    InQuote = true;
-                    Quote = C;
-                } else if (C == '?' && Seen++ == I) {
-                    Text.replace(K, 1, Literal);
-                    break;
-                }
-            }
-        }
-        Params.Delete(I);
-    }
-}
+void TCTCustomDataSet::ExecSQL() { ExecStatement(nullptr); }
 
-void TCTCustomDataSet::ExecSQL() {
+void TCTCustomDataSet::ExecStatement(const std::string* Exact) {
     ApplyAutoDb();
     TCTLibDatabase* Db = ResolveDatabase();
     FMessages.ClearServerMsg();
@@ -367,7 +332,9 @@ void TCTCustomDataSet::ExecSQL() {
             SubstituteParams();
         }
         // The text sent: the statement without a prepared one (colon markers), else the prepared one.
-        std::string Text = FUsePrepare ? (SQL ? SQL->Text() : FStatement->Text()) : FStatement->Text();
+        std::string Text = Exact      ? *Exact
+                           : FUsePrepare ? (SQL ? SQL->Text() : FStatement->Text())
+                                         : FStatement->Text();
         if (FParams->Count() > 0 && !FPrepared) {
             for (int I = FParams->Count() - 1; I >= 0; --I) {
                 TParam* P = FParams->Items(I);
@@ -378,9 +345,7 @@ void TCTCustomDataSet::ExecSQL() {
                 Text = ReplaceParamMarker(Text, P->Name(), "NULL");
                 FParams->Delete(I);
             }
-            InlineBlobParams(1, Text, *FParams);
-            // Only the parameters whose markers remain are bound: a value the
-            // text already holds as a literal must not reach the server again.
+            // Only the parameters whose markers remain are bound.
             if (FKind == skQuery) {
                 const std::vector<TSQLMarker> Markers = FindSQLMarkers(Text);
                 for (int I = FParams->Count() - 1; I >= 0; --I) {

@@ -14,6 +14,7 @@
 #include "core/texts.h"
 #include "dataset/ctdataset.h"
 #include "dataset/ctquery.h"
+#include "dataset/sqlnames.h"
 #include "dataset/updatesql.h"
 #include "db/fields.h"
 #include "rtl/sysutils.h"
@@ -57,6 +58,17 @@ bool IsComparableKey(const TField* F) {
     }
 }
 
+// True when Value holds exactly what Old held: the same null state and, for a
+// value, every byte of a text or blob and every bit of a number or date-time
+// (texts would hide a time's milliseconds and a float's last digits).
+bool SameValue(const Variant& Value, const Variant& Old) {
+    const bool NoValue = VarIsNull(Value) || VarIsEmpty(Value);
+    const bool NoOld = VarIsNull(Old) || VarIsEmpty(Old);
+    if (NoValue || NoOld) return NoValue == NoOld;
+    if (Value.VType() == varString && Old.VType() == varString) return Value.AsString() == Old.AsString();
+    return VarCompareValue(Value, Old) == vrEqual;
+}
+
 void AddParam(TParams& Params, const std::string& Name, const TField* F, const Variant& Value) {
     TParam* P = Params.CreateParam(F->DataType() == ftAutoInc ? ftInteger : F->DataType(), Name, ptInput);
     P->AssignFieldValue(const_cast<TField*>(F), Value);
@@ -75,10 +87,9 @@ void TCTCustomDataSet::SetUpdateTable(const std::string& Prefix, const std::stri
 }
 
 std::string TCTCustomDataSet::QualifiedTable() const {
-    const std::string Table = Trim(FUpdateTable);
-    if (Trim(FUpdatePrefix).empty()) return Table;
-    // "db.owner.table" when the name holds its owner, "db..table" otherwise.
-    return Trim(FUpdatePrefix) + (Pos(".", Table) > 0 ? "." : "..") + Table;
+    // "db.owner.table" when the name holds its owner, "db..table" otherwise;
+    // each part delimited when the server would not read it plainly.
+    return QualifiedName(Trim(FUpdatePrefix), Trim(FUpdateTable));
 }
 
 TCTQuery* TCTCustomDataSet::PostQuery() {
@@ -106,13 +117,15 @@ std::string TCTCustomDataSet::InsertText() {
     std::string Names, Markers;
     for (int I = 0; I < FieldCount(); ++I) {
         TField* F = Fields()->Fields(I);
-        if (!IsWritable(F) || F->IsNull() || IsBlankStr(F->AsString())) continue;
-        const std::string Param = "p" + IntToStr(I) + "_" + F->FieldName();
+        // Every value that is not null, an empty or blank text as well: left out, the
+        // server would store NULL or the column's default instead.
+        if (!IsWritable(F) || F->IsNull()) continue;
+        const std::string Param = ColumnParamName("p" + IntToStr(I) + "_", F->FieldName(), I);
         if (!Names.empty()) {
             Names += ", ";
             Markers += ", ";
         }
-        Names += F->FieldName();
+        Names += QuotedPart(F->FieldName());
         Markers += ":" + Param;
         AddParam(*FPostParams, Param, F, F->AsVariant());
     }
@@ -125,12 +138,12 @@ std::string TCTCustomDataSet::UpdateText() {
         TField* F = Fields()->Fields(I);
         if (!IsWritable(F)) continue;
         if (IsBufferedField(F->DataType()) && !IsBlobField(F->DataType())) continue;
-        const Variant Old = F->OldValue();
         // A null that became an empty text is a change as well.
-        if (F->IsNull() == VarIsNull(Old) && F->AsString() == VarToStr(Old)) continue;
+        if (SameValue(F->AsVariant(), F->OldValue())) continue;
         if (!Set.empty()) Set += ", ";
-        Set += F->FieldName() + "=:" + F->FieldName();
-        AddParam(*FPostParams, F->FieldName(), F, F->IsNull() ? Null() : F->AsVariant());
+        const std::string Param = ColumnParamName("", F->FieldName(), I);
+        Set += QuotedPart(F->FieldName()) + "=:" + Param;
+        AddParam(*FPostParams, Param, F, F->IsNull() ? Null() : F->AsVariant());
     }
     if (Set.empty()) return std::string();   // nothing changed: nothing to send
     std::string Text = "UPDATE " + QualifiedTable() + " SET " + Set;
@@ -159,7 +172,7 @@ void TCTCustomDataSet::BuildWhereClause(std::string& Text) {
         }
         for (int I = 0; I < FieldCount(); ++I) {
             TField* F = Fields()->Fields(I);
-            if (!IsComparable(F) || F->AsVariant() == F->OldValue()) continue;
+            if (!IsComparable(F) || SameValue(F->AsVariant(), F->OldValue())) continue;
             if (std::find(Chosen.begin(), Chosen.end(), F) == Chosen.end()) Chosen.push_back(F);
         }
     }
@@ -171,11 +184,12 @@ void TCTCustomDataSet::BuildWhereClause(std::string& Text) {
     for (TField* F : Chosen) {
         const Variant Old = F->OldValue();
         if (VarIsNull(Old) || VarIsEmpty(Old)) {
-            Text += " AND " + F->FieldName() + " IS NULL";
+            Text += " AND " + QuotedPart(F->FieldName()) + " IS NULL";
             continue;
         }
-        Text += " AND " + F->FieldName() + "=:w" + F->FieldName();
-        AddParam(*FPostParams, "w" + F->FieldName(), F, Old);
+        const std::string Param = ColumnParamName("w", F->FieldName(), F->Index());
+        Text += " AND " + QuotedPart(F->FieldName()) + "=:" + Param;
+        AddParam(*FPostParams, Param, F, Old);
     }
 }
 
@@ -229,18 +243,15 @@ void TCTCustomDataSet::PostChange(TUpdateKind Kind) {
 }
 
 void TCTCustomDataSet::RunPostStatement(TUpdateKind Kind, const std::string& Text) {
+    // Over the connection's text size a value is refused before anything is sent.
     CheckParamTextSize(*FPostParams, FEffDb->TextSize());
-    // Blob values go into the text as literals; the query gets only the markers that remain.
-    std::string Final = Text;
-    TParams Sent(this);
-    Sent.Assign(FPostParams.get());
-    InlineBlobParams(1, Final, Sent);
     TCTQuery* Q = FPostQuery;
-    Q->SQL()->SetText(Final);
-    Q->Params()->Assign(&Sent);
-    Trace(tkFlow, Final);
+    // The list shows the statement; the text itself is sent as it stands.
+    Q->SQL()->SetText(Text);
+    Q->Params()->Assign(FPostParams.get());
+    Trace(tkFlow, Text);
     InPostTransaction([&] {
-        Q->ExecSQL();
+        Q->ExecStatement(&Text);
         FRowsAffected = Q->RowsAffected();
         // Nothing matched the old values: someone else changed or deleted the row.
         if ((Kind == ukModify || Kind == ukDelete) && FRowsAffected == 0) DatabaseError(SRecordChanged, this);
@@ -356,9 +367,9 @@ void TCTCustomDataSet::CheckSingleRecord() {
     auto Condition = [&](TField* F, const std::string& Param, std::string& Text) {
         const Variant Old = F->OldValue();
         if (VarIsNull(Old) || VarIsEmpty(Old)) {
-            Text += " AND " + F->FieldName() + " IS NULL";
+            Text += " AND " + QuotedPart(F->FieldName()) + " IS NULL";
         } else {
-            Text += " AND " + F->FieldName() + "=:" + Param;
+            Text += " AND " + QuotedPart(F->FieldName()) + "=:" + Param;
             AddParam(*FPostParams, Param, F, Old);
         }
     };
@@ -374,13 +385,14 @@ void TCTCustomDataSet::CheckSingleRecord() {
         if (!Keys.empty()) {
             for (const std::string& Key : Keys) {
                 TField* F = FieldByName(Trim(Key));
-                if (F->FieldKind() == fkData && !IsBufferedField(F->DataType())) Condition(F, F->FieldName(), Text);
+                if (F->FieldKind() == fkData && !IsBufferedField(F->DataType()))
+                    Condition(F, ColumnParamName("", F->FieldName(), F->Index()), Text);
             }
         } else {
             for (int I = 0; I < FieldCount(); ++I) {
                 TField* F = Fields()->Fields(I);
                 if (F->FieldKind() == fkData && !IsBufferedField(F->DataType()))
-                    Condition(F, "p" + IntToStr(I) + "_" + F->FieldName(), Text);
+                    Condition(F, ColumnParamName("p" + IntToStr(I) + "_", F->FieldName(), I), Text);
             }
         }
         const std::string Count = SelectFirstValue(Text);

@@ -23,12 +23,6 @@ namespace {
 
 constexpr int tkColumnFlow = 6;   // trace kind of the discovery flow lines
 
-// The part of a name after its first "." (the whole name without one).
-std::string AfterFirstDot(const std::string& Name) {
-    const std::size_t Dot = Name.find('.');
-    return Dot == std::string::npos ? Name : Name.substr(Dot + 1);
-}
-
 // A Client-Library command of its own, dropped (and its cursor released) on every way out.
 class TOwnCommand {
 public:
@@ -63,49 +57,6 @@ private:
 };
 
 } // namespace
-
-std::string SQLStringLiteral(const std::string& Text) {
-    std::string Result;
-    for (char C : Text) {
-        Result += C;
-        if (C == '\'') Result += '\'';
-    }
-    return Result;
-}
-
-std::string CatalogName(const std::string& Name) {
-    std::string Result, Part;
-    std::size_t I = 0;
-    while (I < Name.size()) {
-        const char C = Name[I];
-        if (C == '[' || C == '"') {
-            // A delimited part: up to its closing delimiter, a doubled one standing for itself.
-            const char Close = C == '[' ? ']' : '"';
-            ++I;
-            while (I < Name.size()) {
-                if (Name[I] == Close) {
-                    if (I + 1 < Name.size() && Name[I + 1] == Close) {
-                        Part += Close;
-                        I += 2;
-                        continue;
-                    }
-                    ++I;
-                    break;
-                }
-                Part += Name[I++];
-            }
-            continue;
-        }
-        if (C == '.') {
-            Result += Part + ".";
-            Part.clear();
-        } else {
-            Part += C;
-        }
-        ++I;
-    }
-    return Result + Part;
-}
 
 // ---------------------------------------------------------------------------
 // Creation and properties
@@ -185,7 +136,7 @@ void TCTTable::SetFilterText(const std::string& Value) {
 // ---------------------------------------------------------------------------
 
 std::string TCTTable::ColumnStatement() const {
-    return "SELECT * FROM " + FDatabaseName + FSeparator + FTableName + " /* initial select to obtain columns */";
+    return "SELECT * FROM " + QualifiedName(FDatabaseName, FTableName) + " /* initial select to obtain columns */";
 }
 
 void TCTTable::RebuildFieldLists() {
@@ -199,14 +150,15 @@ std::string TCTTable::BuildMasterTerms() {
     std::string Result;
     const int N = std::min(MasterFieldNames()->Count(), DetailFieldNames()->Count());
     for (int I = 0; I < N; ++I)
-        Result += (I == 0 ? " WHERE " : " AND ") + DetailFieldNames()->Strings(I) + " = :" + MasterFieldNames()->Strings(I);
+        Result += (I == 0 ? " WHERE " : " AND ") + QuotedPart(DetailFieldNames()->Strings(I)) + " = :" +
+                  MasterFieldNames()->Strings(I);
     FMasterWhere = Result;
     return Result;
 }
 
 std::string TCTTable::BuildSelect(bool WithMaster) {
     const std::string Columns = ColumnNames().empty() ? std::string("*") : ColumnNames();
-    std::string Text = "SELECT " + Columns + " FROM " + FDatabaseName + FSeparator + FTableName;
+    std::string Text = "SELECT " + Columns + " FROM " + QualifiedName(FDatabaseName, FTableName);
     RebuildFieldLists();
     std::string Connector = " WHERE ";
     FMasterWhere.clear();
@@ -224,7 +176,9 @@ std::string TCTTable::BuildSelect(bool WithMaster) {
         Text += " ORDER BY " + FSelectOptions.OrderBy();
     } else if (!(!FDefaultIndex && FIndexName.empty()) && FIndexColumns->Count() > 0) {
         // The sort word follows the data set's descending flag, which nothing here sets.
-        Text += " ORDER BY " + IndexColumnsText(",") + " ASC";
+        std::string Order;
+        for (int I = 0; I < FIndexColumns->Count(); ++I) Order += (I ? "," : "") + QuotedPart(FIndexColumns->Strings(I));
+        Text += " ORDER BY " + Order + " ASC";
     }
     return Text;
 }
@@ -267,7 +221,6 @@ void TCTTable::InternalOpen() {
     ApplyAutoDb();
     TCTLibDatabase* Db = ResolveDatabase();
     if (Prepared()) UnPrepare();
-    FSeparator = FTableName.find('.') == std::string::npos ? ".." : ".";
     ApplyIndexName();
     if (FTableName.empty()) DatabaseError(SMissingTableName, this);
     PrepareOpen();
@@ -371,8 +324,8 @@ void TCTTable::MasterDisabled() {
 // ---------------------------------------------------------------------------
 
 std::string TCTTable::IndexQuerySybase() const {
-    const std::string D = FDatabaseName;
-    const std::string Q = SQLStringLiteral(CatalogName(D + FSeparator + FTableName));
+    const std::string D = QuotedName(FDatabaseName);
+    const std::string Q = SQLStringLiteral(CatalogName(QualifiedName(FDatabaseName, FTableName)));
     return "SELECT x.name, x.indid, x.status, INDEX_COL('" + Q + "', x.indid, c.colid) FROM " + D +
            ".dbo.sysindexes x, " + D + ".dbo.syscolumns c WHERE x.id = object_id ('" + Q +
            "') AND indid BETWEEN 1 AND 254 AND x.id = c.id  AND c.colid <= x.keycnt AND INDEX_COL('" + Q +
@@ -384,7 +337,7 @@ std::string TCTTable::IndexQueryAnywhere() const {
     return "SELECT index_name, si.index_id, status = 1, column_name FROM SYSTABLE st, SYSIXCOL sic, SYSCOLUMN sc, "
            "SYSINDEX si WHERE st.table_id = sc.table_id AND si.table_id = sc.table_id AND si.index_id = "
            "sic.index_id AND sc.table_id = sic.table_id AND sc.column_id = sic.column_id AND st.table_name = '" +
-           SQLStringLiteral(CatalogName(Trim(AfterFirstDot(FTableName)))) +
+           SQLStringLiteral(Trim(ObjectName(FTableName))) +
            "' ORDER BY si.index_id, sic.sequence";
 }
 
@@ -401,7 +354,6 @@ void TCTTable::DiscoverIndexes() {
     ConnectDatabase();
     SetSQLAnywhereFlag();
     if (FDatabaseName.empty()) FDatabaseName = Db->DbName();
-    if (FSeparator.empty()) FSeparator = FTableName.find('.') == std::string::npos ? ".." : ".";
     const bool Anywhere = Db->Rdbms() == RdbmsAnywhere;
     const std::string Text = Anywhere ? IndexQueryAnywhere() : IndexQuerySybase();
     const std::string CursorName = NewCursorName("_dfcr");
@@ -478,7 +430,7 @@ bool TCTTable::TableExists() {
     ConnectDatabase();
     TCTLibDatabase::TBusy Busy(*Db);
     const std::string Text = "SELECT COUNT(*) FROM sysobjects WHERE name = '" +
-                             SQLStringLiteral(CatalogName(AfterFirstDot(FTableName))) + "' AND type = 'U'";
+                             SQLStringLiteral(ObjectName(FTableName)) + "' AND type = 'U'";
     TOwnCommand Cmd(Db->ConnectionHandle());
     if (!Cmd.Get()) DatabaseError(SDatabaseClosed, this);
     ct_command(Cmd.Get(), CS_LANG_CMD, const_cast<char*>(Text.c_str()), CS_NULLTERM, CS_UNUSED);

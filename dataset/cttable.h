@@ -9,6 +9,7 @@
 
 #include "core/database.h"
 #include "dataset/ctdataset.h"
+#include "dataset/sqlnames.h"
 #include "db/datasource.h"
 #include "rtl/classes.h"
 
@@ -68,7 +69,8 @@ public:
     rtl::TStringList* IndexColumns() const { return FIndexColumns.get(); }
     std::string IndexColumnsText(const std::string& Separator) const;
     int IndexColumnCount() const { return FIndexColumns->Count(); }
-    const std::string& Separator() const { return FSeparator; }
+    // Between the database name and the table name: "." when the table names its owner.
+    std::string Separator() const { return NameParts(FTableName).size() > 1 ? "." : ".."; }
     const std::string& DatabaseName() const { return FDatabaseName; }
     bool MasterActive() const { return FMasterActive; }
     const std::string& MasterWhere() const { return FMasterWhere; }
@@ -121,16 +123,9 @@ private:
     std::vector<TCTIndexEntry> FEntries;
     std::unique_ptr<rtl::TStringList> FIndexNames;
     std::unique_ptr<rtl::TStringList> FIndexColumns;
-    std::string FSeparator = "..";
     std::string FDatabaseName;
     bool FMasterActive = false;
     std::string FMasterWhere;
 };
-
-// Text between single quotes in SQL: every embedded quote doubled.
-std::string SQLStringLiteral(const std::string& Text);
-// A name as the catalog holds it: each part of a dotted name without its
-// delimiters ([name] or "name").
-std::string CatalogName(const std::string& Name);
 
 } // namespace tarnix

@@ -24,6 +24,56 @@ bool StartsWithNoCase(const std::string& Text, const std::string& Word) {
     return true;
 }
 
+// For each character of Text: whether it is SQL itself, not inside a quoted
+// literal or name ('...', "...", [...]) or a comment ("--" to the end of the
+// line, "/* ... */"), where a keyword is only a word.
+std::vector<bool> CodeMask(const std::string& Text) {
+    std::vector<bool> Code(Text.size(), true);
+    std::size_t I = 0;
+    while (I < Text.size()) {
+        const char C = Text[I];
+        std::size_t End = I;
+        if (C == '\'' || C == '"' || C == '[') {
+            // Up to the closing character; a doubled one stays inside.
+            const char Close = C == '[' ? ']' : C;
+            End = I + 1;
+            while (End < Text.size()) {
+                if (Text[End] == Close) {
+                    if (End + 1 < Text.size() && Text[End + 1] == Close) {
+                        End += 2;
+                        continue;
+                    }
+                    ++End;
+                    break;
+                }
+                ++End;
+            }
+        } else if (C == '-' && I + 1 < Text.size() && Text[I + 1] == '-') {
+            End = Text.find('\n', I);
+            if (End == std::string::npos) End = Text.size();
+        } else if (C == '/' && I + 1 < Text.size() && Text[I + 1] == '*') {
+            End = Text.find("*/", I + 2);
+            End = End == std::string::npos ? Text.size() : End + 2;
+        }
+        if (End == I) {
+            ++I;
+            continue;
+        }
+        for (std::size_t K = I; K < End; ++K) Code[K] = false;
+        I = End;
+    }
+    return Code;
+}
+
+// The first blank of a table entry that is not inside a delimited name: where
+// its correlation name begins.
+std::size_t CorrelationBlank(const std::string& Entry) {
+    const std::vector<bool> Code = CodeMask(Entry);
+    for (std::size_t I = 0; I < Entry.size(); ++I)
+        if (Entry[I] == ' ' && Code[I]) return I;
+    return std::string::npos;
+}
+
 } // namespace
 
 TCTLibSQLParser::TCTLibSQLParser(TComponent* AOwner)
@@ -56,6 +106,13 @@ int TCTLibSQLParser::StatementKind() const {
     static const char* const Words[] = {"select", "update", "delete", "insert", "alter", "create"};
     for (int I = 0; I < 6; ++I)
         if (StartsWithNoCase(Text, Words[I])) return I + 1;
+    return 0;
+}
+
+int TCTLibSQLParser::Keyword(const std::string& Word, int From) const {
+    // A match inside a literal or a comment is passed over.
+    for (int P = FindKeyword(FWork, Word, From); P > 0; P = FindKeyword(FWork, Word, P + 1))
+        if (FCode[static_cast<std::size_t>(P - 1)]) return P;
     return 0;
 }
 
@@ -100,6 +157,8 @@ void TCTLibSQLParser::BuildWorkText() {
     const std::string Text = FSQL->Text();
     FWork.clear();
     FOrigin.clear();
+    FCode.clear();
+    const std::vector<bool> Code = CodeMask(Text);
     std::size_t First = 0, Last = Text.size();
     while (First < Last && static_cast<unsigned char>(Text[First]) <= ' ') ++First;
     while (Last > First && static_cast<unsigned char>(Text[Last - 1]) <= ' ') --Last;
@@ -109,6 +168,7 @@ void TCTLibSQLParser::BuildWorkText() {
         if (C == ' ' && !FWork.empty() && FWork.back() == ' ') continue;
         FWork.push_back(C);
         FOrigin.push_back(I);
+        FCode.push_back(Code[I]);
     }
 }
 
@@ -153,23 +213,23 @@ void TCTLibSQLParser::Parse() {
     Clear();
     BuildWorkText();
     const std::string& W = FWork;
-    FPos[kExec] = FindKeyword(W, "exec");
-    if (FPos[kExec] == 0) FPos[kExec] = FindKeyword(W, "execute");
-    FPos[kSelect] = FindKeyword(W, "select");
-    FPos[kDelete] = FindKeyword(W, "delete");
-    FPos[kUpdate] = FindKeyword(W, "update");
-    FPos[kInsert] = FindKeyword(W, "insert");
-    FPos[kInto] = FindKeyword(W, "into");
-    FPos[kSet] = FindKeyword(W, "set");
-    FPos[kFrom] = FindKeyword(W, "from");
-    FPos[kWhere] = FindKeyword(W, "where");
-    FPos[kGroup] = FindKeyword(W, "group");
+    FPos[kExec] = Keyword("exec");
+    if (FPos[kExec] == 0) FPos[kExec] = Keyword("execute");
+    FPos[kSelect] = Keyword("select");
+    FPos[kDelete] = Keyword("delete");
+    FPos[kUpdate] = Keyword("update");
+    FPos[kInsert] = Keyword("insert");
+    FPos[kInto] = Keyword("into");
+    FPos[kSet] = Keyword("set");
+    FPos[kFrom] = Keyword("from");
+    FPos[kWhere] = Keyword("where");
+    FPos[kGroup] = Keyword("group");
     // GROUP's BY follows GROUP; without GROUP the first BY in the text.
-    FPos[kBy] = FindKeyword(W, "by", FPos[kGroup] > 0 ? FPos[kGroup] : 1);
-    FPos[kHaving] = FindKeyword(W, "having");
-    FPos[kOrder] = FindKeyword(W, "order");
-    if (FPos[kDelete] > 0 && FPos[kFrom] > 0) FPos[kFrom2] = FindKeyword(W, "from", FPos[kFrom] + 4);
-    if (FPos[kOrder] > 0) FPos[kOrderBy] = FindKeyword(W, "by", FPos[kOrder]);
+    FPos[kBy] = Keyword("by", FPos[kGroup] > 0 ? FPos[kGroup] : 1);
+    FPos[kHaving] = Keyword("having");
+    FPos[kOrder] = Keyword("order");
+    if (FPos[kDelete] > 0 && FPos[kFrom] > 0) FPos[kFrom2] = Keyword("from", FPos[kFrom] + 4);
+    if (FPos[kOrder] > 0) FPos[kOrderBy] = Keyword("by", FPos[kOrder]);
 
     std::string List;
     if (FPos[kSelect] > 0) {
@@ -204,7 +264,7 @@ void TCTLibSQLParser::Parse() {
 
     for (int I = 0; I < FTables->Count(); ++I) {
         const std::string Entry = FTables->Strings(I);
-        const std::size_t Blank = Entry.find(' ');
+        const std::size_t Blank = CorrelationBlank(Entry);
         if (Blank == std::string::npos) {
             FCorrelations->Add("");
         } else {

@@ -67,6 +67,8 @@ private:
     void Clear();
     void BuildWorkText();
     int ClauseEnd(int Index, int After) const;
+    // FindKeyword in the working text, outside literals and comments.
+    int Keyword(const std::string& Word, int From = 1) const;
     // The working text from position From (1-based, inclusive) up to To (exclusive).
     std::string Part(int From, int To) const;
     static void SplitList(const std::string& Text, rtl::TStrings& List);
@@ -79,6 +81,7 @@ private:
 
     std::string FWork;                 // trimmed, control characters as blanks, blank runs as one
     std::vector<std::size_t> FOrigin;  // offset in the SQL text of each working character
+    std::vector<bool> FCode;           // each working character is SQL, not a literal or comment
     std::array<int, kSlots> FPos{};    // 1-based positions in FWork, 0 when absent
 };
 

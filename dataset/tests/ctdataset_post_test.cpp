@@ -52,7 +52,7 @@ TEST_F(PostTest, EditInsertAndDeleteReachTheServerInEachUpdateMode) {
         Q->FieldByName("name")->SetAsString("D'Arcy");
         Q->FieldByName("note")->SetAsString("it's a memo with a quote");
         Q->Post();
-        EXPECT_EQ(LastStatement(Q), "INSERT emp(id, name, note) VALUES (:p0_id, :p1_name, 'it''s a memo with a quote')");
+        EXPECT_EQ(LastStatement(Q), "INSERT emp(id, name, note) VALUES (:p0_id, :p1_name, :p2_note)");
         EXPECT_EQ(Row(NextId, "name, note"), (std::vector<std::string>{"D'Arcy", "it's a memo with a quote"}));
 
         ASSERT_TRUE(Locate(Q, NextId));

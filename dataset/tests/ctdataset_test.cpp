@@ -459,7 +459,7 @@ TEST_F(CTDataSets, NullParameterOfExecSQLBecomesTheWordNull) {
     EXPECT_EQ(Q->SQL()->Text(), "insert n (id, idx, v) values (:idx, :id, ':id')\r\n");
 }
 
-TEST_F(CTDataSets, MemoAndBlobParametersGoAsLiterals) {
+TEST_F(CTDataSets, MemoAndBlobParametersGoWhole) {
     Srv.Sql("create table m (id int, note text null, pic image null)");
     TCTQueryDataSet* Q = NewQuery("qMemo", "insert m (id, note, pic) values (:id, :note, :pic)");
     Q->Params()->ParamByName("id")->SetAsInteger(1);
@@ -469,13 +469,12 @@ TEST_F(CTDataSets, MemoAndBlobParametersGoAsLiterals) {
     EXPECT_EQ(Srv.Sql("select id, note from m"), (std::vector<std::vector<std::string>>{{"1", "it's :id here"}}));
     EXPECT_EQ(Srv.Sql("select datalength(pic) from m"), (std::vector<std::vector<std::string>>{{"2"}}));
 
-    Q->Params()->ParamByName("note")->SetAsMemo("say \"hi");
-    try {
-        Q->ExecSQL();
-        FAIL() << "unbalanced quotes were sent";
-    } catch (const ECTDataSetException& E) {
-        EXPECT_EQ(E.Message(), "qMemo: " + std::string(SUnbalancedQuotes));
-    }
+    // Before, an odd number of double quotes in a memo, or of 0x22 bytes in an image, was refused.
+    Q->Params()->ParamByName("id")->SetAsInteger(2);
+    Q->Params()->ParamByName("note")->SetAsMemo("a 5\" disk");
+    Q->Params()->ParamByName("pic")->SetAsBlob("\"");
+    Q->ExecSQL();
+    EXPECT_EQ(Srv.Sql("select note, pic from m where id = 2"), (std::vector<std::vector<std::string>>{{"a 5\" disk", "22"}}));
 }
 
 TEST_F(CTDataSets, RowCountAndIdentityColumnsOfAStatement) {

@@ -1,0 +1,109 @@
+// dataset/sqlnames.cpp — names and literals in generated SQL.
+#include "dataset/sqlnames.h"
+
+#include "rtl/sysutils.h"
+
+namespace tarnix {
+
+namespace {
+
+bool IsNameStart(unsigned char C) {
+    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_' || C == '@' || C == '#' || C >= 0x80;
+}
+
+bool IsNameChar(unsigned char C) { return IsNameStart(C) || (C >= '0' && C <= '9') || C == '$'; }
+
+} // namespace
+
+std::string SQLStringLiteral(const std::string& Text) {
+    std::string Result;
+    for (char C : Text) {
+        Result += C;
+        if (C == '\'') Result += '\'';
+    }
+    return Result;
+}
+
+std::vector<std::string> NameParts(const std::string& Name) {
+    std::vector<std::string> Parts;
+    std::string Part;
+    std::size_t I = 0;
+    while (I < Name.size()) {
+        const char C = Name[I];
+        if (C == '[' || C == '"') {
+            // A delimited part: up to its closing delimiter, a doubled one standing for itself.
+            const char Close = C == '[' ? ']' : '"';
+            ++I;
+            while (I < Name.size()) {
+                if (Name[I] == Close) {
+                    if (I + 1 < Name.size() && Name[I + 1] == Close) {
+                        Part += Close;
+                        I += 2;
+                        continue;
+                    }
+                    ++I;
+                    break;
+                }
+                Part += Name[I++];
+            }
+            continue;
+        }
+        if (C == '.') {
+            Parts.push_back(Part);
+            Part.clear();
+        } else {
+            Part += C;
+        }
+        ++I;
+    }
+    Parts.push_back(Part);
+    return Parts;
+}
+
+std::string CatalogName(const std::string& Name) {
+    std::string Result;
+    const std::vector<std::string> Parts = NameParts(Name);
+    for (std::size_t I = 0; I < Parts.size(); ++I) Result += (I ? "." : "") + Parts[I];
+    return Result;
+}
+
+bool IsPlainName(const std::string& Part) {
+    if (Part.empty() || !IsNameStart(static_cast<unsigned char>(Part[0]))) return false;
+    for (char C : Part)
+        if (!IsNameChar(static_cast<unsigned char>(C))) return false;
+    return true;
+}
+
+std::string QuotedPart(const std::string& Part) {
+    // An empty part is the default owner of "db..t".
+    if (Part.empty() || IsPlainName(Part)) return Part;
+    std::string Result = "[";
+    for (char C : Part) {
+        Result += C;
+        if (C == ']') Result += ']';
+    }
+    return Result + "]";
+}
+
+std::string QuotedName(const std::string& Name) {
+    const std::vector<std::string> Parts = NameParts(Name);
+    std::string Result;
+    for (std::size_t I = 0; I < Parts.size(); ++I) Result += (I ? "." : "") + QuotedPart(Parts[I]);
+    return Result;
+}
+
+std::string QualifiedName(const std::string& Prefix, const std::string& Table) {
+    if (Prefix.empty()) return QuotedName(Table);
+    return QuotedName(Prefix) + (NameParts(Table).size() > 1 ? "." : "..") + QuotedName(Table);
+}
+
+std::string ObjectName(const std::string& Name) { return NameParts(Name).back(); }
+
+std::string ColumnParamName(const std::string& Prefix, const std::string& Column, int Index) {
+    if (IsPlainName(Column)) return Prefix + Column;
+    std::string Word;
+    for (char C : Column) Word += IsNameChar(static_cast<unsigned char>(C)) ? C : '_';
+    return Prefix + rtl::IntToStr(Index) + "_" + Word;
+}
+
+} // namespace tarnix
