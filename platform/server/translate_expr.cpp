@@ -226,9 +226,12 @@ std::pair<std::string, std::string> Tr::Common(const Expr& a, const Expr& b) {
             return {ToScale(a, s), ToScale(b, s)};
         }
         if (sa == Store::Text) {
-            // trailing blanks do not count when character values compare
+            // trailing blanks do not count when character values compare:
+            // columns hold none, a literal loses them here, and a variable, a
+            // parameter or a computed value loses them in the statement
             auto trimmed = [](const Expr& e) {
-                if (!e.Lit || e.LitVal.IsNull) return e.Sql;
+                if (!e.Lit) return e.Base ? e.Sql : "rtrim(" + e.Sql + ", ' ')";
+                if (e.LitVal.IsNull) return e.Sql;
                 std::string v = e.LitVal.Bytes;
                 while (!v.empty() && v.back() == ' ') v.pop_back();
                 return QuoteString(v);

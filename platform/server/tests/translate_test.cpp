@@ -79,6 +79,11 @@ const SqlCase kCases[] = {
      "done\ndone 1\ndone 1\nfmt :numeric(38,0)\nrow 2\ndone 1\nfmt k:int,v:varchar(5)\nrow 1|a\nrow 2|b\ndone 2\n"},
     {"create table c (a char(5) not null, b varchar(5) null)\ninsert c values ('ab', 'cd   ')\nselect a + '!', b + '!' from c",
      "done\ndone 1\nfmt :varchar(6),:varchar(6)\nrow ab!|cd!\ndone 1\n"},
+    // trailing blanks do not count in a comparison, a variable's no more than a literal's
+    // (before, a variable of ' ' missed a column holding '' and 'Ann ' missed 'Ann')
+    {"declare @e varchar(5), @b char(3), @n varchar(9)\nselect @e = '', @b = ' ', @n = 'Ann '\n"
+     "select id from emp where name = @n\nselect count(*) from emp where @e = @b",
+     "done\ndone 1\nfmt id:int\nrow 1\ndone 1\nfmt :int\nrow 4\ndone 1\n"},
     // variables and control flow
     {"declare @n int, @s varchar(10)\nselect @n = count(*) from emp\nset @s = 'n=' + convert(varchar, @n)\nselect @s",
      "done\ndone 1\ndone\nfmt :varchar(10)\nrow n=4\ndone 1\n"},
