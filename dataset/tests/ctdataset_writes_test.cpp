@@ -87,6 +87,7 @@ const std::vector<BiteCase>& Cases() {
         {"text then NULL", "vc", Text("x"), Nil()},
         {"blank in a NOT NULL column", "nb", Text(" "), Text("")},
         {"memo with an odd double quote", "memo", Text("a 5\" disk"), Text("line\nbreak\r")},
+        {"memo with bare LF and CR", "memo", Text("one\ntwo\rthree"), Text("\n\r")},
         {"memo of 1 MB", "memo", Text(MegabyteText(0)), Text(MegabyteText(1))},
         {"image of one 0x22", "img", Text("\""), Text(Megabyte(3))},
         {"image of 1 MB", "img", Text(Megabyte(5)), Text("\"")},
