@@ -159,6 +159,10 @@ TEST_F(CTQueries, FilterJoinsTheStatementsOwnCondition) {
         {"select id from t order by id", {"3", "4", "5"}},
         {"select id from t where id < 5 or id = 1 order by id", {"3", "4"}},
         {"select id from t where id <> 4", {"3", "5"}},
+        // Before, the filter went into the comment or the literal and every row came.
+        {"select id from t /* every row, no where */ order by id", {"3", "4", "5"}},
+        {"select id from t -- no where\norder by id", {"3", "4", "5"}},
+        {"select id from t where name <> 'x where y' order by id", {"3", "4", "5"}},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.SQL);

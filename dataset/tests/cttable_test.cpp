@@ -244,6 +244,41 @@ TEST_F(Tables, QuotesInNamesStayInsideTheLiterals) {
     EXPECT_EQ(T->IndexDefs()->Count(), 0);
 }
 
+// Before, the name went into the SELECT, the index lookup and the write-back as
+// written: a table whose name holds a blank could not even be opened.
+TEST_F(Tables, ANameThatNeedsDelimitersOpensEditsInsertsAndDeletes) {
+    Srv.Sql("create table [Order Lines] (id int not null, [Unit Price] money null, qty int null)\n"
+            "create unique index [ix lines] on [Order Lines] (id)\n"
+            "insert [Order Lines] values (1, 2.5, 3)\ninsert [Order Lines] values (2, 4, 5)");
+    EXPECT_EQ(QuotedName("dbo.Order Lines"), "dbo.[Order Lines]");
+    EXPECT_EQ(QuotedName("\"a b\".t"), "[a b].t");
+    EXPECT_EQ(QuotedName("db..[x]"), "db..x");
+    int Id = 10;
+    for (const char* Name : {"Order Lines", "\"Order Lines\"", "[Order Lines]", "dbo.[Order Lines]"}) {
+        SCOPED_TRACE(Name);
+        TCTTable* T = NewTable("tLines", Name);
+        T->Open();
+        ASSERT_EQ(T->IndexDefs()->Count(), 1);
+        EXPECT_EQ(Column(*T, "id"), (std::vector<std::string>{"1", "2"}));
+        ASSERT_TRUE(T->Locate("id", rtl::Variant(1), TLocateOptions{}));
+        T->Edit();
+        T->FieldByName("Unit Price")->SetAsFloat(Id);
+        T->Post();
+        T->Append();
+        T->FieldByName("id")->SetAsInteger(Id);
+        T->FieldByName("Unit Price")->SetAsFloat(1);
+        T->Post();
+        EXPECT_EQ(Srv.Sql("select qty from [Order Lines] where id = " + std::to_string(Id)),
+                  (std::vector<std::vector<std::string>>{{"NULL"}}));
+        ASSERT_TRUE(T->Locate("id", rtl::Variant(Id), TLocateOptions{}));
+        T->Delete();
+        EXPECT_EQ(Srv.Sql("select id, [Unit Price] from [Order Lines] order by id"),
+                  (std::vector<std::vector<std::string>>{{"1", std::to_string(Id) + ".0000"}, {"2", "4.0000"}}));
+        T->Free();
+        ++Id;
+    }
+}
+
 // Without cached updates every post and delete reaches the table at once.
 TEST_F(Tables, EditsAreWrittenBackUnlessCachedUpdates) {
     TCTTable* T = NewTable("tLive", "people");

@@ -152,6 +152,13 @@ TEST(SQLParser, AddConditionGoesIntoTheWhereClauseInTheRightPlace) {
         {"select a\nfrom t\nwhere a = 1 -- first\norder by a",
          "select a\nfrom t\nwhere (a = 1 -- first\n) AND (n > 2)\norder by a"},
         {"select a from t -- all", "select a from t -- all\nWHERE (n > 2)"},
+        // A keyword inside a comment, a literal or a delimited name is no clause (before,
+        // the condition went into the comment or the literal).
+        {"select a from t /* no where here */", "select a from t /* no where here */ WHERE (n > 2)"},
+        {"select a from t -- where not\norder by a", "select a from t -- where not\nWHERE (n > 2) order by a"},
+        {"select a from t where b = 'x order by y' order by a",
+         "select a from t where (b = 'x order by y') AND (n > 2) order by a"},
+        {"select a from [group by] where a = 1", "select a from [group by] where (a = 1) AND (n > 2)"},
     };
     for (const auto& A : Adds) {
         TCTLibSQLParser P(nullptr);
