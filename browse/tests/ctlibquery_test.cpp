@@ -12,7 +12,9 @@
 #include "core/database.h"
 #include "core/exceptions.h"
 #include "core/msghandler.h"
+#include "core/query.h"
 #include "rtl/sysutils.h"
+#include "server/server.h"
 #include "ui/services.h"
 
 using namespace tarnix;
@@ -147,6 +149,55 @@ TEST_F(OlderQuery, FailuresAndTheirTexts) {
     Q->SetSQL("select 1");
     Q->Execute();
     EXPECT_EQ(All(), (Rows{{"1"}}));
+}
+
+// An owner that asks its queries to show server errors instead of raising them.
+class TQuietOwner : public rtl::TComponent, public ICTQueryOwner {
+public:
+    using rtl::TComponent::TComponent;
+    TCTMessageState& QueryMessageState() override { return State; }
+    bool QueryNoRaise() const override { return true; }
+    TCTMessageState State;
+};
+
+// After server message 4022 or 7742 a failed command is left to the message
+// handler's report: no "Command failed" on top of it. Any other number gets it.
+TEST_F(OlderQuery, AFailureAfter4022Or7742IsNotReportedTwice) {
+    const struct {
+        int Number;
+        bool CommandFailed;
+    } Cases[] = {{4022, false}, {7742, false}, {2601, true}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Number);
+        TQuietOwner Owner(nullptr);
+        auto* Quiet = new TCTLibQuery(&Owner);
+        Quiet->SetDbName("dbOld");
+        Quiet->SetSQL("update t set grp = grp where id = 1");
+        Db->Connect();
+        std::string Error;
+        auto Server = srv::Server::Open(Srv.Server.ServerDir(), Error);
+        ASSERT_TRUE(Server) << Error;
+        srv::Fault F;
+        F.Point = srv::FaultPoint::Statement;
+        F.Msg.Number = C.Number;
+        F.Msg.Severity = 16;
+        F.Msg.Text = "Injected failure";
+        Server->InjectFault(F);
+        bool Failed = false;
+        try {
+            EXPECT_EQ(Quiet->Execute(), 0);
+        } catch (const rtl::EDatabaseError& E) {
+            Failed = true;
+            EXPECT_STREQ(E.what(), "Command failed");
+        }
+        Server->ClearFaults();
+        EXPECT_EQ(Failed, C.CommandFailed);
+        EXPECT_EQ(Quiet->LastServerMsg().msgnumber, C.Number);
+        // The connection is free for the next statement.
+        Q->SetSQL("select id from t where id = 1");
+        Q->Execute();
+        EXPECT_EQ(All(), (Rows{{"1"}}));
+    }
 }
 
 TEST_F(OlderQuery, ActiveConnectsWithoutSending) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -515,6 +516,32 @@ TEST_F(CTDataSets, PrepareAndUnprepareByHand) {
     Q->UnPrepare();
     EXPECT_FALSE(Q->Prepared());
     EXPECT_EQ(Q->PrepareCommand(), nullptr);
+}
+
+// Before, a statement's id was the time of day: data sets prepared within one
+// millisecond on one connection shared it, so the second prepare failed or one
+// release freed the other's statement.
+TEST_F(CTDataSets, StatementsPreparedOnOneConnectionKeepTheirOwnIds) {
+    std::vector<TCTQueryDataSet*> Qs;
+    std::set<std::string> Ids;
+    for (int I = 1; I <= 5; ++I) {
+        TCTQueryDataSet* Q = NewQuery("qSame" + std::to_string(I), "select name from t where id = :id");
+        Q->Params()->ParamByName("id")->SetAsInteger(I);
+        Q->Prepare();
+        EXPECT_TRUE(Q->Prepared());
+        Ids.insert(Q->StatementId());
+        Qs.push_back(Q);
+    }
+    EXPECT_EQ(Ids.size(), Qs.size());
+    Qs[0]->UnPrepare();
+    Qs[2]->UnPrepare();
+    const char* const Names[] = {"a", "b", "c", "d", "e"};
+    for (int I : {1, 3, 4}) {
+        SCOPED_TRACE(I);
+        Qs[I]->Open();
+        EXPECT_EQ(Column(*Qs[I], "name"), std::vector<std::string>{Names[I]});
+        Qs[I]->Close();
+    }
 }
 
 // ---- Column discovery ---------------------------------------------------------------------------
