@@ -108,24 +108,18 @@ TCSParamData EncodeParam(db::TParam& P, CS_CONTEXT* Context, const TCSParamRule&
         Put(D, Value, sizeof(CS_DATETIME));
         break;
     }
-    case db::ftBytes: {
-        D.Fmt.datatype = CS_BINARY_TYPE;
-        const std::string Bytes = Null || Output ? std::string() : P.AsBlob();
-        D.Data.assign(Bytes.begin(), Bytes.end());
-        if (D.Data.empty()) D.Data.push_back(0);
-        D.Length = static_cast<CS_INT>(Bytes.size());
-        D.Fmt.maxlength = D.Length;
-        D.Null = Null || Output;
-        break;
-    }
     case db::ftMemo:
     case db::ftFmtMemo:
     case db::ftBlob:
-    case db::ftGraphic: {
+    case db::ftGraphic:
         if (!Rule.Blobs) rtl::DatabaseError("Datatype of parameter \"" + P.Name() + "\" not supported!");
-        const bool Memo = P.DataType() == db::ftMemo || P.DataType() == db::ftFmtMemo;
-        D.Fmt.datatype = Memo ? CS_TEXT_TYPE : CS_IMAGE_TYPE;
-        const std::string Bytes = Null || Output ? std::string() : P.AsString();
+        [[fallthrough]];
+    case db::ftBytes: {
+        const db::TFieldType T = P.DataType();
+        D.Fmt.datatype = T == db::ftBytes                        ? CS_BINARY_TYPE
+                         : T == db::ftMemo || T == db::ftFmtMemo ? CS_TEXT_TYPE
+                                                                 : CS_IMAGE_TYPE;
+        const std::string Bytes = Null || Output ? std::string() : P.AsBlob();
         D.Data.assign(Bytes.begin(), Bytes.end());
         if (D.Data.empty()) D.Data.push_back(0);
         D.Length = static_cast<CS_INT>(Bytes.size());
