@@ -1,6 +1,7 @@
 // db/bcd.cpp — binary-coded decimal conversions.
 #include "db/bcd.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "db/dbconsts.h"
@@ -45,6 +46,33 @@ TBcd FromDigits(const std::string& Digits, int Places, bool Negative) {
 
 bool IsBcdNegative(const TBcd& Value) { return (Value.SignSpecialPlaces & 0x80) != 0; }
 int BcdScale(const TBcd& Value) { return Value.SignSpecialPlaces & 0x3F; }
+
+TBcd BcdRound(const TBcd& Value, int Places) {
+    const int Precision = Value.Precision > 64 ? 64 : Value.Precision;
+    const int Scale = std::min(BcdScale(Value), Precision);
+    if (Places < 0) Places = 0;
+    if (Scale <= Places) return Value;
+    const int Kept = Precision - Scale + Places;
+    std::string Digits;
+    for (int I = 0; I < Kept; ++I) Digits += static_cast<char>('0' + Digit(Value, I));
+    if (Digit(Value, Kept) >= 5) {
+        int I = static_cast<int>(Digits.size()) - 1;
+        while (I >= 0 && Digits[static_cast<std::size_t>(I)] == '9') Digits[static_cast<std::size_t>(I--)] = '0';
+        if (I < 0) Digits.insert(Digits.begin(), '1');
+        else ++Digits[static_cast<std::size_t>(I)];
+    }
+    if (Digits.size() < static_cast<std::size_t>(Places) + 1)
+        Digits.insert(0, static_cast<std::size_t>(Places) + 1 - Digits.size(), '0');
+    return FromDigits(Digits, Places, IsBcdNegative(Value));
+}
+
+int BcdIntegerDigits(const TBcd& Value) {
+    const int Precision = Value.Precision > 64 ? 64 : Value.Precision;
+    const int IntDigits = Precision - std::min(BcdScale(Value), Precision);
+    for (int I = 0; I < IntDigits; ++I)
+        if (Digit(Value, I) != 0) return IntDigits - I;
+    return 0;
+}
 
 TBcd CurrToBcd(rtl::Currency Value) {
     bool Negative = Value.Value < 0;

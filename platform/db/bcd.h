@@ -30,5 +30,9 @@ std::string BcdToStr(const TBcd& Value);
 TBcd StrToBcd(const std::string& Text);
 bool IsBcdNegative(const TBcd& Value);
 int BcdScale(const TBcd& Value);
+// Value with at most Places decimals, rounded half away from zero.
+TBcd BcdRound(const TBcd& Value, int Places);
+// The digits before the decimal point, leading zeros not counted (0 for 0.5).
+int BcdIntegerDigits(const TBcd& Value);
 
 } // namespace db

@@ -689,6 +689,18 @@ void TBCDField::CheckTypeSize(int Value) const {
     if (Value < 0 || Value > 32) DatabaseError(SInvalidFieldSize);
 }
 
+bool TBCDField::GetBcd(TBcd& Value) const { return GetData(&Value, true); }
+
+void TBCDField::SetBcd(const TBcd& Value) {
+    const TBcd Rounded = BcdRound(Value, Size());
+    if (FPrecision > 0 && BcdIntegerDigits(Rounded) > FPrecision - Size()) {
+        const std::string Limit = std::string(static_cast<std::size_t>(std::max(FPrecision - Size(), 0)), '9') +
+                                  (Size() > 0 ? "." + std::string(static_cast<std::size_t>(Size()), '9') : "");
+        RangeError(BcdToStr(Rounded), "-" + Limit, Limit);
+    }
+    SetData(&Rounded, true);
+}
+
 bool TBCDField::GetValue(rtl::Currency& Value) const {
     Int64 Raw = 0;
     if (!GetData(&Raw, false)) return false;
@@ -706,7 +718,7 @@ void TBCDField::SetAsCurrency(rtl::Currency Value) {
         if (Value < FMinValue || Value > FMaxValue)
             RangeError(CurrToStr(Value), CurrToStr(FMinValue), CurrToStr(FMaxValue));
     }
-    SetData(&Value.Value, false);
+    SetBcd(CurrToBcd(Value));
 }
 
 Integer TBCDField::AsInteger() const {
@@ -718,35 +730,67 @@ Integer TBCDField::AsInteger() const {
 
 void TBCDField::SetAsFloat(double Value) { SetAsCurrency(rtl::Currency::FromDouble(Value)); }
 
+namespace {
+
+// The exact text of B with the decimal separator of the format settings.
+std::string LocalBcdText(const TBcd& B) {
+    std::string Text = BcdToStr(B);
+    for (char& C : Text)
+        if (C == '.') C = FormatSettings.DecimalSeparator;
+    return Text;
+}
+
+} // namespace
+
 std::string TBCDField::AsString() const {
-    rtl::Currency V;
-    return GetValue(V) ? CurrToStr(V) : std::string();
+    TBcd B;
+    return GetBcd(B) ? LocalBcdText(B) : std::string();
 }
 
 void TBCDField::SetAsString(const std::string& Value) {
-    if (Value.empty()) Clear();
-    else SetAsCurrency(ParseOrRaise<rtl::Currency>(this, Value, SInvalidFloatValue, TryStrToCurr));
+    if (Value.empty()) {
+        Clear();
+        return;
+    }
+    SetBcd(ParseOrRaise<TBcd>(this, Value, SInvalidFloatValue, [](const std::string& Text, TBcd& B) {
+        try {
+            B = StrToBcd(Text);
+            return true;
+        } catch (const EConvertError&) {
+            return false;
+        }
+    }));
 }
 
 Variant TBCDField::GetAsVariant() const {
-    rtl::Currency V;
-    return GetValue(V) ? VCurr(V) : VNull();
+    TBcd B;
+    if (!GetBcd(B)) return VNull();
+    // A Currency holds four decimals exactly; a value with more, or beyond its range, goes as its text.
+    rtl::Currency C;
+    if (TryBcdToCurr(B, C) && BcdToStr(CurrToBcd(C)) == BcdToStr(B)) return VCurr(C);
+    return VStr(BcdToStr(B));
 }
-void TBCDField::SetVarValue(const Variant& Value) { SetAsCurrency(VToCurr(Value)); }
+
+void TBCDField::SetVarValue(const Variant& Value) {
+    if (Value.VType() == varString) SetAsString(Value.AsString());
+    else SetAsCurrency(VToCurr(Value));
+}
 
 void TBCDField::GetText(std::string& Text, bool DisplayText) const {
-    rtl::Currency V;
-    if (!GetValue(V)) {
+    TBcd B;
+    if (!GetBcd(B)) {
         Text.clear();
         return;
     }
+    rtl::Currency V;
+    const bool Fits = TryBcdToCurr(B, V);
     const std::string& Fmt = DisplayText ? DisplayFormat() : EditFormat();
     if (!Fmt.empty())
-        Text = FormatFloat(Fmt, V.ToExtended());
-    else if (DisplayText && FCurrency)
+        Text = FormatFloat(Fmt, Fits ? V.ToExtended() : static_cast<Extended>(std::strtold(BcdToStr(B).c_str(), nullptr)));
+    else if (DisplayText && FCurrency && Fits)
         Text = CurrToStrF(V, ffCurrency, FormatSettings.CurrencyDecimals);
     else
-        Text = CurrToStr(V);
+        Text = LocalBcdText(B);
 }
 
 // ---------------------------------------------------------------------------

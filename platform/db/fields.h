@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "db/bcd.h"
 #include "db/dbtypes.h"
 #include "rtl/classes.h"
 #include "rtl/variants.h"
@@ -347,8 +348,10 @@ private:
     std::string FTextValues[2];   // [0] false, [1] true
 };
 
-// Binary-coded decimal of Precision digits with Size decimals, read and
-// written as Currency (the record holds a TBcd; DataConvert converts).
+// Binary-coded decimal of Precision digits with Size decimals. The record
+// holds a TBcd and the field keeps every digit of it: its text is exact, and
+// its variant is a Currency when the value is one exactly, else the exact
+// text ("-123.4567890123" with "."). AsCurrency, AsFloat and AsInteger convert.
 class TBCDField : public TNumericField {
 public:
     explicit TBCDField(rtl::TComponent* AOwner);
@@ -369,6 +372,11 @@ public:
     rtl::Currency MaxValue() const { return FMaxValue; }
     void SetMaxValue(rtl::Currency Value) { FMaxValue = Value; }
     bool GetValue(rtl::Currency& Value) const;
+    // The exact value; False when null.
+    bool GetBcd(TBcd& Value) const;
+    // Stores Value rounded half away from zero to Size decimals; more integer
+    // digits than Precision - Size (when Precision is set) raise a range error.
+    void SetBcd(const TBcd& Value);
 
 protected:
     int GetDataSize() const override { return 34; }

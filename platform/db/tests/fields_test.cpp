@@ -103,6 +103,48 @@ TEST(Fields, ValuesRoundTripThroughTheRecord) {
     }
 }
 
+// Before, a BCD field went through a Currency: digits past the fourth decimal
+// and values beyond 922337203685477.5807 were rounded or refused.
+TEST(Fields, ABcdFieldKeepsEveryDigit) {
+    struct Case {
+        int Size, Precision;
+        const char* Set;
+        const char* Get;        // nullptr: refused with a range error
+        bool AsCurrency;        // the variant is a Currency (else the exact text)
+    };
+    const Case Cases[] = {
+        {10, 38, "12345678901234567890.1234567890", "12345678901234567890.123456789", false},
+        {10, 38, "-9999999999999999999999999999.9999999999", "-9999999999999999999999999999.9999999999", false},
+        {4, 18, "12345678901234.5678", "12345678901234.5678", true},
+        {4, 19, "922337203685477.5807", "922337203685477.5807", true},
+        {4, 19, "-922337203685477.5808", "-922337203685477.5808", true},
+        {0, 38, "99999999999999999999999999999999999999", "99999999999999999999999999999999999999", false},
+        {2, 10, "1.005", "1.01", true},            // rounded half away from zero to Size decimals
+        {2, 10, "-0.005", "-0.01", true},
+        {2, 4, "123.4", nullptr, false},           // three integer digits where two fit
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Set);
+        auto DS = OneField(ftBCD, C.Size);
+        auto* F = static_cast<TBCDField*>(DS->FieldByName("F"));
+        F->SetPrecision(C.Precision);
+        if (!C.Get) {
+            EXPECT_THROW(F->SetAsString(C.Set), rtl::EDatabaseError);
+            EXPECT_TRUE(F->IsNull());
+            continue;
+        }
+        F->SetAsString(C.Set);
+        DS->Post();
+        EXPECT_EQ(F->AsString(), C.Get);
+        const rtl::Variant V = F->AsVariant();
+        EXPECT_EQ(V.VType(), C.AsCurrency ? rtl::varCurrency : rtl::varString);
+        // The variant carries the value whole into another field.
+        auto Copy = OneField(ftBCD, C.Size);
+        Copy->FieldByName("F")->SetValue(V);
+        EXPECT_EQ(Copy->FieldByName("F")->AsString(), C.Get);
+    }
+}
+
 TEST(Fields, BadTextIsRefusedWithTheFieldsName) {
     struct Case { TFieldType type; const char* text; const char* message; };
     const Case Cases[] = {
