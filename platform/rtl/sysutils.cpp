@@ -419,13 +419,62 @@ Currency Currency::FromDouble(Extended V) {
 
 Currency FloatToCurr(Extended Value) { return Currency::FromDouble(Value); }
 
-std::string CurrToStr(Currency Value) { return FloatToStrF(Value.ToExtended(), ffGeneral, 19, 0); }
+std::string CurrToStr(Currency Value) {
+    // From the scaled integer itself: every digit up to the limits of the type.
+    const bool Negative = Value.Value < 0;
+    const std::uint64_t Mag = Negative ? ~static_cast<std::uint64_t>(Value.Value) + 1
+                                       : static_cast<std::uint64_t>(Value.Value);
+    std::string Text = (Negative ? "-" : "") + std::to_string(Mag / Currency::Scale);
+    std::string Frac = std::to_string(Mag % Currency::Scale + Currency::Scale).substr(1);
+    while (!Frac.empty() && Frac.back() == '0') Frac.pop_back();
+    if (!Frac.empty()) Text += FormatSettings.DecimalSeparator + Frac;
+    return Text;
+}
 
 std::string CurrToStrF(Currency Value, TFloatFormat Format, Integer Digits) {
     return FloatToStrF(Value.ToExtended(), Format, 19, Digits);
 }
 
 bool TryStrToCurr(const std::string& S, Currency& Value) {
+    // A plain decimal is read digit by digit, exact to the limits of the type;
+    // beyond the fourth decimal it rounds half to even, as FromDouble does.
+    const std::string T = Trim(S);
+    std::size_t I = 0;
+    const bool Negative = I < T.size() && T[I] == '-';
+    if (I < T.size() && (T[I] == '-' || T[I] == '+')) ++I;
+    __int128 Scaled = 0;
+    int Places = -1;   // decimals read; -1 before the separator
+    int Rest = 0;      // beyond the fourth decimal: 0 none, 1 below half, 2 half, 3 above half
+    bool Digits = false, Plain = I < T.size();
+    for (; I < T.size() && Plain; ++I) {
+        const char C = T[I];
+        if (C >= '0' && C <= '9') {
+            Digits = true;
+            if (Places < 4) {
+                Scaled = Scaled * 10 + (C - '0');
+                if (Places >= 0) ++Places;
+                if (Scaled > static_cast<__int128>(INT64_MAX) * 10) return false;
+            } else if (Places++ == 4) {
+                Rest = C > '5' ? 3 : C == '5' ? 2 : C > '0' ? 1 : 0;
+            } else if (C != '0' && Rest == 2) {
+                Rest = 3;
+            } else if (C != '0' && Rest == 0) {
+                Rest = 1;
+            }
+        } else if (C == FormatSettings.DecimalSeparator && Places < 0) {
+            Places = 0;
+        } else {
+            Plain = false;
+        }
+    }
+    if (Plain && Digits) {
+        for (int K = std::max(Places, 0); K < 4; ++K) Scaled *= 10;
+        if (Rest == 3 || (Rest == 2 && (Scaled & 1))) ++Scaled;
+        if (Negative) Scaled = -Scaled;
+        if (Scaled > INT64_MAX || Scaled < INT64_MIN) return false;
+        Value = Currency::FromRaw(static_cast<Int64>(Scaled));
+        return true;
+    }
     Extended F;
     if (!TryStrToFloat(S, F)) return false;
     if (!(std::fabs(F * Currency::Scale) < 9.2233720368547758e18L)) return false;

@@ -179,6 +179,15 @@ TEST(Convert, BooleansAndCurrency) {
     EXPECT_EQ(StrToCurr("-1.23454").Value, -12345);
     EXPECT_EQ(CurrToStr(Currency::FromRaw(123450)), "12.345");
     EXPECT_EQ(CurrToStr(Currency::FromInt(-3)), "-3");
+    // Exact at the limits of the type (before, through a float: "922337203685477.581").
+    EXPECT_EQ(CurrToStr(Currency::FromRaw(INT64_MAX)), "922337203685477.5807");
+    EXPECT_EQ(CurrToStr(Currency::FromRaw(INT64_MIN)), "-922337203685477.5808");
+    EXPECT_EQ(StrToCurr("922337203685477.5807").Value, INT64_MAX);
+    EXPECT_EQ(StrToCurr(" -922337203685477.5808 ").Value, INT64_MIN);
+    EXPECT_EQ(StrToCurr("0.00005").Value, 0);         // half to even
+    EXPECT_EQ(StrToCurr("0.00015").Value, 2);
+    EXPECT_EQ(StrToCurr("0.000050001").Value, 1);
+    EXPECT_THROW(StrToCurr("922337203685477.5808"), EConvertError);
     EXPECT_THROW(StrToCurr("1e30"), EConvertError);
     EXPECT_EQ(Round(2.5), 2);
     EXPECT_EQ(Round(3.5), 4);
