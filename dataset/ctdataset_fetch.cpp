@@ -27,6 +27,8 @@ enum : int { tkDescribe = 7, tkFetch = 8, tkRowData = 9, tkLongData = 15 };
 
 constexpr CS_INT CS_CANBENULL_BIT = 32;
 constexpr CS_INT CS_IDENTITY_BIT = 0x8000;
+// The significant digits that every double keeps exactly through text and back.
+constexpr int kExactDoubleDigits = 15;
 
 bool IsLongType(CS_INT T) { return T == CS_BINARY_TYPE || T == CS_TEXT_TYPE || T == CS_IMAGE_TYPE; }
 
@@ -224,10 +226,18 @@ void TCTCustomDataSet::CreateFieldDefsFromColumns() {
         TFieldType T = FieldTypeOfName(TypeName);
         TFieldDef* D = FieldDefs()->AddFieldDef();
         D->SetName(Name);
-        if (SQLOptions().Contains(soUseBCD) && TypeName == "numeric" && C->Precision > 0) {
+        // A double holds 15 digits exactly: a wider numeric or decimal, and
+        // money (19 digits at its limits), keep every digit in an exact decimal
+        // field; soUseBCD asks for one for every numeric.
+        const bool Numeric = (TypeName == "numeric" || TypeName == "decimal") && C->Precision > 0;
+        if (Numeric && (SQLOptions().Contains(soUseBCD) || C->Precision > kExactDoubleDigits)) {
             D->SetDataType(ftBCD);
             D->SetSize(C->Scale);
             D->SetPrecision(C->Precision);
+        } else if (TypeName == "money") {
+            D->SetDataType(ftBCD);
+            D->SetSize(4);
+            D->SetPrecision(19);
         } else {
             D->SetDataType(T);
             D->SetSize(T == ftString || T == ftBytes || T == ftVarBytes ? Size : 0);

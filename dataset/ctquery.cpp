@@ -6,6 +6,7 @@
 
 #include "core/exceptions.h"
 #include "core/texts.h"
+#include "db/bcd.h"
 #include "db/datasource.h"
 #include "db/fields.h"
 #include "db/sqlmarkers.h"
@@ -157,7 +158,10 @@ std::string TCTQuery::ParamLiteral(const TParam& P) {
         return DateTimeLiteral(P.AsDateTime(), true);
     case ftTime:
         return DateTimeLiteral(P.AsDateTime(), false);
-    case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: {
+    case ftCurrency: case ftBCD: case ftFMTBcd:
+        // Exact: every digit, "." as the decimal point.
+        return BcdToStr(StrToBcd(P.AsString()));
+    case ftFloat: {
         TFormatSettings Settings = FormatSettings;
         Settings.DecimalSeparator = '.';
         Settings.ThousandSeparator = '\0';

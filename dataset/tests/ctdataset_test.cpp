@@ -277,7 +277,7 @@ TEST_F(CTDataSets, FetchesEveryColumnTypeBoundAndThroughLongData) {
         {"c", ftString, "ab", false},        {"vc", ftString, "xyz", false},   {"i", ftInteger, "-7", false},
         {"si", ftSmallint, "300", false},    {"ti", ftSmallint, "200", false}, {"b", ftBoolean, "True", false},
         {"r", ftFloat, "1.5", false},        {"f", ftFloat, "2.25", false},    {"n", ftFloat, "1234.56", false},
-        {"m", ftCurrency, "", false},        {"sm", ftCurrency, "", false},    {"dt", ftDateTime, "", false},
+        {"m", ftBCD, "12.3456", false},      {"sm", ftCurrency, "", false},    {"dt", ftDateTime, "", false},
         {"sdt", ftDateTime, "", false},      {"nul", ftInteger, "", true},
     };
     // The second select adds a text column, which makes every column go through ct_get_data.

@@ -27,9 +27,9 @@ using namespace db;
 namespace {
 
 // A value of one column: NULL, bytes (texts and images), a date-time given as
-// days since 1900-01-01 and 1/300 s ticks, or a float.
+// days since 1900-01-01 and 1/300 s ticks, a float, or an exact number's text.
 struct Value {
-    enum Kind { Null, Bytes, Date, Float } K = Null;
+    enum Kind { Null, Bytes, Date, Float, Exact } K = Null;
     std::string S;
     int Days = 0, Ticks = 0;
     double F = 0;
@@ -38,6 +38,7 @@ Value Nil() { return {}; }
 Value Text(std::string S) { return {Value::Bytes, std::move(S)}; }
 Value Stamp(int Days, int Ticks) { return {Value::Date, {}, Days, Ticks}; }
 Value Real(double F) { return {Value::Float, {}, 0, 0, F}; }
+Value Decimal(std::string S) { return {Value::Exact, std::move(S)}; }
 
 // The column's value as the test compares it: bytes as they are, a date-time
 // as "days:ticks", a float with all 17 digits; nullopt for NULL.
@@ -45,7 +46,7 @@ std::optional<std::string> Shown(const Value& V) {
     char Buf[64];
     switch (V.K) {
     case Value::Null: return std::nullopt;
-    case Value::Bytes: return V.S;
+    case Value::Bytes: case Value::Exact: return V.S;
     case Value::Date: std::snprintf(Buf, sizeof Buf, "%d:%d", V.Days, V.Ticks); return std::string(Buf);
     case Value::Float: std::snprintf(Buf, sizeof Buf, "%.17g", V.F); return std::string(Buf);
     }
@@ -96,6 +97,8 @@ const std::vector<BiteCase>& Cases() {
          Stamp(kDay2024, kTenOClock + 60)},
         {"float changed in its last digit", "f", Real(1.0), Real(std::nextafter(1.0, 2.0))},
         {"float changed in its 16th digit", "f", Real(0.1), Real(0.1 + 1e-16)},
+        {"numeric(18,4) past a double's digits", "n18", Decimal("12345678901234.5678"),
+         Decimal("12345678901234.5679")},
     };
     return Table;
 }
@@ -105,7 +108,8 @@ protected:
     WritesTest() : LiveDatabaseTest("dbBite") {}
     void SetUp() override {
         Srv.Sql("create table bite (id int not null, vc varchar(255) null, nb varchar(20) not null, "
-                "memo text null, img image null, dt datetime null, f float null)\n"
+                "memo text null, img image null, dt datetime null, f float null, m money null, "
+                "n18 numeric(18,4) null)\n"
                 "create unique index ix_bite on bite (id)");
         LiveDatabaseTest::SetUp();
         Db->SetTextSize(4 << 20);
@@ -130,8 +134,9 @@ protected:
             CS_DATAFMT Bind{};
             Bind.count = 1;
             const bool Date = Fmt.datatype == CS_DATETIME_TYPE, Float = Fmt.datatype == CS_FLOAT_TYPE;
-            Bind.datatype = Date ? CS_DATETIME_TYPE : Float ? CS_FLOAT_TYPE
-                            : Fmt.datatype == CS_IMAGE_TYPE ? CS_IMAGE_TYPE : CS_TEXT_TYPE;
+            const bool Image = Fmt.datatype == CS_IMAGE_TYPE, Long = Fmt.datatype == CS_TEXT_TYPE;
+            Bind.datatype = Date ? CS_DATETIME_TYPE : Float ? CS_FLOAT_TYPE : Image ? CS_IMAGE_TYPE
+                            : Long ? CS_TEXT_TYPE : CS_CHAR_TYPE;
             Bind.maxlength = static_cast<CS_INT>(Buf.size());
             CS_INT Length = 0;
             CS_SMALLINT Indicator = 0;
@@ -165,6 +170,7 @@ protected:
         case Value::Bytes: F->SetAsString(V.S); break;
         case Value::Date: F->SetAsDateTime(V.Days + 2 + V.Ticks / (300.0 * 86400)); break;
         case Value::Float: F->SetAsFloat(V.F); break;
+        case Value::Exact: F->SetAsString(V.S); break;
         }
     }
 
@@ -218,7 +224,7 @@ protected:
         auto* Q = new TCTQuery(Form.get());
         Q->SetName("qBite" + std::to_string(++Count));
         Q->SetDatabase(Db);
-        Q->SQL()->SetText("select id, vc, nb, memo, img, dt, f from bite order by id");
+        Q->SQL()->SetText("select id, vc, nb, memo, img, dt, f, m, n18 from bite order by id");
         Q->SetRequestLive(true);
         return Q;
     }
@@ -241,9 +247,10 @@ TEST_F(WritesTest, ATableDataSetWritesEachValueAsEdited) {
 
 TEST_F(WritesTest, CachedUpdatesWriteEachValueAsEdited) {
     auto* U = new TCTLibUpdateSQL(Form.get());
-    U->InsertSQL()->SetText("insert bite (id, vc, nb, memo, img, dt, f) values (:id, :vc, :nb, :memo, :img, :dt, :f)");
-    U->ModifySQL()->SetText(
-        "update bite set vc = :vc, nb = :nb, memo = :memo, img = :img, dt = :dt, f = :f where id = :OLD_id");
+    U->InsertSQL()->SetText("insert bite (id, vc, nb, memo, img, dt, f, m, n18) "
+                            "values (:id, :vc, :nb, :memo, :img, :dt, :f, :m, :n18)");
+    U->ModifySQL()->SetText("update bite set vc = :vc, nb = :nb, memo = :memo, img = :img, dt = :dt, f = :f, "
+                            "m = :m, n18 = :n18 where id = :OLD_id");
     U->DeleteSQL()->SetText("delete bite where id = :OLD_id");
     TCTQuery* Q = NewQuery();
     Q->Open();

@@ -227,8 +227,11 @@ TEST_F(CTQueries, ParameterLiteralsDoNotFollowTheLocale) {
     Ps.CreateParam(ftBoolean, "b", ptInput)->SetAsBoolean(true);
     Ps.CreateParam(ftInteger, "i", ptInput)->SetAsInteger(-7);
     Ps.CreateParam(ftString, "n", ptInput)->Clear();
+    // Exact numbers keep every digit.
+    Ps.CreateParam(ftBCD, "bcd", ptInput)->SetValue(rtl::Variant("-12345678901234567890.1234567891"));
+    Ps.CreateParam(ftCurrency, "cur", ptInput)->SetAsCurrency(rtl::Currency::FromRaw(9223372036854775807));
     const Strs Expected = {"'it''s'", "1.25", "'20240229 13:05:09.120'", "'20011203 00:00:00.000'", "1", "-7",
-                           "NULL"};
+                           "NULL", "-12345678901234567890.1234567891", "922337203685477.5807"};
     for (int I = 0; I < Ps.Count(); ++I) EXPECT_EQ(TCTQuery::ParamLiteral(*Ps.Items(I)), Expected[I]) << I;
     rtl::FormatSettings = Saved;
 }

@@ -130,3 +130,27 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenIsReportedInABoxAndTheOldFileStays) {
     EXPECT_EQ(CurrentId(DS.get()), 2);
     EXPECT_FALSE(DS->ControlsDisabled());
 }
+
+// Before, a BCD value went through a Currency and lost every digit past the
+// fourth decimal and beyond 15 integer digits; a save file and an export now
+// carry all 38.
+TEST_F(ExportTest, ExactDecimalsKeepEveryDigitThroughASaveFileAndAnExport) {
+    auto DS = std::make_unique<TCTCustomMemDataSet>(nullptr);
+    DS->SetName("Amounts");
+    DS->FieldDefs()->Add("N", ftBCD, 10);
+    DS->FieldDefs()->Find("N")->SetPrecision(38);
+    DS->Open();
+    const char* const Values[] = {"1234567890123456789012345678.0123456789", "-0.0000000001",
+                                  "922337203685477.5807"};
+    for (const char* V : Values) DS->AppendRecord({Variant(V)});
+    DS->SaveToFile(Path("amounts.bin"));
+    auto Loaded = std::make_unique<TCTCustomMemDataSet>(nullptr);
+    Loaded->SetName("Loaded");
+    Loaded->LoadFromFile(Path("amounts.bin"));
+    Loaded->Open();
+    std::vector<std::string> Got;
+    for (Loaded->First(); !Loaded->Eof(); Loaded->Next()) Got.push_back(Loaded->FieldByName("N")->AsString());
+    EXPECT_EQ(Got, std::vector<std::string>(std::begin(Values), std::end(Values)));
+    Loaded->ExportToFile(ExportTab, Path("amounts.txt"));
+    EXPECT_EQ(Read(Path("amounts.txt")), std::string(Values[0]) + "\r\n" + Values[1] + "\r\n" + Values[2] + "\r\n");
+}

@@ -85,8 +85,12 @@ void TParam::SetDataType(TFieldType Value) {
             FData = VInt64(VToInt64(FData)); break;
         case ftFloat:
             FData = VFloat(VToFloat(FData)); break;
-        case ftCurrency: case ftBCD: case ftFMTBcd:
+        case ftCurrency:
             FData = VCurr(VToCurr(FData)); break;
+        case ftBCD: case ftFMTBcd:
+            // An exact decimal's text keeps every digit; anything else becomes a Currency.
+            FData = FData.VType() == varString ? VStr(BcdToStr(StrToBcd(VToStr(FData)))) : VCurr(VToCurr(FData));
+            break;
         case ftBoolean:
             FData = VBool(VToBool(FData)); break;
         case ftDate: case ftTime: case ftDateTime: case ftTimeStamp:
@@ -174,7 +178,11 @@ void TParam::GetData(void* Buffer) const {
     case ftLargeint: { Int64 V = IsNull() ? 0 : VToInt64(FData); std::memcpy(P, &V, 8); break; }
     case ftFloat: case ftCurrency: { double V = AsFloat(); std::memcpy(P, &V, 8); break; }
     case ftDate: case ftTime: case ftDateTime: { double V = AsDateTime(); std::memcpy(P, &V, 8); break; }
-    case ftBCD: { TBcd B = CurrToBcd(AsCurrency()); std::memcpy(P, &B, BcdSize); break; }
+    case ftBCD: {
+        const TBcd B = FData.VType() == varString ? StrToBcd(VToStr(FData)) : CurrToBcd(AsCurrency());
+        std::memcpy(P, &B, BcdSize);
+        break;
+    }
     case ftBytes: case ftVarBytes: case ftBlob: case ftGraphic: case ftParadoxOle:
     case ftDBaseOle: case ftTypedBinary: case ftOraBlob: case ftOraClob: {
         std::string S = AsString();
