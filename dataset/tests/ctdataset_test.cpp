@@ -327,6 +327,32 @@ TEST_F(CTDataSets, LongTextImageAndBinaryArriveWhole) {
     EXPECT_TRUE(Q->FieldByName("raw")->IsNull());
 }
 
+// Before, numeric and decimal columns became doubles and money a double too:
+// money at its maximum read 922337203685478, numeric(38,10) lost its last 22 digits.
+TEST_F(CTDataSets, ExactNumbersArriveWithEveryDigit) {
+    Srv.Sql("create table exact (m money, sm smallmoney, n18 numeric(18,4), n38 numeric(38,10), d decimal(15,2))\n"
+            "insert exact values (922337203685477.5807, -214748.3648, 12345678901234.5678, "
+            "-1234567890123456789012345678.0123456789, 1234567890123.45)");
+    TCTQueryDataSet* Q = NewQuery("qExact", "select * from exact");
+    Q->Open();
+    const struct {
+        const char* Column;
+        TFieldType Type;
+        const char* Text;
+    } Cases[] = {
+        {"m", ftBCD, "922337203685477.5807"},
+        {"sm", ftCurrency, "-214748.3648"},   // a double holds every smallmoney
+        {"n18", ftBCD, "12345678901234.5678"},
+        {"n38", ftBCD, "-1234567890123456789012345678.0123456789"},
+        {"d", ftFloat, "1234567890123.45"},   // 15 digits: a double holds them
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Column);
+        EXPECT_EQ(Q->FieldByName(C.Column)->DataType(), C.Type);
+        EXPECT_EQ(Q->FieldByName(C.Column)->AsString(), C.Text);
+    }
+}
+
 TEST_F(CTDataSets, UnnamedColumnsAndNumericAsBCD) {
     TCTQueryDataSet* Q = NewQuery("qNames", "select 1 + 1, convert(numeric(12,3), 98765.432) amount");
     Q->SetSQLOptions(TSQLOptions{soUseBCD});

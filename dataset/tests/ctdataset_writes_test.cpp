@@ -97,6 +97,12 @@ const std::vector<BiteCase>& Cases() {
          Stamp(kDay2024, kTenOClock + 60)},
         {"float changed in its last digit", "f", Real(1.0), Real(std::nextafter(1.0, 2.0))},
         {"float changed in its 16th digit", "f", Real(0.1), Real(0.1 + 1e-16)},
+        {"money at its upper limit", "m", Decimal("922337203685477.5807"), Decimal("922337203685477.5806")},
+        {"money at its lower limit", "m", Decimal("-922337203685477.5808"), Decimal("-922337203685477.5801")},
+        {"numeric(38,10) at its limits", "n38", Decimal("9999999999999999999999999999.9999999999"),
+         Decimal("-9999999999999999999999999999.9999999999")},
+        {"numeric(38,10) changed in its last digit", "n38", Decimal("1234567890123456789012345678.0123456789"),
+         Decimal("1234567890123456789012345678.0123456788")},
         {"numeric(18,4) past a double's digits", "n18", Decimal("12345678901234.5678"),
          Decimal("12345678901234.5679")},
     };
@@ -109,7 +115,7 @@ protected:
     void SetUp() override {
         Srv.Sql("create table bite (id int not null, vc varchar(255) null, nb varchar(20) not null, "
                 "memo text null, img image null, dt datetime null, f float null, m money null, "
-                "n18 numeric(18,4) null)\n"
+                "n18 numeric(18,4) null, n38 numeric(38,10) null)\n"
                 "create unique index ix_bite on bite (id)");
         LiveDatabaseTest::SetUp();
         Db->SetTextSize(4 << 20);
@@ -224,7 +230,7 @@ protected:
         auto* Q = new TCTQuery(Form.get());
         Q->SetName("qBite" + std::to_string(++Count));
         Q->SetDatabase(Db);
-        Q->SQL()->SetText("select id, vc, nb, memo, img, dt, f, m, n18 from bite order by id");
+        Q->SQL()->SetText("select id, vc, nb, memo, img, dt, f, m, n18, n38 from bite order by id");
         Q->SetRequestLive(true);
         return Q;
     }
@@ -247,10 +253,10 @@ TEST_F(WritesTest, ATableDataSetWritesEachValueAsEdited) {
 
 TEST_F(WritesTest, CachedUpdatesWriteEachValueAsEdited) {
     auto* U = new TCTLibUpdateSQL(Form.get());
-    U->InsertSQL()->SetText("insert bite (id, vc, nb, memo, img, dt, f, m, n18) "
-                            "values (:id, :vc, :nb, :memo, :img, :dt, :f, :m, :n18)");
+    U->InsertSQL()->SetText("insert bite (id, vc, nb, memo, img, dt, f, m, n18, n38) "
+                            "values (:id, :vc, :nb, :memo, :img, :dt, :f, :m, :n18, :n38)");
     U->ModifySQL()->SetText("update bite set vc = :vc, nb = :nb, memo = :memo, img = :img, dt = :dt, f = :f, "
-                            "m = :m, n18 = :n18 where id = :OLD_id");
+                            "m = :m, n18 = :n18, n38 = :n38 where id = :OLD_id");
     U->DeleteSQL()->SetText("delete bite where id = :OLD_id");
     TCTQuery* Q = NewQuery();
     Q->Open();
