@@ -256,6 +256,7 @@ void CreateCatalog(sqlite3* Db, const std::string& Schema, bool Master) {
         sql += ")";
         ExecSql(Db, sql);
     }
+    ExecSql(Db, "PRAGMA " + q + "user_version = " + std::to_string(kStorageVersion));
     int64_t now = NowTicks();
     {
         SqlStmt ins(Db, "INSERT INTO " + q +

@@ -190,6 +190,7 @@ bool SessionImpl::Start(const std::string& DbName, Messages& Msgs) {
         ExecSql(Db, "ATTACH DATABASE " + QuoteString(Srv.DbPath("master")) + " AS master");
         Attached["master"] = true;
         ExecSql(Db, "PRAGMA master.journal_mode=WAL");
+        UpgradeNumericStorage(Db, "master");
         CreateCatalog(Db, "temp", false);
         InstallAuthorizer(*this);
         InstallInterruptChecks(*this);
@@ -255,6 +256,7 @@ std::string SessionImpl::SchemaFor(const std::string& DbName) {
     ExecSql(Db, "ATTACH DATABASE " + QuoteString(path) + " AS " + QuoteName(db), db);
     try {
         ExecSql(Db, "PRAGMA " + QuoteName(db) + ".journal_mode=WAL", db);
+        UpgradeNumericStorage(Db, db);
     } catch (const SqlError&) {
         sqlite3_exec(Db, ("DETACH DATABASE " + QuoteName(db)).c_str(), nullptr, nullptr, nullptr);
         throw;

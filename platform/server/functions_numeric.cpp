@@ -61,12 +61,17 @@ void Outcome(sqlite3_context* C, ArithError E, const Numeric& R) {
     }
 }
 
-// tx_nkey(integer, scale): an integer, or money scaled by 10^4, as a key
+// tx_nkey(integer, scale): an integer, or money scaled by 10^4, as a key;
+// also the text of a scaled integer past 64 bits, as numerics were once stored
 void FnKey(sqlite3_context* C, int, sqlite3_value** A) {
     if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
     if (sqlite3_value_type(A[0]) == SQLITE_FLOAT) return Overflow(C);   // integer arithmetic past 64 bits
     Numeric n;
     n.Unscaled = sqlite3_value_int64(A[0]);
+    if (sqlite3_value_type(A[0]) == SQLITE_TEXT) {
+        const char* text = reinterpret_cast<const char*>(sqlite3_value_text(A[0]));
+        if (ParseNumeric(text ? text : "", MaxNumericPrecision, 0, n) != ConvError::None) return Overflow(C);
+    }
     n.Scale = static_cast<uint8_t>(sqlite3_value_int(A[1]));
     ResultNumeric(C, n);
 }

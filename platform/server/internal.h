@@ -135,6 +135,14 @@ void BindValue(sqlite3_stmt* St, int Index, const Value& V, const SType& T, bool
 void ReadValue(sqlite3_stmt* St, int Col, const SType& T, Value& V);
 // Reads a stored numeric (its key; an identity's integer) at T's scale.
 void ReadNumeric(sqlite3_value* Stored, const SType& T, Numeric& Out);
+
+// The version of how values are stored in a database file (its SQLite
+// user_version): 1 keeps numerics as keys; 0, files written before, kept
+// them as scaled integers (text past 64 bits).
+constexpr int kStorageVersion = 1;
+// Brings a database attached as Schema to kStorageVersion, once: a session
+// does so as it opens it (its SQL functions do the work).
+void UpgradeNumericStorage(sqlite3* Db, const std::string& Schema);
 int64_t DateTimeToTicks(DateTime D);
 DateTime TicksToDateTime(int64_t Ticks);
 

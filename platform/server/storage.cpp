@@ -1,6 +1,8 @@
 // server/storage.cpp — how typed values are kept in SQLite and read back.
 #include "server/internal.h"
 
+#include "server/catalog.h"
+
 #include <cstring>
 
 namespace srv {
@@ -278,6 +280,39 @@ void ReadValue(sqlite3_stmt* St, int Col, const SType& T, Value& V) {
                            static_cast<size_t>(sqlite3_column_bytes(St, Col)));
         }
         return;
+    }
+}
+
+void UpgradeNumericStorage(sqlite3* Db, const std::string& Schema) {
+    const std::string q = QuoteName(Schema) + ".";
+    {
+        SqlStmt v(Db, "PRAGMA " + q + "user_version");
+        if (v.Step() && v.ColInt(0) >= kStorageVersion) return;
+    }
+    std::vector<std::string> tables;
+    {
+        SqlStmt st(Db, "SELECT name FROM " + q + "sysobjects WHERE type = 'U'");
+        while (st.Step()) tables.push_back(st.ColText(0));
+    }
+    ExecSql(Db, "BEGIN IMMEDIATE", Schema);
+    try {
+        for (const std::string& name : tables) {
+            TableInfo t;
+            if (!LoadTable(Db, Schema, name, t)) continue;
+            for (size_t i = 0; i < t.Cols.size(); ++i) {
+                if (t.Types[i].S() != Store::Dec || t.Cols[i].Identity) continue;
+                // scaled integers, and the text of those past 64 bits
+                const std::string c = QuoteName(t.Cols[i].Name);
+                ExecSql(Db, "UPDATE " + q + QuoteName(name) + " SET " + c + " = tx_nkey(" + c + ", " +
+                                std::to_string(t.Types[i].Scale) + ") WHERE typeof(" + c + ") IN ('integer', 'text')",
+                        Schema);
+            }
+        }
+        ExecSql(Db, "PRAGMA " + q + "user_version = " + std::to_string(kStorageVersion), Schema);
+        ExecSql(Db, "COMMIT", Schema);
+    } catch (...) {
+        sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
     }
 }
 

@@ -3,9 +3,10 @@
 // and compared correctly against every other number type.
 #include <gtest/gtest.h>
 
-#include <random>
+#include <sqlite3.h>
 
-#include "server/numeric.h"
+#include <filesystem>
+
 #include "temp_server.h"
 
 using namespace srv;
@@ -193,4 +194,37 @@ TEST(Numeric, OrderAndComparisonAcrossTypes) {
          "row 18446744073709551616.0000000000|-9223372036854775807.5000000000\ndone 1\n"},
     };
     RunCases(kSetup, kCases, std::size(kCases));
+}
+
+// A database file written before numerics were kept as keys (scaled
+// integers, text past 64 bits) is brought over when a session opens it:
+// its values read, compare and sort as they did.
+TEST(Numeric, AFileOfTheEarlierStorageIsBroughtOver) {
+    TempServer ts;
+    {
+        auto s = ts.Login();
+        ASSERT_TRUE(s);
+        Batch(*s, "create database old");
+        Batch(*s, "use old");
+        Batch(*s, "create table n (k int, a numeric(38,10) null, b numeric(5,2) null)");
+    }
+    // the rows as the earlier storage wrote them
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((std::filesystem::path(ts.Dir) / "old.db").string().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "insert into n values (1, 123456, 12345);"
+                           "insert into n values (2, '12345678901234567890123456789', -5);"
+                           "insert into n values (3, -10000000000, null);"
+                           "pragma user_version = 0;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    auto s = ts.Login();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(Batch(*s, "use old\nselect k, a, b from n where b < 100 or a < 0 order by a"),
+              "msg 5701/10 Changed database context to 'old'.\ndone\n"
+              "fmt k:int,a:numeric(38,10),b:numeric(5,2)\nrow 3|-1.0000000000|NULL\n"
+              "row 2|1234567890123456789.0123456789|-0.05\ndone 2\n");
+    EXPECT_EQ(Batch(*s, "select sum(b), max(a) from n"),
+              "fmt :numeric(38,2),:numeric(38,10)\nrow 123.40|1234567890123456789.0123456789\ndone 1\n");
 }
