@@ -163,6 +163,9 @@ void TThread::AfterConstruction() {
 void TThread::Start() {
     bool Expected = false;
     if (!FStarted.compare_exchange_strong(Expected, true)) return;
+    // A thread that frees itself passes FDoneLock before it deletes this:
+    // holding it keeps the object whole until FThread is stored.
+    std::lock_guard<std::mutex> Guard(FDoneLock);
     FThread = std::thread([this] { Run(); });
     FThreadID = FThread.get_id();
 }
