@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "ui/tests/screenshot.h"
+#include "ui/tests/win/screenshot.h"
 
 namespace apptest {
 

@@ -15,7 +15,7 @@
 #include "core/msghandler.h"
 #include "rtl/typinfo.h"
 #include "ui/services.h"
-#include "ui/tests/screenshot.h"
+#include "ui/tests/win/screenshot.h"
 #include "ui/win/forms.h"
 
 using namespace tarnix;

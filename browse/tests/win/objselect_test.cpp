@@ -18,7 +18,7 @@
 #include "core/database.h"
 #include "core/msghandler.h"
 #include "ui/services.h"
-#include "ui/tests/screenshot.h"
+#include "ui/tests/win/screenshot.h"
 #include "ui/win/forms.h"
 
 using namespace tarnix;

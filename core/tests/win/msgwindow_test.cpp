@@ -8,7 +8,7 @@
 
 #include "core/msghandler.h"
 #include "core/win/msgwindow.h"
-#include "ui/tests/screenshot.h"
+#include "ui/tests/win/screenshot.h"
 #include "ui/services.h"
 #include "ui/win/dialogs.h"
 

@@ -9,7 +9,7 @@
 #include "core/database.h"
 #include "core/loginprompt.h"
 #include "core/win/passworddlg.h"
-#include "ui/tests/screenshot.h"
+#include "ui/tests/win/screenshot.h"
 #include "ui/services.h"
 
 using namespace tarnix;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../platform/ui/tests/screenshot.h"
+#include "ui/tests/win/screenshot.h"
 #include "ui/services.h"
 #include "ui/win/forms.h"
 

@@ -1,4 +1,4 @@
-// ui/tests/screenshot.cpp — window capture to PNG (stored deflate blocks: no
+// ui/tests/win/screenshot.cpp — window capture to PNG (stored deflate blocks: no
 // compression library needed; the files are small enough for test forms).
 #include "screenshot.h"
 

@@ -1,4 +1,4 @@
-// ui/tests/screenshot.h — saves what a window shows on screen as a PNG file,
+// ui/tests/win/screenshot.h — saves what a window shows on screen as a PNG file,
 // so that a person can look at a form a test built.
 #pragma once
 #include "ui/win/winapi.h"

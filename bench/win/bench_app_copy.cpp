@@ -1,4 +1,4 @@
-// bench/bench_app_copy.cpp — the main window's File to Server copy against the
+// bench/win/bench_app_copy.cpp — the main window's File to Server copy against the
 // file bulk copy component alone, under Wine (windows build only).
 //
 // Both copy the same character data file In (batches of 10,000) into the same

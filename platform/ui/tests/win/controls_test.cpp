@@ -5,7 +5,7 @@
 
 #include "rtl/sysutils.h"
 #include "screenshot.h"
-#include "sync_thread.h"
+#include "ui/tests/sync_thread.h"
 #include "ui/services.h"
 #include "ui/win/forms.h"
 #include "ui/win/stdctrls.h"

@@ -12,7 +12,7 @@
 #include "core/database.h"
 #include "core/monitor.h"
 #include "core/query.h"
-#include "component_test.h"
+#include "../component_test.h"
 #include "ui/services.h"
 
 using namespace tarnix;

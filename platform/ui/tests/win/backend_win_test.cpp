@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "sync_thread.h"
+#include "ui/tests/sync_thread.h"
 #include "ui/services.h"
 #include "ui/win/winapi.h"
 
