@@ -254,4 +254,21 @@ TEST_F(PostTest, ATransactionAroundTheStatementRollsBackWhatFailed) {
     EXPECT_EQ(Row(1)[0], "Ann");
 }
 
+// Before, the parser split "[Order Lines]" at its blank, and the query wrote
+// back to a table named "[Order" with the correlation name "Lines]".
+TEST_F(PostTest, ALiveQueryOverADelimitedNameWritesBack) {
+    Srv.Sql("create table [Order Lines] (id int not null, [Unit Price] money null)\n"
+            "insert [Order Lines] values (1, 2.5)");
+    TCTQuery* Q = OpenLive("select id, [Unit Price] from [Order Lines] ol");
+    EXPECT_EQ(Q->UpdateTableName(), "[Order Lines]");
+    Q->Edit();
+    Q->FieldByName("Unit Price")->SetAsString("7.25");
+    Q->Post();
+    Q->Append();
+    Q->FieldByName("id")->SetAsInteger(2);
+    Q->Post();
+    EXPECT_EQ(Srv.Sql("select id, [Unit Price] from [Order Lines] order by id"),
+              (std::vector<std::vector<std::string>>{{"1", "7.2500"}, {"2", "NULL"}}));
+}
+
 } // namespace
