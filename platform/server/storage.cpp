@@ -81,8 +81,9 @@ void ReadNumeric(sqlite3_value* Stored, const SType& T, Numeric& Out) {
                             scale))
             u = 0, scale = T.Scale;
         break;
-    case SQLITE_INTEGER:   // an identity column's rowid
+    case SQLITE_INTEGER:   // a whole number: an identity's rowid, an integer of a UNION
         u = sqlite3_value_int64(Stored);
+        scale = 0;
         break;
     case SQLITE_FLOAT: {
         Value f, n;

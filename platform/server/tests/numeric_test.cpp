@@ -149,6 +149,8 @@ TEST(Numeric, Conversions) {
         {"select convert(numeric(38,37), 1.5), convert(numeric(38,38), 0.5), convert(numeric(5,3), 12.34)", "fmt :numeric(38,37),:numeric(38,38),:numeric(5,3)\n"
          "row 1.5000000000000000000000000000000000000|0.50000000000000000000000000000000000000|12.340\n"
          "done 1\n"},
+        // was: the 2 read as 0.02
+        {"select convert(numeric(5,2), 1.5) union all select 2", "fmt :numeric(5,2)\nrow 1.50\nrow 2.00\ndone 2\n"},
         {"select datalength(1.5), datalength(-99999999999999999999999999999999999999), datalength(convert(numeric(9,2), 0))",
          "fmt :int,:int,:int\nrow 2|17|2\ndone 1\n"},
         {"select convert(numeric(4,1), 999.95)", "msg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '999.95' to a NUMERIC field .\n"
