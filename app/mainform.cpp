@@ -1,10 +1,13 @@
 // app/mainform.cpp — the main window's frame, components, actions and menus,
+// its list of pages, what it does for all of them when it opens and closes,
 // and the settings saved in "Tarnix.ini" between runs.
 #include "app/mainform.h"
 
 #include <memory>
 
 #include "app/about.h"
+#include "app/filepage.h"
+#include "app/serverpage.h"
 #include "app/texts.h"
 #include "rtl/sysutils.h"
 #include "ui/services.h"
@@ -13,33 +16,16 @@ namespace tarnix {
 
 namespace {
 
-template <class T> T* MakeComponent(rtl::TComponent* Owner, const char* Name) {
-    auto* Component = new T(Owner);
-    Component->SetName(Name);
-    return Component;
-}
-
-// The properties kept in section "Main" by the state saver.
+// The window's properties kept in section "Main" by the state saver, besides the pages'.
 const char* const StoredProperties[] = {
-    "db.Rdbms",           "db.ServerName",           "db.UserName",
-    "e_datafile.Text",    "e_fieldterminator.Text",  "e_rowterminator.Text",
-    "e_tablename.Text",   "chk_file_showcount.Checked", "rb_file_batchcount.Checked",
-    "rb_file_rowcount.Checked", "db_server1.Rdbms",  "db_server1.ServerName",
-    "db_server1.UserName", "db_server2.Rdbms",       "db_server2.ServerName",
-    "db_server2.UserName", "nb_main.PageIndex",      "e_errorfile.Text",
-    "e_server_tab1.Text", "e_server_tab2.Text",
+    "chk_file_showcount.Checked", "rb_file_batchcount.Checked", "rb_file_rowcount.Checked",
+    "nb_main.PageIndex",          "e_errorfile.Text",
 };
 
 // A stored number of the numeric fields: 0..2147483647, else the default.
 int StoredCount(widgets::TOvcIniFileStore* Store, const char* Key) {
     const int Value = Store->ReadInteger(app::SOptions, Key, 0);
     return Value < 0 ? 0 : Value;
-}
-
-// A stored item index of a two-item box, else the default.
-int StoredIndex(widgets::TOvcIniFileStore* Store, const char* Key, int Default) {
-    const int Value = Store->ReadInteger(app::SOptions, Key, Default);
-    return Value == 0 || Value == 1 ? Value : Default;
 }
 
 } // namespace
@@ -59,8 +45,10 @@ TMainForm::TMainForm(rtl::TComponent* AOwner) : ui::TForm(AOwner) {
     CreateActions();
     CreateMenus();
     CreateFrame();
-    CreateFilePage();
-    CreateServerPage();
+    // The pages, in the folder bar's order.
+    FPages.push_back(std::make_unique<TFilePage>(*this));
+    FPages.push_back(std::make_unique<TServerPage>(*this));
+    nb_main->SetPageIndex(0);
     CreateBottomPanel();
 
     OnCreate = [this](rtl::TObject*) { FormCreate(); };
@@ -89,115 +77,61 @@ ui::TLabel* TMainForm::MakeLabel(ui::TWinControl* Parent, const char* Name, cons
 }
 
 void TMainForm::CreateComponents() {
-    const auto SetUp = [](TCTLibDatabase* D) {
-        D->SetShowDbMessages({smDbMsg, smDbErr});
-        D->SetLanguage("us_english");
-        D->SetSortOrder("binary");
-        D->SetCharSet("iso_1");
-        D->SetRdbms("Sybase SQL Server");
-        D->SetDbName("master");
-        D->SetContextName("default");
-        D->SetServerName("DSQUERY");
-        D->SetLoginPrompt(false);
-        D->SetConProps({cpBulk_Login});
-        D->SetTransLevel(tlLevel1);
-        D->SetIdleTime(0);
-    };
-    db = MakeComponent<TCTLibDatabase>(this, "db");
-    SetUp(db);
-    db->SetMsgDialogs({mdEnhMsg, mdEnhErr});
-    db->SetUserName("sa");
-    db_server1 = MakeComponent<TCTLibDatabase>(this, "db_server1");
-    SetUp(db_server1);
-    db_server2 = MakeComponent<TCTLibDatabase>(this, "db_server2");
-    SetUp(db_server2);
-
-    bulk_file = MakeComponent<TCTLibBulk>(this, "bulk_file");
-    bulk_file->SetDatabase(db);
-    bulk_file->SetMsgDialogs({mdEnhMsg, mdEnhErr});
-    bulk_file->SetShowDbMessages({smDbMsg, smDbErr});
-    bulk_file->SetOptions({boProcessMessages});
-    bulk_file->SetRaiseException(false);
-    bulk_file->SetDirection(bdIn);
-    bulk_file->SetFormat(bcCharacter);
-
-    bulk_server = MakeComponent<TCTLibServerBulk>(this, "bulk_server");
-    bulk_server->SetDatabase(db_server1);
-    bulk_server->SetTargetDatabase(db_server2);
-    bulk_server->SetMsgDialogs({mdEnhMsg, mdEnhErr});
-    bulk_server->SetShowDbMessages({smDbMsg, smDbErr});
-    bulk_server->SetOptions({boProcessMessages});
-    bulk_server->SetRaiseException(true);
-
-    SelectDialog = MakeComponent<TCTObjSelectDialog>(this, "SelectDialog");
-    SelectDialog->SetDatabase(db);
+    SelectDialog = MakeComponent<TCTObjSelectDialog>("SelectDialog");
     SelectDialog->SetTitle("Open Object");
     SelectDialog->SetObjTypes({dotSysTables, dotUserTables});
     SelectDialog->SetObjectTypeIndex(1);
     SelectDialog->SetDatabaseIndex(0);
     SelectDialog->SetPrefixObjWithOwner(false);
 
-    FileStore = MakeComponent<widgets::TOvcIniFileStore>(this, "FileStore");
+    FileStore = MakeComponent<widgets::TOvcIniFileStore>("FileStore");
     FileStore->SetIniFileName(app::SIniFileName);
     FileStore->SetUseExeDir(true);
-    ComponentState = MakeComponent<widgets::TOvcComponentState>(this, "ComponentState");
+    ComponentState = MakeComponent<widgets::TOvcComponentState>("ComponentState");
     ComponentState->SetActive(false);
     ComponentState->SetSection("Main");
     ComponentState->SetStorage(FileStore);
     ComponentState->OnSaveState = [this](rtl::TObject*) { SaveOptions(); };
     ComponentState->OnRestoreState = [this](rtl::TObject*) { RestoreOptions(); };
 
-    OpenDialog = MakeComponent<ui::TOpenDialog>(this, "OpenDialog");
+    OpenDialog = MakeComponent<ui::TOpenDialog>("OpenDialog");
 
-    il_main = MakeComponent<ui::TImageList>(this, "il_main");
+    il_main = MakeComponent<ui::TImageList>("il_main");
     {
         ui::TBitmap Exit;
         Exit.LoadFromResourceName(GetModuleHandleA(nullptr), "TB_EXIT");
         il_main->AddMasked(&Exit, ui::clFuchsia);
     }
-    il_lookout = MakeComponent<ui::TImageList>(this, "il_lookout");
+    il_lookout = MakeComponent<ui::TImageList>("il_lookout");
     il_lookout->SetWidth(32);
     il_lookout->SetHeight(32);
-    for (const char* Res : {"LB_FILETOSERVER", "LB_SERVERTOSERVER"}) {
-        ui::TBitmap Icon;
-        Icon.LoadFromResourceName(GetModuleHandleA(nullptr), Res);
-        il_lookout->AddMasked(&Icon, ui::clFuchsia);
-    }
 }
 
 void TMainForm::CreateActions() {
-    al_main = MakeComponent<ui::TActionList>(this, "al_main");
+    al_main = MakeComponent<ui::TActionList>("al_main");
     al_main->SetImages(il_main);
-    const auto Action = [this](const char* Name, const char* Caption, const char* Hint,
-                               std::function<void()> Execute) {
-        auto* A = MakeComponent<ui::TAction>(this, Name);
-        A->SetActionList(al_main);
-        A->SetCaption(Caption);
-        A->SetHint(Hint);
-        if (Execute) A->OnExecute = [Execute](rtl::TObject*) { Execute(); };
-        return A;
-    };
-    a_exit = Action("a_exit", "E&xit", "Exit Tarnix", [this] { ExitExecute(); });
+    a_exit = MakeAction("a_exit", "E&xit", "Exit Tarnix", [this] { ExitExecute(); });
     a_exit->SetImageIndex(0);
-    a_files_start = Action("a_files_start", app::SStart, app::SStartHint, [this] { FilesStartExecute(); });
-    a_files_start->SetEnabled(false);
-    a_server_start = Action("a_server_start", app::SStart, "", [this] { ServerStartExecute(); });
-    a_server_start->SetEnabled(false);
-    a_log_clear = Action("a_log_clear", "Clear Log", "", [this] { LogClearExecute(); });
-    a_help_about = Action("a_help_about", "About...", "", [this] { AboutExecute(); });
-    a_help_email = Action("a_help_email", "E-Mail Author", "", [this] { EmailExecute(); });
-    a_help_home = Action("a_help_home", "Tarnix Home Page", "", [this] { HomeExecute(); });
-    // Declared for the File page's menu; the Connect button does their work.
-    a_files_connect = Action("a_files_connect", app::SConnect, "", nullptr);
-    a_files_connect->SetDisableIfNoHandler(false);
-    a_files_disconnect = Action("a_files_disconnect", app::SDisconnect, "", nullptr);
-    a_files_disconnect->SetDisableIfNoHandler(false);
+    a_log_clear = MakeAction("a_log_clear", "Clear Log", "", [this] { LogClearExecute(); });
+    a_help_about = MakeAction("a_help_about", "About...", "", [this] { AboutExecute(); });
+    a_help_email = MakeAction("a_help_email", "E-Mail Author", "", [this] { EmailExecute(); });
+    a_help_home = MakeAction("a_help_home", "Tarnix Home Page", "", [this] { HomeExecute(); });
+}
+
+ui::TAction* TMainForm::MakeAction(const char* Name, const char* Caption, const char* Hint,
+                                  std::function<void()> Execute) {
+    auto* A = MakeComponent<ui::TAction>(Name);
+    A->SetActionList(al_main);
+    A->SetCaption(Caption);
+    A->SetHint(Hint);
+    if (Execute) A->OnExecute = [Execute](rtl::TObject*) { Execute(); };
+    return A;
 }
 
 void TMainForm::CreateMenus() {
-    MainMenu1 = MakeComponent<ui::TMainMenu>(this, "MainMenu1");
+    MainMenu1 = MakeComponent<ui::TMainMenu>("MainMenu1");
     const auto Item = [this](ui::TMenuItem* Parent, const char* Name, const char* Caption, ui::TAction* A) {
-        auto* I = MakeComponent<ui::TMenuItem>(this, Name);
+        auto* I = MakeComponent<ui::TMenuItem>(Name);
         if (A)
             I->SetAction(A);
         else
@@ -216,7 +150,7 @@ void TMainForm::CreateMenus() {
     mi_help_about = Item(mi_help, "mi_help_about", "", a_help_about);
     SetMenu(MainMenu1);
 
-    pm_log = MakeComponent<ui::TPopupMenu>(this, "pm_log");
+    pm_log = MakeComponent<ui::TPopupMenu>("pm_log");
     pm_log_clear = Item(pm_log->Items(), "pm_log_clear", "", a_log_clear);
 }
 
@@ -258,11 +192,8 @@ void TMainForm::CreateFrame() {
     lob_main->SetAlign(ui::alClient);
     lob_main->SetImages(il_lookout);
     lob_main->SetShowHint(true);
-    {
-        auto* Folder = lob_main->AddFolder("Copy Type");
-        Folder->AddItem("File to Server", 0, "Copies a data file to and from a server");
-        Folder->AddItem("Server to Server", 1, "Copies data between databases and servers");
-    }
+    // Each page adds its item.
+    lob_main->AddFolder("Copy Type");
     lob_main->OnItemClick = [this](rtl::TObject*, ui::TMouseButton, ui::TShiftState, int Index) {
         nb_main->SetPageIndex(Index);
     };
@@ -276,11 +207,6 @@ void TMainForm::CreateFrame() {
     Panel2->SetCaption("");
     nb_main = Make<widgets::TOvcNotebook>(Panel2, "nb_main", 0, 0, 472, 268);
     nb_main->SetAlign(ui::alClient);
-    pg_file = nb_main->AddPage("File");
-    pg_file->SetName("pg_file");
-    pg_server = nb_main->AddPage("Server");
-    pg_server->SetName("pg_server");
-    nb_main->SetPageIndex(0);
 
     const auto Glyph = [this](const char* Name, const char* Res) {
         auto* I = Make<TImage>(this, Name, 0, 0, 16, 16);
@@ -304,17 +230,20 @@ void TMainForm::FormCreate() {
     {
         // The entries with their components, as a stored form would resolve them.
         rtl::TStringList Entries;
-        for (const std::string Entry : StoredProperties)
+        const auto Add = [&](const std::string& Entry) {
             Entries.AddObject(Entry, FindComponent(Entry.substr(0, Entry.find('.'))));
+        };
+        for (const auto& P : FPages)
+            for (const char* Entry : P->StoredProperties()) Add(Entry);
+        for (const char* Entry : StoredProperties) Add(Entry);
         ComponentState->SetStoredProperties(&Entries);
     }
     ComponentState->SetActive(true);
     ComponentState->RestoreState();
-    // Setting the format box's item index runs no change handler: the
-    // terminators follow the restored format here, as they followed the user's.
-    FormatChange();
-    UpdateFileConnection();
-    UpdateServerConnections();
+    for (const auto& P : FPages) {
+        P->Restored();
+        P->UpdateConnections();
+    }
 }
 
 void TMainForm::ShowHint() {
@@ -327,11 +256,7 @@ void TMainForm::RestoreOptions() {
         e_batchsize->SetAsInteger(StoredCount(FileStore, app::SKeyBatchSize));
         e_firstrow->SetAsInteger(StoredCount(FileStore, app::SKeyFirstRow));
         e_lastrow->SetAsInteger(StoredCount(FileStore, app::SKeyLastRow));
-        cmb_format->SetItemIndex(StoredIndex(FileStore, app::SKeyFormat, 0));
-        cmb_direction->SetItemIndex(StoredIndex(FileStore, app::SKeyDirection, 1));
-        db->SetDbName(FileStore->ReadString(app::SOptions, app::SKeyDatabase, "master"));
-        db_server1->SetDbName(FileStore->ReadString(app::SOptions, app::SKeySourceDatabase, "master"));
-        db_server2->SetDbName(FileStore->ReadString(app::SOptions, app::SKeyTargetDatabase, "master"));
+        for (const auto& P : FPages) P->RestoreOptions(*FileStore);
     } catch (...) {
         FileStore->Close();
         throw;
@@ -345,11 +270,7 @@ void TMainForm::SaveOptions() {
         FileStore->WriteInteger(app::SOptions, app::SKeyBatchSize, e_batchsize->AsInteger());
         FileStore->WriteInteger(app::SOptions, app::SKeyFirstRow, e_firstrow->AsInteger());
         FileStore->WriteInteger(app::SOptions, app::SKeyLastRow, e_lastrow->AsInteger());
-        FileStore->WriteInteger(app::SOptions, app::SKeyFormat, cmb_format->ItemIndex());
-        FileStore->WriteInteger(app::SOptions, app::SKeyDirection, cmb_direction->ItemIndex());
-        FileStore->WriteString(app::SOptions, app::SKeyDatabase, db->DbName());
-        FileStore->WriteString(app::SOptions, app::SKeySourceDatabase, db_server1->DbName());
-        FileStore->WriteString(app::SOptions, app::SKeyTargetDatabase, db_server2->DbName());
+        for (const auto& P : FPages) P->SaveOptions(*FileStore);
     } catch (...) {
         FileStore->Close();
         throw;
@@ -364,8 +285,8 @@ void TMainForm::FormCloseQuery(bool& CanClose) {
         // The copy's Execute is below us on the stack: stop it and close once
         // it has returned (EndCopy).
         FCloseRequested = true;
-        if (bulk_file->Running()) bulk_file->Stop();
-        if (bulk_server->Running()) bulk_server->Stop();
+        for (const auto& P : FPages)
+            if (P->Bulk()->Running()) P->Bulk()->Stop();
         CanClose = false;
         return;
     }
@@ -386,9 +307,15 @@ void TMainForm::FormClose(ui::TCloseAction&) {
 // ---- Actions -------------------------------------------------------------------------------------------
 
 void TMainForm::ExitExecute() {
-    if (bulk_file->Running()) bulk_file->Stop();
-    if (bulk_server->Running()) bulk_server->Stop();
+    for (const auto& P : FPages)
+        if (P->Bulk()->Running()) P->Bulk()->Stop();
     Close();
+}
+
+bool TMainForm::CopyRunning() const {
+    for (const auto& P : FPages)
+        if (P->Copying()) return true;
+    return false;
 }
 
 void TMainForm::LogClearExecute() { lb_log->Items()->Clear(); }

@@ -53,23 +53,24 @@ std::string MessageReason(const std::string& Text) {
 }
 
 std::string TMainForm::About(const rtl::TComponent* Component) const {
-    if (auto* Database = dynamic_cast<const TCTLibDatabase*>(Component)) {
-        const char* Role = Database == db_server1 ? app::SSource : Database == db_server2 ? app::STarget : "";
-        return rtl::Format(app::SAboutConnection, {Role, Database->ServerName(), Database->DbName()});
+    for (const auto& P : FPages) {
+        std::string Text = P->About(Component);
+        if (!Text.empty()) return Text;
     }
-    if (Component == bulk_file)
-        return bulk_file->Direction() == bdIn
-                   ? rtl::Format(app::SAboutCopyIn, {bulk_file->DataFile(), bulk_file->TableName()})
-                   : rtl::Format(app::SAboutCopyOut, {bulk_file->TableName(), bulk_file->DataFile()});
-    if (Component == bulk_server)
-        return rtl::Format(app::SAboutServerCopy, {bulk_server->TableName(), bulk_server->TargetTableName()});
+    if (auto* Database = dynamic_cast<const TCTLibDatabase*>(Component))
+        return rtl::Format(app::SAboutConnection, {"", Database->ServerName(), Database->DbName()});
     if (Component == SelectDialog) return app::SAboutTablePicker;
     return "";
 }
 
 std::string TMainForm::UserMessage(const std::string& Text) const {
-    for (const rtl::TComponent* C : std::initializer_list<const rtl::TComponent*>{
-             db, db_server1, db_server2, bulk_file, bulk_server, SelectDialog}) {
+    std::vector<const rtl::TComponent*> Known;
+    for (const auto& P : FPages) {
+        for (const TPageConnection& C : P->Connections()) Known.push_back(C.Db);
+        Known.push_back(P->Bulk());
+    }
+    Known.push_back(SelectDialog);
+    for (const rtl::TComponent* C : Known) {
         const std::string Lead = C->Name() + ": ";
         if (Text.rfind(Lead, 0) == 0) return Capitalized(About(C)) + ": " + Text.substr(Lead.size());
     }

@@ -60,8 +60,8 @@ void Chord(std::initializer_list<WORD> Keys) {
 // folder bar's hint follows the item under the mouse; a control without one clears it.
 TEST_F(MainFormTest, TheStatusBarShowsTheHintOfTheControlUnderTheMouse) {
     TMainForm& F = Open();
-    Login(F.btn_connect, "sa", "");   // Start is enabled once connected
-    ASSERT_TRUE(F.a_files_start->Enabled());
+    Login(F.Page<TFilePage>().btn_connect, "sa", "");   // Start is enabled once connected
+    ASSERT_TRUE(F.Page<TFilePage>().a_files_start->Enabled());
     const auto ItemCentre = [&F](int I) {
         const ui::TRect R = F.lob_main->Folders(0)->Items(I)->IconRect();
         return F.lob_main->ClientToScreen(ui::TPoint{(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2});
@@ -69,11 +69,11 @@ TEST_F(MainFormTest, TheStatusBarShowsTheHintOfTheControlUnderTheMouse) {
     struct Case { const char* Where; std::function<ui::TPoint()> At; const char* Hint; };
     const Case kCases[] = {
         {"the Exit button", [&] { return Centre(F.tb_exit); }, "Exit Tarnix"},
-        {"the File page's Start button", [&] { return Centre(F.btn_copy); }, "Start bulk copy"},
+        {"the File page's Start button", [&] { return Centre(F.Page<TFilePage>().btn_copy); }, "Start bulk copy"},
         {"the run log", [&] { return Centre(F.lb_log); }, ""},
         {"File to Server", [&] { return ItemCentre(0); }, "Copies a data file to and from a server"},
         {"Server to Server", [&] { return ItemCentre(1); }, "Copies data between databases and servers"},
-        {"the data file", [&] { return Centre(F.e_datafile); }, ""},
+        {"the data file", [&] { return Centre(F.Page<TFilePage>().e_datafile); }, ""},
         {"the Exit button again", [&] { return Centre(F.tb_exit); }, "Exit Tarnix"},
     };
     for (const auto& C : kCases) {
@@ -89,7 +89,7 @@ TEST_F(MainFormTest, TheStatusBarShowsTheHintOfTheControlUnderTheMouse) {
 // log's own pop-up menu (a right click on it) both empty the run log.
 TEST_F(MainFormTest, ClearLogEmptiesTheRunLogFromTheMenuAndFromThePopUpMenu) {
     TMainForm& F = Open();
-    Login(F.btn_connect, "sa", "");
+    Login(F.Page<TFilePage>().btn_connect, "sa", "");
     ASSERT_EQ(LogMessages(F), (std::vector<std::string>{"Connected to master", "Change database to master"}));
     SetForegroundWindow(F.Handle());
     Chord({VK_MENU, 'L'});
@@ -97,7 +97,7 @@ TEST_F(MainFormTest, ClearLogEmptiesTheRunLogFromTheMenuAndFromThePopUpMenu) {
     PumpUntil([&] { return F.lb_log->Items()->Count() == 0; }, 3000);
     EXPECT_TRUE(LogMessages(F).empty());
 
-    F.db->SetDbName("demo");
+    F.Page<TFilePage>().db->SetDbName("demo");
     ASSERT_EQ(LogMessages(F), (std::vector<std::string>{"Change database to demo"}));
     // The pop-up menu opens where the right button came up; its entry lies just below.
     const ui::TPoint P = Centre(F.lb_log);
@@ -123,10 +123,10 @@ TEST_F(MainFormTest, ARunTheServerRefusesIsLoggedAsFailed) {
     Sql("use demo\ncreate unique index t_id on t (id)\ninsert t values (2, 'two')");
     apptest::WriteFile(File("dup.bcp"), DataLines(1, 3));
     TMainForm& F = Open();
-    Login(F.btn_connect, "sa", "");
-    ASSERT_TRUE(F.db->Connected());
+    Login(F.Page<TFilePage>().btn_connect, "sa", "");
+    ASSERT_TRUE(F.Page<TFilePage>().db->Connected());
     FillInCopy(File("dup.bcp"), File("dup.err"));
-    StartAndWait(F.btn_copy);
+    StartAndWait(F.Page<TFilePage>().btn_copy);
     const std::vector<std::string> Log = LogMessages(F);
     const std::vector<std::string> Expected = {
         "Copy started", "ERROR : Attempt to insert duplicate key row in object 't' with unique index 't_id' (row 2)",
@@ -138,7 +138,7 @@ TEST_F(MainFormTest, ARunTheServerRefusesIsLoggedAsFailed) {
     bool Shown = false;
     for (const auto& T : MessageWindowTexts()) Shown = Shown || T.find("duplicate key") != std::string::npos;
     EXPECT_TRUE(Shown) << ::testing::PrintToString(MessageWindowTexts());
-    EXPECT_EQ(F.btn_copy->Caption(), "Start");
+    EXPECT_EQ(F.Page<TFilePage>().btn_copy->Caption(), "Start");
 }
 
 // "On Batch" shows the rows sent at each batch; with batch size 0 there are no batches
@@ -146,8 +146,8 @@ TEST_F(MainFormTest, ARunTheServerRefusesIsLoggedAsFailed) {
 TEST_F(MainFormTest, CountOnBatchShowsEachBatchAndNothingWithoutBatches) {
     apptest::WriteFile(File("in.bcp"), DataLines(1, 5));
     TMainForm& F = Open();
-    Login(F.btn_connect, "sa", "");
-    ASSERT_TRUE(F.db->Connected());
+    Login(F.Page<TFilePage>().btn_connect, "sa", "");
+    ASSERT_TRUE(F.Page<TFilePage>().db->Connected());
     FillInCopy(File("in.bcp"), File("in.err"));
     Click(F.chk_file_showcount);
     Pump(100);
@@ -162,19 +162,19 @@ TEST_F(MainFormTest, CountOnBatchShowsEachBatchAndNothingWithoutBatches) {
         EnterNumber(F.e_batchsize, C.BatchSize);
         // What the count and its label show after each row.
         std::set<std::string> Counts, Labels;
-        const auto LogBeforeCopy = F.bulk_file->BeforeCopy;
-        F.bulk_file->BeforeCopy = [&](rtl::TObject* Sender) {
+        const auto LogBeforeCopy = F.Page<TFilePage>().bulk_file->BeforeCopy;
+        F.Page<TFilePage>().bulk_file->BeforeCopy = [&](rtl::TObject* Sender) {
             LogBeforeCopy(Sender);
-            const auto Shown = F.bulk_file->AfterRow;   // none with On Batch
-            F.bulk_file->AfterRow = [&, Shown](rtl::TObject* S) {
+            const auto Shown = F.Page<TFilePage>().bulk_file->AfterRow;   // none with On Batch
+            F.Page<TFilePage>().bulk_file->AfterRow = [&, Shown](rtl::TObject* S) {
                 if (Shown) Shown(S);
                 Counts.insert(F.lab_file_count->Caption());
                 Labels.insert(F.lab_file_copied->Caption());
             };
         };
-        StartAndWait(F.btn_copy);
-        F.bulk_file->BeforeCopy = LogBeforeCopy;
-        F.bulk_file->AfterRow = nullptr;
+        StartAndWait(F.Page<TFilePage>().btn_copy);
+        F.Page<TFilePage>().bulk_file->BeforeCopy = LogBeforeCopy;
+        F.Page<TFilePage>().bulk_file->AfterRow = nullptr;
         EXPECT_EQ(Sql("select count(*) from demo..t"), (Rows{{"5"}}));
         EXPECT_EQ(Counts, C.Counts);
         EXPECT_EQ(Labels, (std::set<std::string>{"Copied:"}));

@@ -10,14 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "app/filepage.h"
 #include "app/login.h"
 #include "app/mainform.h"
+#include "app/serverpage.h"
 #include "app_fixture.h"
 
 namespace apptest {
 
+using tarnix::TFilePage;
 using tarnix::TLoginForm;
 using tarnix::TMainForm;
+using tarnix::TServerPage;
 
 // The run log's lines without their date and time.
 inline std::vector<std::string> LogMessages(TMainForm& F) {
@@ -105,11 +109,11 @@ protected:
 
     // Fills the File page, connected, for an In copy of a data file into demo..t.
     void FillInCopy(const std::string& DataFile, const std::string& ErrorFile) {
-        Form->db->SetDbName("demo");
-        Enter(Form->e_datafile, DataFile);
+        Form->Page<TFilePage>().db->SetDbName("demo");
+        Enter(Form->Page<TFilePage>().e_datafile, DataFile);
         Enter(Form->e_errorfile, ErrorFile);
-        Enter(Form->e_tablename, "t");
-        Form->cmb_direction->SetItemIndex(0);
+        Enter(Form->Page<TFilePage>().e_tablename, "t");
+        Form->Page<TFilePage>().cmb_direction->SetItemIndex(0);
     }
 
     // Presses Start and waits until the copy has ended.

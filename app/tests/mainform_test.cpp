@@ -31,19 +31,19 @@ TEST_F(MainFormTest, FirstStartShowsTheDefaults) {
     EXPECT_EQ(F.Caption(), "Tarnix");
     EXPECT_EQ(F.Width(), 600);
     EXPECT_EQ(F.Height(), 550);
-    EXPECT_EQ(F.cmb_direction->Text(), "Out");
-    EXPECT_EQ(F.cmb_direction->ItemIndex(), 1);
-    EXPECT_EQ(F.cmb_format->Text(), "Character");
+    EXPECT_EQ(F.Page<TFilePage>().cmb_direction->Text(), "Out");
+    EXPECT_EQ(F.Page<TFilePage>().cmb_direction->ItemIndex(), 1);
+    EXPECT_EQ(F.Page<TFilePage>().cmb_format->Text(), "Character");
     EXPECT_EQ(F.e_batchsize->AsInteger(), 0);
     EXPECT_EQ(F.e_firstrow->AsInteger(), 0);
     EXPECT_EQ(F.e_lastrow->AsInteger(), 0);
-    EXPECT_EQ(F.db->DbName(), "master");
-    EXPECT_EQ(F.db_server1->DbName(), "master");
-    EXPECT_EQ(F.db_server2->DbName(), "master");
-    EXPECT_FALSE(F.a_files_start->Enabled());
-    EXPECT_FALSE(F.a_server_start->Enabled());
-    EXPECT_FALSE(F.e_tablename->Enabled());
-    EXPECT_FALSE(F.e_fieldterminator->Enabled());
+    EXPECT_EQ(F.Page<TFilePage>().db->DbName(), "master");
+    EXPECT_EQ(F.Page<TServerPage>().db_server1->DbName(), "master");
+    EXPECT_EQ(F.Page<TServerPage>().db_server2->DbName(), "master");
+    EXPECT_FALSE(F.Page<TFilePage>().a_files_start->Enabled());
+    EXPECT_FALSE(F.Page<TServerPage>().a_server_start->Enabled());
+    EXPECT_FALSE(F.Page<TFilePage>().e_tablename->Enabled());
+    EXPECT_FALSE(F.Page<TFilePage>().e_fieldterminator->Enabled());
     EXPECT_EQ(F.lab_file_count->Caption(), "");
     apptest::Screenshot(F.Handle(), "main_window_first_start");
 }
@@ -51,13 +51,13 @@ TEST_F(MainFormTest, FirstStartShowsTheDefaults) {
 TEST_F(MainFormTest, ChoosingFromTheDroppedListsGivesTheEntrysPosition) {
     TMainForm& F = Open();
     for (int Pick : {0, 1, 0}) {
-        apptest::ChooseItem(F.cmb_direction, Pick);
-        EXPECT_EQ(F.cmb_direction->ItemIndex(), Pick);
-        apptest::ChooseItem(F.cmb_format, 1 - Pick);
-        EXPECT_EQ(F.cmb_format->ItemIndex(), 1 - Pick);
+        apptest::ChooseItem(F.Page<TFilePage>().cmb_direction, Pick);
+        EXPECT_EQ(F.Page<TFilePage>().cmb_direction->ItemIndex(), Pick);
+        apptest::ChooseItem(F.Page<TFilePage>().cmb_format, 1 - Pick);
+        EXPECT_EQ(F.Page<TFilePage>().cmb_format->ItemIndex(), 1 - Pick);
         // The terminators are for "None" only.
-        EXPECT_EQ(F.e_fieldterminator->Enabled(), Pick == 0);
-        EXPECT_EQ(F.lab_rowterminator->Enabled(), Pick == 0);
+        EXPECT_EQ(F.Page<TFilePage>().e_fieldterminator->Enabled(), Pick == 0);
+        EXPECT_EQ(F.Page<TFilePage>().lab_rowterminator->Enabled(), Pick == 0);
     }
 }
 
@@ -66,38 +66,38 @@ TEST_F(MainFormTest, StoredFormatAndDirectionOutsideTheItemsFallBack) {
                        "[Options]\r\nDirection=7\r\nFormat=-1\r\nBatchSize=-5\r\nFirstRow=99999999999\r\n"
                        "LastRow=12\r\nDatabase=demo\r\n");
     TMainForm& F = Open();
-    EXPECT_EQ(F.cmb_direction->ItemIndex(), 1);
-    EXPECT_EQ(F.cmb_format->ItemIndex(), 0);
+    EXPECT_EQ(F.Page<TFilePage>().cmb_direction->ItemIndex(), 1);
+    EXPECT_EQ(F.Page<TFilePage>().cmb_format->ItemIndex(), 0);
     EXPECT_EQ(F.e_batchsize->AsInteger(), 0);
     EXPECT_EQ(F.e_firstrow->AsInteger(), 0);
     EXPECT_EQ(F.e_lastrow->AsInteger(), 12);
-    EXPECT_EQ(F.db->DbName(), "demo");
+    EXPECT_EQ(F.Page<TFilePage>().db->DbName(), "demo");
 }
 
 TEST_F(MainFormTest, FileToServerInAndOutWithCountAndLog) {
     Sql("use demo\ninsert t values (0, 'zero')");
     apptest::WriteFile(File("in.bcp"), DataLines(1, 5));
     TMainForm& F = Open();
-    Login(F.btn_connect, "sa", "");
-    ASSERT_TRUE(F.db->Connected()) << ::testing::PrintToString(BoxTexts());
-    EXPECT_EQ(F.btn_connect->Caption(), "Disconnect");
-    EXPECT_TRUE(F.a_files_start->Enabled());
+    Login(F.Page<TFilePage>().btn_connect, "sa", "");
+    ASSERT_TRUE(F.Page<TFilePage>().db->Connected()) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(F.Page<TFilePage>().btn_connect->Caption(), "Disconnect");
+    EXPECT_TRUE(F.Page<TFilePage>().a_files_start->Enabled());
     FillInCopy(File("in.bcp"), File("run.err"));
     Click(F.chk_file_showcount);
     Pump(100);
     ASSERT_TRUE(F.chk_file_showcount->Checked());
     // What the count label shows right after each row's event.
     std::vector<std::string> Counts;
-    const auto LogBeforeCopy = F.bulk_file->BeforeCopy;
-    F.bulk_file->BeforeCopy = [&](rtl::TObject* Sender) {
+    const auto LogBeforeCopy = F.Page<TFilePage>().bulk_file->BeforeCopy;
+    F.Page<TFilePage>().bulk_file->BeforeCopy = [&](rtl::TObject* Sender) {
         LogBeforeCopy(Sender);
-        const auto Display = F.bulk_file->AfterRow;
-        F.bulk_file->AfterRow = [&, Display](rtl::TObject* S) {
+        const auto Display = F.Page<TFilePage>().bulk_file->AfterRow;
+        F.Page<TFilePage>().bulk_file->AfterRow = [&, Display](rtl::TObject* S) {
             Display(S);
             Counts.push_back(F.lab_file_count->Caption());
         };
     };
-    StartAndWait(F.btn_copy);
+    StartAndWait(F.Page<TFilePage>().btn_copy);
     EXPECT_EQ(Sql("select count(*) from demo..t"), (apptest::Rows{{"6"}}));
     // One row shows 1, the last shows 5.
     // The first row shows 1 at once; later ones at most every 40 ms, never more than were sent.
@@ -105,13 +105,13 @@ TEST_F(MainFormTest, FileToServerInAndOutWithCountAndLog) {
     EXPECT_EQ(Counts.front(), "1");
     for (const auto& C : Counts) EXPECT_LE(std::stoi(C), 5);
     EXPECT_EQ(F.lab_file_count->Caption(), "");
-    EXPECT_EQ(F.btn_copy->Caption(), "Start");
+    EXPECT_EQ(F.Page<TFilePage>().btn_copy->Caption(), "Start");
 
     // Out: the table into a file.
     Counts.clear();
-    F.cmb_direction->SetItemIndex(1);
-    Enter(F.e_datafile, File("out.bcp"));
-    StartAndWait(F.btn_copy);
+    F.Page<TFilePage>().cmb_direction->SetItemIndex(1);
+    Enter(F.Page<TFilePage>().e_datafile, File("out.bcp"));
+    StartAndWait(F.Page<TFilePage>().btn_copy);
     EXPECT_EQ(apptest::ReadFile(File("out.bcp")), "0\tzero\r\n" + DataLines(1, 5));
     ASSERT_FALSE(Counts.empty());
     EXPECT_EQ(Counts.front(), "1");
@@ -135,20 +135,20 @@ TEST_F(MainFormTest, SettingsComeBackAtTheNextStartButNeverAPassword) {
     Sql("use demo\nexec sp_adduser 'bob'");
     {
         TMainForm& F = Open();
-        Login(F.btn_connect, "bob", "Secret9");
-        ASSERT_TRUE(F.db->Connected()) << ::testing::PrintToString(MessageWindowTexts());
-        F.db->SetDbName("demo");
-        Enter(F.e_datafile, "C:\\data\\orders.bcp");
+        Login(F.Page<TFilePage>().btn_connect, "bob", "Secret9");
+        ASSERT_TRUE(F.Page<TFilePage>().db->Connected()) << ::testing::PrintToString(MessageWindowTexts());
+        F.Page<TFilePage>().db->SetDbName("demo");
+        Enter(F.Page<TFilePage>().e_datafile, "C:\\data\\orders.bcp");
         Enter(F.e_errorfile, "C:\\data\\orders.err");
-        Enter(F.e_tablename, "orders");
-        apptest::ChooseItem(F.cmb_format, 1);
-        Enter(F.e_fieldterminator, " | ");
-        F.cmb_direction->SetItemIndex(0);
+        Enter(F.Page<TFilePage>().e_tablename, "orders");
+        apptest::ChooseItem(F.Page<TFilePage>().cmb_format, 1);
+        Enter(F.Page<TFilePage>().e_fieldterminator, " | ");
+        F.Page<TFilePage>().cmb_direction->SetItemIndex(0);
         Click(F.chk_file_showcount);
         EnterNumber(F.e_batchsize, "500");
         EXPECT_EQ(F.e_batchsize->AsInteger(), 500);
-        F.db_server1->SetDbName("demo");
-        F.db_server2->SetDbName("tempdb");
+        F.Page<TServerPage>().db_server1->SetDbName("demo");
+        F.Page<TServerPage>().db_server2->SetDbName("tempdb");
         F.nb_main->SetPageIndex(1);
         CloseWindow();
     }
@@ -160,31 +160,31 @@ TEST_F(MainFormTest, SettingsComeBackAtTheNextStartButNeverAPassword) {
 
     TMainForm& F = Open();
     EXPECT_EQ(F.nb_main->PageIndex(), 1);
-    EXPECT_EQ(F.e_datafile->Text(), "C:\\data\\orders.bcp");
+    EXPECT_EQ(F.Page<TFilePage>().e_datafile->Text(), "C:\\data\\orders.bcp");
     EXPECT_EQ(F.e_errorfile->Text(), "C:\\data\\orders.err");
-    EXPECT_EQ(F.e_tablename->Text(), "orders");
-    EXPECT_EQ(F.db->UserName(), "bob");
-    EXPECT_EQ(F.db->Password(), "");
-    EXPECT_EQ(F.db->DbName(), "demo");
-    EXPECT_EQ(F.db_server1->DbName(), "demo");
-    EXPECT_EQ(F.db_server2->DbName(), "tempdb");
-    EXPECT_EQ(F.cmb_format->ItemIndex(), 1);
+    EXPECT_EQ(F.Page<TFilePage>().e_tablename->Text(), "orders");
+    EXPECT_EQ(F.Page<TFilePage>().db->UserName(), "bob");
+    EXPECT_EQ(F.Page<TFilePage>().db->Password(), "");
+    EXPECT_EQ(F.Page<TFilePage>().db->DbName(), "demo");
+    EXPECT_EQ(F.Page<TServerPage>().db_server1->DbName(), "demo");
+    EXPECT_EQ(F.Page<TServerPage>().db_server2->DbName(), "tempdb");
+    EXPECT_EQ(F.Page<TFilePage>().cmb_format->ItemIndex(), 1);
     // A terminator whose blanks matter comes back as it was.
-    EXPECT_EQ(F.e_fieldterminator->Text(), " | ");
+    EXPECT_EQ(F.Page<TFilePage>().e_fieldterminator->Text(), " | ");
     // And every control as the user left it: with "None" the terminators can
     // be edited (they stayed disabled until the format was changed and back);
     // with "Show count" its choices can be made.
-    EXPECT_TRUE(F.e_fieldterminator->Enabled());
-    EXPECT_TRUE(F.e_rowterminator->Enabled());
-    EXPECT_TRUE(F.lab_fieldterminator->Enabled());
-    EXPECT_TRUE(F.lab_rowterminator->Enabled());
+    EXPECT_TRUE(F.Page<TFilePage>().e_fieldterminator->Enabled());
+    EXPECT_TRUE(F.Page<TFilePage>().e_rowterminator->Enabled());
+    EXPECT_TRUE(F.Page<TFilePage>().lab_fieldterminator->Enabled());
+    EXPECT_TRUE(F.Page<TFilePage>().lab_rowterminator->Enabled());
     EXPECT_TRUE(F.chk_file_showcount->Checked());
     EXPECT_TRUE(F.rb_file_rowcount->Enabled());
     EXPECT_TRUE(F.rb_file_batchcount->Enabled());
     F.nb_main->SetPageIndex(0);
     Pump(100);
     apptest::Screenshot(F.Handle(), "main_window_restored_format_none");
-    EXPECT_EQ(F.cmb_direction->ItemIndex(), 0);
+    EXPECT_EQ(F.Page<TFilePage>().cmb_direction->ItemIndex(), 0);
     EXPECT_EQ(F.e_batchsize->AsInteger(), 500) << Ini;
 }
 
@@ -192,8 +192,8 @@ TEST_F(MainFormTest, AWrongPasswordShowsTheServersTextOnEachPage) {
     Sql("sp_addlogin 'bob', 'Secret9'");
     TMainForm& F = Open();
     // The File page's connection shows its messages in the message window.
-    Login(F.btn_connect, "bob", "wrong");
-    EXPECT_FALSE(F.db->Connected());
+    Login(F.Page<TFilePage>().btn_connect, "bob", "wrong");
+    EXPECT_FALSE(F.Page<TFilePage>().db->Connected());
     const auto Window = MessageWindowTexts();
     ASSERT_FALSE(Window.empty());
     EXPECT_NE(Window.back().find("Login failed."), std::string::npos) << Window.back();
@@ -201,7 +201,7 @@ TEST_F(MainFormTest, AWrongPasswordShowsTheServersTextOnEachPage) {
     // The Server page's connections show none of their own: the window does.
     F.nb_main->SetPageIndex(1);
     Pump(100);
-    for (ui::TBitBtn* Button : {F.btn_connect1, F.btn_connect2}) {
+    for (ui::TBitBtn* Button : {F.Page<TServerPage>().btn_connect1, F.Page<TServerPage>().btn_connect2}) {
         ui::MessageBoxLog().clear();
         Login(Button, "bob", "wrong");
         const auto Boxes = ui::MessageBoxLog();
@@ -210,8 +210,8 @@ TEST_F(MainFormTest, AWrongPasswordShowsTheServersTextOnEachPage) {
         EXPECT_EQ(Boxes[0].Caption, "Tarnix");
         EXPECT_EQ(Boxes[0].Flags & 0xF0u, unsigned(ui::MB_ICONERROR_));
     }
-    EXPECT_FALSE(F.db_server1->Connected());
-    EXPECT_FALSE(F.a_server_start->Enabled());
+    EXPECT_FALSE(F.Page<TServerPage>().db_server1->Connected());
+    EXPECT_FALSE(F.Page<TServerPage>().a_server_start->Enabled());
 }
 
 TEST_F(MainFormTest, AnUnknownDatabaseLeavesTheConnectionClosedOnMasterAndIsLoggedOnce) {
@@ -220,19 +220,19 @@ TEST_F(MainFormTest, AnUnknownDatabaseLeavesTheConnectionClosedOnMasterAndIsLogg
         "Attempt to locate entry in sysdatabases for database 'nodb' by name failed - no entry found under that "
         "name. Make sure that the name is entered properly.";
     TMainForm& F = Open();
-    ASSERT_EQ(F.db->DbName(), "nodb");
-    Login(F.btn_connect, "sa", "");
-    EXPECT_FALSE(F.db->Connected());
-    EXPECT_EQ(F.db->DbName(), "master");
-    EXPECT_EQ(F.btn_connect->Caption(), "Connect");
-    EXPECT_EQ(F.lab_files_dbname->Caption(), "");
+    ASSERT_EQ(F.Page<TFilePage>().db->DbName(), "nodb");
+    Login(F.Page<TFilePage>().btn_connect, "sa", "");
+    EXPECT_FALSE(F.Page<TFilePage>().db->Connected());
+    EXPECT_EQ(F.Page<TFilePage>().db->DbName(), "master");
+    EXPECT_EQ(F.Page<TFilePage>().btn_connect->Caption(), "Connect");
+    EXPECT_EQ(F.Page<TFilePage>().lab_files_dbname->Caption(), "");
     // The failed attempt once, never "Connected to nodb" (logged before, with
     // "Change database to nodb" and "Disconnected from nodb" after it).
     EXPECT_EQ(LogMessages(F),
               std::vector<std::string>{"ERROR : Cannot connect to server DSQUERY, database nodb as sa: " + Reason});
     apptest::Screenshot(F.Handle(), "main_window_failed_login_logged");
-    Login(F.btn_connect, "sa", "");
-    EXPECT_TRUE(F.db->Connected());
+    Login(F.Page<TFilePage>().btn_connect, "sa", "");
+    EXPECT_TRUE(F.Page<TFilePage>().db->Connected());
     EXPECT_EQ(LogMessages(F),
               (std::vector<std::string>{"ERROR : Cannot connect to server DSQUERY, database nodb as sa: " + Reason,
                                         "Connected to master", "Change database to master"}));
@@ -241,9 +241,9 @@ TEST_F(MainFormTest, AnUnknownDatabaseLeavesTheConnectionClosedOnMasterAndIsLogg
     F.lb_log->Items()->Clear();
     F.nb_main->SetPageIndex(1);
     Pump(100);
-    Login(F.btn_connect1, "sa", "");
-    EXPECT_FALSE(F.db_server1->Connected());
-    EXPECT_EQ(F.db_server1->DbName(), "master");
+    Login(F.Page<TServerPage>().btn_connect1, "sa", "");
+    EXPECT_FALSE(F.Page<TServerPage>().db_server1->Connected());
+    EXPECT_EQ(F.Page<TServerPage>().db_server1->DbName(), "master");
     EXPECT_EQ(LogMessages(F),
               std::vector<std::string>{"ERROR : Cannot connect to source server DSQUERY, database nodb as sa: " +
                                        Reason});
@@ -251,8 +251,8 @@ TEST_F(MainFormTest, AnUnknownDatabaseLeavesTheConnectionClosedOnMasterAndIsLogg
 
 TEST_F(MainFormTest, InputChecksInTheirOrder) {
     TMainForm& F = Open();
-    Login(F.btn_connect, "sa", "");
-    ASSERT_TRUE(F.db->Connected());
+    Login(F.Page<TFilePage>().btn_connect, "sa", "");
+    ASSERT_TRUE(F.Page<TFilePage>().db->Connected());
     const auto Press = [&](ui::TBitBtn* Button) {
         ui::MessageBoxLog().clear();
         Click(Button);
@@ -265,60 +265,60 @@ TEST_F(MainFormTest, InputChecksInTheirOrder) {
         return Boxes[0].Text;
     };
     // All three empty: only the first check speaks.
-    EXPECT_EQ(Press(F.btn_copy), "Please enter a data file");
-    Enter(F.e_datafile, File("in.bcp"));
-    EXPECT_EQ(Press(F.btn_copy), "Please enter an error file");
+    EXPECT_EQ(Press(F.Page<TFilePage>().btn_copy), "Please enter a data file");
+    Enter(F.Page<TFilePage>().e_datafile, File("in.bcp"));
+    EXPECT_EQ(Press(F.Page<TFilePage>().btn_copy), "Please enter an error file");
     Enter(F.e_errorfile, File("run.err"));
-    EXPECT_EQ(Press(F.btn_copy), "Please enter a table name");
-    Enter(F.e_tablename, "demo..t");
-    F.cmb_format->SetItemIndex(1);
-    EXPECT_EQ(Press(F.btn_copy), "Please enter a field terminator");
-    F.cmb_format->SetItemIndex(0);
+    EXPECT_EQ(Press(F.Page<TFilePage>().btn_copy), "Please enter a table name");
+    Enter(F.Page<TFilePage>().e_tablename, "demo..t");
+    F.Page<TFilePage>().cmb_format->SetItemIndex(1);
+    EXPECT_EQ(Press(F.Page<TFilePage>().btn_copy), "Please enter a field terminator");
+    F.Page<TFilePage>().cmb_format->SetItemIndex(0);
     // A count below 0 typed in: the field itself refuses to be left, saying what it takes.
     EnterNumber(F.e_lastrow, "-1");
     ui::MessageBoxLog().clear();
-    Click(F.btn_copy);
+    Click(F.Page<TFilePage>().btn_copy);
     Pump(300);
     EXPECT_FALSE(F.CopyRunning());
     ASSERT_FALSE(ui::MessageBoxLog().empty());
     EXPECT_EQ(ui::MessageBoxLog()[0].Text, "Please enter a whole number from 0 to 2147483647 as Last row");
     EnterNumber(F.e_lastrow, "0");
-    Click(F.e_datafile);
+    Click(F.Page<TFilePage>().e_datafile);
     Pump(200);
     // One that got there otherwise: Start refuses it.
     F.e_firstrow->SetAsInteger(-1);
-    EXPECT_EQ(Press(F.btn_copy), "Please enter a whole number from 0 to 2147483647 as First row");
+    EXPECT_EQ(Press(F.Page<TFilePage>().btn_copy), "Please enter a whole number from 0 to 2147483647 as First row");
     // A first row after the last copied nothing and said "Copy completed. 0 rows copied".
     const std::string FirstAfterLast =
         "The first row (10) is after the last row (5): no row would be copied. Make the last row 0 to copy to the end.";
     F.e_firstrow->SetAsInteger(10);
     F.e_lastrow->SetAsInteger(5);
-    EXPECT_EQ(Press(F.btn_copy), FirstAfterLast);
+    EXPECT_EQ(Press(F.Page<TFilePage>().btn_copy), FirstAfterLast);
     F.e_firstrow->SetAsInteger(0);
     F.e_lastrow->SetAsInteger(0);
 
     F.nb_main->SetPageIndex(1);
     Pump(100);
-    Login(F.btn_connect1, "sa", "");
-    Login(F.btn_connect2, "sa", "");
-    ASSERT_TRUE(F.a_server_start->Enabled());
+    Login(F.Page<TServerPage>().btn_connect1, "sa", "");
+    Login(F.Page<TServerPage>().btn_connect2, "sa", "");
+    ASSERT_TRUE(F.Page<TServerPage>().a_server_start->Enabled());
     Enter(F.e_errorfile, "");
-    EXPECT_EQ(Press(F.btn_copy_server), "Please enter an error file");
+    EXPECT_EQ(Press(F.Page<TServerPage>().btn_copy_server), "Please enter an error file");
     Enter(F.e_errorfile, File("run.err"));
-    EXPECT_EQ(Press(F.btn_copy_server), "Please enter a source table name");
-    Enter(F.e_server_tab1, "demo..t");
-    EXPECT_EQ(Press(F.btn_copy_server), "Please enter a target table name");
-    Enter(F.e_server_tab2, "demo..t");
+    EXPECT_EQ(Press(F.Page<TServerPage>().btn_copy_server), "Please enter a source table name");
+    Enter(F.Page<TServerPage>().e_server_tab1, "demo..t");
+    EXPECT_EQ(Press(F.Page<TServerPage>().btn_copy_server), "Please enter a target table name");
+    Enter(F.Page<TServerPage>().e_server_tab2, "demo..t");
     F.e_firstrow->SetAsInteger(10);
     F.e_lastrow->SetAsInteger(5);
-    EXPECT_EQ(Press(F.btn_copy_server), FirstAfterLast);
+    EXPECT_EQ(Press(F.Page<TServerPage>().btn_copy_server), FirstAfterLast);
     const auto Log = LogMessages(F);
     EXPECT_EQ(std::count(Log.begin(), Log.end(), "Copy started"), 0);
     // One row is a window: it passes, and the copy itself then refuses the table
     // onto itself, saying which copy (it said "bulk_server: ...").
     F.e_firstrow->SetAsInteger(2);
     F.e_lastrow->SetAsInteger(2);
-    EXPECT_EQ(Press(F.btn_copy_server),
+    EXPECT_EQ(Press(F.Page<TServerPage>().btn_copy_server),
               "Copy of table demo..t into table demo..t failed.\r\n\r\nSource and Target TableName may not be the same.");
     EXPECT_EQ(LogMessages(F).back(),
               "ERROR : Copy of table demo..t into table demo..t failed: Source and Target TableName may not be the same");
@@ -330,7 +330,7 @@ TEST_F(MainFormTest, AFailedLoginSaysWhichServerAndWhyInTheUsersTerms) {
         "The server 'NOSUCH' is not in the server directory file '" + Server.Root() + "\\INI\\SQL.INI'.";
     struct Case {
         int Page;
-        ui::TBitBtn* TMainForm::*Button;
+        const char* Button;   // the Connect button, by name
         const char* ServerName;
         const char* User;
         const char* Password;
@@ -339,14 +339,14 @@ TEST_F(MainFormTest, AFailedLoginSaysWhichServerAndWhyInTheUsersTerms) {
     };
     const Case Cases[] = {
         // Was "db_server1: Message  : ..." (the component's name), the reason off to the right.
-        {1, &TMainForm::btn_connect1, "NOSUCH", "bob", "",
+        {1, "btn_connect1", "NOSUCH", "bob", "",
          "Cannot connect to source server NOSUCH, database master as bob", NotInDirectory},
-        {1, &TMainForm::btn_connect2, "DSQUERY", "bob", "wrong",
+        {1, "btn_connect2", "DSQUERY", "bob", "wrong",
          "Cannot connect to target server DSQUERY, database master as bob", "Login failed."},
-        {1, &TMainForm::btn_connect2, "DSQUERY", "", "", "Cannot connect to target server DSQUERY, database master",
+        {1, "btn_connect2", "DSQUERY", "", "", "Cannot connect to target server DSQUERY, database master",
          "Please enter UserName for this login"},
         // The File page's connection shows its message in the message window.
-        {0, &TMainForm::btn_connect, "NOSUCH", "bob", "", "Cannot connect to server NOSUCH, database master as bob",
+        {0, "btn_connect", "NOSUCH", "bob", "", "Cannot connect to server NOSUCH, database master as bob",
          NotInDirectory},
     };
     TMainForm& F = Open();
@@ -358,7 +358,7 @@ TEST_F(MainFormTest, AFailedLoginSaysWhichServerAndWhyInTheUsersTerms) {
         tarnix::MessageWindowLog().clear();
         F.lb_log->Items()->Clear();
         const std::string ServerName = C.ServerName;
-        LoginTo(F.*C.Button, ServerName, C.User, C.Password);
+        LoginTo(dynamic_cast<ui::TBitBtn*>(F.FindComponent(C.Button)), ServerName, C.User, C.Password);
         EXPECT_EQ(LogMessages(F), std::vector<std::string>{"ERROR : " + C.Heading + ": " + C.Reason});
         const auto Shown = C.Page == 0 ? MessageWindowTexts() : BoxTexts();
         ASSERT_EQ(Shown.size(), 1u);
@@ -372,23 +372,23 @@ TEST_F(MainFormTest, AnErrorThatReachesTheWindowNamesWhatTheUserKnows) {
     // The component set leads its texts with the component's name ("bulk_server: ...");
     // what reaches the window is said in the window's terms instead.
     TMainForm& F = Open();
-    F.db_server1->SetDbName("demo");
-    F.bulk_file->SetDataFile("C:\\data\\in.bcp");
-    F.bulk_file->SetTableName("t");
-    F.bulk_server->SetTableName("demo..t");
-    F.bulk_server->SetTargetTableName("archive..t");
+    F.Page<TServerPage>().db_server1->SetDbName("demo");
+    F.Page<TFilePage>().bulk_file->SetDataFile("C:\\data\\in.bcp");
+    F.Page<TFilePage>().bulk_file->SetTableName("t");
+    F.Page<TServerPage>().bulk_server->SetTableName("demo..t");
+    F.Page<TServerPage>().bulk_server->SetTargetTableName("archive..t");
     struct Case {
         std::function<void()> Prepare;
         rtl::TComponent* Component;
         std::string Shown;
     };
     const Case Cases[] = {
-        {nullptr, F.db, "Server DSQUERY, database master: Command failed."},
-        {nullptr, F.db_server1, "Source server DSQUERY, database demo: Command failed."},
-        {nullptr, F.db_server2, "Target server DSQUERY, database master: Command failed."},
-        {[&] { F.bulk_file->SetDirection(bdIn); }, F.bulk_file, "Copy of C:\\data\\in.bcp into table t: Command failed."},
-        {[&] { F.bulk_file->SetDirection(bdOut); }, F.bulk_file, "Copy of table t into C:\\data\\in.bcp: Command failed."},
-        {nullptr, F.bulk_server, "Copy of table demo..t into table archive..t: Command failed."},
+        {nullptr, F.Page<TFilePage>().db, "Server DSQUERY, database master: Command failed."},
+        {nullptr, F.Page<TServerPage>().db_server1, "Source server DSQUERY, database demo: Command failed."},
+        {nullptr, F.Page<TServerPage>().db_server2, "Target server DSQUERY, database master: Command failed."},
+        {[&] { F.Page<TFilePage>().bulk_file->SetDirection(bdIn); }, F.Page<TFilePage>().bulk_file, "Copy of C:\\data\\in.bcp into table t: Command failed."},
+        {[&] { F.Page<TFilePage>().bulk_file->SetDirection(bdOut); }, F.Page<TFilePage>().bulk_file, "Copy of table t into C:\\data\\in.bcp: Command failed."},
+        {nullptr, F.Page<TServerPage>().bulk_server, "Copy of table demo..t into table archive..t: Command failed."},
         {nullptr, F.SelectDialog, "Open Object: Command failed."},
         {nullptr, nullptr, "Command failed."},
     };
@@ -423,7 +423,7 @@ TEST_F(MainFormTest, ANumberOutsideTheRangeIsToldOnceWithTheRange) {
         return ::MessageBoxA(GetActiveWindow(), R.Text.c_str(), R.Caption.c_str(), R.Flags);
     });
     TMainForm& F = Open();
-    for (ui::TControl* Next : std::initializer_list<ui::TControl*>{F.e_firstrow, F.btn_connect}) {
+    for (ui::TControl* Next : std::initializer_list<ui::TControl*>{F.e_firstrow, F.Page<TFilePage>().btn_connect}) {
         ui::MessageBoxLog().clear();
         EnterNumber(F.e_batchsize, "99999999999");
         Click(Next);
@@ -445,32 +445,32 @@ TEST_F(MainFormTest, ServerToServerBetweenTwoDatabases) {
     Sql("use archive\ncreate table t2 (id int not null, name varchar(30) null)");
     Sql("use demo\ninsert t values (1, 'a')\ninsert t values (2, null)\ninsert t values (3, 'c')");
     TMainForm& F = Open();
-    F.db_server1->SetDbName("demo");
-    F.db_server2->SetDbName("archive");
+    F.Page<TServerPage>().db_server1->SetDbName("demo");
+    F.Page<TServerPage>().db_server2->SetDbName("archive");
     F.nb_main->SetPageIndex(1);
     Pump(100);
-    Login(F.btn_connect1, "sa", "");
-    EXPECT_FALSE(F.a_server_start->Enabled());   // one connection is not enough
-    Login(F.btn_connect2, "sa", "");
-    ASSERT_TRUE(F.a_server_start->Enabled());
-    EXPECT_EQ(F.lab_server1_dbname->Caption(), "DSQUERY / demo:sa");
-    EXPECT_EQ(F.lab_server2_dbname->Caption(), "DSQUERY / archive:sa");
+    Login(F.Page<TServerPage>().btn_connect1, "sa", "");
+    EXPECT_FALSE(F.Page<TServerPage>().a_server_start->Enabled());   // one connection is not enough
+    Login(F.Page<TServerPage>().btn_connect2, "sa", "");
+    ASSERT_TRUE(F.Page<TServerPage>().a_server_start->Enabled());
+    EXPECT_EQ(F.Page<TServerPage>().lab_server1_dbname->Caption(), "DSQUERY / demo:sa");
+    EXPECT_EQ(F.Page<TServerPage>().lab_server2_dbname->Caption(), "DSQUERY / archive:sa");
     Enter(F.e_errorfile, File("server.err"));
-    Enter(F.e_server_tab1, "t");
-    Enter(F.e_server_tab2, "t2");
+    Enter(F.Page<TServerPage>().e_server_tab1, "t");
+    Enter(F.Page<TServerPage>().e_server_tab2, "t2");
     Click(F.chk_file_showcount);
     // What the count shows right after each row's event: the first row shows 1.
     std::vector<std::string> Counts;
-    const auto LogBeforeCopy = F.bulk_server->BeforeCopy;
-    F.bulk_server->BeforeCopy = [&](rtl::TObject* Sender) {
+    const auto LogBeforeCopy = F.Page<TServerPage>().bulk_server->BeforeCopy;
+    F.Page<TServerPage>().bulk_server->BeforeCopy = [&](rtl::TObject* Sender) {
         LogBeforeCopy(Sender);
-        const auto Display = F.bulk_server->AfterRow;
-        F.bulk_server->AfterRow = [&, Display](rtl::TObject* S) {
+        const auto Display = F.Page<TServerPage>().bulk_server->AfterRow;
+        F.Page<TServerPage>().bulk_server->AfterRow = [&, Display](rtl::TObject* S) {
             Display(S);
             Counts.push_back(F.lab_file_count->Caption());
         };
     };
-    StartAndWait(F.btn_copy_server);
+    StartAndWait(F.Page<TServerPage>().btn_copy_server);
     ASSERT_FALSE(Counts.empty());
     EXPECT_EQ(Counts.front(), "1");
     EXPECT_EQ(Sql("select id, name from archive..t2 order by id"),
@@ -481,9 +481,9 @@ TEST_F(MainFormTest, ServerToServerBetweenTwoDatabases) {
     EXPECT_EQ(Log.back(), "Copy completed. 3 rows copied");
     apptest::Screenshot(F.Handle(), "main_window_server_page");
     // Disconnecting either side disables Start again.
-    Click(F.btn_connect2);
+    Click(F.Page<TServerPage>().btn_connect2);
     Pump(200);
-    EXPECT_FALSE(F.a_server_start->Enabled());
+    EXPECT_FALSE(F.Page<TServerPage>().a_server_start->Enabled());
     EXPECT_EQ(LogMessages(F).back(), "Disconnected from archive");
 }
 
@@ -497,26 +497,26 @@ protected:
         Data = DataLines(1, 200000);
         apptest::WriteFile(File("big.bcp"), Data);
         TMainForm& F = Open();
-        Login(F.btn_connect, "sa", "");
-        ASSERT_TRUE(F.db->Connected());
-        Enter(F.e_datafile, File("big.bcp"));
+        Login(F.Page<TFilePage>().btn_connect, "sa", "");
+        ASSERT_TRUE(F.Page<TFilePage>().db->Connected());
+        Enter(F.Page<TFilePage>().e_datafile, File("big.bcp"));
         Enter(F.e_errorfile, File("big.err"));
-        Enter(F.e_tablename, "demo..t");
+        Enter(F.Page<TFilePage>().e_tablename, "demo..t");
         EnterNumber(F.e_batchsize, "1000");
-        F.cmb_direction->SetItemIndex(0);
+        F.Page<TFilePage>().cmb_direction->SetItemIndex(0);
         bool Interrupted = false;
         ui::SetProcessMessagesHook([&] {
-            if (!Interrupted && F.bulk_file->Running() && F.bulk_file->RowsSent() >= 100000) {
+            if (!Interrupted && F.Page<TFilePage>().bulk_file->Running() && F.Page<TFilePage>().bulk_file->RowsSent() >= 100000) {
                 Interrupted = true;
                 Interrupt();
             }
         });
-        Click(F.btn_copy);
+        Click(F.Page<TFilePage>().btn_copy);
         PumpUntil([&] { return Interrupted && !F.CopyRunning(); }, 600000);
         ui::SetProcessMessagesHook(nullptr);
         Pump(300);
         ASSERT_TRUE(Interrupted);
-        Copied = F.bulk_file->RowsCopied();
+        Copied = F.Page<TFilePage>().bulk_file->RowsCopied();
         Log = LogMessages(F);
     }
     int Copied = 0;
@@ -528,12 +528,12 @@ TEST_F(LongCopyTest, StopEndsTheRunWithWhatWasCommitted) {
     RunHalfWay([&] {
         // While it runs: Start is Stop; the connection, pickers and numbers are locked; Exit is not.
         TMainForm& F = *Form;
-        EXPECT_EQ(F.btn_copy->Caption(), "Stop");
-        Usable = {F.btn_copy->Enabled(),     F.a_exit->Enabled(),      F.btn_connect->Enabled(),
-                  F.btn_connect1->Enabled(), F.e_datafile->Enabled(),  F.e_tablename->Enabled(),
+        EXPECT_EQ(F.Page<TFilePage>().btn_copy->Caption(), "Stop");
+        Usable = {F.Page<TFilePage>().btn_copy->Enabled(),     F.a_exit->Enabled(),      F.Page<TFilePage>().btn_connect->Enabled(),
+                  F.Page<TServerPage>().btn_connect1->Enabled(), F.Page<TFilePage>().e_datafile->Enabled(),  F.Page<TFilePage>().e_tablename->Enabled(),
                   F.e_errorfile->Enabled(),  F.e_batchsize->Enabled(), F.e_lastrow->Enabled(),
-                  F.lob_main->Enabled(),     F.a_server_start->Enabled()};
-        Click(Form->btn_copy);
+                  F.lob_main->Enabled(),     F.Page<TServerPage>().a_server_start->Enabled()};
+        Click(Form->Page<TFilePage>().btn_copy);
     });
     EXPECT_EQ(Usable, (std::vector<bool>{true, true, false, false, false, false, false, false, false, false, false}));
     EXPECT_GE(Copied, 100000);
@@ -542,8 +542,8 @@ TEST_F(LongCopyTest, StopEndsTheRunWithWhatWasCommitted) {
     ASSERT_GE(Log.size(), 2u);
     EXPECT_EQ(Log[Log.size() - 2], "Copy stopped");
     EXPECT_EQ(Log.back(), "Copy stopped. " + std::to_string(Copied) + " rows copied");
-    EXPECT_EQ(Form->btn_copy->Caption(), "Start");
-    EXPECT_TRUE(Form->btn_connect->Enabled());
+    EXPECT_EQ(Form->Page<TFilePage>().btn_copy->Caption(), "Start");
+    EXPECT_TRUE(Form->Page<TFilePage>().btn_connect->Enabled());
 }
 
 TEST_F(LongCopyTest, TheCloseBoxStopsTheCopyAndClosesAfterIt) {
@@ -620,29 +620,29 @@ TEST_F(MainFormTest, TablesArePickedInOpenObject) {
     TMainForm& F = Open();
     F.nb_main->SetPageIndex(1);
     Pump(100);
-    Login(F.btn_connect1, "sa", "");
-    ASSERT_TRUE(F.db_server1->Connected());
+    Login(F.Page<TServerPage>().btn_connect1, "sa", "");
+    ASSERT_TRUE(F.Page<TServerPage>().db_server1->Connected());
     apptest::WhenActive([] { return dynamic_cast<TCTLibF_Open*>(ui::Screen->ActiveForm()) != nullptr; },
                         [] { PickInOpenObject("archive", "t2"); });
-    Click(F.e_server_tab1->Button());
-    PumpUntil([&] { return F.e_server_tab1->Text() == "t2"; });
-    EXPECT_EQ(F.e_server_tab1->Text(), "t2");
-    EXPECT_EQ(F.db_server1->DbName(), "archive");
-    EXPECT_EQ(F.lab_server1_dbname->Caption(), "DSQUERY / archive:sa");
+    Click(F.Page<TServerPage>().e_server_tab1->Button());
+    PumpUntil([&] { return F.Page<TServerPage>().e_server_tab1->Text() == "t2"; });
+    EXPECT_EQ(F.Page<TServerPage>().e_server_tab1->Text(), "t2");
+    EXPECT_EQ(F.Page<TServerPage>().db_server1->DbName(), "archive");
+    EXPECT_EQ(F.Page<TServerPage>().lab_server1_dbname->Caption(), "DSQUERY / archive:sa");
 
     // Then the File page's picker browses the File page's connection.
     F.nb_main->SetPageIndex(0);
     Pump(100);
-    Login(F.btn_connect, "sa", "");
-    ASSERT_TRUE(F.db->Connected());
+    Login(F.Page<TFilePage>().btn_connect, "sa", "");
+    ASSERT_TRUE(F.Page<TFilePage>().db->Connected());
     apptest::WhenActive([] { return dynamic_cast<TCTLibF_Open*>(ui::Screen->ActiveForm()) != nullptr; },
                         [] { PickInOpenObject("demo", "t"); });
-    Click(F.e_tablename->Button());
-    PumpUntil([&] { return F.e_tablename->Text() == "t"; });
-    EXPECT_EQ(F.e_tablename->Text(), "t");
-    EXPECT_EQ(F.SelectDialog->Database(), F.db);
-    EXPECT_EQ(F.db->DbName(), "demo");
-    EXPECT_EQ(F.db_server1->DbName(), "archive");
+    Click(F.Page<TFilePage>().e_tablename->Button());
+    PumpUntil([&] { return F.Page<TFilePage>().e_tablename->Text() == "t"; });
+    EXPECT_EQ(F.Page<TFilePage>().e_tablename->Text(), "t");
+    EXPECT_EQ(F.SelectDialog->Database(), F.Page<TFilePage>().db);
+    EXPECT_EQ(F.Page<TFilePage>().db->DbName(), "demo");
+    EXPECT_EQ(F.Page<TServerPage>().db_server1->DbName(), "archive");
     EXPECT_EQ(LogMessages(F).back(), "Change database to demo");
 }
 

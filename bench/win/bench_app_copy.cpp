@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "app/filepage.h"
 #include "app/mainform.h"
 #include "core/execquery.h"
 #include "openclient/directory.h"
@@ -74,10 +75,10 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<TMainForm> Form(new TMainForm(nullptr));
     Form->Show();
-    TCTLibDatabase* Db = Form->db;
+    TCTLibDatabase* Db = Form->Page<TFilePage>().db;
     Db->Connect();
     // Logged in without the dialog: Start as after Connect.
-    Form->a_files_start->SetEnabled(true);
+    Form->Page<TFilePage>().a_files_start->SetEnabled(true);
     Sql(Db, "create table t (id int not null, name varchar(40) null, amount money null, city varchar(30) null)");
 
     const auto Truncate = [&] { Sql(Db, "truncate table t"); };
@@ -95,14 +96,14 @@ int main(int argc, char** argv) {
     };
 
     Form->e_errorfile->SetText((Folder / "window.err").string());
-    Form->e_tablename->SetText("t");
+    Form->Page<TFilePage>().e_tablename->SetText("t");
     Form->e_batchsize->SetAsInteger(10000);
     const auto RunWindow = [&](int Direction, const std::string& File, bool ShowCount) {
-        Form->cmb_direction->SetItemIndex(Direction);
-        Form->e_datafile->SetText(File);
+        Form->Page<TFilePage>().cmb_direction->SetItemIndex(Direction);
+        Form->Page<TFilePage>().e_datafile->SetText(File);
         Form->chk_file_showcount->SetChecked(ShowCount);
         Form->rb_file_rowcount->SetChecked(true);
-        return Seconds([&] { Form->a_files_start->Execute(); });
+        return Seconds([&] { Form->Page<TFilePage>().a_files_start->Execute(); });
     };
 
     std::printf("%ld rows                           component alone       window   share\n", Rows);
@@ -120,7 +121,7 @@ int main(int argc, char** argv) {
     Report("Out", Rows, AloneOut, WindowOut);
     const double WindowOutCount = RunWindow(1, (Folder / "window.out").string(), true);
     Report("Out, count shown on each row", Rows, AloneOut, WindowOutCount);
-    std::printf("rows copied: component %d, window %d\n", Alone->RowsCopied(), Form->bulk_file->RowsCopied());
+    std::printf("rows copied: component %d, window %d\n", Alone->RowsCopied(), Form->Page<TFilePage>().bulk_file->RowsCopied());
     {
         std::ifstream Errors(Folder / "alone.err");
         std::string Line;
