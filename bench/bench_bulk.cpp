@@ -33,11 +33,7 @@ BulkResult RunSize(const fs::path& Base, long Rows, bool Shell) {
     r.OurIn = SpawnCopy("--in", folder, data);
     r.OurOut = SpawnCopy("--out", folder, ours);
     r.SameOut = SameFile(data, ours);
-    if (Shell) {
-        ShellMeasures m = RunShell(folder, data);
-        r.ShellIn = m.In;
-        r.ShellOut = m.Out;
-    }
+    RunAnchors(size, r);
     if (!KeepSizeFolders) fs::remove_all(folder);
     return r;
 }
@@ -45,5 +41,5 @@ BulkResult RunSize(const fs::path& Base, long Rows, bool Shell) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return BulkBenchMain(argc, argv, {"bench_bulk", "tarnix-bench-bulk-", "Bulk-Library", "1.0", Child, RunSize});
+    return BulkBenchMain(argc, argv, {"bench_bulk", "tarnix-bench-bulk-", "Bulk-Library", {"0.95", "0.95", "1.0"}, Child, RunSize});
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <vector>
+#include "bench/bench_bare.h"
 #include "server/convert.h"
 #include "server/server.h"
 
@@ -393,39 +394,42 @@ BulkSummary Summarize(const std::vector<BulkResult>& Runs) {
         for (const BulkResult& r : Runs) v.push_back(Field(r));
         return Median(v);
     };
-    auto peak = [&](auto Field) {
-        long kb = 0;
-        for (const BulkResult& r : Runs) kb = std::max(kb, Field(r).PeakKb);
-        return kb;
-    };
-    s.Median.OurIn.Seconds = median([](const BulkResult& r) { return r.OurIn.Seconds; });
-    s.Median.OurOut.Seconds = median([](const BulkResult& r) { return r.OurOut.Seconds; });
-    s.Median.ShellIn.Seconds = median([](const BulkResult& r) { return r.ShellIn.Seconds; });
-    s.Median.ShellOut.Seconds = median([](const BulkResult& r) { return r.ShellOut.Seconds; });
-    s.Median.OurIn.CpuSeconds = median([](const BulkResult& r) { return r.OurIn.CpuSeconds; });
-    s.Median.OurOut.CpuSeconds = median([](const BulkResult& r) { return r.OurOut.CpuSeconds; });
-    s.Median.ShellIn.CpuSeconds = median([](const BulkResult& r) { return r.ShellIn.CpuSeconds; });
-    s.Median.ShellOut.CpuSeconds = median([](const BulkResult& r) { return r.ShellOut.CpuSeconds; });
-    s.Median.OurIn.PeakKb = peak([](const BulkResult& r) { return r.OurIn; });
-    s.Median.OurOut.PeakKb = peak([](const BulkResult& r) { return r.OurOut; });
-    s.Median.ShellIn.PeakKb = peak([](const BulkResult& r) { return r.ShellIn; });
-    s.Median.ShellOut.PeakKb = peak([](const BulkResult& r) { return r.ShellOut; });
+    for (Measure BulkResult::*m : {&BulkResult::OurIn, &BulkResult::OurOut, &BulkResult::BareIn, &BulkResult::BareOut,
+                                   &BulkResult::ShellIn, &BulkResult::ShellOut}) {
+        Measure& into = s.Median.*m;
+        into.Seconds = median([m](const BulkResult& r) { return (r.*m).Seconds; });
+        into.CpuSeconds = median([m](const BulkResult& r) { return (r.*m).CpuSeconds; });
+        into.PeakKb = 0;
+        for (const BulkResult& r : Runs) into.PeakKb = std::max(into.PeakKb, (r.*m).PeakKb);
+    }
     for (const BulkResult& r : Runs) {
         s.Median.SameOut = s.Median.SameOut && r.SameOut;
+        s.Median.BareSameOut = s.Median.BareSameOut && r.BareSameOut;
         // A count that differs between runs is shown as the smallest.
         if (r.CountIn && s.Median.CountIn) s.Median.CountIn = std::min(*s.Median.CountIn, *r.CountIn);
     }
+    // Each run's ratio compares copies made seconds apart, not a whole series.
+    auto ratio = [&](Measure BulkResult::*Ours, Measure BulkResult::*Theirs, bool Cpu) {
+        return median([=](const BulkResult& r) {
+            return Cpu ? (r.*Theirs).CpuSeconds / (r.*Ours).CpuSeconds : (r.*Theirs).Seconds / (r.*Ours).Seconds;
+        });
+    };
+    s.BareRatioIn = ratio(&BulkResult::OurIn, &BulkResult::BareIn, false);
+    s.BareRatioOut = ratio(&BulkResult::OurOut, &BulkResult::BareOut, false);
+    s.BareCpuRatioIn = ratio(&BulkResult::OurIn, &BulkResult::BareIn, true);
+    s.BareCpuRatioOut = ratio(&BulkResult::OurOut, &BulkResult::BareOut, true);
     if (s.Median.Shell) {
-        // Each run's ratio compares copies made minutes apart, not a whole series.
-        s.RatioIn = median([](const BulkResult& r) { return r.ShellIn.Seconds / r.OurIn.Seconds; });
-        s.RatioOut = median([](const BulkResult& r) { return r.ShellOut.Seconds / r.OurOut.Seconds; });
-        s.CpuRatioIn = median([](const BulkResult& r) { return r.ShellIn.CpuSeconds / r.OurIn.CpuSeconds; });
-        s.CpuRatioOut = median([](const BulkResult& r) { return r.ShellOut.CpuSeconds / r.OurOut.CpuSeconds; });
+        s.RatioIn = ratio(&BulkResult::OurIn, &BulkResult::ShellIn, false);
+        s.RatioOut = ratio(&BulkResult::OurOut, &BulkResult::ShellOut, false);
+        s.CpuRatioIn = ratio(&BulkResult::OurIn, &BulkResult::ShellIn, true);
+        s.CpuRatioOut = ratio(&BulkResult::OurOut, &BulkResult::ShellOut, true);
+        s.ShellBareIn = ratio(&BulkResult::ShellIn, &BulkResult::BareIn, false);
+        s.ShellBareOut = ratio(&BulkResult::ShellOut, &BulkResult::BareOut, false);
     }
     return s;
 }
 
-void PrintBulkResult(const BulkSummary& S, const std::string& Program, const std::string& Name, const char* Goal) {
+void PrintBulkResult(const BulkSummary& S, const std::string& Program, const std::string& Name, const BulkGoals& Goals) {
     const BulkResult& R = S.Median;
     auto rate = [&](const Measure& M) { return R.Rows / M.Seconds; };
     std::printf("%ld rows of (int, varchar(30), numeric(12,2), datetime, varchar(100))", R.Rows);
@@ -435,34 +439,77 @@ void PrintBulkResult(const BulkSummary& S, const std::string& Program, const std
         std::printf("  %-34s %8.2f s %11.0f rows/s  cpu %6.2f s  peak %7.1f MB\n", What.c_str(), M.Seconds, rate(M),
                     M.CpuSeconds, M.PeakKb / 1024.0);
     };
+    auto fixed = [](double V) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", V);
+        return std::string(text);
+    };
     line(Name + " In (batches of 10,000)", R.OurIn);
     line(Name + " Out", R.OurOut);
+    line("bare SQLite program In", R.BareIn);
+    line("bare SQLite read-and-format Out", R.BareOut);
     if (R.CountIn) std::printf("  %-34s %ld\n", "rows in the table after In", *R.CountIn);
-    std::printf("  %-34s %s\n", "Out file equals the In file", R.SameOut ? "yes" : "NO");
-    char ratioIn[32] = "na", ratioOut[32] = "na", cpuIn[32] = "na", cpuOut[32] = "na";
+    std::printf("  %-34s %s (bare program: %s)\n", "Out file equals the In file", R.SameOut ? "yes" : "NO",
+                R.BareSameOut ? "yes" : "NO");
+    std::printf("  %-34s %6.2f   (goal: at least %s)\n", ("ratio In  (" + Name + " / bare)").c_str(), S.BareRatioIn,
+                Goals.BareIn);
+    std::printf("  %-34s %6.2f   (goal: at least %s)\n", ("ratio Out (" + Name + " / bare)").c_str(), S.BareRatioOut,
+                Goals.BareOut);
+    std::printf("  %-34s %6.2f In, %.2f Out\n", "against bare, by processor time", S.BareCpuRatioIn,
+                S.BareCpuRatioOut);
+    std::string ratioIn = "na", ratioOut = "na", cpuIn = "na", cpuOut = "na", shellIn = "na", shellOut = "na";
     if (!R.Shell) {
-        std::printf("  (no sqlite3 shell on the PATH: no comparison)\n");
+        std::printf("  (no sqlite3 shell on the PATH: no comparison with it)\n");
     } else {
-        std::snprintf(ratioIn, sizeof ratioIn, "%.2f", S.RatioIn);
-        std::snprintf(ratioOut, sizeof ratioOut, "%.2f", S.RatioOut);
-        std::snprintf(cpuIn, sizeof cpuIn, "%.2f", S.CpuRatioIn);
-        std::snprintf(cpuOut, sizeof cpuOut, "%.2f", S.CpuRatioOut);
+        ratioIn = fixed(S.RatioIn);
+        ratioOut = fixed(S.RatioOut);
+        cpuIn = fixed(S.CpuRatioIn);
+        cpuOut = fixed(S.CpuRatioOut);
+        shellIn = fixed(S.ShellBareIn);
+        shellOut = fixed(S.ShellBareOut);
         line("sqlite3 shell .import", R.ShellIn);
         line("sqlite3 shell .mode tabs export", R.ShellOut);
-        std::printf("  %-34s %6s   (goal: at least %s)\n", ("ratio In  (" + Name + " / shell)").c_str(), ratioIn, Goal);
-        std::printf("  %-34s %6s   (goal: at least %s)\n", ("ratio Out (" + Name + " / shell)").c_str(), ratioOut,
-                    Goal);
-        std::printf("  %-34s %6s In, %s Out\n", "ratios by processor time", cpuIn, cpuOut);
+        std::printf("  %-34s %6s   (earlier goal: at least %s)\n", ("ratio In  (" + Name + " / shell)").c_str(),
+                    ratioIn.c_str(), Goals.Shell);
+        std::printf("  %-34s %6s   (earlier goal: at least %s)\n", ("ratio Out (" + Name + " / shell)").c_str(),
+                    ratioOut.c_str(), Goals.Shell);
+        std::printf("  %-34s %6s In, %s Out\n", "against shell, by processor time", cpuIn.c_str(), cpuOut.c_str());
+        std::printf("  %-34s %6s In, %s Out\n", "shell / bare", shellIn.c_str(), shellOut.c_str());
     }
-    std::printf("RESULT %s rows=%ld runs=%d ratio_in=%s ratio_out=%s cpu_ratio_in=%s cpu_ratio_out=%s "
-                "in_rows_per_s=%.0f out_rows_per_s=%.0f in_peak_mb=%.1f out_peak_mb=%.1f same_out=%s\n",
-                Program.c_str(), R.Rows, S.Runs, ratioIn, ratioOut, cpuIn, cpuOut, rate(R.OurIn), rate(R.OurOut),
-                R.OurIn.PeakKb / 1024.0, R.OurOut.PeakKb / 1024.0, R.SameOut ? "yes" : "no");
+    std::printf("RESULT %s rows=%ld runs=%d bare_ratio_in=%.2f bare_ratio_out=%.2f bare_cpu_ratio_in=%.2f "
+                "bare_cpu_ratio_out=%.2f ratio_in=%s ratio_out=%s cpu_ratio_in=%s cpu_ratio_out=%s shell_bare_in=%s "
+                "shell_bare_out=%s in_rows_per_s=%.0f out_rows_per_s=%.0f bare_in_rows_per_s=%.0f "
+                "bare_out_rows_per_s=%.0f in_peak_mb=%.1f out_peak_mb=%.1f same_out=%s bare_same_out=%s\n",
+                Program.c_str(), R.Rows, S.Runs, S.BareRatioIn, S.BareRatioOut, S.BareCpuRatioIn, S.BareCpuRatioOut,
+                ratioIn.c_str(), ratioOut.c_str(), cpuIn.c_str(), cpuOut.c_str(), shellIn.c_str(), shellOut.c_str(),
+                rate(R.OurIn), rate(R.OurOut), rate(R.BareIn), rate(R.BareOut), R.OurIn.PeakKb / 1024.0,
+                R.OurOut.PeakKb / 1024.0, R.SameOut ? "yes" : "no", R.BareSameOut ? "yes" : "no");
+}
+
+void RunAnchors(const SizeFolder& Size, BulkResult& R) {
+    fs::path bareOut = Size.Folder / "bare-out.dat";
+    fs::remove(Size.Folder / "bare.db");
+    R.BareIn = SpawnCopy("--bare-in", Size.Folder, Size.Data);
+    R.BareOut = SpawnCopy("--bare-out", Size.Folder, bareOut);
+    R.BareSameOut = SameFile(Size.Data, bareOut);
+    if (R.Shell) {
+        ShellMeasures m = RunShell(Size.Folder, Size.Data);
+        R.ShellIn = m.In;
+        R.ShellOut = m.Out;
+    }
 }
 
 int BulkBenchMain(int Argc, char** Argv, const BulkBench& B) {
     if (Argc == 4 && (std::strcmp(Argv[1], "--in") == 0 || std::strcmp(Argv[1], "--out") == 0))
         return B.Child(Argv[1], Argv[2], Argv[3]);
+    if (Argc == 4 && (std::strcmp(Argv[1], "--bare-in") == 0 || std::strcmp(Argv[1], "--bare-out") == 0)) {
+        const fs::path folder = Argv[2];
+        long rows = std::strcmp(Argv[1], "--bare-in") == 0 ? BareIn(folder / "bare.db", Argv[3], 10000)
+                                                           : BareOut(folder / "bare.db", Argv[3]);
+        if (rows <= 0) Die("the bare program moved no rows");
+        WriteOwnPeak(folder);
+        return 0;
+    }
     SizeRun run = ParseSizeRun(Argc, Argv, B.Prefix);
     bool shell = HaveSqliteShell();
     for (long n : run.Sizes) {
@@ -473,7 +520,7 @@ int BulkBenchMain(int Argc, char** Argv, const BulkBench& B) {
                 std::fprintf(stderr, "  run %d of %d: %ld rows\n", i + 1, run.Repeat, n);
             }
         }
-        PrintBulkResult(Summarize(runs), B.Program, B.Name, B.Goal);
+        PrintBulkResult(Summarize(runs), B.Program, B.Name, B.Goals);
         std::fflush(stdout);
     }
     if (run.Owned) fs::remove_all(run.Base);

@@ -104,14 +104,16 @@ bool HaveSqliteShell();
 // True when both files hold the same bytes.
 bool SameFile(const std::filesystem::path& A, const std::filesystem::path& B);
 
-// What one size of a bulk benchmark measured: our copy In and Out, the
-// shell's (when Shell), whether Out gave back the In file byte for byte, and
-// the rows in the table after In when the benchmark counts them.
+// What one size of a bulk benchmark measured: our copy In and Out, the bare
+// SQLite program's (bench_bare.h), the shell's (when Shell), whether each
+// Out gave back the In file byte for byte, and the rows in the table after
+// In when the benchmark counts them.
 struct BulkResult {
     long Rows = 0;
-    Measure OurIn, OurOut, ShellIn, ShellOut;
+    Measure OurIn, OurOut, BareIn, BareOut, ShellIn, ShellOut;
     std::optional<long> CountIn;
     bool SameOut = false;
+    bool BareSameOut = false;
     bool Shell = false;
 };
 
@@ -123,6 +125,11 @@ struct SizeFolder {
 };
 SizeFolder PrepareSize(const std::filesystem::path& Base, long Rows);
 
+// The yardsticks of one size, after our copies: the bare program In (into
+// a database of its own in the folder) and Out, each in a process of its
+// own, then the sqlite3 shell's when R.Shell.
+void RunAnchors(const SizeFolder& Size, BulkResult& R);
+
 // The runs of one size taken together: the median of each time (and the
 // highest peak), and the median of the ratios of each run, so that a run
 // slowed by the shared machine decides nothing.
@@ -131,16 +138,31 @@ struct BulkSummary {
     int Runs = 0;
     double RatioIn = 0, RatioOut = 0;   // ours / the shell's rows per second
     double CpuRatioIn = 0, CpuRatioOut = 0;   // the same by processor time
+    double BareRatioIn = 0, BareRatioOut = 0;   // ours / the bare program's rows per second
+    double BareCpuRatioIn = 0, BareCpuRatioOut = 0;
+    double ShellBareIn = 0, ShellBareOut = 0;   // the shell's / the bare program's
 };
 BulkSummary Summarize(const std::vector<BulkResult>& Runs);
 
-// Prints S, our copies labelled Name, with the ratio Goal ("0.50"), and then
-// one line for scripts:
-//   RESULT <program> rows=<n> runs=<n> ratio_in=<r> ratio_out=<r> cpu_ratio_in=<r>
-//     cpu_ratio_out=<r> in_rows_per_s=<n> out_rows_per_s=<n> in_peak_mb=<m> out_peak_mb=<m>
-//     same_out=yes|no
-// (on one line; the ratios read "na" without the sqlite3 shell).
-void PrintBulkResult(const BulkSummary& S, const std::string& Program, const std::string& Name, const char* Goal);
+// The ratios our copies are to reach, against the bare program and
+// (kept for comparison with earlier figures) against the shell.
+struct BulkGoals {
+    const char* BareIn;
+    const char* BareOut;
+    const char* Shell;
+};
+
+// Prints S, our copies labelled Name, with the goals, and then one line for
+// scripts:
+//   RESULT <program> rows=<n> runs=<n> bare_ratio_in=<r> bare_ratio_out=<r>
+//     bare_cpu_ratio_in=<r> bare_cpu_ratio_out=<r> ratio_in=<r> ratio_out=<r>
+//     cpu_ratio_in=<r> cpu_ratio_out=<r> shell_bare_in=<r> shell_bare_out=<r>
+//     in_rows_per_s=<n> out_rows_per_s=<n> bare_in_rows_per_s=<n>
+//     bare_out_rows_per_s=<n> in_peak_mb=<m> out_peak_mb=<m> same_out=yes|no
+//     bare_same_out=yes|no
+// (on one line; ratio_* are against the shell, shell_bare_* the shell's
+// against the bare program; those read "na" without the sqlite3 shell).
+void PrintBulkResult(const BulkSummary& S, const std::string& Program, const std::string& Name, const BulkGoals& Goals);
 
 // The command line of the bulk benchmarks: "[rows ...] [--dir folder]
 // [--repeat n]". Without sizes, 100000 and 1000000; without a folder, a
@@ -159,13 +181,14 @@ struct SizeRun {
 SizeRun ParseSizeRun(int Argc, char** Argv, const std::string& Prefix);
 
 // The main program of a bulk benchmark: "--in|--out <folder> <file>" runs
-// Child (one copy, in the process SpawnCopy started); otherwise each size of
-// the command line goes through RunSize and is printed.
+// Child (one copy, in the process SpawnCopy started), "--bare-in|--bare-out
+// <folder> <file>" the bare program; otherwise each size of the command
+// line goes through RunSize and is printed.
 struct BulkBench {
     std::string Program;  // its name in the RESULT line
     std::string Prefix;   // of the temporary folder
     std::string Name;     // of our copies in the printout
-    const char* Goal;     // the ratio to reach
+    BulkGoals Goals;
     int (*Child)(const std::string& Mode, const std::filesystem::path& Folder, const std::filesystem::path& File);
     BulkResult (*RunSize)(const std::filesystem::path& Base, long Rows, bool Shell);
 };

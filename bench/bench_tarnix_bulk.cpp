@@ -124,11 +124,7 @@ BulkResult RunSize(const fs::path& Base, long Rows, bool Shell) {
         std::fprintf(stderr, "first line in : %s\nfirst line out: %s\nsizes %ju / %ju bytes\n", x.c_str(), y.c_str(),
                      static_cast<uintmax_t>(fs::file_size(data)), static_cast<uintmax_t>(fs::file_size(ours)));
     }
-    if (Shell) {
-        ShellMeasures m = RunShell(folder, data);
-        r.ShellIn = m.In;
-        r.ShellOut = m.Out;
-    }
+    RunAnchors(size, r);
     if (!KeepSizeFolders) fs::remove_all(folder);
     return r;
 }
@@ -136,5 +132,5 @@ BulkResult RunSize(const fs::path& Base, long Rows, bool Shell) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return BulkBenchMain(argc, argv, {"bench_tarnix_bulk", "tarnix-bench-tarnix-bulk-", "TCTLibBulk", "0.8", Child, RunSize});
+    return BulkBenchMain(argc, argv, {"bench_tarnix_bulk", "tarnix-bench-tarnix-bulk-", "TCTLibBulk", {"0.85", "0.9", "0.8"}, Child, RunSize});
 }
