@@ -14,6 +14,7 @@
 #include "core/query.h"
 #include "core/sqlutils.h"
 #include "core/texts.h"
+#include "bulk/plaintext.h"
 #include "rtl/sysutils.h"
 #include "ui/services.h"
 
@@ -31,6 +32,10 @@ std::string MsgText(const char* Buffer, CS_INT Length, std::size_t Capacity) {
 
 // The Out conversion never takes less than this (the width the copy always had).
 constexpr CS_INT MinConvBuffer = 1024;
+
+// In: the room a column that may be bound as text keeps for it (the longest
+// plain value: 38 digits, a sign and a point).
+constexpr CS_INT PlainTextRoom = 40;
 
 // The integer types whose bound value the Out copy writes without a conversion.
 bool IntegerColumn(CS_INT DataType) {
@@ -410,6 +415,7 @@ void TCTLibBaseBulk::OpenBulk(CS_BLKDESC*& Desc, CS_CONNECTION*& Connection, CS_
 void TCTLibBaseBulk::BindColumns(CS_BLKDESC* Desc, TBulkDirection Dir, TCSRecordDataManager& Records) {
     // New buffers, perhaps new columns: the conversion formats are made again.
     FColumnFormats.clear();
+    if (Dir == bdIn) FInBinds.assign(static_cast<std::size_t>(Records.Count()), TInBind{});
     std::size_t Widest = MinConvBuffer;
     for (int N = 1; N <= Records.Count(); ++N) {
         TCSRecordData* Rec = Records.Items(N - 1);
@@ -426,10 +432,12 @@ void TCTLibBaseBulk::BindColumns(CS_BLKDESC* Desc, TBulkDirection Dir, TCSRecord
         if (Dir == bdIn && static_cast<std::size_t>(N) <= FMinBindLength.size())
             Length = std::max(Length, FMinBindLength[static_cast<std::size_t>(N - 1)]);
         if (Dir == bdOut) Length += 1;
-        Rec->AllocBindBuffer(Length + 1);
+        const bool TextCapable = Dir == bdIn && HasPlainText(Fmt.datatype, Fmt.precision, Fmt.scale);
+        Rec->AllocBindBuffer((TextCapable ? std::max(Length, PlainTextRoom) : Length) + 1);
         Fmt.maxlength = Length;
         Fmt.format = Fmt.datatype == CS_CHAR_TYPE ? CS_FMT_NULLTERM : CS_FMT_UNUSED;
         Fmt.count = 1;
+        if (Dir == bdIn) FInBinds[static_cast<std::size_t>(N - 1)] = TInBind{Fmt, TextCapable, false};
         Rec->Indicator = 0;
         Rec->DataLength = Dir == bdIn ? Fmt.maxlength : 0;
         CheckCall(blk_bind(Desc, N, &Fmt, Rec->BindBuffer(), &Rec->DataLength, &Rec->Indicator), "blk_bind");
@@ -492,7 +500,10 @@ bool TCTLibBaseBulk::ConvertColumn(CS_CONTEXT* Context, int I, const std::string
             if (!Value.empty()) std::memcpy(Rec->BindBuffer(), Value.data(), Value.size());
             Rec->DataLength = static_cast<CS_INT>(Value.size());
             return true;
+        } else if (PassText(I, Value)) {
+            return true;
         } else {
+            if (static_cast<std::size_t>(I) < FInBinds.size()) BindAsText(I, false);
             CS_DATAFMT ColFmt = Formats.Column;
             CS_DATAFMT TextFmt = Formats.Text;
             TextFmt.maxlength = static_cast<CS_INT>(Value.size());
@@ -536,6 +547,34 @@ bool TCTLibBaseBulk::ConvertColumn(CS_CONTEXT* Context, int I, const std::string
     if (R == CS_SUCCEED) return true;
     ReportConvertError(I, Value, *FColumnManager->Items(I));
     return false;
+}
+
+bool TCTLibBaseBulk::PassText(int I, const std::string& Value) {
+    const std::size_t N = static_cast<std::size_t>(I);
+    if (N >= FInBinds.size() || !FInBinds[N].TextCapable || !FSourceDesc) return false;
+    TCSRecordData* Rec = FRecordManager->Items(I);
+    const TCSColumnData* Col = FColumnManager->Items(I);
+    if (Value.size() > static_cast<std::size_t>(Rec->BufferSize()) ||
+        !PlainText(Col->DataType, Col->Precision, Col->Scale, Value))
+        return false;
+    BindAsText(I, true);
+    std::memcpy(Rec->BindBuffer(), Value.data(), Value.size());
+    Rec->DataLength = static_cast<CS_INT>(Value.size());
+    return true;
+}
+
+void TCTLibBaseBulk::BindAsText(int I, bool Text) {
+    TInBind& B = FInBinds[static_cast<std::size_t>(I)];
+    if (B.AsText == Text || !FSourceDesc) return;
+    TCSRecordData* Rec = FRecordManager->Items(I);
+    CS_DATAFMT Fmt = B.Bound;
+    if (Text) {
+        Fmt.datatype = CS_CHAR_TYPE;
+        Fmt.format = CS_FMT_UNUSED;
+        Fmt.maxlength = Rec->BufferSize();
+    }
+    CheckCall(blk_bind(FSourceDesc, I + 1, &Fmt, Rec->BindBuffer(), &Rec->DataLength, &Rec->Indicator), "blk_bind");
+    B.AsText = Text;
 }
 
 void TCTLibBaseBulk::ReportConvertError(int I, const std::string& Value, const TCSColumnData& Col) {

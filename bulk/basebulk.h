@@ -215,6 +215,21 @@ protected:
     };
     const TColumnFormats& ColumnFormats(int I);
     std::vector<TColumnFormats> FColumnFormats;
+    // In: how each column of the source descriptor is bound. A column whose
+    // value the library parses from text (bulk/plaintext.h) is bound as
+    // character data while its values are plain, so each is converted once;
+    // a value that is not goes through cs_convert into the column's own
+    // format (Bound), as every value of the other columns does.
+    struct TInBind {
+        CS_DATAFMT Bound{};
+        bool TextCapable = false;
+        bool AsText = false;
+    };
+    std::vector<TInBind> FInBinds;
+    // Text of column I handed to the library as it is; false when the value
+    // is not plain (nothing done then).
+    bool PassText(int I, const std::string& Value);
+    void BindAsText(int I, bool Text);
     rtl::TTextFile FErrFile;
     CS_CONNECTION* FTargetConnection = nullptr;
     CS_SERVERMSG FTargetSrvMsg{};

@@ -325,6 +325,30 @@ TEST_F(FileBulk, ValuesThatDoNotConvert) {
     EXPECT_EQ(Errors, (std::vector<std::string>{"0,0,1,,Record 2 - " + Msg}));
 }
 
+TEST_F(FileBulk, PlainAndOtherValuesOfOneColumnMixedRowByRow) {
+    // Plain numbers and dates reach the library as text, others through the
+    // component's conversion; a column switches between the two from row to
+    // row and every value lands as the conversion would have made it.
+    Sql("create table p (i int null, n numeric(8,2) null, m money null, f float null, d datetime null, "
+        "sd smalldatetime null)");
+    WriteFile(File("data.txt"),
+              "1\t1.25\t2.5\t0.5\tJan  5 2015  7:05:03:120PM\tJan  5 2015  7:05PM\r\n"
+              " 2 \t 3.5\t1e2\t1e2\t2015-01-06 10:00:00.003\t2015-01-06 10:00:29\r\n"
+              "3\t4.125\t3.14159\t-7\tJan  7 2015 12:00AM\tJan  7 2015 12:00:31:000PM\r\n"
+              "x4\t5\t6\t7\tJan  8 2015 12:00AM\tJan  8 2015 12:00AM\r\n"
+              "5\t-0.01\t0\t1.5e-3\tJan 9 2015 1:02PM\t\r\n");
+    Bulk->SetTableName("p");
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(Bulk->RowsCopied(), 4);
+    EXPECT_EQ(ErrorFileText(), "Record 4 - Error converting \"x4\", column \"i\", to type \"int\r\n\r\n");
+    EXPECT_EQ(Sql("select i, convert(varchar(20), n), convert(varchar(30), m), str(f, 12, 4), "
+                  "convert(varchar(30), d, 109), isnull(convert(varchar(30), sd, 109), 'NULL') from p order by i"),
+              (Rows{{"1", "1.25", "2.5000", "      0.5000", "Jan  5 2015  7:05:03:120PM", "Jan  5 2015  7:05PM"},
+                    {"2", "3.50", "100.0000", "    100.0000", "Jan  6 2015 10:00:00:003AM", "Jan  6 2015 10:00AM"},
+                    {"3", "4.13", "3.1416", "     -7.0000", "Jan  7 2015 12:00:00:000AM", "Jan  7 2015 12:01PM"},
+                    {"5", "-0.01", "0.0000", "      0.0015", "Jan  9 2015  1:02:00:000PM", "NULL"}}));
+}
+
 TEST_F(FileBulk, AFieldWithANulByteIsReportedNotCut) {
     // Before: the text ended at the NUL and "ab" went in without a word (a
     // file saved in a two-byte encoding lost most of every value so).

@@ -1,0 +1,21 @@
+// bulk/plaintext.h — the character values a copy In hands the Bulk-Library
+// as they are: texts in the plain forms that the library's own parsing is
+// sure to take, for the column types whose value it would parse the same.
+#pragma once
+#include <string_view>
+#include "openclient/cspublic.h"
+
+namespace tarnix {
+
+// True when Text is a plain value of a column of DataType (with Precision and
+// Scale for numeric and decimal) that the library parses without failing:
+// digits with a sign and a point where the type has them and no more digits
+// than the type holds, or a date and time in the form a copy Out writes
+// ("Jan  5 2015  7:05:03:120PM") within the type's range. Anything else —
+// blanks, exponents, other date forms, values near a limit — is false and
+// goes through cs_convert, which reports what fails.
+bool PlainText(CS_INT DataType, CS_INT Precision, CS_INT Scale, std::string_view Text);
+// True when some text is plain for a column of DataType.
+bool HasPlainText(CS_INT DataType, CS_INT Precision, CS_INT Scale);
+
+} // namespace tarnix
