@@ -1,0 +1,177 @@
+// bench/bench_dataset.cpp — a query data set (TCTQuery) opened and every row
+// fetched, against a bare ct_bind/ct_fetch loop that keeps the same rows in
+// memory (each row's five values in a vector of fixed records), for rows of
+// (int, varchar(30), money, datetime, float). Each runs in a process of its
+// own, so its peak memory is its own.
+//   bench_dataset [rows ...] (default: 100000 1000000) [--dir folder] [--repeat n]
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+#include "bench/bench_common.h"
+#include "core/database.h"
+#include "core/msghandler.h"
+#include "dataset/ctquery.h"
+#include "openclient/directory.h"
+#include "ui/services.h"
+
+namespace fs = std::filesystem;
+using namespace bench;
+
+namespace {
+
+constexpr const char* kSelect = "select id, name, amount, stamp, ratio from d";
+
+// The table d of Rows rows, filled by the server itself in batches.
+void Fill(const BenchServer& S, long Rows) {
+    CS_CONTEXT* ctx = NewContext(S);
+    CS_CONNECTION* con = Connect(ctx, false);
+    Exec(con, "create table d (id int not null, name varchar(30) not null, amount money not null, "
+              "stamp datetime not null, ratio float not null)");
+    Exec(con, "create table n (k int not null)");
+    std::string digits = "insert n values (0)";
+    for (int k = 1; k < 10; ++k) digits += "\ninsert n values (" + std::to_string(k) + ")";
+    Exec(con, digits);
+    // Rows 0..Rows-1 from the digits of six (or seven) places.
+    std::string from = "n a, n b, n c, n e, n f, n g";
+    std::string id = "a.k + 10*b.k + 100*c.k + 1000*e.k + 10000*f.k + 100000*g.k";
+    if (Rows > 1000000) Die("at most 1,000,000 rows");
+    Exec(con, "insert d select " + id + ", 'customer ' + convert(varchar(12), (" + id + ") * 7 % 1000003), "
+              "convert(money, (" + id + ") * 37 % 100000000) / 100, dateadd(ss, (" + id + ") * 7919 % 86400, "
+              "dateadd(dd, (" + id + ") % 3650, 'Jan 1 2015')), (" + id + ") / 7.0 from " + from +
+              " where " + id + " < " + std::to_string(Rows));
+    Close(ctx, con);
+}
+
+// One kept row of the bare loop: the five values as bound.
+struct BareRow {
+    CS_INT Id;
+    char Name[31];
+    CS_INT NameLength;
+    CS_MONEY Amount;
+    CS_DATETIME Stamp;
+    CS_FLOAT Ratio;
+};
+
+long BareFetch(const BenchServer& S) {
+    CS_CONTEXT* ctx = NewContext(S);
+    CS_CONNECTION* con = Connect(ctx, false);
+    CS_COMMAND* cmd = nullptr;
+    Check(ct_cmd_alloc(con, &cmd), "ct_cmd_alloc");
+    Check(ct_command(cmd, CS_LANG_CMD, kSelect, CS_NULLTERM, CS_UNUSED), "ct_command");
+    Check(ct_send(cmd), "ct_send");
+    std::vector<BareRow> rows;
+    BareRow row{};
+    CS_INT type;
+    while (ct_results(cmd, &type) == CS_SUCCEED) {
+        if (type != CS_ROW_RESULT) continue;
+        auto bind = [&](int Column, CS_INT Type, CS_INT Length, void* Buffer, CS_INT* Copied) {
+            CS_DATAFMT f{};
+            f.datatype = Type;
+            f.maxlength = Length;
+            f.count = 1;
+            f.format = Type == CS_CHAR_TYPE ? CS_FMT_NULLTERM : CS_FMT_UNUSED;
+            Check(ct_bind(cmd, Column, &f, Buffer, Copied, nullptr), "ct_bind");
+        };
+        bind(1, CS_INT_TYPE, sizeof row.Id, &row.Id, nullptr);
+        bind(2, CS_CHAR_TYPE, sizeof row.Name, row.Name, &row.NameLength);
+        bind(3, CS_MONEY_TYPE, sizeof row.Amount, &row.Amount, nullptr);
+        bind(4, CS_DATETIME_TYPE, sizeof row.Stamp, &row.Stamp, nullptr);
+        bind(5, CS_FLOAT_TYPE, sizeof row.Ratio, &row.Ratio, nullptr);
+        CS_INT got = 0;
+        while (ct_fetch(cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &got) == CS_SUCCEED) rows.push_back(row);
+    }
+    ct_cmd_drop(cmd);
+    Close(ctx, con);
+    return static_cast<long>(rows.size());
+}
+
+long QueryFetch(const fs::path& Folder) {
+    setenv("SYBASE", Folder.c_str(), 1);
+    ui::SetMessageBoxHook([](const ui::TMessageBoxRecord& R) {
+        std::fprintf(stderr, "bench: message box: %s\n", R.Text.c_str());
+        return ui::IDOK_;
+    });
+    tarnix::SetMessageWindowHook([](const tarnix::TMessageWindowRecord&) {});
+    long rows = 0;
+    try {
+        auto form = std::make_unique<rtl::TComponent>(nullptr);
+        auto* db = new tarnix::TCTLibDatabase(form.get());
+        db->SetName("dbBench");
+        db->SetServerName("BENCH");
+        db->SetUserName("sa");
+        db->SetLoginPrompt(false);
+        db->SetDbName("bench");
+        auto* query = new tarnix::TCTQuery(form.get());
+        query->SetName("qBench");
+        query->SetDatabase(db);
+        query->SQL()->SetText(kSelect);
+        query->Open();
+        query->FetchAll();
+        rows = query->RecordCount();
+        std::fprintf(stderr, "record size %d bytes\n", query->RecordSize());
+    } catch (const std::exception& e) {
+        Die(std::string("the query failed: ") + e.what());
+    }
+    return rows;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && (std::strcmp(argv[1], "--bare") == 0 || std::strcmp(argv[1], "--query") == 0)) {
+        const fs::path folder = argv[2];
+        const long want = std::atol(argv[3]);
+        long rows = std::strcmp(argv[1], "--bare") == 0 ? BareFetch({folder / "server", folder / "SQL.INI"})
+                                                        : QueryFetch(folder);
+        if (rows != want) Die("fetched " + std::to_string(rows) + " rows, not " + std::to_string(want));
+        WriteOwnPeak(folder);
+        return 0;
+    }
+    SizeRun run = ParseSizeRun(argc, argv, "tarnix-bench-dataset-");
+    for (long n : run.Sizes) {
+        fs::path folder = run.Base / ("rows-" + std::to_string(n));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        BenchServer server = CreateServer(folder);
+        std::string error;
+        if (!oc::WriteLocalServer((folder / "INI" / "SQL.INI").string(), "BENCH", server.Directory.string(), error))
+            Die(error);
+        Fill(server, n);
+        std::vector<double> bare, query, bareCpu, queryCpu;
+        long barePeak = 0, queryPeak = 0;
+        for (int i = 0; i < run.Repeat; ++i) {
+            Measure b = SpawnCopy("--bare", folder, std::to_string(n));
+            Measure q = SpawnCopy("--query", folder, std::to_string(n));
+            bare.push_back(b.Seconds);
+            query.push_back(q.Seconds);
+            bareCpu.push_back(b.CpuSeconds);
+            queryCpu.push_back(q.CpuSeconds);
+            barePeak = std::max(barePeak, b.PeakKb);
+            queryPeak = std::max(queryPeak, q.PeakKb);
+        }
+        auto median = [](std::vector<double> V) {
+            std::sort(V.begin(), V.end());
+            return V.size() % 2 ? V[V.size() / 2] : (V[V.size() / 2 - 1] + V[V.size() / 2]) / 2;
+        };
+        const double b = median(bare), q = median(query), bc = median(bareCpu), qc = median(queryCpu);
+        std::printf("%ld rows of (int, varchar(30), money, datetime, float)%s\n", n,
+                    run.Repeat > 1 ? (", median of " + std::to_string(run.Repeat) + " runs").c_str() : "");
+        std::printf("  %-34s %8.2f s  cpu %6.2f s  peak %7.1f MB\n", "TCTQuery open + fetch all", q, qc,
+                    queryPeak / 1024.0);
+        std::printf("  %-34s %8.2f s  cpu %6.2f s  peak %7.1f MB\n", "bare ct_fetch loop keeping rows", b, bc,
+                    barePeak / 1024.0);
+        std::printf("  %-34s %6.2f   (goal: at most 2.5)\n", "cost (TCTQuery / bare)", q / b);
+        std::printf("  %-34s %6.1f bytes a row\n", "memory above the bare loop", (queryPeak - barePeak) * 1024.0 / n);
+        std::printf("RESULT bench_dataset rows=%ld runs=%d cost_ratio=%.2f cpu_cost_ratio=%.2f query_s=%.3f "
+                    "bare_s=%.3f query_peak_mb=%.1f bare_peak_mb=%.1f query_bytes_per_row=%.1f\n",
+                    n, run.Repeat, q / b, qc / bc, q, b, queryPeak / 1024.0, barePeak / 1024.0,
+                    queryPeak * 1024.0 / n);
+        std::fflush(stdout);
+        if (!KeepSizeFolders) fs::remove_all(folder);
+    }
+    if (run.Owned) fs::remove_all(run.Base);
+    return 0;
+}
