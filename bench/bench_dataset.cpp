@@ -39,7 +39,7 @@ void Fill(const BenchServer& S, long Rows) {
     std::string id = "a.k + 10*b.k + 100*c.k + 1000*e.k + 10000*f.k + 100000*g.k";
     if (Rows > 1000000) Die("at most 1,000,000 rows");
     Exec(con, "insert d select " + id + ", 'customer ' + convert(varchar(12), (" + id + ") * 7 % 1000003), "
-              "convert(money, (" + id + ") * 37 % 100000000) / 100, dateadd(ss, (" + id + ") * 7919 % 86400, "
+              "convert(money, (" + id + ") * 37 % 100000000) / 100, dateadd(ss, (" + id + ") % 10000 * 7919 % 86400, "
               "dateadd(dd, (" + id + ") % 3650, 'Jan 1 2015')), (" + id + ") / 7.0 from " + from +
               " where " + id + " < " + std::to_string(Rows));
     Close(ctx, con);
