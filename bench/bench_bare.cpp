@@ -146,17 +146,11 @@ long BareIn(const fs::path& Db, const fs::path& File, long BatchRows) {
     if (sqlite3_prepare_v3(db, "INSERT INTO t (\"id\", \"name\", \"amount\", \"stamp\", \"note\") VALUES (?, ?, ?, ?, ?)",
                            -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
         Die("prepare failed");
-    std::FILE* in = std::fopen(File.c_str(), "rb");
-    if (!in) Die("cannot read " + File.string());
-    std::vector<char> buffer(1 << 20);
-    std::setvbuf(in, buffer.data(), _IOFBF, buffer.size());
-    char line[4096];
+    DataReader reader(File);
     long rows = 0, inBatch = 0;
+    size_t len = 0;
     Sql(db, "BEGIN");
-    while (std::fgets(line, sizeof line, in)) {
-        size_t len = std::strlen(line);
-        while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r')) line[--len] = '\0';
-        if (len == 0) continue;
+    while (char* line = reader.Next(len)) {
         char* field[5];
         field[0] = line;
         for (int c = 1; c < 5; ++c) {
@@ -183,7 +177,6 @@ long BareIn(const fs::path& Db, const fs::path& File, long BatchRows) {
         }
     }
     Sql(db, "COMMIT");
-    std::fclose(in);
     sqlite3_finalize(st);
     sqlite3_close(db);
     return rows;

@@ -156,6 +156,24 @@ void Close(CS_CONTEXT* Ctx, CS_CONNECTION* Con) {
     }
 }
 
+DataReader::DataReader(const fs::path& File) : FFile(std::fopen(File.c_str(), "rb")), FBuffer(1 << 20) {
+    if (!FFile) Die("cannot read " + File.string());
+    std::setvbuf(FFile, FBuffer.data(), _IOFBF, FBuffer.size());
+}
+
+DataReader::~DataReader() { std::fclose(FFile); }
+
+char* DataReader::Next(size_t& Length) {
+    while (std::fgets(FLine, sizeof FLine, FFile)) {
+        size_t len = std::strlen(FLine);
+        while (len > 0 && (FLine[len - 1] == '\n' || FLine[len - 1] == '\r')) FLine[--len] = '\0';
+        if (len == 0) continue;
+        Length = len;
+        return FLine;
+    }
+    return nullptr;
+}
+
 long BulkIn(CS_CONNECTION* Con, const fs::path& File, long BatchRows) {
     CS_BLKDESC* blk = nullptr;
     Check(blk_alloc(Con, BLK_VERSION_100, &blk), "blk_alloc");
@@ -167,16 +185,10 @@ long BulkIn(CS_CONNECTION* Con, const fs::path& File, long BatchRows) {
     row.Bind(blk);
     auto& values = row.Values;
     auto& lengths = row.Lengths;
-    std::FILE* in = std::fopen(File.c_str(), "rb");
-    if (!in) Die("cannot read " + File.string());
-    std::vector<char> buffer(1 << 20);
-    std::setvbuf(in, buffer.data(), _IOFBF, buffer.size());
-    char line[4096];
+    DataReader reader(File);
     long rows = 0, inBatch = 0;
-    while (std::fgets(line, sizeof line, in)) {
-        size_t len = std::strlen(line);
-        while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r')) --len;
-        if (len == 0) continue;
+    size_t len = 0;
+    while (char* line = reader.Next(len)) {
         const char* p = line;
         const char* end = line + len;
         for (int c = 0; c < kColumns; ++c) {
@@ -196,7 +208,6 @@ long BulkIn(CS_CONNECTION* Con, const fs::path& File, long BatchRows) {
             inBatch = 0;
         }
     }
-    std::fclose(in);
     CS_INT done = 0;
     Check(blk_done(blk, CS_BLK_ALL, &done), "blk_done(CS_BLK_ALL)");
     blk_drop(blk);

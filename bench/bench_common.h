@@ -56,6 +56,23 @@ CS_CONNECTION* Connect(CS_CONTEXT* Ctx, bool BulkLogin);
 void Exec(CS_CONNECTION* Con, const std::string& Sql);
 void Close(CS_CONTEXT* Ctx, CS_CONNECTION* Con);
 
+// Reads a data file row by row through a 1 MB buffer. Next gives the next
+// line that is not empty, its line end cut off (the text ends with a NUL in
+// place, so it may be split there), or null at the end of the file.
+class DataReader {
+public:
+    explicit DataReader(const std::filesystem::path& File);
+    ~DataReader();
+    DataReader(const DataReader&) = delete;
+    DataReader& operator=(const DataReader&) = delete;
+    char* Next(size_t& Length);
+
+private:
+    std::FILE* FFile;
+    std::vector<char> FBuffer;
+    char FLine[4096];
+};
+
 // Bulk copy In of a data file through blk_bind/blk_rowxfer with character
 // binds, a batch every BatchRows rows. Returns the rows copied, -1 when the
 // Bulk-Library refuses (blk_init fails).

@@ -11,11 +11,8 @@
 #include <string>
 #include <vector>
 #include "bench/bench_common.h"
-#include "core/database.h"
-#include "core/msghandler.h"
+#include "bench/bench_component.h"
 #include "dataset/ctquery.h"
-#include "openclient/directory.h"
-#include "ui/services.h"
 
 namespace fs = std::filesystem;
 using namespace bench;
@@ -89,21 +86,10 @@ long BareFetch(const BenchServer& S) {
 }
 
 long QueryFetch(const fs::path& Folder) {
-    setenv("SYBASE", Folder.c_str(), 1);
-    ui::SetMessageBoxHook([](const ui::TMessageBoxRecord& R) {
-        std::fprintf(stderr, "bench: message box: %s\n", R.Text.c_str());
-        return ui::IDOK_;
-    });
-    tarnix::SetMessageWindowHook([](const tarnix::TMessageWindowRecord&) {});
     long rows = 0;
     try {
         auto form = std::make_unique<rtl::TComponent>(nullptr);
-        auto* db = new tarnix::TCTLibDatabase(form.get());
-        db->SetName("dbBench");
-        db->SetServerName("BENCH");
-        db->SetUserName("sa");
-        db->SetLoginPrompt(false);
-        db->SetDbName("bench");
+        auto* db = BenchDatabase(form.get(), Folder);
         auto* query = new tarnix::TCTQuery(form.get());
         query->SetName("qBench");
         query->SetDatabase(db);
@@ -136,9 +122,7 @@ int main(int argc, char** argv) {
         fs::remove_all(folder);
         fs::create_directories(folder);
         BenchServer server = CreateServer(folder);
-        std::string error;
-        if (!oc::WriteLocalServer((folder / "INI" / "SQL.INI").string(), "BENCH", server.Directory.string(), error))
-            Die(error);
+        WriteComponentIni(folder, server.Directory);
         Fill(server, n);
         std::vector<double> bare, query, bareCpu, queryCpu;
         long barePeak = 0, queryPeak = 0;

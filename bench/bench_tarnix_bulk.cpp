@@ -12,11 +12,8 @@
 #include <string>
 #include <vector>
 #include "bench/bench_common.h"
+#include "bench/bench_component.h"
 #include "bulk/filebulk.h"
-#include "core/database.h"
-#include "core/msghandler.h"
-#include "openclient/directory.h"
-#include "ui/services.h"
 
 namespace fs = std::filesystem;
 using namespace bench;
@@ -29,21 +26,10 @@ constexpr long kBatchRows = 10000;
 // component reaches the server the way the program does: SYBASE names a
 // folder whose INI/SQL.INI lists the server BENCH.
 int Child(const std::string& Mode, const fs::path& Folder, const fs::path& File) {
-    setenv("SYBASE", Folder.c_str(), 1);
-    ui::SetMessageBoxHook([](const ui::TMessageBoxRecord& R) {
-        std::fprintf(stderr, "bench: message box: %s\n", R.Text.c_str());
-        return ui::IDOK_;
-    });
-    tarnix::SetMessageWindowHook([](const tarnix::TMessageWindowRecord&) {});
     long rows = 0;
     try {
         auto form = std::make_unique<rtl::TComponent>(nullptr);
-        auto* db = new tarnix::TCTLibDatabase(form.get());
-        db->SetName("dbBench");
-        db->SetServerName("BENCH");
-        db->SetUserName("sa");
-        db->SetLoginPrompt(false);
-        db->SetDbName("bench");
+        auto* db = BenchDatabase(form.get(), Folder);
         auto props = db->ConProps();
         props.Include(tarnix::cpBulk_Login);
         db->SetConProps(props);
@@ -105,13 +91,7 @@ BulkResult RunSize(const fs::path& Base, long Rows, bool Shell) {
     r.Shell = Shell;
     SizeFolder size = PrepareSize(Base, Rows);
     const fs::path &folder = size.Folder, &data = size.Data, &ours = size.Ours;
-    {
-        // The folder SYBASE names for the component (see Child).
-        std::string error;
-        if (!oc::WriteLocalServer((folder / "INI" / "SQL.INI").string(), "BENCH", size.Server.Directory.string(),
-                                  error))
-            Die(error);
-    }
+    WriteComponentIni(folder, size.Server.Directory);   // the folder SYBASE names for the component
     r.OurIn = SpawnCopy("--in", folder, data);
     r.CountIn = CountRows(folder);
     r.OurOut = SpawnCopy("--out", folder, ours);
