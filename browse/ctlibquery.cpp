@@ -11,6 +11,7 @@
 #include "core/execquery.h"
 #include "core/monitor.h"
 #include "core/query.h"
+#include "core/results.h"
 #include "core/sqlutils.h"
 #include "core/texts.h"
 #include "rtl/sysutils.h"
@@ -33,8 +34,6 @@ bool IsCharacterData(CS_INT Type) {
     }
 }
 
-[[noreturn]] void IndexError(int I) { throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {I})); }
-
 // Where an owner that takes the query's texts over keeps them.
 TCTMessageState* OwnerMessages(rtl::TComponent* Owner) {
     if (!Owner) return nullptr;
@@ -46,13 +45,7 @@ TCTMessageState* OwnerMessages(rtl::TComponent* Owner) {
 
 } // namespace
 
-TCTLibQuery::TCTLibQuery(rtl::TComponent* AOwner)
-    : rtl::TComponent(AOwner),
-      FRecords(std::make_unique<TCSRecordDataManager>(0)),
-      FColumns(std::make_unique<TCSColumnDataManager>(0)),
-      FComputeRecords(std::make_unique<TCSRecordDataManager>(0)),
-      FComputeDescriptions(std::make_unique<TCSColumnDataManager>(0)),
-      FComputeColumns(std::make_unique<TCSComputeColumnDataManager>(0)) {}
+TCTLibQuery::TCTLibQuery(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {}
 
 TCTLibQuery::~TCTLibQuery() {
     ForgetDroppedCommand();
@@ -68,12 +61,7 @@ TCTLibQuery::~TCTLibQuery() {
 
 // ---- Properties ------------------------------------------------------------------------
 
-void TCTLibQuery::SetDatabase(TCTLibDatabase* Value) {
-    if (FDatabase == Value) return;
-    if (FDatabase) FDatabase->RemoveFreeNotification(this);
-    FDatabase = Value;
-    if (FDatabase) FDatabase->FreeNotification(this);
-}
+void TCTLibQuery::SetDatabase(TCTLibDatabase* Value) { LinkDatabase(FDatabase, Value, this); }
 
 void TCTLibQuery::SetDbName(const std::string& Value) {
     FDbName = Value;
@@ -193,8 +181,7 @@ int TCTLibQuery::Execute() {
     FMessages.LastMessageText.clear();
     StoreMessage("");
     StoreError("", CS_SERVERMSG{});
-    FComputeColumns->Clear();
-    FComputeRecords->FreeBuffers();
+    FResults.ClearComputes();
     FCursorName = MakeCursorName("_cur");
     Trace(mkExecute, "Flow : ** Start of EXECUTE **");
     FRaise = true;
@@ -203,11 +190,9 @@ int TCTLibQuery::Execute() {
     if (IsBlankStr(FSQL)) rtl::DatabaseError(SNoSQL, this);
     FRowsLastCommand = 0;
     FRowsFetched = 0;
-    FReturnStatus = 0;
     FEndOfCommand = false;
     FOrderBy.clear();
-    FLastRet = 0;
-    FResType = 0;
+    FResults.Reset();
 
     NewCommand();
     int Result = 0;
@@ -225,11 +210,7 @@ int TCTLibQuery::Execute() {
                 Trace(mkExecute, "SQL Execute: " + FSQL);
                 Sent = ct_send(FCommand);
                 CheckMessages(FRaise);
-                if (Db->Rdbms() == RdbmsSybase) {
-                    // The declare's, the row count's and the open's own results.
-                    CS_INT ResultType = 0;
-                    for (int I = 0; I < 4; ++I) ct_results(FCommand, &ResultType);
-                }
+                if (Db->Rdbms() == RdbmsSybase) SkipCursorResults(FCommand);
             } else {
                 Trace(mkExecute, "SQL Execute: " + FSQL);
                 ct_command(FCommand, CS_LANG_CMD, FSQL.c_str(), CS_NULLTERM, CS_UNUSED);
@@ -245,11 +226,12 @@ int TCTLibQuery::Execute() {
             Cancel();
             throw;
         }
-        const bool Failed = FLastRet == CS_FAIL || FLastRet == CS_CANCELED ||
-                            (FLastRet == CS_SUCCEED && FResType == CS_CMD_FAIL);
+        const CS_RETCODE Last = FResults.LastReturn();
+        const bool Failed = Last == CS_FAIL || Last == CS_CANCELED ||
+                            (Last == CS_SUCCEED && FResults.ResultType() == CS_CMD_FAIL);
         if (Failed) {
             // What is left of the command goes; Active stays as after any run.
-            Drain();
+            FResults.Drain();
             Cancel();
             FFetchRows = false;
             Result = 0;
@@ -262,17 +244,13 @@ int TCTLibQuery::Execute() {
 }
 
 bool TCTLibQuery::StepToRows() {
-    for (;;) {
-        ResultStep();
-        if (FLastRet != CS_SUCCEED) return false;
-        if (FResType == CS_ROW_RESULT || FResType == CS_CURSOR_RESULT) return true;
-        if (FResType == CS_CMD_FAIL) return false;
-    }
+    if (!FResults.Run()) return false;
+    const CS_INT Type = FResults.ResultType();
+    return Type == CS_ROW_RESULT || Type == CS_CURSOR_RESULT;
 }
 
-void TCTLibQuery::ResultStep() {
+void TCTLibQuery::ResultsRead(TCTResults&) {
     try {
-        FLastRet = ct_results(FCommand, &FResType);
         CheckMessages(FRaise);
     } catch (...) {
         FRowsPending = false;
@@ -280,100 +258,78 @@ void TCTLibQuery::ResultStep() {
         Cancel();
         throw;
     }
-    if (FLastRet != CS_SUCCEED) return;
-    switch (FResType) {
-    case CS_ROW_RESULT:
-    case CS_CURSOR_RESULT: {
-        CS_INT Count = 0;
-        ct_res_info(FCommand, CS_NUMDATA, &Count, CS_UNUSED, nullptr);
-        Trace(mkResults, "Open-Client: ct_res_info(CS_NUMDATA) - Number of columns : " + rtl::IntToStr(Count));
-        if (FTextImage) {
-            // Each fetch describes and reads its columns itself.
-            FRecords->FreeBuffers();
-            FRecords->Grow(Count);
-            FColumns->Clear();
-            FColumns->Grow(Count);
-            for (int I = 1; I <= Count; ++I) {
-                CS_DATAFMT Fmt{};
-                if (ct_describe(FCommand, I, &Fmt) == CS_SUCCEED) FColumns->FillColumn(I - 1, Fmt);
-            }
-            if (OnHeader) OnHeader(this);
-        } else {
-            BindColumns(Count);
-        }
-        if (FResType == CS_ROW_RESULT) ReadOrderBy();
-        FRowsPending = true;
-        break;
+}
+
+void TCTLibQuery::ResultsTrace(TResultsLine Line, const std::string& Text) {
+    switch (Line) {
+    case rlBind: Trace(mkBind, Text); break;
+    case rlFetch: Trace(mkFetch, Text); break;
+    case rlColumns: case rlComputes: case rlResultType: Trace(mkResults, Text); break;
+    default: break;
     }
-    case CS_COMPUTE_RESULT:
-        ReadComputeRow();
-        break;
-    case CS_STATUS_RESULT:
-        ReadReturnStatus();
-        break;
-    case CS_PARAM_RESULT:
-    case CS_MSG_RESULT:
-    case CS_COMPUTEFMT_RESULT:
-    case CS_DESCRIBE_RESULT:
-        Drain();
-        break;
-    case CS_ROWFMT_RESULT:
-        break;
-    case CS_CMD_SUCCEED: {
-        CS_INT Count = 0;
-        ct_res_info(FCommand, CS_ROW_COUNT, &Count, CS_UNUSED, nullptr);
-        Trace(mkResults, "Open-Client: ct_res_info(CS_ROW_COUNT) - Number of rows : " + rtl::IntToStr(Count));
-        FinishCommand(Count);
-        if (FDatabase && FDatabase->Rdbms() == RdbmsAnywhere) {
-            CS_INT Next = 0;
-            ct_results(FCommand, &Next);
-        }
-        if (AfterCommand) AfterCommand(this);
-        break;
-    }
-    case CS_CMD_DONE: {
-        CS_INT Count = -1;
-        if (!FIsCursor) {
-            ct_res_info(FCommand, CS_ROW_COUNT, &Count, CS_UNUSED, nullptr);
-            FinishCommand(Count);
-        }
-        Trace(mkResults, "Open-Client: ct_res_info(CS_ROW_COUNT) - Number of rows : " + rtl::IntToStr(Count));
-        if (AfterCommand) AfterCommand(this);
-        if (!FTextImage) FRecords->FreeBindBuffers();
-        break;
-    }
-    case CS_CMD_FAIL: {
-        // These two have been reported by the message handler already.
-        const CS_INT Last = FMessages.LastServerMsg.msgnumber;
-        if (Last == 4022 || Last == 7742) return;
-        FRowsPending = false;
-        FFetchRows = false;
+}
+
+bool TCTLibQuery::RowResult(TCTResults& Results, CS_INT Count) {
+    // With TextImage each fetch reads its columns itself.
+    Results.BindRow(Count, FTextImage ? nullptr : ColumnBindWidth);
+    if (OnHeader) OnHeader(this);
+    if (Results.ResultType() == CS_ROW_RESULT) ReadOrderBy();
+    FRowsPending = true;
+    return false;
+}
+
+void TCTLibQuery::ComputeResult(TCTResults& Results) {
+    Results.ReadComputeRow();
+    if (OnComputeRow) OnComputeRow(this);
+    Results.Drain();
+}
+
+void TCTLibQuery::StatusResult(TCTResults& Results) {
+    Trace(mkStatus, "Flow : ** Start of obtaining Return Status **");
+    Results.ReadReturnStatus();
+    Trace(mkStatus, "Open-Client: Return Status = " + rtl::IntToStr(Results.ReturnStatus()));
+    if (OnReturnStatus) OnReturnStatus(this);
+    if (FAbortOnNegStatus && Results.ReturnStatus() < 0 && FRaise) {
         Cancel();
-        rtl::DatabaseError(SCommandFailed, this);
+        rtl::Abort();
     }
-    default:
-        Trace(mkResults, "Open-Client: ct_results - result type : " + rtl::IntToStr(FResType));
-        break;
+    Results.Drain();
+    Trace(mkStatus, "Flow : ** End of obtaining Return Status **");
+    FEndOfCommand = true;
+}
+
+bool TCTLibQuery::CommandSucceeded(TCTResults& Results, CS_INT Count) {
+    Trace(mkResults, "Open-Client: ct_res_info(CS_ROW_COUNT) - Number of rows : " + rtl::IntToStr(Count));
+    FinishCommand(Count);
+    if (FDatabase && FDatabase->Rdbms() == RdbmsAnywhere) Results.SkipDone();
+    if (AfterCommand) AfterCommand(this);
+    return true;
+}
+
+bool TCTLibQuery::CommandDone(TCTResults& Results) {
+    CS_INT Count = -1;
+    if (!FIsCursor) {
+        Count = Results.ReadRowCount();
+        FinishCommand(Count);
     }
+    Trace(mkResults, "Open-Client: ct_res_info(CS_ROW_COUNT) - Number of rows : " + rtl::IntToStr(Count));
+    if (AfterCommand) AfterCommand(this);
+    if (!FTextImage) Results.Records().FreeBindBuffers();
+    return true;
+}
+
+bool TCTLibQuery::CommandFailed(TCTResults&) {
+    // These two have been reported by the message handler already.
+    const CS_INT Last = FMessages.LastServerMsg.msgnumber;
+    if (Last == 4022 || Last == 7742) return false;
+    FRowsPending = false;
+    FFetchRows = false;
+    Cancel();
+    rtl::DatabaseError(SCommandFailed, this);
 }
 
 void TCTLibQuery::FinishCommand(CS_INT Count) {
     if (Count >= 0) FRowsLastCommand = Count;
-}
-
-void TCTLibQuery::BindColumns(int Count) {
-    FRecords->FreeBuffers();
-    FRecords->Grow(Count);
-    FColumns->Clear();
-    FColumns->Grow(Count);
-    for (int I = 1; I <= Count; ++I) {
-        CS_DATAFMT Fmt{};
-        if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
-        BindColumnAsText(FCommand, I, Fmt, *FRecords->Items(I - 1));
-        Trace(mkBind, "Open-Client: ct_bind - Column Name : " + ColumnNameOf(Fmt));
-        FColumns->FillColumn(I - 1, Fmt);
-    }
-    if (OnHeader) OnHeader(this);
 }
 
 void TCTLibQuery::ReadOrderBy() {
@@ -388,63 +344,14 @@ void TCTLibQuery::ReadOrderBy() {
         FOrderBy.clear();
 }
 
-void TCTLibQuery::ReadComputeRow() {
-    CS_INT Computes = 0;
-    ct_res_info(FCommand, CS_NUM_COMPUTES, &Computes, CS_UNUSED, nullptr);
-    Trace(mkResults, "Open-Client: ct_res_info(CS_NUM_COMPUTES) - Number of Computes : " + rtl::IntToStr(Computes));
-    CS_INT Count = 0;
-    ct_res_info(FCommand, CS_NUMDATA, &Count, CS_UNUSED, nullptr);
-    FComputeRecords->FreeBuffers();
-    FComputeRecords->Grow(Count);
-    FComputeDescriptions->Clear();
-    FComputeDescriptions->Grow(Count);
-    FComputeColumns->Clear();
-    FComputeColumns->Grow(Count);
-    for (int I = 1; I <= Count; ++I) {
-        CS_DATAFMT Fmt{};
-        if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
-        BindColumnAsText(FCommand, I, Fmt, *FComputeRecords->Items(I - 1));
-        FComputeDescriptions->FillColumn(I - 1, Fmt);
-    }
-    ReadComputeInfo(FCommand, *FComputeColumns, Count);
-    CS_INT Rows = 0;
-    ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
-    for (int J = 0; J < Count; ++J) {
-        TCSRecordData* Holder = FComputeRecords->Items(J);
-        Holder->ValueText = Holder->BindText();
-        Holder->FreeBindBuffer();
-    }
-    if (OnComputeRow) OnComputeRow(this);
-    Drain();
-}
-
-void TCTLibQuery::ReadReturnStatus() {
-    Trace(mkStatus, "Flow : ** Start of obtaining Return Status **");
-    FetchReturnStatus(FCommand, FReturnStatus);
-    Trace(mkStatus, "Open-Client: Return Status = " + rtl::IntToStr(FReturnStatus));
-    if (OnReturnStatus) OnReturnStatus(this);
-    if (FAbortOnNegStatus && FReturnStatus < 0 && FRaise) {
-        Cancel();
-        rtl::Abort();
-    }
-    Drain();
-    Trace(mkStatus, "Flow : ** End of obtaining Return Status **");
-    FEndOfCommand = true;
-}
-
-void TCTLibQuery::Drain() {
-    if (!FCommand) return;
-    DrainResult(FCommand);
-}
-
 // ---- Fetch -----------------------------------------------------------------------------------
 
 bool TCTLibQuery::Fetch() {
     ForgetDroppedCommand();
     if (!FCommand || !FFetchRows) return false;
-    if (FLastRet != CS_SUCCEED || FResType == CS_CMD_FAIL) return false;
+    if (FResults.LastReturn() != CS_SUCCEED || FResults.ResultType() == CS_CMD_FAIL) return false;
     TCTLibDatabase::TBusy Busy(*FDatabase);
-    FComputeColumns->Clear();
+    FResults.ComputeColumns().Clear();
     for (;;) {
         if (FRowsPending) {
             const TFetch F = FetchRow();
@@ -459,7 +366,7 @@ bool TCTLibQuery::Fetch() {
         // This row result is done: on to the next one, whose first row is this Fetch's.
         if (FEndOfCommand || !StepToRows()) {
             Cancel();
-            FRecords->FreeBuffers();
+            FResults.Records().FreeBuffers();
             FFetchRows = false;
             return false;
         }
@@ -468,17 +375,13 @@ bool TCTLibQuery::Fetch() {
 
 TCTLibQuery::TFetch TCTLibQuery::FetchRow() {
     for (;;) {
-        Trace(mkFetch, "Open-Client: ct_fetch");
-        CS_INT Rows = 0;
-        const CS_RETCODE R = ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
+        const CS_RETCODE R = FResults.FetchRow(false);
         if (R == CS_ROW_FAIL) continue;   // that row could not be read; the next one can
         if (R == CS_END_DATA) return fEnd;
         if (R != CS_SUCCEED) return fStop;
         if (FTextImage) ReadTextImage();
-        else FRecords->ReadBindTexts();
-        CS_INT Number = 0;
-        ct_res_info(FCommand, CS_CMD_NUMBER, &Number, CS_UNUSED, nullptr);
-        if (FPellamDtFmt) ReformatDateTimes();
+        else FResults.Records().ReadBindTexts();
+        if (FPellamDtFmt) ReformatDateTimes(FContext, FResults.Records(), FResults.Columns());
         if (FIsCursor) ++FRowsLastCommand;
         TFetch Result = fRow;
         if (FMaxRows >= 1 && FRowsFetched >= FMaxRows) {
@@ -493,96 +396,43 @@ TCTLibQuery::TFetch TCTLibQuery::FetchRow() {
 }
 
 void TCTLibQuery::ReadTextImage() {
-    CS_INT Count = 0;
-    ct_res_info(FCommand, CS_NUMDATA, &Count, CS_UNUSED, nullptr);
-    if (FRecords->Count() < Count) FRecords->Grow(Count - FRecords->Count());
-    if (FColumns->Count() < Count) FColumns->Grow(Count - FColumns->Count());
+    const CS_INT Count = FResults.NumData();
+    TCSRecordDataManager& Records = FResults.Records();
+    TCSColumnDataManager& Columns = FResults.Columns();
+    if (Records.Count() < Count) Records.Grow(Count - Records.Count());
+    if (Columns.Count() < Count) Columns.Grow(Count - Columns.Count());
     for (int I = 1; I <= Count; ++I) {
         CS_DATAFMT Fmt{};
-        if (ct_describe(FCommand, I, &Fmt) == CS_SUCCEED) FColumns->FillColumn(I - 1, Fmt);
-        TCSRecordData* Holder = FRecords->Items(I - 1);
-        std::string Bytes;
-        char Piece[1024];
-        CS_RETCODE R;
-        do {
-            CS_INT Got = 0;
-            R = ct_get_data(FCommand, I, Piece, sizeof(Piece), &Got);
-            if (Got > 0) Bytes.append(Piece, static_cast<std::size_t>(Got));
-        } while (R == CS_SUCCEED || R == CS_ROW_FAIL);
+        if (ct_describe(FCommand, I, &Fmt) == CS_SUCCEED) Columns.FillColumn(I - 1, Fmt);
+        TCSRecordData* Holder = Records.Items(I - 1);
+        const std::string Bytes = FResults.ReadItem(I);
         Holder->DataLength = static_cast<CS_INT>(Bytes.size()) + 1;
         Holder->ValueText.clear();
         if (IsCharacterData(Fmt.datatype)) {
             Holder->ValueText = Bytes;
         } else if (!Bytes.empty()) {
             // Numbers, money and dates as the library writes them.
-            CS_DATAFMT Src{};
-            Src.datatype = Fmt.datatype;
-            Src.maxlength = static_cast<CS_INT>(Bytes.size());
-            if ((Fmt.datatype == CS_NUMERIC_TYPE || Fmt.datatype == CS_DECIMAL_TYPE) && Bytes.size() >= 2) {
-                Src.precision = static_cast<unsigned char>(Bytes[0]);
-                Src.scale = static_cast<unsigned char>(Bytes[1]);
-            }
-            CS_DATAFMT Dest{};
-            Dest.datatype = CS_CHAR_TYPE;
-            Dest.format = CS_FMT_NULLTERM;
-            Dest.maxlength = 1024;
-            char Text[1024] = {};
-            CS_INT Length = 0;
-            if (cs_convert(FContext, &Src, Bytes.data(), &Dest, Text, &Length) == CS_SUCCEED)
-                Holder->ValueText = std::string(Text, strnlen(Text, sizeof(Text)));
+            Holder->ValueText = ConvertValueText(FContext, Fmt.datatype, Bytes);
         }
     }
 }
 
-void TCTLibQuery::ReformatDateTimes() { tarnix::ReformatDateTimes(FContext, *FRecords, *FColumns); }
-
 // ---- Column access ---------------------------------------------------------------------------
 
-std::string TCTLibQuery::FieldAsString(int I) const {
-    if (I < 1 || I > FRecords->Count()) IndexError(I);
-    const std::string& Text = FRecords->Items(I - 1)->ValueText;
-    return FTrimResults ? rtl::Trim(Text) : Text;
-}
-
-#define TCTLIBQUERY_COLUMN(Name, Member)                                 \
-    CS_INT TCTLibQuery::Name(int I) const {                              \
-        if (I < 1 || I > FColumns->Count()) IndexError(I);               \
-        return FColumns->Items(I - 1)->Member;                           \
-    }
-TCTLIBQUERY_COLUMN(ColumnType, DataType)
-TCTLIBQUERY_COLUMN(ColumnStatus, Status)
-TCTLIBQUERY_COLUMN(ColumnUserType, UserType)
-TCTLIBQUERY_COLUMN(ColumnFormat, Format)
-TCTLIBQUERY_COLUMN(ColumnMaxLength, MaxLength)
-TCTLIBQUERY_COLUMN(ColumnNameLen, NameLen)
-TCTLIBQUERY_COLUMN(ColumnScale, Scale)
-TCTLIBQUERY_COLUMN(ColumnPrecision, Precision)
-#undef TCTLIBQUERY_COLUMN
-
-std::string TCTLibQuery::ColumnName(int I) const {
-    if (I < 1 || I > FColumns->Count()) IndexError(I);
-    return FColumns->Items(I - 1)->Name;
-}
-
+std::string TCTLibQuery::FieldAsString(int I) const { return FResults.FieldAsString(I, FTrimResults); }
+std::string TCTLibQuery::ColumnName(int I) const { return FResults.Column(I).Name; }
+CS_INT TCTLibQuery::ColumnType(int I) const { return FResults.Column(I).DataType; }
 std::string TCTLibQuery::ColumnTypeName(int I) const { return SybTypeName(ColumnType(I)); }
+CS_INT TCTLibQuery::ColumnStatus(int I) const { return FResults.Column(I).Status; }
+CS_INT TCTLibQuery::ColumnUserType(int I) const { return FResults.Column(I).UserType; }
+CS_INT TCTLibQuery::ColumnFormat(int I) const { return FResults.Column(I).Format; }
+CS_INT TCTLibQuery::ColumnMaxLength(int I) const { return FResults.Column(I).MaxLength; }
+CS_INT TCTLibQuery::ColumnNameLen(int I) const { return FResults.Column(I).NameLen; }
+CS_INT TCTLibQuery::ColumnScale(int I) const { return FResults.Column(I).Scale; }
+CS_INT TCTLibQuery::ColumnPrecision(int I) const { return FResults.Column(I).Precision; }
 
-std::string TCTLibQuery::ComputeColumnName(int I) const {
-    if (I < 1 || I > FComputeColumns->Count()) IndexError(I);
-    const CS_INT Id = FComputeColumns->Items(I - 1)->ColumnId;
-    if (Id < 1 || Id > FColumns->Count()) return "";
-    const std::string& Name = FColumns->Items(Id - 1)->Name;
-    return FTrimResults ? rtl::Trim(Name) : Name;
-}
-
-CS_INT TCTLibQuery::ComputeOperator(int I) const {
-    if (I < 1 || I > FComputeColumns->Count()) IndexError(I);
-    return FComputeColumns->Items(I - 1)->Operator;
-}
-
-std::string TCTLibQuery::ComputeAsString(int I) const {
-    if (I < 1 || I > FComputeRecords->Count()) IndexError(I);
-    const std::string& Text = FComputeRecords->Items(I - 1)->ValueText;
-    return FTrimResults ? rtl::Trim(Text) : Text;
-}
+std::string TCTLibQuery::ComputeColumnName(int I) const { return FResults.ComputeColumnName(I, FTrimResults); }
+CS_INT TCTLibQuery::ComputeOperator(int I) const { return FResults.ComputeColumn(I).Operator; }
+std::string TCTLibQuery::ComputeAsString(int I) const { return FResults.ComputeAsString(I, FTrimResults); }
 
 } // namespace tarnix

@@ -11,6 +11,7 @@
 #include "core/ctlibtypes.h"
 #include "core/msghandler.h"
 #include "core/msgsettings.h"
+#include "core/results.h"
 #include "core/rowdata.h"
 #include "openclient/ctpublic.h"
 #include "rtl/classes.h"
@@ -19,7 +20,11 @@ namespace tarnix {
 
 class TCTLibDatabase;
 
-class TCTLibQuery : public rtl::TComponent, public TCTMessageSettings, public TCTQueryOptions, public ICTMessageSink {
+class TCTLibQuery : public rtl::TComponent,
+                    public TCTMessageSettings,
+                    public TCTQueryOptions,
+                    public ICTMessageSink,
+                    private ICTResultsVisitor {
 public:
     explicit TCTLibQuery(rtl::TComponent* AOwner);
     ~TCTLibQuery() override;
@@ -64,7 +69,7 @@ public:
     void Cancel();
 
     // ---- Columns of the current row result (from 1) ----
-    int ColumnCount() const { return FColumns->Count(); }
+    int ColumnCount() const { return FResults.Columns().Count(); }
     std::string FieldAsString(int I) const;
     std::string ColumnName(int I) const;
     CS_INT ColumnType(int I) const;
@@ -76,7 +81,7 @@ public:
     CS_INT ColumnNameLen(int I) const;
     CS_INT ColumnScale(int I) const;
     CS_INT ColumnPrecision(int I) const;
-    int ComputeColumnCount() const { return FComputeColumns->Count(); }
+    int ComputeColumnCount() const { return FResults.ComputeColumns().Count(); }
     std::string ComputeColumnName(int I) const;
     CS_INT ComputeOperator(int I) const;
     std::string ComputeAsString(int I) const;
@@ -86,9 +91,9 @@ public:
     const std::vector<CS_INT>& OrderByColumns() const { return FOrderBy; }
 
     int RowCount() const { return FRowsLastCommand; }
-    CS_INT ReturnStatus() const { return FReturnStatus; }
-    CS_INT LastResult() const { return FLastRet; }
-    CS_INT ResultType() const { return FResType; }
+    CS_INT ReturnStatus() const { return FResults.ReturnStatus(); }
+    CS_INT LastResult() const { return FResults.LastReturn(); }
+    CS_INT ResultType() const { return FResults.ResultType(); }
     CS_COMMAND* CommandHandle() const { return FCommand; }
     const std::string& CursorName() const { return FCursorName; }
 
@@ -116,20 +121,23 @@ private:
     void CheckMessages(bool Raise);
     void Trace(int Kind, const std::string& Text);
     void CancelByKind();
-    // One ct_results and its handling.
-    void ResultStep();
     // Result steps until a row result, a failure or the end; True at a row result.
     bool StepToRows();
-    void BindColumns(int Count);
     void ReadOrderBy();
-    void ReadComputeRow();
-    void ReadReturnStatus();
-    void Drain();
     enum TFetch { fRow, fEnd, fStop };
     TFetch FetchRow();
     void ReadTextImage();
-    void ReformatDateTimes();
     void FinishCommand(CS_INT Count);
+
+    // ICTResultsVisitor: the steps stop at each row result, whose rows Fetch reads.
+    void ResultsRead(TCTResults& Results) override;
+    void ResultsTrace(TResultsLine Line, const std::string& Text) override;
+    bool RowResult(TCTResults& Results, CS_INT Count) override;
+    void ComputeResult(TCTResults& Results) override;
+    void StatusResult(TCTResults& Results) override;
+    bool CommandSucceeded(TCTResults& Results, CS_INT Count) override;
+    bool CommandDone(TCTResults& Results) override;
+    bool CommandFailed(TCTResults& Results) override;
 
     bool FTextImage = false;
     bool FReadOnly = false;
@@ -144,8 +152,6 @@ private:
     TCTLibDatabase* FCommandDatabase = nullptr;
     unsigned FCommandSerial = 0;
     std::string FCursorName;
-    CS_RETCODE FLastRet = 0;
-    CS_INT FResType = 0;
     std::vector<CS_INT> FOrderBy;   // sized by the ORDER BY column count
 
     bool FRowsPending = false;
@@ -154,13 +160,9 @@ private:
     bool FRaise = true;
     int FRowsLastCommand = 0;
     int FRowsFetched = 0;
-    CS_INT FReturnStatus = 0;
 
-    std::unique_ptr<TCSRecordDataManager> FRecords;
-    std::unique_ptr<TCSColumnDataManager> FColumns;
-    std::unique_ptr<TCSRecordDataManager> FComputeRecords;
-    std::unique_ptr<TCSColumnDataManager> FComputeDescriptions;
-    std::unique_ptr<TCSComputeColumnDataManager> FComputeColumns;
+    // What the server returns, in the row holders: result columns and compute columns.
+    TCTResults FResults{FCommand, *this};
 };
 
 } // namespace tarnix

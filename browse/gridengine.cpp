@@ -15,6 +15,7 @@
 #include "core/execquery.h"
 #include "core/monitor.h"
 #include "core/query.h"
+#include "core/results.h"
 #include "core/sqlutils.h"
 #include "core/texts.h"
 #include "rtl/sysutils.h"
@@ -23,8 +24,6 @@
 namespace tarnix {
 
 namespace {
-
-[[noreturn]] void IndexError(int I) { throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {I})); }
 
 const char* FetchCodeName(CS_RETCODE R) {
     switch (R) {
@@ -41,17 +40,6 @@ const char* FetchCodeName(CS_RETCODE R) {
 constexpr int mkParams = 10;
 
 } // namespace
-
-std::string ComputeOperatorText(CS_INT Operator) {
-    switch (Operator) {
-    case CS_OP_SUM: return "sum";
-    case CS_OP_AVG: return "avg";
-    case CS_OP_COUNT: return "count";
-    case CS_OP_MIN: return "min";
-    case CS_OP_MAX: return "max";
-    default: return "";
-    }
-}
 
 // ---- Threadgrid ------------------------------------------------------------------------
 
@@ -96,13 +84,7 @@ TCTLibGridEngine::TCTLibGridEngine()
     : FCodeTerminator(SGridCodeTerminator),
       FNULLString(SGridNullString),
       FCompleteMsg(SGridCompleteMsg),
-      FAutoDbParams(std::make_unique<rtl::TStringList>()),
-      FRecords(std::make_unique<TCSRecordDataManager>(0)),
-      FParamRecords(std::make_unique<TCSRecordDataManager>(0)),
-      FComputeRecords(std::make_unique<TCSRecordDataManager>(0)),
-      FColumns(std::make_unique<TCSColumnDataManager>(0)),
-      FParamColumns(std::make_unique<TCSColumnDataManager>(0)),
-      FComputeColumns(std::make_unique<TCSComputeColumnDataManager>(0)) {}
+      FAutoDbParams(std::make_unique<rtl::TStringList>()) {}
 
 TCTLibGridEngine::~TCTLibGridEngine() = default;
 
@@ -132,12 +114,7 @@ void TCTLibGridEngine::Shutdown() {
 
 // ---- Properties ------------------------------------------------------------------------------
 
-void TCTLibGridEngine::SetDatabase(TCTLibDatabase* Value) {
-    if (FDatabase == Value) return;
-    if (FDatabase) FDatabase->RemoveFreeNotification(&GridComponent());
-    FDatabase = Value;
-    if (FDatabase) FDatabase->FreeNotification(&GridComponent());
-}
+void TCTLibGridEngine::SetDatabase(TCTLibDatabase* Value) { LinkDatabase(FDatabase, Value, &GridComponent()); }
 
 void TCTLibGridEngine::SetDbName(const std::string& Value) {
     FDbName = Value;
@@ -351,8 +328,7 @@ int TCTLibGridEngine::Execute() {
     if (!ConnectForRun(Db, FAutoConnect, FRaiseOnError)) return 0;
     FMessages.LastErrorText.clear();
     FMessages.LastMessageText.clear();
-    FComputeColumns->Clear();
-    FComputeRecords->FreeBuffers();
+    FResults.ClearComputes();
     FMessages.ClearServerMsg();
     FCursorName = MakeCursorName("_cur");
 
@@ -368,12 +344,10 @@ int TCTLibGridEngine::Execute() {
         FRun.MaxRows = FMaxRows;
         FRun.CurFetchRows = FCurFetchRows;
         FRun.DisConnectAtEnd = FDisConnectAtEnd;
-        FColumnCount = 0;
-        FComputeCount = 0;
         FRowsLastCommand = 0;
         FRowsResultSet = 0;
         FRowsFetched = 0;
-        FReturnStatus = 0;
+        FResults.Reset();
         FAfterStatus = false;
         FCountWritten = false;
         if (IsBlankStr(FSQL)) rtl::DatabaseError(SNoSQL, &GridComponent());
@@ -456,9 +430,8 @@ bool TCTLibGridEngine::RunBatches() {
         const bool Go = ResultsLoop();
         // The batch is over: its cursor, buffers and anything left unread go.
         CloseCursor();
-        FRecords->FreeBuffers();
+        FResults.Records().FreeBuffers();
         if (FDatabase && FDatabase->Connected()) Cancel(CS_CANCEL_ALL);
-        FColumnCount = 0;
         if (!Go) return false;
     }
     OnMain([this] { WriteCompletion(); });
@@ -475,11 +448,7 @@ void TCTLibGridEngine::SendBatch(const std::string& Batch) {
         ct_cursor(FCommand, CS_CURSOR_OPEN, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED);
         ct_send(FCommand);
         Check(FRun.Raise);
-        if (FCancelMode == 0) {
-            // The declare's, the row count's and the open's own results.
-            CS_INT ResultType = 0;
-            for (int I = 0; I < 4; ++I) ct_results(FCommand, &ResultType);
-        }
+        if (FCancelMode == 0) SkipCursorResults(FCommand);
         return;
     }
     ct_command(FCommand, CS_LANG_CMD, Batch.c_str(), CS_NULLTERM, CS_UNUSED);
@@ -494,141 +463,140 @@ bool TCTLibGridEngine::ResultsLoop() {
     OnMain([this] {
         if (BeforeCommand) BeforeCommand(&GridComponent());
     });
-    CS_INT ResultType = 0;
-    CS_RETCODE R = ct_results(FCommand, &ResultType);
-    Check(FRun.Raise);
-    while (R == CS_SUCCEED) {
-        switch (ResultType) {
-        case CS_ROW_RESULT:
-        case CS_CURSOR_RESULT: {
-            // A result after a nested procedure's status: the procedure that
-            // called it goes on.
-            FAfterStatus = false;
-            FCountWritten = false;
-            CS_INT Count = 0;
-            ct_res_info(FCommand, CS_NUMDATA, &Count, CS_UNUSED, nullptr);
-            FColumnCount = Count;
-            Trace(mkFetch, "Open-Client: ct_res_info(CS_NUMDATA) - Number of columns : " + rtl::IntToStr(Count));
-            BindColumns(Count);
-            OnMain([this] { WriteHeader(); });
-            TFetch F;
-            do {
-                if (TerminatedRun()) return false;
-                F = FetchRow();
-            } while (F == fRow);
-            // The rows MaxRows left unread go, or the next ct_results is refused.
-            if (F == fStop) ct_cancel(nullptr, FCommand, CS_CANCEL_CURRENT);
-            break;
-        }
-        case CS_COMPUTE_RESULT:
-            ReadComputeRow();
-            break;
-        case CS_STATUS_RESULT:
-            ReadReturnStatus();
-            FAfterStatus = true;
-            break;
-        case CS_PARAM_RESULT:
-            if (FAfterStatus) ReadReturnParams();
-            else Drain();
-            break;
-        case CS_MSG_RESULT:
-        case CS_COMPUTEFMT_RESULT:
-        case CS_DESCRIBE_RESULT:
-            Drain();
-            break;
-        case CS_ROWFMT_RESULT:
-            break;
-        case CS_CMD_SUCCEED: {
-            CS_INT Count = 0;
-            ct_res_info(FCommand, CS_ROW_COUNT, &Count, CS_UNUSED, nullptr);
-            if (Count == -1) {
-                // No count: its CS_CMD_DONE is passed over.
-                CS_INT Done = 0;
-                ct_results(FCommand, &Done);
-            }
-            FAfterStatus = false;
-            FColumnCount = 0;
-            // A change shows its count here: inside a procedure no done of
-            // its own follows; in a batch the done that does shows none.
-            if (Count >= 0) FRowsLastCommand = Count;
-            FCountWritten = Count >= 0;
-            OnMain([&] {
-                if (Count >= 0) WriteRowsAffected();
-                if (AfterCommand) AfterCommand(&GridComponent());
-            });
-            break;
-        }
-        case CS_CMD_DONE: {
-            if (FAfterStatus) {
-                // The end of a procedure: its return status closes it, and its
-                // statements have shown their counts.
-                FAfterStatus = false;
-                FCountWritten = false;
-                break;
-            }
-            CS_INT Count = FRowsLastCommand;
-            if (!FRun.Cursor) {
-                Count = -1;
-                ct_res_info(FCommand, CS_ROW_COUNT, &Count, CS_UNUSED, nullptr);
-                if (Count >= 0) FRowsLastCommand = Count;
-            }
-            Trace(mkFetch, "Open-Client: ct_res_info(CS_ROW_COUNT) - Number of rows : " + rtl::IntToStr(Count));
-            OnMain([&] {
-                if (Count >= 0 && !FCountWritten) WriteRowsAffected();
-                AddRow();
-                if (Count == 0)
-                    for (int I = 0; I < FRecords->Count(); ++I) FRecords->Items(I)->ValueText.clear();
-                if (AfterCommand) AfterCommand(&GridComponent());
-            });
-            FCountWritten = false;
-            if (FRun.Cursor) FRowsLastCommand = 0;
-            break;
-        }
-        case CS_CMD_FAIL:
-            if (FRun.Raise) {
-                Cancel(CS_CANCEL_ALL);
-                rtl::DatabaseError(SCommandFailed, &GridComponent());
-            }
-            // Otherwise the message handler has reported it; the batch goes on.
-            break;
-        default:
-            Trace(mkFetch, "Open-Client: ct_results - result type : " + rtl::IntToStr(ResultType));
-            break;
-        }
-        R = ct_results(FCommand, &ResultType);
-        Check(FRun.Raise);
-    }
-    return true;
+    // Only a background run told to stop ends the loop before the results do.
+    return !FResults.Run();
 }
 
-void TCTLibGridEngine::BindColumns(int Count) {
-    FRecords->FreeBuffers();
-    FRecords->Grow(Count);
-    FColumns->Clear();
-    FColumns->Grow(Count);
+void TCTLibGridEngine::ResultsRead(TCTResults&) { Check(FRun.Raise); }
+
+void TCTLibGridEngine::ResultsTrace(TResultsLine Line, const std::string& Text) {
+    Trace(Line == rlBind || Line == rlComputeBind ? mkBind : mkFetch, Text);
+}
+
+bool TCTLibGridEngine::RowResult(TCTResults& Results, CS_INT Count) {
+    // A result after a nested procedure's status: the procedure that
+    // called it goes on.
+    FAfterStatus = false;
+    FCountWritten = false;
     FHighColumns = std::max(FHighColumns, Count);
-    for (int I = 1; I <= Count; ++I) {
-        CS_DATAFMT Fmt{};
-        if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
-        BindColumnAsText(FCommand, I, Fmt, *FRecords->Items(I - 1));
-        Trace(mkBind, "Open-Client: ct_bind - Column Name : " + ColumnNameOf(Fmt));
-        FColumns->FillColumn(I - 1, Fmt);
-    }
+    Results.BindRow(Count, ColumnBindWidth);
     OnMain([this] {
         if (OnHeader) OnHeader(&GridComponent());
     });
+    OnMain([this] { WriteHeader(); });
+    TFetch F;
+    do {
+        if (TerminatedRun()) return false;
+        F = FetchRow();
+    } while (F == fRow);
+    // The rows MaxRows left unread go, or the next ct_results is refused.
+    if (F == fStop) Results.CancelCurrent();
+    return true;
+}
+
+void TCTLibGridEngine::ComputeResult(TCTResults& Results) {
+    Results.ReadComputeRow();
+    const int Count = Results.ComputeRecords().Count();
+    OnMain([&] {
+        WriteCompute();
+        if (FMonitor)
+            for (int J = 1; J <= Count; ++J)
+                Trace(mkData, "SQL Compute Data Out: Column = " + rtl::IntToStr(J) + ", Agg Function = " +
+                                  ComputeOperatorName(J) + ", Data = " + ComputeAsString(J));
+        if (OnComputeRow) OnComputeRow(&GridComponent());
+    });
+    Results.Drain();
+}
+
+void TCTLibGridEngine::StatusResult(TCTResults& Results) {
+    Results.ReadReturnStatus();
+    const CS_INT Status = Results.ReturnStatus();
+    Trace(mkStatus, "Open-Client: Return Status = " + rtl::IntToStr(Status));
+    OnMain([this] {
+        if (FShowReturnStatus) WriteReturnStatus();
+        if (OnReturnStatus) OnReturnStatus(&GridComponent());
+    });
+    if (FAbortOnNegStatus && Status < 0 && FRun.Raise) {
+        Cancel(CS_CANCEL_ALL);
+        rtl::Abort();
+    }
+    Results.Drain();
+    FAfterStatus = true;
+}
+
+void TCTLibGridEngine::ParamResult(TCTResults& Results) {
+    // Only a procedure's own output parameters, after its status, are read.
+    if (!FAfterStatus) {
+        Results.Drain();
+        return;
+    }
+    const int Count = Results.ReadReturnParams();
+    Trace(mkParams, "Open-Client: ct_res_info(CS_NUMDATA) - Number of parameters : " + rtl::IntToStr(Count));
+    for (int I = 1; I <= Results.ParamRecords().Count(); ++I) {
+        const TCSColumnData& C = Results.ReturnParam(I);
+        Trace(mkParams, "SQL Parameter Data Out: Column = " + rtl::IntToStr(I) + ", Parameter Name= " + C.Name +
+                            ", Type = " + SybTypeName(C.DataType) + ", Data = " + Results.ReturnParamAsString(I));
+    }
+    OnMain([this] {
+        if (OnReturnParams) OnReturnParams(&GridComponent());
+    });
+}
+
+bool TCTLibGridEngine::CommandSucceeded(TCTResults& Results, CS_INT Count) {
+    // No count: its CS_CMD_DONE is passed over.
+    if (Count == -1) Results.SkipDone();
+    FAfterStatus = false;
+    // A change shows its count here: inside a procedure no done of
+    // its own follows; in a batch the done that does shows none.
+    if (Count >= 0) FRowsLastCommand = Count;
+    FCountWritten = Count >= 0;
+    OnMain([&] {
+        if (Count >= 0) WriteRowsAffected();
+        if (AfterCommand) AfterCommand(&GridComponent());
+    });
+    return true;
+}
+
+bool TCTLibGridEngine::CommandDone(TCTResults& Results) {
+    if (FAfterStatus) {
+        // The end of a procedure: its return status closes it, and its
+        // statements have shown their counts.
+        FAfterStatus = false;
+        FCountWritten = false;
+        return true;
+    }
+    CS_INT Count = FRowsLastCommand;
+    if (!FRun.Cursor) {
+        Count = Results.ReadRowCount();
+        if (Count >= 0) FRowsLastCommand = Count;
+    }
+    Trace(mkFetch, "Open-Client: ct_res_info(CS_ROW_COUNT) - Number of rows : " + rtl::IntToStr(Count));
+    OnMain([&] {
+        if (Count >= 0 && !FCountWritten) WriteRowsAffected();
+        AddRow();
+        if (Count == 0)
+            for (int I = 0; I < Results.Records().Count(); ++I) Results.Records().Items(I)->ValueText.clear();
+        if (AfterCommand) AfterCommand(&GridComponent());
+    });
+    FCountWritten = false;
+    if (FRun.Cursor) FRowsLastCommand = 0;
+    return true;
+}
+
+bool TCTLibGridEngine::CommandFailed(TCTResults&) {
+    if (FRun.Raise) {
+        Cancel(CS_CANCEL_ALL);
+        rtl::DatabaseError(SCommandFailed, &GridComponent());
+    }
+    // Otherwise the message handler has reported it; the batch goes on.
+    return true;
 }
 
 TCTLibGridEngine::TFetch TCTLibGridEngine::FetchRow() {
-    Trace(mkFetch, "Open-Client: ct_fetch");
-    CS_INT Rows = 0;
-    const CS_RETCODE R = ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
-    FRecords->ReadBindTexts();
+    const CS_RETCODE R = FResults.FetchRow(true);
     switch (R) {
     case CS_SUCCEED: {
-        CS_INT Number = 0;
-        ct_res_info(FCommand, CS_CMD_NUMBER, &Number, CS_UNUSED, nullptr);
-        if (FPellamDtFmt) ReformatDateTimes();
+        if (FPellamDtFmt) ReformatDateTimes(FContext, FResults.Records(), FResults.Columns());
         if (FRun.Cursor) ++FRowsLastCommand;
         ++FRowsFetched;
         ++FRowsResultSet;
@@ -660,139 +628,29 @@ TCTLibGridEngine::TFetch TCTLibGridEngine::FetchRow() {
     }
 }
 
-void TCTLibGridEngine::ReadComputeRow() {
-    CS_INT Computes = 0;
-    ct_res_info(FCommand, CS_NUM_COMPUTES, &Computes, CS_UNUSED, nullptr);
-    Trace(mkFetch, "Open-Client: ct_res_info(CS_NUM_COMPUTES) - Number of Computes : " + rtl::IntToStr(Computes));
-    CS_INT Count = 0;
-    ct_res_info(FCommand, CS_NUMDATA, &Count, CS_UNUSED, nullptr);
-    Trace(mkFetch, "Open-Client: ct_res_info(CS_NUMDATA) - Number of columns in Compute : " + rtl::IntToStr(Count));
-    FComputeCount = Count;
-    FComputeRecords->FreeBuffers();
-    FComputeRecords->Grow(Count);
-    FComputeColumns->Clear();
-    FComputeColumns->Grow(Count);
-    for (int I = 1; I <= Count; ++I) {
-        CS_DATAFMT Fmt{};
-        if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
-        BindColumnAsText(FCommand, I, Fmt, *FComputeRecords->Items(I - 1));
-        Trace(mkBind, "Open-Client: ct_bind (Compute) - Column Name : " + ColumnNameOf(Fmt));
-    }
-    ReadComputeInfo(FCommand, *FComputeColumns, Count);
-    CS_INT Rows = 0;
-    ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
-    for (int J = 0; J < Count; ++J) {
-        TCSRecordData* Holder = FComputeRecords->Items(J);
-        Holder->ValueText = Holder->BindText();
-        Holder->FreeBindBuffer();
-    }
-    OnMain([&] {
-        WriteCompute();
-        if (FMonitor)
-            for (int J = 1; J <= Count; ++J)
-                Trace(mkData, "SQL Compute Data Out: Column = " + rtl::IntToStr(J) + ", Agg Function = " +
-                                  ComputeOperatorName(J) + ", Data = " + ComputeAsString(J));
-        if (OnComputeRow) OnComputeRow(&GridComponent());
-    });
-    Drain();
-}
-
-void TCTLibGridEngine::ReadReturnStatus() {
-    FetchReturnStatus(FCommand, FReturnStatus);
-    Trace(mkStatus, "Open-Client: Return Status = " + rtl::IntToStr(FReturnStatus));
-    OnMain([this] {
-        if (FShowReturnStatus) WriteReturnStatus();
-        if (OnReturnStatus) OnReturnStatus(&GridComponent());
-    });
-    if (FAbortOnNegStatus && FReturnStatus < 0 && FRun.Raise) {
-        Cancel(CS_CANCEL_ALL);
-        rtl::Abort();
-    }
-    Drain();
-}
-
-void TCTLibGridEngine::ReadReturnParams() {
-    const int Count = ReadParamResult(FCommand, *FParamRecords, *FParamColumns);
-    Trace(mkParams, "Open-Client: ct_res_info(CS_NUMDATA) - Number of parameters : " + rtl::IntToStr(Count));
-    for (int I = 0; I < FParamRecords->Count(); ++I) {
-        const TCSColumnData* C = FParamColumns->Items(I);
-        Trace(mkParams, "SQL Parameter Data Out: Column = " + rtl::IntToStr(I + 1) + ", Parameter Name= " + C->Name +
-                            ", Type = " + SybTypeName(C->DataType) + ", Data = " + FParamRecords->Items(I)->ValueText);
-        FParamRecords->Items(I)->FreeBindBuffer();
-    }
-    OnMain([this] {
-        if (OnReturnParams) OnReturnParams(&GridComponent());
-    });
-}
-
-void TCTLibGridEngine::Drain() {
-    DrainResult(FCommand);
-}
-
-void TCTLibGridEngine::ReformatDateTimes() { tarnix::ReformatDateTimes(FContext, *FRecords, *FColumns); }
-
 void TCTLibGridEngine::TraceRow() {
-    for (int I = 0; I < FRecords->Count() && I < FColumns->Count(); ++I)
-        Trace(mkData, ColumnTraceText(I + 1, *FColumns->Items(I), *FRecords->Items(I)));
+    const TCSRecordDataManager& Records = FResults.Records();
+    const TCSColumnDataManager& Columns = FResults.Columns();
+    for (int I = 0; I < Records.Count() && I < Columns.Count(); ++I)
+        Trace(mkData, ColumnTraceText(I + 1, *Columns.Items(I), *Records.Items(I)));
 }
 
 // ---- Values ----------------------------------------------------------------------------------
 
-std::string TCTLibGridEngine::FieldAsString(int I) const {
-    if (I < 1 || I > FRecords->Count()) IndexError(I);
-    const std::string& Text = FRecords->Items(I - 1)->ValueText;
-    return FTrimResults ? rtl::Trim(Text) : Text;
-}
-
-bool TCTLibGridEngine::FieldIsNull(int I) const {
-    if (I < 1 || I > FRecords->Count()) IndexError(I);
-    return FRecords->Items(I - 1)->DataLength < 2;
-}
-
-std::string TCTLibGridEngine::ColumnName(int I) const {
-    if (I < 1 || I > FColumns->Count()) IndexError(I);
-    return FColumns->Items(I - 1)->Name;
-}
-
-std::string TCTLibGridEngine::ColumnTypeName(int I) const {
-    if (I < 1 || I > FColumns->Count()) IndexError(I);
-    return SybTypeName(FColumns->Items(I - 1)->DataType);
-}
-
-CS_INT TCTLibGridEngine::ColumnNameLen(int I) const {
-    if (I < 1 || I > FColumns->Count()) IndexError(I);
-    return FColumns->Items(I - 1)->NameLen;
-}
-
-CS_INT TCTLibGridEngine::ColumnPrecision(int I) const {
-    if (I < 1 || I > FColumns->Count()) IndexError(I);
-    return FColumns->Items(I - 1)->Precision;
-}
-
-CS_INT TCTLibGridEngine::ColumnScale(int I) const {
-    if (I < 1 || I > FColumns->Count()) IndexError(I);
-    return FColumns->Items(I - 1)->Scale;
-}
-
-std::string TCTLibGridEngine::ComputeAsString(int I) const {
-    if (I < 1 || I > FComputeRecords->Count()) IndexError(I);
-    const std::string& Text = FComputeRecords->Items(I - 1)->ValueText;
-    return FTrimResults ? rtl::Trim(Text) : Text;
-}
-
-CS_INT TCTLibGridEngine::ComputeColumnId(int I) const {
-    if (I < 1 || I > FComputeColumns->Count()) IndexError(I);
-    return FComputeColumns->Items(I - 1)->ColumnId;
-}
+std::string TCTLibGridEngine::FieldAsString(int I) const { return FResults.FieldAsString(I, FTrimResults); }
+bool TCTLibGridEngine::FieldIsNull(int I) const { return FResults.FieldIsNull(I); }
+std::string TCTLibGridEngine::ColumnName(int I) const { return FResults.Column(I).Name; }
+std::string TCTLibGridEngine::ColumnTypeName(int I) const { return SybTypeName(FResults.Column(I).DataType); }
+CS_INT TCTLibGridEngine::ColumnNameLen(int I) const { return FResults.Column(I).NameLen; }
+CS_INT TCTLibGridEngine::ColumnPrecision(int I) const { return FResults.Column(I).Precision; }
+CS_INT TCTLibGridEngine::ColumnScale(int I) const { return FResults.Column(I).Scale; }
+std::string TCTLibGridEngine::ComputeAsString(int I) const { return FResults.ComputeAsString(I, FTrimResults); }
+CS_INT TCTLibGridEngine::ComputeColumnId(int I) const { return FResults.ComputeColumn(I).ColumnId; }
 
 std::string TCTLibGridEngine::ComputeOperatorName(int I) const {
-    if (I < 1 || I > FComputeColumns->Count()) IndexError(I);
-    return ComputeOperatorText(FComputeColumns->Items(I - 1)->Operator);
+    return ComputeOperatorText(FResults.ComputeColumn(I).Operator);
 }
 
-std::string TCTLibGridEngine::ReturnParamAsString(int I) const {
-    if (I < 1 || I > FParamRecords->Count()) IndexError(I);
-    return FParamRecords->Items(I - 1)->ValueText;
-}
+std::string TCTLibGridEngine::ReturnParamAsString(int I) const { return FResults.ReturnParamAsString(I); }
 
 } // namespace tarnix

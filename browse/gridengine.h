@@ -18,6 +18,7 @@
 #include "core/database.h"
 #include "core/msghandler.h"
 #include "core/msgsettings.h"
+#include "core/results.h"
 #include "core/rowdata.h"
 #include "openclient/ctpublic.h"
 #include "rtl/classes.h"
@@ -50,7 +51,10 @@ private:
     std::chrono::steady_clock::time_point FLastBreath = std::chrono::steady_clock::now();
 };
 
-class TCTLibGridEngine : public TCTMessageSettings, public TCTQueryOptions, public ICTMessageSink {
+class TCTLibGridEngine : public TCTMessageSettings,
+                         public TCTQueryOptions,
+                         public ICTMessageSink,
+                         private ICTResultsVisitor {
 public:
     ~TCTLibGridEngine() override;
 
@@ -134,7 +138,7 @@ public:
     void StopBackground();
 
     // ---- Values, for the events ----
-    int ColumnCount() const { return FColumns->Count(); }
+    int ColumnCount() const { return FResults.Columns().Count(); }
     std::string FieldAsString(int I) const;   // result column I (from 1)
     std::string ColumnName(int I) const;
     std::string ColumnTypeName(int I) const;
@@ -142,13 +146,13 @@ public:
     CS_INT ColumnPrecision(int I) const;
     CS_INT ColumnScale(int I) const;
     bool FieldIsNull(int I) const;            // its returned length is below 2
-    int ComputeColumnCount() const { return FComputeColumns->Count(); }
+    int ComputeColumnCount() const { return FResults.ComputeColumns().Count(); }
     std::string ComputeAsString(int I) const;
     CS_INT ComputeColumnId(int I) const;
     std::string ComputeOperatorName(int I) const;
-    int ReturnParamCount() const { return FParamRecords->Count(); }
+    int ReturnParamCount() const { return FResults.ParamRecords().Count(); }
     std::string ReturnParamAsString(int I) const;
-    CS_INT ReturnStatus() const { return FReturnStatus; }
+    CS_INT ReturnStatus() const { return FResults.ReturnStatus(); }
     int RowsAffected() const { return FRowsLastCommand; }
     int RowsFetched() const { return FRowsFetched; }
     const std::vector<std::string>& Batches() const { return FBatches; }
@@ -247,15 +251,20 @@ private:
     void SendBatch(const std::string& Batch);
     // False when a background run has been told to stop.
     bool ResultsLoop();
-    void BindColumns(int Count);
     enum TFetch { fRow, fEnd, fStop };
     TFetch FetchRow();
-    void ReadComputeRow();
-    void ReadReturnStatus();
-    void ReadReturnParams();
-    void Drain();
-    void ReformatDateTimes();
     void TraceRow();
+
+    // ICTResultsVisitor: every row is fetched and written as it comes.
+    void ResultsRead(TCTResults& Results) override;
+    void ResultsTrace(TResultsLine Line, const std::string& Text) override;
+    bool RowResult(TCTResults& Results, CS_INT Count) override;
+    void ComputeResult(TCTResults& Results) override;
+    void StatusResult(TCTResults& Results) override;
+    void ParamResult(TCTResults& Results) override;
+    bool CommandSucceeded(TCTResults& Results, CS_INT Count) override;
+    bool CommandDone(TCTResults& Results) override;
+    bool CommandFailed(TCTResults& Results) override;
 
     // Sheet side (on the main thread).
     void PrepareGrid();
@@ -317,12 +326,9 @@ private:
     std::vector<int> FWidths;  // remembered widths by grid column; grows with the columns
 
     // Counters.
-    int FColumnCount = 0;
-    int FComputeCount = 0;
     int FRowsLastCommand = 0;
     int FRowsResultSet = 0;
     int FRowsFetched = 0;
-    CS_INT FReturnStatus = 0;
     bool FAfterStatus = false;      // the results of a procedure's end follow
     bool FCountWritten = false;     // the command's rows-affected line is out (MaxRows, a change)
 
@@ -334,15 +340,9 @@ private:
     bool FStopping = false;   // the grid is going: nothing more reaches it
     bool FSheetUpdating = false;
 
-    std::unique_ptr<TCSRecordDataManager> FRecords;
-    std::unique_ptr<TCSRecordDataManager> FParamRecords;
-    std::unique_ptr<TCSRecordDataManager> FComputeRecords;
-    std::unique_ptr<TCSColumnDataManager> FColumns;
-    std::unique_ptr<TCSColumnDataManager> FParamColumns;
-    std::unique_ptr<TCSComputeColumnDataManager> FComputeColumns;
+    // What the server returns, in the row holders: result columns, output
+    // parameters, compute columns.
+    TCTResults FResults{FCommand, *this};
 };
-
-// The name of a compute operator ("sum", "avg", "count", "min", "max"; "" for others).
-std::string ComputeOperatorText(CS_INT Operator);
 
 } // namespace tarnix

@@ -58,8 +58,9 @@ void TCTLibGridEngine::WriteHeader() {
     if (FShowHeader) {
         CellAt(0, FWriteRow, " ");
         int Total = 0;
-        for (int I = 1; I <= FColumns->Count(); ++I) {
-            const std::string& Name = FColumns->Items(I - 1)->Name;
+        const TCSColumnDataManager& Columns = FResults.Columns();
+        for (int I = 1; I <= Columns.Count(); ++I) {
+            const std::string& Name = Columns.Items(I - 1)->Name;
             CellAt(I, FWriteRow, Name);
             Widen(I, static_cast<int>(Name.size()) * CharWidth);
             Total += static_cast<int>(Name.size());
@@ -81,8 +82,9 @@ void TCTLibGridEngine::WriteRow() {
         CellAt(0, Row, " ");
     }
     if (SheetColWidth(0) != FLineNumLength * CharWidth + 5) SetSheetColWidth(0, FLineNumLength * CharWidth + 5);
-    for (int I = 1; I <= FRecords->Count(); ++I) {
-        const TCSRecordData* Holder = FRecords->Items(I - 1);
+    const TCSRecordDataManager& Records = FResults.Records();
+    for (int I = 1; I <= Records.Count(); ++I) {
+        const TCSRecordData* Holder = Records.Items(I - 1);
         // A returned length below 2 (the terminator alone, or nothing) is a null or an empty value.
         const bool Null = Holder->DataLength < 2;
         std::string Value = Null ? std::string() : Holder->ValueText;
@@ -103,8 +105,8 @@ void TCTLibGridEngine::WriteCompute() {
     if (!FShowComputes) return;
     // Each aggregate takes two lines in the column it is over: its operator's
     // name, then its value. Two aggregates of one column stay apart.
-    for (int J = 1; J <= FComputeColumns->Count(); ++J) {
-        const CS_INT Column = FComputeColumns->Items(J - 1)->ColumnId;
+    for (int J = 1; J <= FResults.ComputeColumns().Count(); ++J) {
+        const CS_INT Column = FResults.ComputeColumn(J).ColumnId;
         if (Column < 1) continue;
         const std::string Name = ComputeOperatorName(J);
         std::string Value = ComputeAsString(J);
@@ -138,7 +140,7 @@ void TCTLibGridEngine::WriteReturnStatus() {
         SetSheetRowCount(SheetRowCount() - 1);
         --FWriteRow;
     }
-    const std::string Text = rtl::Format(SGridReturnStatus, {static_cast<int>(FReturnStatus)});
+    const std::string Text = rtl::Format(SGridReturnStatus, {static_cast<int>(FResults.ReturnStatus())});
     CellAt(1, FWriteRow, Text);
     Widen(1, static_cast<int>(Text.size()) * CharWidth);
     SetSheetRowCount(SheetRowCount() + 2);

@@ -24,12 +24,6 @@ namespace {
 
 const char* const CRLF = "\r\n";
 
-std::string MsgText(const char* Buffer, CS_INT Length, std::size_t Capacity) {
-    std::size_t N = strnlen(Buffer, Capacity);
-    if (Length >= 0 && static_cast<std::size_t>(Length) < N) N = static_cast<std::size_t>(Length);
-    return std::string(Buffer, N);
-}
-
 // The Out conversion never takes less than this (the width the copy always had).
 constexpr CS_INT MinConvBuffer = 1024;
 
@@ -96,11 +90,11 @@ void HandleBulkMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLIE
     std::string Info;
     for (CS_INT I = 1; I <= ServerCount; ++I) {
         if (ct_diag(Connection, CS_GET, CS_SERVERMSG_TYPE, I, &SrvMsg) != CS_SUCCEED) break;
-        const std::string Text = MsgText(SrvMsg.text, SrvMsg.textlen, sizeof(SrvMsg.text));
+        const std::string Text = FieldText(SrvMsg.text, SrvMsg.textlen, sizeof(SrvMsg.text));
         const bool LookedAt = (SrvMsg.severity > 3 && !IsExcludedMessage(SrvMsg.msgnumber) && !IsBlankStr(Text)) ||
                               IsServerError(SrvMsg.msgnumber);
         if (!LookedAt) continue;
-        const std::string Server = MsgText(SrvMsg.svrname, SrvMsg.svrnlen, sizeof(SrvMsg.svrname));
+        const std::string Server = FieldText(SrvMsg.svrname, SrvMsg.svrnlen, sizeof(SrvMsg.svrname));
         if (SrvMsg.severity > 10) {
             const std::string ErrorText = "Server   : " + Server + CRLF + "Message  : " +
                                           rtl::IntToStr(SrvMsg.msgnumber) + CRLF + "Severity : " +
@@ -165,14 +159,7 @@ TCTLibBaseBulk::~TCTLibBaseBulk() {
     if (FDatabase) FDatabase->RemoveFreeNotification(this);
 }
 
-void TCTLibBaseBulk::SetDatabase(TCTLibDatabase* Value) { SetDatabaseLink(FDatabase, Value); }
-
-void TCTLibBaseBulk::SetDatabaseLink(TCTLibDatabase*& Link, TCTLibDatabase* Value) {
-    if (Value == Link) return;
-    if (Link) Link->RemoveFreeNotification(this);
-    Link = Value;
-    if (Link) Link->FreeNotification(this);
-}
+void TCTLibBaseBulk::SetDatabase(TCTLibDatabase* Value) { LinkDatabase(FDatabase, Value, this); }
 
 bool TCTLibBaseBulk::IsRemoved(const TCTLibDatabase* Db, const rtl::TComponent* Removed) {
     // Compared as addresses only: the removed component is being destroyed.
@@ -284,12 +271,12 @@ void TCTLibBaseBulk::ReportCopyError(int Kind, int Record, const std::string& Me
     std::string Text;
     if (Message.empty()) {
         const CS_SERVERMSG& Last = FMessages.LastServerMsg;
-        std::string Detail = MsgText(Last.text, Last.textlen, sizeof(Last.text));
+        std::string Detail = FieldText(Last.text, Last.textlen, sizeof(Last.text));
         // A failure of the library itself brings no server text: say what it reported.
         if (Detail.empty()) {
             for (const CS_CLIENTMSG* Cli : {&FTargetCliMsg, &FSourceCliMsg})
                 if (Detail.empty())
-                    Detail = MsgText(Cli->msgstring, Cli->msgstringlen, sizeof(Cli->msgstring));
+                    Detail = FieldText(Cli->msgstring, Cli->msgstringlen, sizeof(Cli->msgstring));
         }
         if (Detail.empty()) Detail = "Unknown error";
         Text = "Record " + rtl::IntToStr(Record) + " - Server Message : Msg " +

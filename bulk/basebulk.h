@@ -131,8 +131,6 @@ public:
 
 protected:
     void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
-    // Points Link at Value, moving this component's free notification along.
-    void SetDatabaseLink(TCTLibDatabase*& Link, TCTLibDatabase* Value);
     // Db is the component being removed.
     static bool IsRemoved(const TCTLibDatabase* Db, const rtl::TComponent* Removed);
 

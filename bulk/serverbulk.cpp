@@ -27,7 +27,7 @@ TCTLibServerBulk::~TCTLibServerBulk() {
     if (FTargetDatabase) FTargetDatabase->RemoveFreeNotification(this);
 }
 
-void TCTLibServerBulk::SetTargetDatabase(TCTLibDatabase* Value) { SetDatabaseLink(FTargetDatabase, Value); }
+void TCTLibServerBulk::SetTargetDatabase(TCTLibDatabase* Value) { LinkDatabase(FTargetDatabase, Value, this); }
 
 void TCTLibServerBulk::SetTargetTableName(const std::string& Value) { FTargetTableName = rtl::Trim(Value); }
 

@@ -17,12 +17,7 @@ TCTLibBase::~TCTLibBase() {
     SetDatabase(nullptr);
 }
 
-void TCTLibBase::SetDatabase(TCTLibDatabase* Value) {
-    if (FDatabase == Value) return;
-    if (FDatabase) FDatabase->RemoveFreeNotification(this);
-    FDatabase = Value;
-    if (FDatabase) FDatabase->FreeNotification(this);
-}
+void TCTLibBase::SetDatabase(TCTLibDatabase* Value) { LinkDatabase(FDatabase, Value, this); }
 
 void TCTLibBase::CheckDatabase() {
     if (ComponentState().Contains(rtl::csLoading) || ComponentState().Contains(rtl::csReading)) return;

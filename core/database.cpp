@@ -65,6 +65,13 @@ TCTLibDatabase* NamedDatabase(const std::string& DbName, const rtl::TComponent* 
     return Found;
 }
 
+void LinkDatabase(TCTLibDatabase*& Link, TCTLibDatabase* Value, rtl::TComponent* Holder) {
+    if (Link == Value) return;
+    if (Link) Link->RemoveFreeNotification(Holder);
+    Link = Value;
+    if (Link) Link->FreeNotification(Holder);
+}
+
 TCTLibDatabase* PrepareAutoDatabase(TCTLibDatabase*& Auto, rtl::TComponent* Owner, std::string& DbName,
                                     bool UseDbParams, rtl::TStrings* Params) {
     if (!Auto) {

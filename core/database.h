@@ -331,6 +331,9 @@ void CheckDbName(TCTLibDatabase* Database, const std::string& DbName, rtl::TComp
 // The database DbName names, for Component: a blank name or one that finds
 // none raises (every caller goes on to use it, so it is reported here).
 TCTLibDatabase* NamedDatabase(const std::string& DbName, const rtl::TComponent* Component);
+// Points Link, a database that Holder works on, at Value: the old database
+// forgets Holder, the new one tells it (Notification) when it goes.
+void LinkDatabase(TCTLibDatabase*& Link, TCTLibDatabase* Value, rtl::TComponent* Holder);
 // Applies "NAME=value" lines to the database's properties.
 void ApplyDbParams(TCTLibDatabase* Database, rtl::TStrings* Lines);
 // A component's own database (its AutoDb): Auto is made on first use, owned

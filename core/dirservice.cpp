@@ -23,12 +23,7 @@ TCTLibDirService::~TCTLibDirService() {
     SetDatabase(nullptr);
 }
 
-void TCTLibDirService::SetDatabase(TCTLibDatabase* Value) {
-    if (FDatabase == Value) return;
-    if (FDatabase) FDatabase->RemoveFreeNotification(this);
-    FDatabase = Value;
-    if (FDatabase) FDatabase->FreeNotification(this);
-}
+void TCTLibDirService::SetDatabase(TCTLibDatabase* Value) { LinkDatabase(FDatabase, Value, this); }
 
 void TCTLibDirService::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {
     rtl::TComponent::Notification(AComponent, Operation);

@@ -61,48 +61,10 @@ std::vector<db::TParam*> ParamsInMarkerOrder(const std::string& SQL, const db::T
     return Result;
 }
 
-CS_INT DisplayWidth(const CS_DATAFMT& Fmt) {
-    CS_INT Width;
-    switch (Fmt.datatype) {
-    case CS_CHAR_TYPE: case CS_VARCHAR_TYPE: case CS_TEXT_TYPE: case CS_IMAGE_TYPE:
-    case CS_LONGCHAR_TYPE:
-        Width = Fmt.maxlength;
-        break;
-    case CS_BINARY_TYPE: case CS_VARBINARY_TYPE: case CS_LONGBINARY_TYPE:
-        // Two hexadecimal digits a byte and "0x"; never cut, or the row fails.
-        Width = 2 * Fmt.maxlength + 2;
-        break;
-    case CS_TINYINT_TYPE: case CS_BIT_TYPE: Width = 3; break;
-    case CS_SMALLINT_TYPE: Width = 6; break;
-    case CS_INT_TYPE: Width = 11; break;
-    case CS_BIGINT_TYPE: Width = 20; break;
-    case CS_REAL_TYPE: case CS_FLOAT_TYPE: case CS_MONEY_TYPE: case CS_MONEY4_TYPE: Width = 24; break;
-    case CS_DATETIME_TYPE: case CS_DATETIME4_TYPE: case CS_TIME_TYPE: Width = 30; break;
-    case CS_NUMERIC_TYPE: case CS_DECIMAL_TYPE: Width = 79; break;
-    default: Width = 12; break;
-    }
-    const CS_INT NameLen = static_cast<CS_INT>(strnlen(Fmt.name, sizeof(Fmt.name)));
-    return NameLen > Width ? NameLen : Width;
-}
-
-CS_INT BindAsText(CS_COMMAND* Command, CS_INT Item, const CS_DATAFMT& Described, TCSRecordData& Holder,
-                  CS_INT Chars) {
-    CS_DATAFMT Fmt = Described;
-    Fmt.datatype = CS_CHAR_TYPE;
-    Fmt.format = CS_FMT_NULLTERM;
-    Fmt.count = 1;
-    Fmt.maxlength = Chars + 1;
-    char* Buffer = Holder.AllocBindBuffer(Chars + 1);
-    ct_bind(Command, Item, &Fmt, Buffer, &Holder.DataLength, &Holder.Indicator);
-    return Chars + 1;
-}
-
 TCTLibExecQuery::TCTLibExecQuery(rtl::TComponent* AOwner)
     : TCTLibBase(AOwner),
       FSQL(std::make_unique<rtl::TStringList>()),
-      FParams(std::make_unique<db::TParams>(this)),
-      FRecords(std::make_unique<TCSRecordDataManager>(0)),
-      FColumns(std::make_unique<TCSColumnDataManager>(0)) {
+      FParams(std::make_unique<db::TParams>(this)) {
     FSQL->OnChange = [this](rtl::TObject*) { SQLChanged(); };
 }
 
@@ -121,9 +83,7 @@ void TCTLibExecQuery::Notification(rtl::TComponent* AComponent, rtl::TOperation 
     FContext = nullptr;
 }
 
-void TCTLibExecQuery::SetSQL(rtl::TStrings* Value) {
-    if (Value && Value->Text() != FSQL->Text()) FSQL->Assign(Value);
-}
+void TCTLibExecQuery::SetSQL(rtl::TStrings* Value) { AssignSQL(*FSQL, Value); }
 
 void TCTLibExecQuery::SetParams(db::TParams* Value) {
     if (Value) FParams->AssignValues(*Value);
@@ -197,7 +157,7 @@ void TCTLibExecQuery::ExecSQL() {
         Messages().ApplyMsgDialogs(MsgDialogs());
         Messages().ApplyShowDbMessages(ShowDbMessages());
         if (IsBlankStr(FSQL->Text())) rtl::DatabaseError(SNoSQL);
-        FRecords->FreeBindBuffers();
+        FResults.Records().FreeBindBuffers();
         if (!Db->Connected()) rtl::DatabaseError(SDatabaseClosed, this);
         PrepareCommand();
 
@@ -254,53 +214,27 @@ void TCTLibExecQuery::Send(const std::string& Text, const std::vector<db::TParam
 }
 
 void TCTLibExecQuery::ReadResults() {
-    CS_INT ResultType = 0;
-    while (ct_results(FCommand, &ResultType) == CS_SUCCEED) {
-        switch (ResultType) {
-        case CS_ROW_RESULT:
-        case CS_CURSOR_RESULT:
-            DescribeAndBind();
-            FetchRows();
-            break;
-        case CS_CMD_SUCCEED:
-            ct_res_info(FCommand, CS_ROW_COUNT, &FRowCount, CS_UNUSED, nullptr);
-            break;
-        case CS_STATUS_RESULT:
-        case CS_PARAM_RESULT:
-        case CS_COMPUTE_RESULT:
-            // Fetchable results that are not ours: cancelled, so the next
-            // ct_results reaches the rest of the batch.
-            ct_cancel(nullptr, FCommand, CS_CANCEL_CURRENT);
-            break;
-        default:
-            break;
-        }
-    }
+    // The messages are read once the batch has run to its end.
+    FResults.Run();
     HandleMessages();
 }
 
-void TCTLibExecQuery::DescribeAndBind() {
-    FNumColumns = 0;
-    ct_res_info(FCommand, CS_NUMDATA, &FNumColumns, CS_UNUSED, nullptr);
-    FRecords->FreeBuffers();
-    FColumns->Clear();
-    FRecords->Grow(FNumColumns);
-    FColumns->Grow(FNumColumns);
-    for (CS_INT I = 1; I <= FNumColumns; ++I) {
-        CS_DATAFMT Fmt{};
-        if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
-        FColumns->FillColumn(I - 1, Fmt);
-        // The display width and two bytes, text and image columns too, so a
-        // value as long as its column leaves room for the terminator.
-        BindAsText(FCommand, I, Fmt, *FRecords->Items(I - 1), DisplayWidth(Fmt) + 1);
-        SendMonitorText(Monitor(), Owner(), mkBind,
-                        "Open-Client: ct_bind - Column Name : " + std::string(Fmt.name, strnlen(Fmt.name, sizeof(Fmt.name))));
-    }
+void TCTLibExecQuery::ResultsTrace(TResultsLine Line, const std::string& Text) {
+    if (Line == rlBind) SendMonitorText(Monitor(), Owner(), mkBind, Text);
 }
 
-void TCTLibExecQuery::FetchRows() {
-    CS_INT Rows = 0;
-    while (ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) FRecords->ReadBindTexts();
+bool TCTLibExecQuery::RowResult(TCTResults& Results, CS_INT Count) {
+    FNumColumns = Count;
+    // The display width and two bytes, text and image columns too, so a
+    // value as long as its column leaves room for the terminator.
+    Results.BindRow(Count, [](const CS_DATAFMT& Fmt) { return DisplayWidth(Fmt) + 1; });
+    while (Results.FetchRow(false) == CS_SUCCEED) Results.Records().ReadBindTexts();
+    return true;
+}
+
+bool TCTLibExecQuery::CommandSucceeded(TCTResults&, CS_INT Count) {
+    FRowCount = Count;
+    return true;
 }
 
 void TCTLibExecQuery::BindParams(const std::vector<db::TParam*>& Bound) {
@@ -333,64 +267,6 @@ const auto PublishedExecQuery = rtl::TPublished<Q, TCTLibBase>("TCTLibExecQuery"
 
 } // namespace
 
-namespace {
-
-bool IsTextOrImageType(CS_INT Type) { return Type == CS_TEXT_TYPE || Type == CS_IMAGE_TYPE; }
-
-} // namespace
-
-CS_INT BindColumnAsText(CS_COMMAND* Command, CS_INT Item, const CS_DATAFMT& Described, TCSRecordData& Holder) {
-    const CS_INT Length = IsTextOrImageType(Described.datatype) ? Described.maxlength : DisplayWidth(Described);
-    return BindAsText(Command, Item, Described, Holder, Length);
-}
-
-std::string ColumnNameOf(const CS_DATAFMT& Fmt) { return std::string(Fmt.name, strnlen(Fmt.name, sizeof(Fmt.name))); }
-
-void ReformatDateTimes(CS_CONTEXT* Context, TCSRecordDataManager& Records, const TCSColumnDataManager& Columns) {
-    for (int I = 0; I < Records.Count() && I < Columns.Count(); ++I) {
-        const std::string Type = SybTypeName(Columns.Items(I)->DataType);
-        if (Type != "datetime" && Type != "smalldatetime") continue;
-        TCSRecordData* Holder = Records.Items(I);
-        const std::string Text = rtl::Trim(Holder->ValueText);
-        if (Text.empty()) continue;
-        CS_DATAFMT Src{};
-        Src.datatype = CS_CHAR_TYPE;
-        Src.maxlength = static_cast<CS_INT>(Text.size());
-        CS_DATAFMT Dest{};
-        Dest.datatype = CS_DATETIME_TYPE;
-        Dest.maxlength = sizeof(CS_DATETIME);
-        CS_DATETIME Value{};
-        CS_INT Length = 0;
-        if (cs_convert(Context, &Src, Text.c_str(), &Dest, &Value, &Length) != CS_SUCCEED) continue;
-        // Whole seconds, as the class library's short format shows them; the
-        // row holders' conversion places a time before 1900 right (a day and
-        // a time summed count it back from the day).
-        Value.dttime = Value.dttime / 300 * 300;
-        Holder->ValueText = rtl::DateTimeToStr(CSDateTimeToDateTime(Value));
-    }
-}
-
-void ReadComputeInfo(CS_COMMAND* Command, TCSComputeColumnDataManager& Columns, int Count) {
-    for (int J = 1; J <= Count; ++J) {
-        TCSComputeColumnData* C = Columns.Items(J - 1);
-        ct_compute_info(Command, CS_COMP_OP, J, &C->Operator, CS_UNUSED, nullptr);
-        ct_compute_info(Command, CS_COMP_COLID, J, &C->ColumnId, CS_UNUSED, nullptr);
-    }
-}
-
-void FetchReturnStatus(CS_COMMAND* Command, CS_INT& Status) {
-    CS_DATAFMT Fmt{};
-    ct_describe(Command, 1, &Fmt);
-    Fmt.datatype = CS_INT_TYPE;
-    Fmt.maxlength = sizeof(CS_INT);
-    Fmt.format = CS_FMT_UNUSED;
-    Fmt.count = 1;
-    Status = 0;
-    ct_bind(Command, 1, &Fmt, &Status, nullptr, nullptr);
-    CS_INT Rows = 0;
-    ct_fetch(Command, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
-}
-
 void CancelAndDrop(CS_COMMAND*& Command) {
     if (!Command) return;
     ct_cancel(nullptr, Command, CS_CANCEL_ALL);
@@ -404,24 +280,6 @@ bool TakeCommand(TCTLibDatabase* Db, CS_COMMAND*& Command, CS_CONNECTION*& Conne
     if (Connection && ct_cmd_alloc(Connection, &Command) == CS_SUCCEED) return true;
     Command = nullptr;
     return false;
-}
-
-int ReadParamResult(CS_COMMAND* Command, TCSRecordDataManager& Records, TCSColumnDataManager& Columns) {
-    CS_INT Count = 0;
-    ct_res_info(Command, CS_NUMDATA, &Count, CS_UNUSED, nullptr);
-    Records.FreeBuffers();
-    Records.Grow(Count);
-    Columns.Clear();
-    Columns.Grow(Count);
-    for (int I = 1; I <= Count; ++I) {
-        CS_DATAFMT Fmt{};
-        if (ct_describe(Command, I, &Fmt) != CS_SUCCEED) break;
-        BindColumnAsText(Command, I, Fmt, *Records.Items(I - 1));
-        Columns.FillColumn(I - 1, Fmt);
-    }
-    CS_INT Rows = 0;
-    while (ct_fetch(Command, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) Records.ReadBindTexts();
-    return Count;
 }
 
 void CancelForServer(CS_COMMAND* Command, bool AnywhereRule, CS_INT CancelType) {
@@ -443,15 +301,6 @@ bool ConnectForRun(TCTLibDatabase* Db, bool AutoConnect, bool Raise) {
     if (Raise) rtl::DatabaseError(Text);
     ui::MessageBox(Text, SCTLibErrorCaption, ui::MB_OK_ | ui::MB_ICONERROR_);
     return false;
-}
-
-std::string ColumnTraceText(int Item, const TCSColumnData& Column, const TCSRecordData& Holder) {
-    std::string Text = "Column = " + rtl::IntToStr(Item) + ", Name = " + Column.Name + ", Type = " +
-                       SybTypeName(Column.DataType) + ", Precision = " + rtl::IntToStr(Column.Precision) +
-                       ", Scale = " + rtl::IntToStr(Column.Scale);
-    if (IsTextOrImageType(Column.DataType)) Text += ", Data = <" + SybTypeName(Column.DataType) + ">";
-    else Text += ", Data = " + Holder.ValueText;
-    return Text;
 }
 
 } // namespace tarnix

@@ -8,6 +8,7 @@
 
 #include "core/base.h"
 #include "core/msghandler.h"
+#include "core/results.h"
 #include "core/rowdata.h"
 #include "db/params.h"
 #include "openclient/ctpublic.h"
@@ -15,7 +16,7 @@
 
 namespace tarnix {
 
-class TCTLibExecQuery : public TCTLibBase, public ICTMessageSink {
+class TCTLibExecQuery : public TCTLibBase, public ICTMessageSink, private ICTResultsVisitor {
 public:
     // The CS_CURSOR_ROWS value of statements sent through a cursor.
     static constexpr CS_INT CursorRows = 15;
@@ -53,8 +54,8 @@ public:
     CS_INT RowCount() const { return FRowCount; }
     CS_INT NumColumns() const { return FNumColumns; }
     const std::string& CursorName() const { return FCursorName; }
-    TCSRecordDataManager& Records() { return *FRecords; }
-    TCSColumnDataManager& Columns() { return *FColumns; }
+    TCSRecordDataManager& Records() { return FResults.Records(); }
+    TCSColumnDataManager& Columns() { return FResults.Columns(); }
 
     // ICTMessageSink
     TCTMessageState& MessageState() override { return Messages(); }
@@ -72,8 +73,6 @@ private:
     void Send(const std::string& Text, const std::vector<db::TParam*>& Bound);
     void BindParams(const std::vector<db::TParam*>& Bound);
     void ReadResults();
-    void DescribeAndBind();
-    void FetchRows();
     void HandleMessages();
     // Forgets a command whose connection has been dropped since it was taken.
     void ForgetDroppedCommand();
@@ -96,8 +95,17 @@ private:
     std::string FCursorName;
     CS_INT FRowCount = 0;
     CS_INT FNumColumns = 0;
-    std::unique_ptr<TCSRecordDataManager> FRecords;
-    std::unique_ptr<TCSColumnDataManager> FColumns;
+    TCTResults FResults{FCommand, *this};
+
+    // ICTResultsVisitor: every row is read, the last one kept; what the
+    // server returns besides rows and counts is not the runner's.
+    void ResultsTrace(TResultsLine Line, const std::string& Text) override;
+    bool RowResult(TCTResults& Results, CS_INT Count) override;
+    void ComputeResult(TCTResults& Results) override { Results.CancelCurrent(); }
+    void StatusResult(TCTResults& Results) override { Results.CancelCurrent(); }
+    void ParamResult(TCTResults& Results) override { Results.CancelCurrent(); }
+    void FormatResult(TCTResults&) override {}
+    bool CommandSucceeded(TCTResults& Results, CS_INT Count) override;
 };
 
 // The SQL text with every whole ":Name" marker outside literals and comments
@@ -109,34 +117,6 @@ std::string ReplaceParamMarker(const std::string& SQL, const std::string& Name, 
 // follow in their own order.
 std::vector<db::TParam*> ParamsInMarkerOrder(const std::string& SQL, const db::TParams& Params);
 
-// The width a column's value takes as text.
-CS_INT DisplayWidth(const CS_DATAFMT& Fmt);
-
-// Binds result column Item as zero-terminated text of up to Chars characters
-// into Holder's bind buffer, with its data length and indicator; returns the
-// buffer's size (Chars + 1).
-CS_INT BindAsText(CS_COMMAND* Command, CS_INT Item, const CS_DATAFMT& Described, TCSRecordData& Holder,
-                  CS_INT Chars);
-
-// Binds result column Item as text of its display width, a text or image
-// column of its described length; returns the buffer's size.
-CS_INT BindColumnAsText(CS_COMMAND* Command, CS_INT Item, const CS_DATAFMT& Described, TCSRecordData& Holder);
-
-// A described column's name.
-std::string ColumnNameOf(const CS_DATAFMT& Fmt);
-
-// Shows the datetime and smalldatetime values of a fetched row in whole
-// seconds, in the class library's short format.
-void ReformatDateTimes(CS_CONTEXT* Context, TCSRecordDataManager& Records, const TCSColumnDataManager& Columns);
-
-// Reads the operator and the column of each of Count compute columns of the
-// current compute result.
-void ReadComputeInfo(CS_COMMAND* Command, TCSComputeColumnDataManager& Columns, int Count);
-
-// Binds Status to the current return status result and fetches its value
-// (0 when it cannot).
-void FetchReturnStatus(CS_COMMAND* Command, CS_INT& Status);
-
 // Cancels everything pending on Command and drops it: nothing of a command
 // thrown away may stay pending, or its stream would keep the connection busy
 // for every later command. A null Command is left alone.
@@ -147,10 +127,6 @@ void CancelAndDrop(CS_COMMAND*& Command);
 // fails.
 bool TakeCommand(TCTLibDatabase* Db, CS_COMMAND*& Command, CS_CONNECTION*& Connection, CS_CONTEXT*& Context);
 
-// Describes, binds as text and fetches the current parameter result into
-// Records and Columns (made anew); returns the number of parameters.
-int ReadParamResult(CS_COMMAND* Command, TCSRecordDataManager& Records, TCSColumnDataManager& Columns);
-
 // Cancels Command the way its server family wants: AnywhereRule reads the
 // results to their end and cancels the current one; otherwise ct_cancel with
 // CancelType.
@@ -160,8 +136,5 @@ void CancelForServer(CS_COMMAND* Command, bool AnywhereRule, CS_INT CancelType);
 // connected. A login that fails raises when Raise, else is shown in a message
 // box and false comes back (the run does nothing).
 bool ConnectForRun(TCTLibDatabase* Db, bool AutoConnect, bool Raise);
-
-// The monitor's line for column Item (from 1) of a fetched row.
-std::string ColumnTraceText(int Item, const TCSColumnData& Column, const TCSRecordData& Holder);
 
 } // namespace tarnix

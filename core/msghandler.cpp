@@ -15,12 +15,6 @@ namespace {
 
 const char* const CRLF = "\r\n";
 
-std::string Text(const char* Buffer, CS_INT Length, std::size_t Capacity) {
-    std::size_t N = strnlen(Buffer, Capacity);
-    if (Length >= 0 && static_cast<std::size_t>(Length) < N) N = static_cast<std::size_t>(Length);
-    return std::string(Buffer, N);
-}
-
 std::function<void(const TMessageWindowRecord&)>& WindowHook() {
     static std::function<void(const TMessageWindowRecord&)> Hook;
     return Hook;
@@ -70,6 +64,12 @@ struct Handler {
 
 } // namespace
 
+std::string FieldText(const char* Buffer, CS_INT Length, std::size_t Capacity) {
+    std::size_t N = strnlen(Buffer, Capacity);
+    if (Length >= 0 && static_cast<std::size_t>(Length) < N) N = static_cast<std::size_t>(Length);
+    return std::string(Buffer, N);
+}
+
 bool IsExcludedMessage(CS_INT Number) { return Number == 2401 || Number == 2409 || Number == 5701; }
 
 bool IsServerError(CS_INT Number) { return Number >= 1000 && !IsExcludedMessage(Number); }
@@ -100,11 +100,11 @@ void HandleCTLibMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLI
     CS_SERVERMSG ServerError{};
     for (CS_INT I = 1; I <= ServerCount; ++I) {
         if (ct_diag(Connection, CS_GET, CS_SERVERMSG_TYPE, I, &SrvMsg) != CS_SUCCEED) break;
-        const std::string MsgText = Text(SrvMsg.text, SrvMsg.textlen, sizeof(SrvMsg.text));
+        const std::string MsgText = FieldText(SrvMsg.text, SrvMsg.textlen, sizeof(SrvMsg.text));
         const bool Reported = (SrvMsg.severity >= 4 && !IsExcludedMessage(SrvMsg.msgnumber) && !IsBlankStr(MsgText)) ||
                               IsServerError(SrvMsg.msgnumber);
         if (!Reported) continue;
-        const std::string Server = Text(SrvMsg.svrname, SrvMsg.svrnlen, sizeof(SrvMsg.svrname));
+        const std::string Server = FieldText(SrvMsg.svrname, SrvMsg.svrnlen, sizeof(SrvMsg.svrname));
         if (SrvMsg.severity > 10) {
             std::string LinePart;
             if (Lines && SrvMsg.msgnumber != 4002) LinePart = "Line     : " + rtl::IntToStr(SrvMsg.line) + CRLF;
@@ -121,11 +121,11 @@ void HandleCTLibMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLI
     bool HaveClientError = false;
     std::string ClientErrorText;
     if (ClientCount > 0 && ct_diag(Connection, CS_GET, CS_CLIENTMSG_TYPE, ClientCount, &CliMsg) == CS_SUCCEED) {
-        const std::string MsgText = Text(CliMsg.msgstring, CliMsg.msgstringlen, sizeof(CliMsg.msgstring));
+        const std::string MsgText = FieldText(CliMsg.msgstring, CliMsg.msgstringlen, sizeof(CliMsg.msgstring));
         if (CliMsg.severity > 2 && !IsBlankStr(MsgText)) {
             ClientErrorText = "Message  : " + rtl::IntToStr(CliMsg.msgnumber) + CRLF + "Severity : " +
                               rtl::IntToStr(CliMsg.severity) + CRLF + CRLF + MsgText + CRLF +
-                              Text(CliMsg.osstring, CliMsg.osstringlen, sizeof(CliMsg.osstring));
+                              FieldText(CliMsg.osstring, CliMsg.osstringlen, sizeof(CliMsg.osstring));
             HaveClientError = true;
         }
     }

@@ -2,6 +2,7 @@
 // connection after a sequence of Client-Library calls, and showing, routing
 // or raising them.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,6 +44,10 @@ inline constexpr const char SCTLibMessageCaption[] = "CT-Library message";
 inline constexpr const char SCTLibErrorCaption[] = "CT-Library error";
 // The bottom panel of the error window: red 153, green 6, blue 57.
 inline constexpr ui::TColor ErrorPanelColor = 153 | (6 << 8) | (57 << 16);
+
+// The text of a fixed-size field of an Open Client record (a message's text,
+// a server's name): at most Length bytes of Buffer's Capacity, up to its first NUL.
+std::string FieldText(const char* Buffer, CS_INT Length, std::size_t Capacity);
 
 // Server messages that are never shown: 2401, 2409 and 5701 (change of database).
 bool IsExcludedMessage(CS_INT Number);

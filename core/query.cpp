@@ -46,13 +46,6 @@ TCTLibCustomQuery::TCTLibCustomQuery(rtl::TComponent* AOwner)
       FSQL(std::make_unique<rtl::TStringList>()),
       FParams(std::make_unique<db::TParams>(this)),
       FProcText(std::make_unique<rtl::TStringList>()),
-      FRecords(std::make_unique<TCSRecordDataManager>(0)),
-      FParamRecords(std::make_unique<TCSRecordDataManager>(0)),
-      FComputeRecords(std::make_unique<TCSRecordDataManager>(0)),
-      FColumns(std::make_unique<TCSColumnDataManager>(0)),
-      FParamColumns(std::make_unique<TCSColumnDataManager>(0)),
-      FComputeDescriptions(std::make_unique<TCSColumnDataManager>(0)),
-      FComputeColumns(std::make_unique<TCSComputeColumnDataManager>(0)),
       FHistory(std::make_unique<rtl::TMemoryStream>()) {
     // Prepared-statement ids are per connection at the server: each query has its own.
     FPrepId = "PrepId" + rtl::IntToStr(++Serial());
@@ -88,12 +81,7 @@ TCTLibEnhQuery::TCTLibEnhQuery(rtl::TComponent* AOwner) : TCTLibCustomQuery(AOwn
 
 // ---- Properties ------------------------------------------------------------------
 
-void TCTLibCustomQuery::SetDatabase(TCTLibDatabase* Value) {
-    if (FDatabase == Value) return;
-    if (FDatabase) FDatabase->RemoveFreeNotification(this);
-    FDatabase = Value;
-    if (FDatabase) FDatabase->FreeNotification(this);
-}
+void TCTLibCustomQuery::SetDatabase(TCTLibDatabase* Value) { LinkDatabase(FDatabase, Value, this); }
 
 void TCTLibCustomQuery::SetAutoDb(bool Value) {
     FAutoDb = Value;
@@ -105,17 +93,7 @@ void TCTLibCustomQuery::SetAutoDbParams(rtl::TStrings* Value) {
     else FAutoDbParams->Clear();
 }
 
-void TCTLibCustomQuery::SetSQL(rtl::TStrings* Value) {
-    if (!Value || Value->Text() == FSQL->Text()) return;
-    FSQL->BeginUpdate();
-    try {
-        FSQL->Assign(Value);
-    } catch (...) {
-        FSQL->EndUpdate();
-        throw;
-    }
-    FSQL->EndUpdate();
-}
+void TCTLibCustomQuery::SetSQL(rtl::TStrings* Value) { AssignSQL(*FSQL, Value); }
 
 void TCTLibCustomQuery::SetParams(db::TParams* Value) {
     if (Value) FParams->AssignValues(*Value);
@@ -333,8 +311,7 @@ int TCTLibCustomQuery::Execute() {
     if (!Db->Connected()) rtl::DatabaseError(SDatabaseClosed, this);
     SetCancelMode();
 
-    if (FRowsLastCommand > 0) FRecords->FreeBindBuffers();
-    FColumnCount = 0;
+    if (FRowsLastCommand > 0) FResults.Records().FreeBindBuffers();
     FHistory->Clear();
     FHistoryRowSize = 0;
     // A statement prepared by an earlier run whose results were not read to
@@ -344,17 +321,13 @@ int TCTLibCustomQuery::Execute() {
 
     SetMsgText("");
     SetErrText("");
-    FComputeColumns->Clear();
-    FComputeDescriptions->Clear();
-    FComputeRecords->FreeBuffers();
-    FComputeCount = 0;
+    FResults.ClearComputes();
     SetMsgRecord(CS_SERVERMSG{});
 
     if (!FPrepared) FCursorName = MakeCursorName("cur1");
 
-    FReturnStatus = 0;
+    FResults.Reset();
     FReturnStatusRead = false;
-    FRowsCounted = false;
     FReadingStatus = false;
     FEndOfCommand = false;
     FMessages.ApplyShowDbMessages(ShowDbMessages());
@@ -362,14 +335,8 @@ int TCTLibCustomQuery::Execute() {
     if (auto* Taker = dynamic_cast<ICTQueryOwner*>(Owner()); Taker && Taker->QueryNoRaise()) FRaise = false;
 
     FRowsLastCommand = 0;
-    FTotalRows = 0;
-    FCurrentRow = 0;
     FRowsFetched = 0;
-    FExecuting = true;
-    if (rtl::Trim(FSQL->Text()).empty()) {
-        FExecuting = false;
-        rtl::DatabaseError(SNoSQL, this);
-    }
+    if (rtl::Trim(FSQL->Text()).empty()) rtl::DatabaseError(SNoSQL, this);
 
     NewCommand(FCommand);
 
@@ -407,11 +374,7 @@ int TCTLibCustomQuery::SendCommand(const std::string& Text) {
             Trace(mkExecute, "SQL Execute: " + Text);
             ct_send(FCommand);
             CheckMessages(FRaise);
-            if (FCancelMode == 0) {
-                // The declare's, the row count's and the open's own results.
-                CS_INT ResultType = 0;
-                for (int I = 0; I < 4; ++I) ct_results(FCommand, &ResultType);
-            }
+            if (FCancelMode == 0) SkipCursorResults(FCommand);
         } else if (FPrepared) {
             ct_dynamic(FCommand, CS_EXECUTE, FPrepId.c_str(), CS_NULLTERM, nullptr, CS_UNUSED);
             BindParams(FCommand);

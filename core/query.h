@@ -10,6 +10,7 @@
 #include "core/ctlibtypes.h"
 #include "core/msghandler.h"
 #include "core/msgsettings.h"
+#include "core/results.h"
 #include "core/rowdata.h"
 #include "db/params.h"
 #include "openclient/ctpublic.h"
@@ -34,7 +35,10 @@ public:
 // What a query sends: its SQL text, a procedure call, or a whole table.
 enum TCTQueryKind { qkSQL = 0, qkProcedure = 1, qkTable = 2 };
 
-class TCTLibCustomQuery : public rtl::TComponent, public TCTMessageSettings, public ICTMessageSink {
+class TCTLibCustomQuery : public rtl::TComponent,
+                          public TCTMessageSettings,
+                          public ICTMessageSink,
+                          private ICTResultsVisitor {
 public:
     explicit TCTLibCustomQuery(rtl::TComponent* AOwner);
     ~TCTLibCustomQuery() override;
@@ -96,7 +100,7 @@ public:
     // Columns and compute columns count from 1; an index outside them raises.
     std::string FieldAsString(int I) const;
     // The columns described so far (the accessors below describe when there are none).
-    int ColumnCount() const { return FColumns->Count(); }
+    int ColumnCount() const { return FResults.Columns().Count(); }
     std::string ColumnName(int I);
     CS_INT ColumnType(int I);
     CS_INT ColumnStatus(int I);
@@ -110,7 +114,7 @@ public:
     // Describes the SQL's result columns through a read-only cursor, without rows.
     void DescribeColumns();
 
-    int ComputeColumnCount() const { return FComputeColumns->Count(); }
+    int ComputeColumnCount() const { return FResults.ComputeColumns().Count(); }
     std::string ComputeColumnName(int I) const;
     CS_INT ComputeColumnId(int I) const;
     CS_INT ComputeColumnOperator(int I) const;
@@ -119,14 +123,14 @@ public:
     std::string ComputeAsString(int I) const;
 
     // The output parameters the server returned last, in order.
-    int ReturnParamCount() const { return FParamRecords->Count(); }
+    int ReturnParamCount() const { return FResults.ParamRecords().Count(); }
     std::string ReturnParamName(int I) const;
     std::string ReturnParamAsString(int I) const;
     std::string ReturnParamTypeName(int I) const;
 
     // Rows of the last command.
     int RowCount() const { return FRowsLastCommand; }
-    int ReturnStatus() const { return FReturnStatus; }
+    int ReturnStatus() const { return FResults.ReturnStatus(); }
     bool ReturnStatusRead() const { return FReturnStatusRead; }
     bool Prepared() const { return FPrepared; }
 
@@ -221,21 +225,27 @@ private:
     void ApplyAutoDb();
 
     int ResultsLoop();
-    void BindColumns(int Count);
-    void BindComputeColumns(int Count);
-    void ReadComputeRow();
     // 1: a row; 0: none (an error, MaxRows, a return status); EndOfRows: the
     // row result has ended and the results that follow are to be read.
     static constexpr int EndOfRows = -1;
     int FetchRow();
-    void ReadReturnStatus();
-    void ReadReturnParams();
+    void ReadReturnStatus(TCTResults& Results);
     void ReadTextImage(int I);
-    void ReformatDateTimes();
     void WriteHistory();
     void TraceRow();
     void FinishCommand(CS_INT RowCount);
-    TCSColumnData& Column(int I);
+    const TCSColumnData& Column(int I);
+
+    // ICTResultsVisitor: the loop stops at each row result, whose rows Next reads.
+    void ResultsRead(TCTResults& Results) override;
+    void ResultsTrace(TResultsLine Line, const std::string& Text) override;
+    bool RowResult(TCTResults& Results, CS_INT Count) override;
+    void ComputeResult(TCTResults& Results) override;
+    void StatusResult(TCTResults& Results) override;
+    void ParamResult(TCTResults& Results) override;
+    bool CommandSucceeded(TCTResults& Results, CS_INT Count) override;
+    bool CommandDone(TCTResults& Results) override;
+    bool CommandFailed(TCTResults& Results) override;
 
     // Properties.
     std::string FAbout;
@@ -279,36 +289,24 @@ private:
     std::string FSendText;
     TCTLibDatabase* FAutoDatabase = nullptr;   // owned as a component
 
-    // Row holders: regular columns; returned parameters; compute columns.
-    std::unique_ptr<TCSRecordDataManager> FRecords;
-    std::unique_ptr<TCSRecordDataManager> FParamRecords;
-    std::unique_ptr<TCSRecordDataManager> FComputeRecords;
-    std::unique_ptr<TCSColumnDataManager> FColumns;
-    std::unique_ptr<TCSColumnDataManager> FParamColumns;
-    std::unique_ptr<TCSColumnDataManager> FComputeDescriptions;
-    std::unique_ptr<TCSComputeColumnDataManager> FComputeColumns;
+    // What the server returns, in the row holders: regular columns,
+    // returned parameters, compute columns.
+    TCTResults FResults{FCommand, *this};
 
     std::unique_ptr<rtl::TMemoryStream> FHistory;
     std::vector<int> FHistoryFields;   // bytes of each column's text field
     int FHistoryRowSize = 0;
 
-    int FColumnCount = 0;
-    int FComputeCount = 0;
     int FRowsLastCommand = 0;
-    int FTotalRows = 0;
-    int FCurrentRow = 0;
     int FRowsFetched = 0;
-    bool FExecuting = false;
     bool FRowsPending = false;
     bool FFetchRows = false;
     bool FReturnStatusRead = false;
-    bool FRowsCounted = false;
     bool FReadingStatus = false;
     bool FEndOfCommand = false;
     bool FPrepared = false;
     bool FUnpreparing = false;
     int FCancelMode = 0;
-    CS_INT FReturnStatus = 0;
     bool FRaise = true;
 };
 

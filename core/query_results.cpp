@@ -2,6 +2,7 @@
 // returns: the results loop, binding rows and compute rows into the row
 // holders, fetching with its events and limits, the return status and output
 // parameters, the describe step and the column accessors.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -9,244 +10,132 @@
 #include "core/execquery.h"
 #include "core/monitor.h"
 #include "core/query.h"
+#include "core/results.h"
 #include "core/texts.h"
 #include "rtl/sysutils.h"
 
 namespace tarnix {
 
-namespace {
-
-[[noreturn]] void IndexError(int I) { throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {I})); }
-
-} // namespace
-
 // ---- Results loop ---------------------------------------------------------------
 
 int TCTLibCustomQuery::ResultsLoop() {
-    // The end of a command (CS_CMD_DONE) and the end of a row result's rows
-    // start the loop over for the results that follow: in a loop, not by a
-    // call, or a batch of thousands of statements runs the stack out.
-    for (;;) {
-        if (!FCommand) return 0;
-        bool Again = false;
-        CS_INT ResultType = 0;
-        CS_RETCODE R;
-        try {
-            R = ct_results(FCommand, &ResultType);
-            CheckMessages(FRaise);
-        } catch (...) {
-            if (FPrepared) {
-                try {
-                    UnPrepare();
-                } catch (...) {
-                    // The first failure is the one to report.
-                }
-            }
-            CancelQuery(CS_CANCEL_ALL);
-            throw;
-        }
-        while (R == CS_SUCCEED) {
-            switch (ResultType) {
-            case CS_ROW_RESULT:
-            case CS_CURSOR_RESULT: {
-                CS_INT Count = 0;
-                ct_res_info(FCommand, CS_NUMDATA, &Count, CS_UNUSED, nullptr);
-                FColumnCount = Count;
-                Trace(mkFetch, "Open-Client: ct_res_info(CS_NUMDATA) - Number of columns : " + rtl::IntToStr(Count));
-                if (!FTextImage) {
-                    BindColumns(Count);
-                } else {
-                    // Each fetch describes and reads its columns itself.
-                    FRecords->FreeBuffers();
-                    FRecords->Grow(Count);
-                    FColumns->Clear();
-                    FColumns->Grow(Count);
-                }
-                // The rows are read one per Next; the results after them come
-                // when this result ends.
-                const int Fetched = FetchRow();
-                if (Fetched != EndOfRows) return Fetched;
-                Again = true;
-                break;
-            }
-            case CS_COMPUTE_RESULT:
-                ReadComputeRow();
-                break;
-            case CS_STATUS_RESULT:
-                FReadingStatus = true;
-                try {
-                    ReadReturnStatus();
-                } catch (...) {
-                    FReadingStatus = false;
-                    throw;
-                }
-                FReadingStatus = false;
-                break;
-            case CS_PARAM_RESULT:
-                // Output parameters, after a return status or on their own: they
-                // reach Params either way.
-                ReadReturnParams();
-                break;
-            case CS_MSG_RESULT:
-            case CS_COMPUTEFMT_RESULT:
-            case CS_DESCRIBE_RESULT: {
-                CS_INT Rows = 0;
-                while (ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
-                }
-                break;
-            }
-            case CS_ROWFMT_RESULT:
-                break;
-            case CS_CMD_SUCCEED: {
-                CS_INT Count = 0;
-                ct_res_info(FCommand, CS_ROW_COUNT, &Count, CS_UNUSED, nullptr);
-                if (Count == -1) {
-                    // No count: its CS_CMD_DONE is passed over.
-                    CS_INT Done = 0;
-                    ct_results(FCommand, &Done);
-                }
-                FinishCommand(Count);
-                if (!FKeepHistory) FColumnCount = 0;
-                if (AfterCommand) AfterCommand(this);
-                break;
-            }
-            case CS_CMD_DONE: {
-                CS_INT Count = -1;
-                if (!FIsCursor) {
-                    ct_res_info(FCommand, CS_ROW_COUNT, &Count, CS_UNUSED, nullptr);
-                    FinishCommand(Count);
-                }
-                Trace(mkFetch, "Open-Client: ct_res_info(CS_ROW_COUNT) - Number of rows : " + rtl::IntToStr(Count));
-                if (Count > 0) FRowsCounted = true;
-                if (AfterCommand) AfterCommand(this);
-                if (!FTextImage) FRecords->FreeBindBuffers();
-                Again = true;
-                break;
-            }
-            case CS_CMD_FAIL: {
-                // These two have been reported by the message handler already.
-                const CS_INT Last = FMessages.LastServerMsg.msgnumber;
-                if (Last == 4022 || Last == 7742) return 0;
-                Cancel(CS_CANCEL_ALL);
-                rtl::DatabaseError(SCommandFailed);
-            }
-            default:
-                Trace(mkFetch, "Open-Client: ct_results - result type : " + rtl::IntToStr(ResultType));
-                break;
-            }
-            if (Again) break;
-            try {
-                R = ct_results(FCommand, &ResultType);
-                CheckMessages(FRaise);
-            } catch (...) {
-                Cancel(CS_CANCEL_ALL);
-                throw;
-            }
-        }
-        if (Again) continue;
-        // Every result has been read: a prepared statement is not needed any more.
-        if (FPrepared) UnPrepare();
-        return 0;
+    while (FResults.Run()) {
+        const CS_INT Type = FResults.ResultType();
+        // Anything else the loop stopped at is a failure the message handler has reported.
+        if (Type != CS_ROW_RESULT && Type != CS_CURSOR_RESULT) return 0;
+        // The rows are read one per Next; the results after them come
+        // when this result ends.
+        const int Fetched = FetchRow();
+        if (Fetched != EndOfRows) return Fetched;
     }
+    // Every result has been read: a prepared statement is not needed any more.
+    if (FPrepared) UnPrepare();
+    return 0;
+}
+
+void TCTLibCustomQuery::ResultsRead(TCTResults&) {
+    try {
+        CheckMessages(FRaise);
+    } catch (...) {
+        try {
+            Cancel(CS_CANCEL_ALL);
+        } catch (...) {
+            // The first failure is the one to report.
+        }
+        throw;
+    }
+}
+
+void TCTLibCustomQuery::ResultsTrace(TResultsLine Line, const std::string& Text) {
+    Trace(Line == rlBind || Line == rlComputeBind ? mkBind : mkFetch, Text);
+}
+
+bool TCTLibCustomQuery::RowResult(TCTResults& Results, CS_INT Count) {
+    if (FTextImage) {
+        // Each fetch reads its columns itself.
+        Results.BindRow(Count, nullptr);
+        return false;
+    }
+    FHistoryFields.assign(static_cast<std::size_t>(Count), 1);
+    FHistoryRowSize = 0;
+    Results.BindRow(Count, ColumnBindWidth, [this](int Item, const CS_DATAFMT&, CS_INT Size) {
+        // A history field holds the value's whole text, as its bind buffer does.
+        FHistoryFields[static_cast<std::size_t>(Item - 1)] = Size;
+    });
+    for (int Field : FHistoryFields) FHistoryRowSize += Field + 8;
+    if (OnHeader) OnHeader(this);
+    return false;
+}
+
+void TCTLibCustomQuery::ComputeResult(TCTResults& Results) {
+    Results.ReadComputeRow();
+    if (FMonitor) {
+        for (int J = 1; J <= Results.ComputeRecords().Count(); ++J) {
+            const TCSColumnData& D = Results.ComputeDescription(J);
+            Trace(mkData, "SQL Compute Data Out: Column = " + rtl::IntToStr(J) + ", Select-Column Name= " +
+                              ComputeColumnName(J) + ", Type = " + SybTypeName(D.DataType) + ", Precision = " +
+                              rtl::IntToStr(D.Precision) + ", Scale = " + rtl::IntToStr(D.Scale) + ", Data = " +
+                              Results.ComputeRecords().Items(J - 1)->ValueText);
+        }
+    }
+    if (OnComputeRow) OnComputeRow(this);
+    Results.Drain();
+}
+
+void TCTLibCustomQuery::StatusResult(TCTResults& Results) {
+    FReadingStatus = true;
+    try {
+        ReadReturnStatus(Results);
+    } catch (...) {
+        FReadingStatus = false;
+        throw;
+    }
+    FReadingStatus = false;
+}
+
+bool TCTLibCustomQuery::CommandSucceeded(TCTResults& Results, CS_INT Count) {
+    // No count: its CS_CMD_DONE is passed over.
+    if (Count == -1) Results.SkipDone();
+    FinishCommand(Count);
+    if (AfterCommand) AfterCommand(this);
+    return true;
+}
+
+bool TCTLibCustomQuery::CommandDone(TCTResults& Results) {
+    const CS_INT Count = FIsCursor ? -1 : Results.ReadRowCount();
+    FinishCommand(Count);
+    Trace(mkFetch, "Open-Client: ct_res_info(CS_ROW_COUNT) - Number of rows : " + rtl::IntToStr(Count));
+    if (AfterCommand) AfterCommand(this);
+    if (!FTextImage) Results.Records().FreeBindBuffers();
+    return true;
+}
+
+bool TCTLibCustomQuery::CommandFailed(TCTResults&) {
+    // These two have been reported by the message handler already.
+    const CS_INT Last = FMessages.LastServerMsg.msgnumber;
+    if (Last == 4022 || Last == 7742) return false;
+    Cancel(CS_CANCEL_ALL);
+    rtl::DatabaseError(SCommandFailed);
 }
 
 void TCTLibCustomQuery::FinishCommand(CS_INT RowCount) {
     if (FReadingStatus || RowCount < 0) return;
     FRowsLastCommand = RowCount;
-    FTotalRows += RowCount;
-}
-
-void TCTLibCustomQuery::BindColumns(int Count) {
-    FRecords->FreeBuffers();
-    FRecords->Grow(Count);
-    FColumns->Clear();
-    FColumns->Grow(Count);
-    FHistoryFields.assign(static_cast<std::size_t>(Count), 1);
-    FHistoryRowSize = 0;
-    for (int I = 1; I <= Count; ++I) {
-        CS_DATAFMT Fmt{};
-        if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
-        const CS_INT Size = BindColumnAsText(FCommand, I, Fmt, *FRecords->Items(I - 1));
-        // A history field holds the value's whole text, as its bind buffer does.
-        FHistoryFields[static_cast<std::size_t>(I - 1)] = Size;
-        Trace(mkBind, "Open-Client: ct_bind - Column Name : " + ColumnNameOf(Fmt));
-        FColumns->FillColumn(I - 1, Fmt);
-    }
-    for (int Field : FHistoryFields) FHistoryRowSize += Field + 8;
-    if (OnHeader) OnHeader(this);
-}
-
-void TCTLibCustomQuery::BindComputeColumns(int Count) {
-    FComputeRecords->FreeBuffers();
-    FComputeRecords->Grow(Count);
-    FComputeDescriptions->Clear();
-    FComputeDescriptions->Grow(Count);
-    FComputeColumns->Clear();
-    FComputeColumns->Grow(Count);
-    for (int I = 1; I <= Count; ++I) {
-        CS_DATAFMT Fmt{};
-        if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
-        BindColumnAsText(FCommand, I, Fmt, *FComputeRecords->Items(I - 1));
-        Trace(mkBind, "Open-Client: ct_bind (Compute) - Column Name : " + ColumnNameOf(Fmt));
-        FComputeDescriptions->FillColumn(I - 1, Fmt);
-    }
-}
-
-void TCTLibCustomQuery::ReadComputeRow() {
-    CS_INT Computes = 0;
-    ct_res_info(FCommand, CS_NUM_COMPUTES, &Computes, CS_UNUSED, nullptr);
-    Trace(mkFetch, "Open-Client: ct_res_info(CS_NUM_COMPUTES) - Number of Computes : " + rtl::IntToStr(Computes));
-    CS_INT Count = 0;
-    ct_res_info(FCommand, CS_NUMDATA, &Count, CS_UNUSED, nullptr);
-    FComputeCount = Count;
-    Trace(mkFetch, "Open-Client: ct_res_info(CS_NUMDATA) - Number of columns in Compute : " + rtl::IntToStr(Count));
-    BindComputeColumns(Count);
-    ReadComputeInfo(FCommand, *FComputeColumns, Count);
-    CS_INT Rows = 0;
-    ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
-    for (int J = 1; J <= Count; ++J) {
-        TCSRecordData* Holder = FComputeRecords->Items(J - 1);
-        Holder->ValueText = Holder->BindText();
-        Holder->FreeBindBuffer();
-        if (FMonitor) {
-            const TCSColumnData* D = FComputeDescriptions->Items(J - 1);
-            Trace(mkData, "SQL Compute Data Out: Column = " + rtl::IntToStr(J) + ", Select-Column Name= " +
-                                   ComputeColumnName(J) + ", Type = " + SybTypeName(D->DataType) +
-                                   ", Precision = " + rtl::IntToStr(D->Precision) + ", Scale = " +
-                                   rtl::IntToStr(D->Scale) + ", Data = " + Holder->ValueText);
-        }
-    }
-    if (OnComputeRow) OnComputeRow(this);
-    while (ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
-    }
 }
 
 // ---- Rows -----------------------------------------------------------------------------
 
 int TCTLibCustomQuery::FetchRow() {
-    Trace(mkFetch, "Open-Client: ct_fetch");
-    CS_INT Rows = 0;
-    const CS_RETCODE R = ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
-    if (!FTextImage) {
-        // An unbound holder (its describe failed) reads as "".
-        FRecords->ReadBindTexts();
-    }
+    const CS_RETCODE R = FResults.FetchRow(!FTextImage);
     switch (R) {
     case CS_SUCCEED: {
-        CS_INT Number = 0;
-        ct_res_info(FCommand, CS_CMD_NUMBER, &Number, CS_UNUSED, nullptr);
-        CS_INT Count = 0;
-        if (ct_res_info(FCommand, CS_NUMDATA, &Count, CS_UNUSED, nullptr) == CS_SUCCEED) FColumnCount = Count;
         if (FTextImage) {
-            for (int I = 1; I <= FRecords->Count(); ++I) ReadTextImage(I);
+            for (int I = 1; I <= FResults.Records().Count(); ++I) ReadTextImage(I);
         }
-        if (FPellamDtFmt) ReformatDateTimes();
+        if (FPellamDtFmt) ReformatDateTimes(FContext, FResults.Records(), FResults.Columns());
         if (FKeepHistory) WriteHistory();
         if (FMonitor) TraceRow();
-        if (FIsCursor) {
-            ++FRowsLastCommand;
-            ++FTotalRows;
-        }
+        if (FIsCursor) ++FRowsLastCommand;
         FRowsPending = true;
         int Result = 1;
         if (!ComponentState().Contains(rtl::csDesigning) && FMaxRows >= 1 && FRowsFetched >= FMaxRows) {
@@ -256,7 +145,6 @@ int TCTLibCustomQuery::FetchRow() {
             Result = 0;
         }
         ++FRowsFetched;
-        ++FCurrentRow;
         if (OnResultRow) OnResultRow(this);
         if (FEndOfCommand) {
             Cancel(CS_CANCEL_ALL);
@@ -303,83 +191,61 @@ bool TCTLibCustomQuery::Next() {
 
 void TCTLibCustomQuery::ReadTextImage(int I) {
     CS_DATAFMT Fmt{};
-    if (ct_describe(FCommand, I, &Fmt) == CS_SUCCEED) FColumns->FillColumn(I - 1, Fmt);
-    TCSRecordData* Holder = FRecords->Items(I - 1);
+    if (ct_describe(FCommand, I, &Fmt) == CS_SUCCEED) FResults.Columns().FillColumn(I - 1, Fmt);
+    TCSRecordData* Holder = FResults.Records().Items(I - 1);
     auto* Stream = new rtl::TMemoryStream;
     Holder->SetOwnedObject(Stream);
     Holder->ValueText.clear();
+    const std::string Bytes = FResults.ReadItem(I);
     switch (Fmt.datatype) {
     case CS_CHAR_TYPE: case CS_BINARY_TYPE: case CS_LONGCHAR_TYPE: case CS_LONGBINARY_TYPE:
-    case CS_TEXT_TYPE: case CS_IMAGE_TYPE: case CS_VARCHAR_TYPE: case CS_VARBINARY_TYPE: {
-        char Piece[1024];
-        CS_RETCODE R;
-        do {
-            CS_INT Got = 0;
-            R = ct_get_data(FCommand, I, Piece, sizeof(Piece), &Got);
-            if (Got > 0) Stream->Write(Piece, Got);
-        } while (R == CS_SUCCEED || R == CS_ROW_FAIL);
-        Holder->ValueText.assign(static_cast<const char*>(Stream->Memory()), static_cast<std::size_t>(Stream->Size()));
-        Holder->DataLength = static_cast<CS_INT>(Stream->Size()) + 1;
+    case CS_TEXT_TYPE: case CS_IMAGE_TYPE: case CS_VARCHAR_TYPE: case CS_VARBINARY_TYPE:
+        if (!Bytes.empty()) Stream->Write(Bytes.data(), static_cast<rtl::Int64>(Bytes.size()));
+        Holder->ValueText = Bytes;
+        Holder->DataLength = static_cast<CS_INT>(Bytes.size()) + 1;
+        return;
+    default:
         break;
     }
-    default: {
-        unsigned char Value[64] = {};
-        CS_INT Got = 0;
-        ct_get_data(FCommand, I, Value, sizeof(Value), &Got);
-        if (Got == 0) break;   // null
-        switch (Fmt.datatype) {
-        case CS_TINYINT_TYPE:
-        case CS_BIT_TYPE:
-            Holder->ValueText = rtl::IntToStr(static_cast<int>(Value[0]));
-            break;
-        case CS_SMALLINT_TYPE: {
-            CS_SMALLINT V;
-            std::memcpy(&V, Value, sizeof(V));
-            Holder->ValueText = rtl::IntToStr(V);
-            break;
-        }
-        case CS_USHORT_TYPE: {
-            CS_USHORT V;
-            std::memcpy(&V, Value, sizeof(V));
-            Holder->ValueText = rtl::IntToStr(static_cast<int>(V));
-            break;
-        }
-        case CS_INT_TYPE:
-        case CS_LONG_TYPE: {
-            CS_INT V;
-            std::memcpy(&V, Value, sizeof(V));
-            Holder->ValueText = rtl::IntToStr(V);
-            break;
-        }
-        default: {
-            CS_DATAFMT Src{};
-            Src.datatype = Fmt.datatype;
-            Src.maxlength = Got;
-            if (Fmt.datatype == CS_NUMERIC_TYPE || Fmt.datatype == CS_DECIMAL_TYPE) {
-                Src.precision = Value[0];
-                Src.scale = Value[1];
-            }
-            CS_DATAFMT Dest{};
-            Dest.datatype = CS_CHAR_TYPE;
-            Dest.format = CS_FMT_NULLTERM;
-            Dest.maxlength = 1024;
-            char Text[1024] = {};
-            CS_INT Length = 0;
-            if (cs_convert(FContext, &Src, Value, &Dest, Text, &Length) == CS_SUCCEED)
-                Holder->ValueText = std::string(Text, strnlen(Text, sizeof(Text)));
-            break;
-        }
-        }
+    if (Bytes.empty()) return;   // null
+    // The value in its Open Client form.
+    unsigned char Value[64] = {};
+    std::memcpy(Value, Bytes.data(), std::min(Bytes.size(), sizeof(Value)));
+    switch (Fmt.datatype) {
+    case CS_TINYINT_TYPE:
+    case CS_BIT_TYPE:
+        Holder->ValueText = rtl::IntToStr(static_cast<int>(Value[0]));
+        break;
+    case CS_SMALLINT_TYPE: {
+        CS_SMALLINT V;
+        std::memcpy(&V, Value, sizeof(V));
+        Holder->ValueText = rtl::IntToStr(V);
         break;
     }
+    case CS_USHORT_TYPE: {
+        CS_USHORT V;
+        std::memcpy(&V, Value, sizeof(V));
+        Holder->ValueText = rtl::IntToStr(static_cast<int>(V));
+        break;
+    }
+    case CS_INT_TYPE:
+    case CS_LONG_TYPE: {
+        CS_INT V;
+        std::memcpy(&V, Value, sizeof(V));
+        Holder->ValueText = rtl::IntToStr(V);
+        break;
+    }
+    default:
+        Holder->ValueText = ConvertValueText(FContext, Fmt.datatype, Bytes);
+        break;
     }
 }
 
-void TCTLibCustomQuery::ReformatDateTimes() { tarnix::ReformatDateTimes(FContext, *FRecords, *FColumns); }
-
 void TCTLibCustomQuery::TraceRow() {
-    for (int I = 0; I < FRecords->Count() && I < FColumns->Count(); ++I)
-        Trace(mkData, ColumnTraceText(I + 1, *FColumns->Items(I), *FRecords->Items(I)));
+    const TCSRecordDataManager& Records = FResults.Records();
+    const TCSColumnDataManager& Columns = FResults.Columns();
+    for (int I = 0; I < Records.Count() && I < Columns.Count(); ++I)
+        Trace(mkData, ColumnTraceText(I + 1, *Columns.Items(I), *Records.Items(I)));
 }
 
 // ---- History ---------------------------------------------------------------------------
@@ -388,8 +254,9 @@ void TCTLibCustomQuery::WriteHistory() {
     if (FHistoryRowSize <= 0) return;
     const rtl::Int64 Row = FRowsFetched;
     FHistory->Seek(Row * FHistoryRowSize, rtl::soBeginning);
-    for (int I = 0; I < FRecords->Count() && I < static_cast<int>(FHistoryFields.size()); ++I) {
-        const TCSRecordData* Holder = FRecords->Items(I);
+    const TCSRecordDataManager& Records = FResults.Records();
+    for (int I = 0; I < Records.Count() && I < static_cast<int>(FHistoryFields.size()); ++I) {
+        const TCSRecordData* Holder = Records.Items(I);
         std::vector<char> Field(static_cast<std::size_t>(FHistoryFields[static_cast<std::size_t>(I)]), 0);
         const std::size_t N = std::min(Holder->ValueText.size(), Field.size() - 1);
         std::memcpy(Field.data(), Holder->ValueText.data(), N);
@@ -404,8 +271,9 @@ bool TCTLibCustomQuery::ReadHistory(int Row) {
     const rtl::Int64 At = static_cast<rtl::Int64>(Row) * FHistoryRowSize;
     if (At + FHistoryRowSize > FHistory->Size()) return false;
     FHistory->Seek(At, rtl::soBeginning);
-    for (int I = 0; I < FRecords->Count() && I < static_cast<int>(FHistoryFields.size()); ++I) {
-        TCSRecordData* Holder = FRecords->Items(I);
+    TCSRecordDataManager& Records = FResults.Records();
+    for (int I = 0; I < Records.Count() && I < static_cast<int>(FHistoryFields.size()); ++I) {
+        TCSRecordData* Holder = Records.Items(I);
         std::vector<char> Field(static_cast<std::size_t>(FHistoryFields[static_cast<std::size_t>(I)]), 0);
         FHistory->Read(Field.data(), static_cast<rtl::Int64>(Field.size()));
         Holder->ValueText = std::string(Field.data(), strnlen(Field.data(), Field.size()));
@@ -419,50 +287,41 @@ bool TCTLibCustomQuery::ReadHistory(int Row) {
 
 // ---- Return status and output parameters ------------------------------------------------
 
-void TCTLibCustomQuery::ReadReturnStatus() {
+void TCTLibCustomQuery::ReadReturnStatus(TCTResults& Results) {
     Trace(mkStatus, "Flow : ** Start of obtaining Return Status **");
-    FetchReturnStatus(FCommand, FReturnStatus);
-    Trace(mkStatus, "Open-Client: Return Status = " + rtl::IntToStr(FReturnStatus));
+    Results.ReadReturnStatus();
+    const CS_INT Status = Results.ReturnStatus();
+    Trace(mkStatus, "Open-Client: Return Status = " + rtl::IntToStr(Status));
     for (int I = 0; I < FParams->Count(); ++I) {
         db::TParam* P = FParams->Items(I);
-        if (P->ParamType() == db::ptResult) P->SetValue(rtl::Variant(static_cast<rtl::Integer>(FReturnStatus)));
+        if (P->ParamType() == db::ptResult) P->SetValue(rtl::Variant(static_cast<rtl::Integer>(Status)));
     }
     if (OnReturnStatus) OnReturnStatus(this);
     FReturnStatusRead = true;
-    if (FAbortOnNegStatus && FReturnStatus < 0 && FRaise) {
+    if (FAbortOnNegStatus && Status < 0 && FRaise) {
         Cancel(CS_CANCEL_ALL);
         rtl::Abort();
     }
-    CS_INT Rows = 0;
-    while (ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
-    }
+    Results.Drain();
     Trace(mkStatus, "Flow : ** End of obtaining Return Status **");
     FEndOfCommand = true;
 }
 
-void TCTLibCustomQuery::ReadReturnParams() {
+void TCTLibCustomQuery::ParamResult(TCTResults& Results) {
+    // Output parameters, after a return status or on their own: they reach
+    // Params either way.
     Trace(mkStatus, "Flow : ** Start of obtaining Return parameters **");
-    const int Count = ReadParamResult(FCommand, *FParamRecords, *FParamColumns);
+    const int Count = Results.ReadReturnParams();
     Trace(mkStatus, "Open-Client: ct_res_info(CS_NUMDATA) - Number of parameters : " + rtl::IntToStr(Count));
-    // The values come back in the order the parameters were sent with
-    // CS_RETURN: the output and input-output parameters.
-    int K = 0;
-    for (int I = 0; I < FParams->Count() && K < FParamRecords->Count(); ++I) {
-        db::TParam* P = FParams->Items(I);
-        if (P->ParamType() != db::ptOutput && P->ParamType() != db::ptInputOutput) continue;
-        const TCSRecordData* Holder = FParamRecords->Items(K++);
-        if (Holder->Indicator == -1) P->Clear();
-        else P->SetValue(rtl::Variant(Holder->ValueText));
-    }
-    for (int I = 0; I < FParamRecords->Count(); ++I) {
-        if (FMonitor) {
-            const TCSColumnData* C = FParamColumns->Items(I);
-            Trace(mkStatus, "SQL Parameter Data Out: Column = " + rtl::IntToStr(I + 1) + ", Parameter Name= " +
-                                     C->Name + ", Type = " + SybTypeName(C->DataType) + ", Precision = " +
-                                     rtl::IntToStr(C->Precision) + ", Scale = " + rtl::IntToStr(C->Scale) +
-                                     ", Data = " + FParamRecords->Items(I)->ValueText);
+    Results.AssignOutputParams(*FParams, false);
+    if (FMonitor) {
+        for (int I = 1; I <= Results.ParamRecords().Count(); ++I) {
+            const TCSColumnData& C = Results.ReturnParam(I);
+            Trace(mkStatus, "SQL Parameter Data Out: Column = " + rtl::IntToStr(I) + ", Parameter Name= " + C.Name +
+                                ", Type = " + SybTypeName(C.DataType) + ", Precision = " +
+                                rtl::IntToStr(C.Precision) + ", Scale = " + rtl::IntToStr(C.Scale) + ", Data = " +
+                                Results.ReturnParamAsString(I));
         }
-        FParamRecords->Items(I)->FreeBindBuffer();
     }
     if (OnReturnParams) OnReturnParams(this);
     Trace(mkStatus, "Flow : ** End of obtaining Return parameters **");
@@ -504,13 +363,14 @@ void TCTLibCustomQuery::DescribeColumns() {
             ct_res_info(FCommand, CS_NUMDATA, &Count, CS_UNUSED, nullptr);
             Check();
             if (Count <= 0) break;
-            FColumns = std::make_unique<TCSColumnDataManager>(Count);
+            TCSColumnDataManager& Columns = FResults.Columns();
+            Columns.Clear();
+            Columns.Grow(Count);
             for (int I = 1; I <= Count; ++I) {
                 CS_DATAFMT Fmt{};
-                if (ct_describe(FCommand, I, &Fmt) == CS_SUCCEED) FColumns->FillColumn(I - 1, Fmt);
+                if (ct_describe(FCommand, I, &Fmt) == CS_SUCCEED) Columns.FillColumn(I - 1, Fmt);
                 Check();
             }
-            FColumnCount = Count;
             CS_INT Rows = 0, R;
             do {
                 R = ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
@@ -534,18 +394,12 @@ void TCTLibCustomQuery::DescribeColumns() {
 
 // ---- Column access ---------------------------------------------------------------------
 
-TCSColumnData& TCTLibCustomQuery::Column(int I) {
-    if (FColumns->Count() == 0) DescribeColumns();
-    if (I < 1 || I > FColumns->Count()) IndexError(I);
-    return *FColumns->Items(I - 1);
+const TCSColumnData& TCTLibCustomQuery::Column(int I) {
+    if (FResults.Columns().Count() == 0) DescribeColumns();
+    return FResults.Column(I);
 }
 
-
-std::string TCTLibCustomQuery::FieldAsString(int I) const {
-    if (I < 1 || I > FRecords->Count()) IndexError(I);
-    const std::string& Text = FRecords->Items(I - 1)->ValueText;
-    return FTrimResults ? rtl::Trim(Text) : Text;
-}
+std::string TCTLibCustomQuery::FieldAsString(int I) const { return FResults.FieldAsString(I, FTrimResults); }
 
 std::string TCTLibCustomQuery::ColumnName(int I) { return Column(I).Name; }
 CS_INT TCTLibCustomQuery::ColumnType(int I) { return Column(I).DataType; }
@@ -558,47 +412,24 @@ CS_INT TCTLibCustomQuery::ColumnScale(int I) { return Column(I).Scale; }
 CS_INT TCTLibCustomQuery::ColumnPrecision(int I) { return Column(I).Precision; }
 std::string TCTLibCustomQuery::ColumnTypeName(int I) { return SybTypeName(Column(I).DataType); }
 
-CS_INT TCTLibCustomQuery::ComputeColumnId(int I) const {
-    if (I < 1 || I > FComputeColumns->Count()) IndexError(I);
-    return FComputeColumns->Items(I - 1)->ColumnId;
-}
-
-CS_INT TCTLibCustomQuery::ComputeColumnOperator(int I) const {
-    if (I < 1 || I > FComputeColumns->Count()) IndexError(I);
-    return FComputeColumns->Items(I - 1)->Operator;
-}
+CS_INT TCTLibCustomQuery::ComputeColumnId(int I) const { return FResults.ComputeColumn(I).ColumnId; }
+CS_INT TCTLibCustomQuery::ComputeColumnOperator(int I) const { return FResults.ComputeColumn(I).Operator; }
 
 std::string TCTLibCustomQuery::ComputeColumnName(int I) const {
-    const CS_INT Id = ComputeColumnId(I);
-    if (Id < 1 || Id > FColumns->Count()) return "";
-    const std::string& Name = FColumns->Items(Id - 1)->Name;
-    return FTrimResults ? rtl::Trim(Name) : Name;
+    return FResults.ComputeColumnName(I, FTrimResults);
 }
 
 std::string TCTLibCustomQuery::ComputeColumnTypeName(int I) const {
-    if (I < 1 || I > FComputeDescriptions->Count()) IndexError(I);
-    return SybTypeName(FComputeDescriptions->Items(I - 1)->DataType);
+    return SybTypeName(FResults.ComputeDescription(I).DataType);
 }
 
-std::string TCTLibCustomQuery::ComputeAsString(int I) const {
-    if (I < 1 || I > FComputeRecords->Count()) IndexError(I);
-    const std::string& Text = FComputeRecords->Items(I - 1)->ValueText;
-    return FTrimResults ? rtl::Trim(Text) : Text;
-}
+std::string TCTLibCustomQuery::ComputeAsString(int I) const { return FResults.ComputeAsString(I, FTrimResults); }
 
-std::string TCTLibCustomQuery::ReturnParamName(int I) const {
-    if (I < 1 || I > FParamColumns->Count()) IndexError(I);
-    return FParamColumns->Items(I - 1)->Name;
-}
-
-std::string TCTLibCustomQuery::ReturnParamAsString(int I) const {
-    if (I < 1 || I > FParamRecords->Count()) IndexError(I);
-    return FParamRecords->Items(I - 1)->ValueText;
-}
+std::string TCTLibCustomQuery::ReturnParamName(int I) const { return FResults.ReturnParam(I).Name; }
+std::string TCTLibCustomQuery::ReturnParamAsString(int I) const { return FResults.ReturnParamAsString(I); }
 
 std::string TCTLibCustomQuery::ReturnParamTypeName(int I) const {
-    if (I < 1 || I > FParamColumns->Count()) IndexError(I);
-    return SybTypeName(FParamColumns->Items(I - 1)->DataType);
+    return SybTypeName(FResults.ReturnParam(I).DataType);
 }
 
 } // namespace tarnix

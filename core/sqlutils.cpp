@@ -78,6 +78,11 @@ std::string ParseSQLIntoParams(const std::string& SQL, db::TParams& Params, rtl:
     return Parsed;
 }
 
+void AssignSQL(rtl::TStrings& SQL, rtl::TStrings* Value) {
+    // Assign makes the copy one change: OnChange fires once, at its end.
+    if (Value && Value->Text() != SQL.Text()) SQL.Assign(Value);
+}
+
 std::string StripQuotes(const std::string& Name) {
     std::string Result = Name;
     if (!Result.empty() && IsQuote(Result.front())) Result.erase(0, 1);

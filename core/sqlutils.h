@@ -10,6 +10,7 @@
 namespace rtl {
 class TPersistent;
 class TStream;
+class TStrings;
 }
 namespace db {
 class TParams;
@@ -29,6 +30,10 @@ std::string ParseSQLParams(const std::string& Text);
 // input parameter. Returns the text with the markers as question marks.
 std::string ParseSQLIntoParams(const std::string& SQL, db::TParams& Params, rtl::TPersistent* Owner, bool Replace,
                                bool AllInput);
+
+// A component's SQL setter: Value's lines are copied into SQL, as one change,
+// only when their text differs (a null Value changes nothing).
+void AssignSQL(rtl::TStrings& SQL, rtl::TStrings* Value);
 
 // Removes one leading and one trailing quote (", ' or `), each end by itself.
 std::string StripQuotes(const std::string& Name);
