@@ -3,11 +3,7 @@
 
 namespace tarnix {
 
-TImage::TImage(rtl::TComponent* AOwner) : ui::TGraphicControl(AOwner), FPicture(new ui::TBitmap()) {
-    SetBounds(0, 0, 32, 32);
-}
-
-TImage::~TImage() { delete FPicture; }
+TImage::TImage(rtl::TComponent* AOwner) : ui::TGraphicControl(AOwner) { SetBounds(0, 0, 32, 32); }
 
 void TImage::LoadFromResource(const std::string& ResName) {
     FPicture->LoadFromResourceName(GetModuleHandleA(nullptr), ResName);
@@ -16,7 +12,7 @@ void TImage::LoadFromResource(const std::string& ResName) {
 }
 
 void TImage::Paint() {
-    if (!FPicture->Empty()) Canvas()->Draw(0, 0, FPicture);
+    if (!FPicture->Empty()) Canvas()->Draw(0, 0, FPicture.get());
 }
 
 } // namespace tarnix

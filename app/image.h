@@ -1,6 +1,7 @@
 // app/image.h — a picture on a form: draws its bitmap at its top-left corner
 // (the about box's logo; hidden ones hold the page buttons' glyphs).
 #pragma once
+#include <memory>
 #include <string>
 
 #include "ui/win/controls.h"
@@ -11,8 +12,7 @@ namespace tarnix {
 class TImage : public ui::TGraphicControl {
 public:
     explicit TImage(rtl::TComponent* AOwner);
-    ~TImage() override;
-    ui::TBitmap* Picture() { return FPicture; }
+    ui::TBitmap* Picture() { return FPicture.get(); }
     // Loads a bitmap of the program's resources and takes its size.
     void LoadFromResource(const std::string& ResName);
 
@@ -20,7 +20,7 @@ protected:
     void Paint() override;
 
 private:
-    ui::TBitmap* FPicture;   // owned
+    std::unique_ptr<ui::TBitmap> FPicture = std::make_unique<ui::TBitmap>();
 };
 
 } // namespace tarnix
