@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "browse/cmdsteps.h"
 #include "core/base.h"
 #include "core/database.h"
 #include "core/exceptions.h"
@@ -202,18 +201,21 @@ int TCTLibQuery::Execute() {
         FFetchRows = true;
         CS_RETCODE Sent = CS_FAIL;
         try {
+            // A step the library refuses queues its client message, and so
+            // does the ct_send after it: CheckMessages reports them, and the
+            // send's own result is Execute's.
             if (FIsCursor) {
-                ct_cursor(FCommand, CS_CURSOR_DECLARE, FCursorName.c_str(), CS_NULLTERM, FSQL.c_str(), CS_NULLTERM,
-                          FReadOnly ? CS_READ_ONLY : CS_FOR_UPDATE);
-                ct_cursor(FCommand, CS_CURSOR_ROWS, nullptr, CS_UNUSED, nullptr, CS_UNUSED, FCurFetchRows);
-                ct_cursor(FCommand, CS_CURSOR_OPEN, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED);
+                (void)ct_cursor(FCommand, CS_CURSOR_DECLARE, FCursorName.c_str(), CS_NULLTERM, FSQL.c_str(),
+                                CS_NULLTERM, FReadOnly ? CS_READ_ONLY : CS_FOR_UPDATE);
+                (void)ct_cursor(FCommand, CS_CURSOR_ROWS, nullptr, CS_UNUSED, nullptr, CS_UNUSED, FCurFetchRows);
+                (void)ct_cursor(FCommand, CS_CURSOR_OPEN, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED);
                 Trace(mkExecute, "SQL Execute: " + FSQL);
                 Sent = ct_send(FCommand);
                 CheckMessages(FRaise);
                 if (Db->Rdbms() == RdbmsSybase) SkipCursorResults(FCommand);
             } else {
                 Trace(mkExecute, "SQL Execute: " + FSQL);
-                ct_command(FCommand, CS_LANG_CMD, FSQL.c_str(), CS_NULLTERM, CS_UNUSED);
+                (void)ct_command(FCommand, CS_LANG_CMD, FSQL.c_str(), CS_NULLTERM, CS_UNUSED);
                 CheckMessages(FRaise);
                 Sent = ct_send(FCommand);
                 CheckMessages(FRaise);

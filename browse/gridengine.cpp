@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "browse/batches.h"
-#include "browse/cmdsteps.h"
 #include "browse/texts.h"
 #include "core/database.h"
 #include "core/exceptions.h"
@@ -196,7 +195,8 @@ void TCTLibGridEngine::StopWorker() {
         // next batch is discarded by that send.
         const bool OnMain = std::this_thread::get_id() == rtl::MainThreadID();
         while (!FWorker->Finished()) {
-            if (FCommand) ct_cancel(nullptr, FCommand, CS_CANCEL_ATTN);
+            // One that fails is sent again at the next turn.
+            if (FCommand) (void)ct_cancel(nullptr, FCommand, CS_CANCEL_ATTN);
             // The worker may be waiting in a hand-over to this thread.
             if (OnMain) rtl::CheckSynchronize(20);
             else std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -439,21 +439,24 @@ bool TCTLibGridEngine::RunBatches() {
 }
 
 void TCTLibGridEngine::SendBatch(const std::string& Batch) {
+    // A step the library refuses queues its client message, and so does the
+    // ct_send after it; Check reports them, and the results loop of a batch
+    // never sent ends at once.
     if (FRun.Cursor) {
         Trace(mkCursor, "Open-Client: ct_cursor(CS_CURSOR_DECLARE)");
-        ct_cursor(FCommand, CS_CURSOR_DECLARE, FCursorName.c_str(), CS_NULLTERM, Batch.c_str(), CS_NULLTERM,
-                  CS_READ_ONLY);
+        (void)ct_cursor(FCommand, CS_CURSOR_DECLARE, FCursorName.c_str(), CS_NULLTERM, Batch.c_str(), CS_NULLTERM,
+                        CS_READ_ONLY);
         Trace(mkCursor, "Open-Client: ct_cursor(CS_CURSOR_ROWS)");
-        ct_cursor(FCommand, CS_CURSOR_ROWS, nullptr, CS_UNUSED, nullptr, CS_UNUSED, FRun.CurFetchRows);
-        ct_cursor(FCommand, CS_CURSOR_OPEN, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED);
-        ct_send(FCommand);
+        (void)ct_cursor(FCommand, CS_CURSOR_ROWS, nullptr, CS_UNUSED, nullptr, CS_UNUSED, FRun.CurFetchRows);
+        (void)ct_cursor(FCommand, CS_CURSOR_OPEN, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED);
+        (void)ct_send(FCommand);
         Check(FRun.Raise);
         if (FCancelMode == 0) SkipCursorResults(FCommand);
         return;
     }
-    ct_command(FCommand, CS_LANG_CMD, Batch.c_str(), CS_NULLTERM, CS_UNUSED);
+    (void)ct_command(FCommand, CS_LANG_CMD, Batch.c_str(), CS_NULLTERM, CS_UNUSED);
     Check(FRun.Raise);
-    ct_send(FCommand);
+    (void)ct_send(FCommand);
     Check(FRun.Raise);
 }
 

@@ -154,7 +154,7 @@ TCTLibBaseBulk::TCTLibBaseBulk(rtl::TComponent* AOwner)
 TCTLibBaseBulk::~TCTLibBaseBulk() {
     // A component freed from inside its own run (an event) leaves nothing open.
     for (CS_BLKDESC* Desc : {FTargetDesc, FSourceDesc})
-        if (Desc) blk_drop(Desc);
+        if (Desc) (void)blk_drop(Desc);   // as in DropBulk
     ReleaseIdle();
     if (FDatabase) FDatabase->RemoveFreeNotification(this);
 }
@@ -606,7 +606,8 @@ void TCTLibBaseBulk::FreeBuffers(TCSRecordDataManager& Records, CS_BLKDESC* Desc
 
 void TCTLibBaseBulk::DropBulk(CS_BLKDESC*& Desc) {
     if (!Desc) return;
-    blk_drop(Desc);
+    // Forgotten either way: a descriptor the library keeps goes with its connection.
+    (void)blk_drop(Desc);
     std::erase(FEnded, Desc);
     Desc = nullptr;
 }

@@ -60,6 +60,14 @@ enable_testing()
 set(TARNIX_TEST_RESULTS ${CMAKE_BINARY_DIR}/test-results)
 file(MAKE_DIRECTORY ${TARNIX_TEST_RESULTS})
 
+# tarnix_checked_results(<target>)
+# The target's sources test every Open Client result or cast it away on
+# purpose: a result dropped by mistake does not compile.
+function(tarnix_checked_results target)
+    target_compile_definitions(${target} PRIVATE OC_CHECK_RESULTS)
+    target_compile_options(${target} PRIVATE -Werror=unused-result)
+endfunction()
+
 # tarnix_add_tests(<name> SOURCES <files...> LIBS <libs...>)
 # One GoogleTest program per folder; CTest runs it whole (under Wine on the
 # windows build) and it writes its results as XML for scripts/test to count.

@@ -31,6 +31,13 @@ std::vector<CS_CONTEXT*>& Orphans() {
     return List;
 }
 
+// Ends Client-Library on a context and frees it. A context that will not go
+// has nothing more to be done about it: it is left to the process's end.
+void DropHandle(CS_CONTEXT* Handle) {
+    (void)ct_exit(Handle, CS_FORCE_EXIT);
+    (void)cs_ctx_drop(Handle);
+}
+
 bool HandleInUse(CS_CONTEXT* Handle) {
     for (TCTLibDatabase* Database : DatabaseList())
         if (Database->ContextHandle() == Handle) return true;
@@ -95,15 +102,18 @@ void TCTLibContext::Allocate() {
     if (ct_callback(FHandle, nullptr, CS_SET, CS_COMPLETION_CB, reinterpret_cast<CS_VOID*>(&CompletionCallback)) !=
         CS_SUCCEED)
         Fail(SCTCallbackCompletionFailed);
+    // A new context takes both: the time-out is 1 or more (SetTimeOut
+    // refuses less) and the flag a boolean; TimeOut reads the live value.
     CS_INT TimeOut = FTimeOut;
-    ct_config(FHandle, CS_SET, CS_TIMEOUT, &TimeOut, CS_UNUSED, nullptr);
+    (void)ct_config(FHandle, CS_SET, CS_TIMEOUT, &TimeOut, CS_UNUSED, nullptr);
     CS_INT NoInterrupt = 0;
-    ct_config(FHandle, CS_SET, CS_NOINTERRUPT, &NoInterrupt, CS_UNUSED, nullptr);
+    (void)ct_config(FHandle, CS_SET, CS_NOINTERRUPT, &NoInterrupt, CS_UNUSED, nullptr);
 }
 
 void TCTLibContext::Release() {
     if (FLocale) {
-        cs_loc_drop(FHandle, FLocale);
+        // Going either way: a locale that will not go goes with its context.
+        (void)cs_loc_drop(FHandle, FLocale);
         FLocale = nullptr;
     }
     // A context that a connection still uses stays allocated under it until
@@ -111,8 +121,7 @@ void TCTLibContext::Release() {
     if (FHandle && ContextInUse(this)) {
         Orphans().push_back(FHandle);
     } else if (FHandle) {
-        ct_exit(FHandle, CS_FORCE_EXIT);
-        cs_ctx_drop(FHandle);
+        DropHandle(FHandle);
     }
     FHandle = nullptr;
 }
@@ -148,7 +157,8 @@ std::string TCTLibContext::CTLibVersion() const {
 void TCTLibContext::SetIniFile(const std::string& Value) {
     if (rtl::Trim(Value).empty()) return;
     std::string Text = Value.substr(0, 1024);
-    ct_config(FHandle, CS_SET, CS_IFILE, Text.data(), CS_NULLTERM, nullptr);
+    // Only a released context (no handle) refuses the name; it is kept either way.
+    (void)ct_config(FHandle, CS_SET, CS_IFILE, Text.data(), CS_NULLTERM, nullptr);
     FIniFile = Text;
 }
 
@@ -199,7 +209,8 @@ void TCTLibContext::SetMaxConnect(int Value) {
     if (Value < 1) throw ECTLibException(SInvalidMaxConnect);
     FMaxConnect = Value;
     CS_INT V = Value;
-    ct_config(FHandle, CS_SET, CS_MAX_CONNECT, &V, CS_UNUSED, nullptr);
+    // Kept either way: MaxConnect reads the live value, so a refusal shows there.
+    (void)ct_config(FHandle, CS_SET, CS_MAX_CONNECT, &V, CS_UNUSED, nullptr);
 }
 
 int TCTLibContext::TimeOut() const {
@@ -213,7 +224,8 @@ void TCTLibContext::SetTimeOut(int Value) {
     if (Value < 1) throw ECTLibException(SInvalidTimeOut);
     FTimeOut = Value;
     CS_INT V = Value;
-    ct_config(FHandle, CS_SET, CS_TIMEOUT, &V, CS_UNUSED, nullptr);
+    // Kept either way: TimeOut reads the live value, so a refusal shows there.
+    (void)ct_config(FHandle, CS_SET, CS_TIMEOUT, &V, CS_UNUSED, nullptr);
 }
 
 CS_CONTEXT* FindContextHandle(const std::string& Name) {
@@ -238,8 +250,7 @@ void ReleaseOrphanContexts() {
             ++It;
             continue;
         }
-        ct_exit(*It, CS_FORCE_EXIT);
-        cs_ctx_drop(*It);
+        DropHandle(*It);
         It = List.erase(It);
     }
 }

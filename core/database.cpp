@@ -203,7 +203,9 @@ TCTLibDatabase::~TCTLibDatabase() {
 
 void TCTLibDatabase::DropConnection() {
     if (!FConnectionHandle) return;
-    ct_con_drop(FConnectionHandle);
+    // Dropped for the component either way; a handle the library keeps (a
+    // connection still open) goes with its context.
+    (void)ct_con_drop(FConnectionHandle);
     FConnectionHandle = nullptr;
     ++FConnectionSerial;
 }

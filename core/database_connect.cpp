@@ -146,7 +146,8 @@ void TCTLibDatabase::Connect() {
     }
     bool LoggedIn = false;
     try {
-        ct_diag(FConnectionHandle, CS_INIT, CS_UNUSED, CS_UNUSED, nullptr);
+        // A new connection always takes inline message handling.
+        (void)ct_diag(FConnectionHandle, CS_INIT, CS_UNUSED, CS_UNUSED, nullptr);
         if (FLoginPrompt && !ShowLoginPrompt(*this)) {
             DropConnection();
             return;
@@ -157,13 +158,15 @@ void TCTLibDatabase::Connect() {
         FillLoginBuffer(FServerBuf, FServerName, "ServerName");
         FillLoginBuffer(FDbNameBuf, FDbName, "DbName");
 
+        // Retries are a wish, not a condition of the login: a refusal queues
+        // its client message, which the handler reports after ct_connect.
         if (FRetryCount > 0) {
             CS_INT V = FRetryCount;
-            ct_con_props(FConnectionHandle, CS_SET, CS_RETRY_COUNT, &V, CS_UNUSED, nullptr);
+            (void)ct_con_props(FConnectionHandle, CS_SET, CS_RETRY_COUNT, &V, CS_UNUSED, nullptr);
         }
         if (FLoopDelay > 0) {
             CS_INT V = FLoopDelay;
-            ct_con_props(FConnectionHandle, CS_SET, CS_LOOP_DELAY, &V, CS_UNUSED, nullptr);
+            (void)ct_con_props(FConnectionHandle, CS_SET, CS_LOOP_DELAY, &V, CS_UNUSED, nullptr);
         }
         for (const auto& P : kConProps) {
             if (!FConProps.Contains(P.Prop)) continue;
@@ -192,13 +195,15 @@ void TCTLibDatabase::Connect() {
         SendMonitorText(mkConnect, "SQL Connect: UserName = " + FUserName + ", ServerName = " + FServerName +
                                        ", DbName = " + FDbName);
         if (FRuntimeConfig->UseConfigFile()) {
+            // Likewise: a configuration the library refuses is reported with
+            // the login's messages, and the login goes on without it.
             CS_INT True = CS_TRUE;
             if (FRuntimeConfig->ConfigByServerName())
-                ct_con_props(FConnectionHandle, CS_SET, CS_CONFIG_BY_SERVERNAME, &True, CS_UNUSED, nullptr);
+                (void)ct_con_props(FConnectionHandle, CS_SET, CS_CONFIG_BY_SERVERNAME, &True, CS_UNUSED, nullptr);
             if (rtl::Trim(FRuntimeConfig->ConfigFile()).empty()) rtl::DatabaseError(SNoConfigFile, this);
             std::string File = FRuntimeConfig->ConfigFile();
-            ct_con_props(FConnectionHandle, CS_SET, CS_CONFIG_FILE, File.data(), CS_NULLTERM, nullptr);
-            ct_con_props(FConnectionHandle, CS_SET, CS_EXTERNAL_CONFIG, &True, CS_UNUSED, nullptr);
+            (void)ct_con_props(FConnectionHandle, CS_SET, CS_CONFIG_FILE, File.data(), CS_NULLTERM, nullptr);
+            (void)ct_con_props(FConnectionHandle, CS_SET, CS_EXTERNAL_CONFIG, &True, CS_UNUSED, nullptr);
         }
         const CS_RETCODE Result = ct_connect(FConnectionHandle, FServerBuf, CS_NULLTERM);
         LoggedIn = Result == CS_SUCCEED;
@@ -209,7 +214,8 @@ void TCTLibDatabase::Connect() {
         }
     } catch (...) {
         if (FConnectionHandle) {
-            if (LoggedIn) ct_close(FConnectionHandle, CS_FORCE_CLOSE);
+            // The first failure is the one to report; the connection goes either way.
+            if (LoggedIn) (void)ct_close(FConnectionHandle, CS_FORCE_CLOSE);
             DropConnection();
         }
         throw;
@@ -238,10 +244,7 @@ void TCTLibDatabase::Connect() {
     FRunner->CancelAll();
     ApplyProcOptions(FProcOptions);
     if (FMessages.LastServerMsg.msgnumber == 4022 && OnPwdExpired) OnPwdExpired(this);
-    if (FRdbms == RdbmsSybase) {
-        CS_INT V = FTextSize;
-        ct_options(FConnectionHandle, CS_SET, CS_OPT_TEXTSIZE, &V, CS_UNUSED, nullptr);
-    }
+    if (FRdbms == RdbmsSybase) SetTextSize(FTextSize);
     SetTransLevel(FTransLevel);
     SetDebugOptions(FDebugOptions);
     SetRowCount(FRowCount);
@@ -250,7 +253,11 @@ void TCTLibDatabase::Connect() {
 
 void TCTLibDatabase::CloseConnection() {
     FConnected = false;
-    ct_close(FConnectionHandle, FForceClose || FConProps.Contains(cpAsync) ? CS_FORCE_CLOSE : CS_UNUSED);
+    const CS_INT Option = FForceClose || FConProps.Contains(cpAsync) ? CS_FORCE_CLOSE : CS_UNUSED;
+    // A connection that will not close gracefully is closed by force: it is
+    // closed for the component either way, and the next Connect drops it.
+    if (ct_close(FConnectionHandle, Option) != CS_SUCCEED && Option != CS_FORCE_CLOSE)
+        (void)ct_close(FConnectionHandle, CS_FORCE_CLOSE);
 }
 
 void TCTLibDatabase::Disconnect() {
@@ -266,7 +273,9 @@ void TCTLibDatabase::Disconnect() {
 }
 
 void TCTLibDatabase::CancelAll() {
-    if (FConnectionHandle) ct_cancel(FConnectionHandle, nullptr, CS_CANCEL_ALL);
+    // A cancel that fails leaves nothing to undo: the next command's own
+    // calls meet what is left and report it.
+    if (FConnectionHandle) (void)ct_cancel(FConnectionHandle, nullptr, CS_CANCEL_ALL);
 }
 
 void TCTLibDatabase::SetDbName(const std::string& Value) {
@@ -326,7 +335,9 @@ void TCTLibDatabase::ApplyProcOptions(TProcOptions NewOptions) {
         if (!O.BothKinds && FRdbms != RdbmsSybase) continue;
         if (!FConnectionHandle) continue;
         CS_BOOL Value = Want ? CS_TRUE : CS_FALSE;
-        ct_options(FConnectionHandle, CS_SET, O.Code, &Value, CS_UNUSED, nullptr);
+        // An option the server refuses is reported by its client message
+        // with the next call's messages; the option counts as asked for.
+        (void)ct_options(FConnectionHandle, CS_SET, O.Code, &Value, CS_UNUSED, nullptr);
     }
     FProcOptions = NewOptions;
     FAppliedProcOptions = NewOptions;
@@ -336,31 +347,36 @@ void TCTLibDatabase::SetTransLevel(TTransLevel Value) {
     FTransLevel = Value;
     if (!FConnected) return;
     CS_INT Level = Value == tlLevel0 ? CS_OPT_LEVEL0 : Value == tlLevel3 ? CS_OPT_LEVEL3 : CS_OPT_LEVEL1;
-    ct_options(FConnectionHandle, CS_SET, CS_OPT_ISOLATION, &Level, CS_UNUSED, nullptr);
+    // These setters store the value whatever the server says; a refusal is
+    // reported by its client message with the next call's messages.
+    (void)ct_options(FConnectionHandle, CS_SET, CS_OPT_ISOLATION, &Level, CS_UNUSED, nullptr);
 }
 
 void TCTLibDatabase::SetTextSize(int Value) {
     FTextSize = Value;
     if (!FConnectionHandle) return;
     CS_INT V = Value;
-    ct_options(FConnectionHandle, CS_SET, CS_OPT_TEXTSIZE, &V, CS_UNUSED, nullptr);
+    (void)ct_options(FConnectionHandle, CS_SET, CS_OPT_TEXTSIZE, &V, CS_UNUSED, nullptr);
 }
 
 void TCTLibDatabase::SetRowCount(int Value) {
     FRowCount = Value;
     if (FRdbms != RdbmsSybase || !FConnectionHandle) return;
     CS_INT V = Value;
-    ct_options(FConnectionHandle, CS_SET, CS_OPT_ROWCOUNT, &V, CS_UNUSED, nullptr);
+    (void)ct_options(FConnectionHandle, CS_SET, CS_OPT_ROWCOUNT, &V, CS_UNUSED, nullptr);
 }
 
 void TCTLibDatabase::SetDebugOptions(TDebugOptions Value) {
     FDebugOptions = Value;
     if (!FContextHandle) return;
+    // Tracing is the library's own aid: a file or flag it refuses leaves the
+    // connection as it is, and the refusal is queued as a client message.
     if (!FDebugFile.empty() && FDebug)
-        ct_debug(FContextHandle, FConnectionHandle, CS_SET_DBG_FILE, CS_UNUSED, FDebugFile.c_str(), CS_NULLTERM);
+        (void)ct_debug(FContextHandle, FConnectionHandle, CS_SET_DBG_FILE, CS_UNUSED, FDebugFile.c_str(),
+                       CS_NULLTERM);
     for (const auto& D : kDebugFlags)
-        ct_debug(FContextHandle, FConnectionHandle, Value.Contains(D.Option) ? CS_SET_FLAG : CS_CLEAR_FLAG, D.Flag,
-                 nullptr, CS_UNUSED);
+        (void)ct_debug(FContextHandle, FConnectionHandle, Value.Contains(D.Option) ? CS_SET_FLAG : CS_CLEAR_FLAG,
+                       D.Flag, nullptr, CS_UNUSED);
 }
 
 int TCTLibDatabase::PacketSize() const {

@@ -46,15 +46,17 @@ bool TCTLibDirService::ObjectsGone() const {
 
 void TCTLibDirService::DropObjects() {
     const bool Gone = ObjectsGone();
+    // Forgotten either way: an object the library keeps goes with its connection.
     for (int I = 0; I < FCount; ++I) {
-        if (FObjects[I] && FConnection && !Gone) ct_ds_dropobj(FConnection, FObjects[I]);
+        if (FObjects[I] && FConnection && !Gone) (void)ct_ds_dropobj(FConnection, FObjects[I]);
         FObjects[I] = nullptr;
     }
     FCount = 0;
 }
 
 void TCTLibDirService::ReleaseConnection() {
-    if (FOwnConnection && FConnection) ct_con_drop(FConnection);
+    // A connection of its own that will not go is left to its context.
+    if (FOwnConnection && FConnection) (void)ct_con_drop(FConnection);
     FConnection = nullptr;
     FOwnConnection = false;
 }
@@ -67,7 +69,7 @@ CS_RETCODE TCTLibDirService::DirectoryCallback(CS_CONNECTION* Connection, CS_INT
     if (Status == CS_SUCCEED && Object && Self && Self->FCount < MaxObjects) {
         Self->FObjects[Self->FCount++] = Object;
     } else if (Object) {
-        ct_ds_dropobj(Connection, Object);
+        (void)ct_ds_dropobj(Connection, Object);   // as in DropObjects
     }
     return CS_CONTINUE;
 }

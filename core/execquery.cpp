@@ -106,7 +106,8 @@ void TCTLibExecQuery::ForgetDroppedCommand() {
 void TCTLibExecQuery::CancelAll() {
     ForgetDroppedCommand();
     if (!FCommand) return;
-    ct_cancel(nullptr, FCommand, CS_CANCEL_ALL);
+    // What a failed cancel leaves, the loop below reads away.
+    (void)ct_cancel(nullptr, FCommand, CS_CANCEL_ALL);
     CS_INT ResultType = 0;
     while (ct_results(FCommand, &ResultType) == CS_SUCCEED) {
     }
@@ -115,18 +116,10 @@ void TCTLibExecQuery::CancelAll() {
 void TCTLibExecQuery::PrepareCommand() {
     CancelAll();
     if (FCommand && FCursorSwitch) {
-        CS_INT Status = 0;
-        if (ct_cmd_props(FCommand, CS_GET, CS_CUR_STATUS, &Status, CS_UNUSED, nullptr) == CS_SUCCEED &&
-            (Status & CS_CURSTAT_OPEN)) {
-            ct_cursor(FCommand, CS_CURSOR_CLOSE, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_DEALLOC);
-            ct_send(FCommand);
-            CancelAll();
-        }
+        CloseCommandCursor(FCommand);
+        CancelAll();
     }
-    if (FCommand) {
-        ct_cmd_drop(FCommand);
-        FCommand = nullptr;
-    }
+    CancelAndDrop(FCommand);
     if (!TakeCommand(Database(), FCommand, FConnection, FContext)) rtl::DatabaseError(SCommandFailed, this);
     FCommandDatabase = Database();
     FCommandSerial = FCommandDatabase->ConnectionSerial();
@@ -198,17 +191,20 @@ void TCTLibExecQuery::Send(const std::string& Text, const std::vector<db::TParam
     if (FCursorSwitch) {
         // The time alone repeats (1:23:45.6 and 12:3:45.6 both give 123456);
         // the query component's names are unique in the process.
+        // A step the library refuses queues its client message, and so does
+        // the ct_send that follows it; HandleMessages reports them.
         FCursorName = MakeCursorName("cur1");
-        ct_cursor(FCommand, CS_CURSOR_DECLARE, FCursorName.c_str(), CS_NULLTERM, Text.c_str(), CS_NULLTERM,
-                  CS_READ_ONLY);
-        ct_cursor(FCommand, CS_CURSOR_ROWS, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CursorRows);
-        ct_cursor(FCommand, CS_CURSOR_OPEN, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED);
+        (void)ct_cursor(FCommand, CS_CURSOR_DECLARE, FCursorName.c_str(), CS_NULLTERM, Text.c_str(), CS_NULLTERM,
+                        CS_READ_ONLY);
+        (void)ct_cursor(FCommand, CS_CURSOR_ROWS, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CursorRows);
+        (void)ct_cursor(FCommand, CS_CURSOR_OPEN, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED);
         BindParams(Bound);
     } else {
-        ct_command(FCommand, CS_LANG_CMD, Text.c_str(), CS_NULLTERM, CS_UNUSED);
+        (void)ct_command(FCommand, CS_LANG_CMD, Text.c_str(), CS_NULLTERM, CS_UNUSED);
         if (!Bound.empty()) BindParams(Bound);
     }
-    ct_send(FCommand);
+    // Unsent, the results loop ends at its first ct_results.
+    (void)ct_send(FCommand);
     HandleMessages();
     ReadResults();
 }
@@ -269,8 +265,10 @@ const auto PublishedExecQuery = rtl::TPublished<Q, TCTLibBase>("TCTLibExecQuery"
 
 void CancelAndDrop(CS_COMMAND*& Command) {
     if (!Command) return;
-    ct_cancel(nullptr, Command, CS_CANCEL_ALL);
-    ct_cmd_drop(Command);
+    // Thrown away either way: a command the library will not drop goes with
+    // its connection.
+    (void)ct_cancel(nullptr, Command, CS_CANCEL_ALL);
+    (void)ct_cmd_drop(Command);
     Command = nullptr;
 }
 
@@ -282,15 +280,35 @@ bool TakeCommand(TCTLibDatabase* Db, CS_COMMAND*& Command, CS_CONNECTION*& Conne
     return false;
 }
 
+void CloseCommandCursor(CS_COMMAND* Command) {
+    CS_INT Status = 0;
+    if (ct_cmd_props(Command, CS_GET, CS_CUR_STATUS, &Status, CS_UNUSED, nullptr) != CS_SUCCEED) return;
+    CS_RETCODE R;
+    if (Status & CS_CURSTAT_OPEN)
+        R = ct_cursor(Command, CS_CURSOR_CLOSE, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_DEALLOC);
+    else if (Status & CS_CURSTAT_DECLARED)
+        R = ct_cursor(Command, CS_CURSOR_DEALLOC, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED);
+    else
+        return;
+    // A cursor the library will not close stays with its command, which
+    // goes with it; the refusal is queued as a client message.
+    if (R != CS_SUCCEED || ct_send(Command) != CS_SUCCEED) return;
+    CS_INT ResultType = 0;
+    while (ct_results(Command, &ResultType) == CS_SUCCEED) {
+    }
+}
+
 void CancelForServer(CS_COMMAND* Command, bool AnywhereRule, CS_INT CancelType) {
+    // A cancel that fails leaves results behind; the command's next call
+    // meets them and its messages report it.
     if (!AnywhereRule) {
-        ct_cancel(nullptr, Command, CancelType);
+        (void)ct_cancel(nullptr, Command, CancelType);
         return;
     }
     CS_INT ResultType = 0;
     while (ct_results(Command, &ResultType) == CS_SUCCEED) {
     }
-    ct_cancel(nullptr, Command, CS_CANCEL_CURRENT);
+    (void)ct_cancel(nullptr, Command, CS_CANCEL_CURRENT);
 }
 
 bool ConnectForRun(TCTLibDatabase* Db, bool AutoConnect, bool Raise) {

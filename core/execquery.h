@@ -127,6 +127,25 @@ void CancelAndDrop(CS_COMMAND*& Command);
 // fails.
 bool TakeCommand(TCTLibDatabase* Db, CS_COMMAND*& Command, CS_CONNECTION*& Connection, CS_CONTEXT*& Context);
 
+// Closes the command's open cursor, or deallocates a declared one, and reads
+// the results of that; a command without either is left alone.
+void CloseCommandCursor(CS_COMMAND* Command);
+
+// Closes the command's cursor (when it has one) and cancels the command with
+// Cancel; a cursor whose rows were pending cannot be closed before the
+// cancel, so it is closed, and the command cancelled, once more.
+template <class F>
+void CloseCursorAndCancel(CS_COMMAND* Command, bool HasCursor, F Cancel) {
+    if (HasCursor) CloseCommandCursor(Command);
+    Cancel();
+    CS_INT Status = 0;
+    if (HasCursor && ct_cmd_props(Command, CS_GET, CS_CUR_STATUS, &Status, CS_UNUSED, nullptr) == CS_SUCCEED &&
+        (Status & (CS_CURSTAT_OPEN | CS_CURSTAT_DECLARED))) {
+        CloseCommandCursor(Command);
+        Cancel();
+    }
+}
+
 // Cancels Command the way its server family wants: AnywhereRule reads the
 // results to their end and cancels the current one; otherwise ct_cancel with
 // CancelType.

@@ -76,8 +76,9 @@ bool IsServerError(CS_INT Number) { return Number >= 1000 && !IsExcludedMessage(
 
 void ClearDiag(CS_CONNECTION* Connection) {
     if (!Connection) return;
-    ct_diag(Connection, CS_CLEAR, CS_SERVERMSG_TYPE, CS_UNUSED, nullptr);
-    ct_diag(Connection, CS_CLEAR, CS_CLIENTMSG_TYPE, CS_UNUSED, nullptr);
+    // Only a connection that is gone refuses, and it keeps no queue to clear.
+    (void)ct_diag(Connection, CS_CLEAR, CS_SERVERMSG_TYPE, CS_UNUSED, nullptr);
+    (void)ct_diag(Connection, CS_CLEAR, CS_CLIENTMSG_TYPE, CS_UNUSED, nullptr);
 }
 
 void HandleCTLibMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLIENTMSG& CliMsg,

@@ -179,28 +179,8 @@ void TCTLibCustomQuery::SetCancelMode() {
     else if (FDatabase->Rdbms() == RdbmsAnywhere) FCancelMode = 1;
 }
 
-CS_INT TCTLibCustomQuery::CursorStatus() {
-    CS_INT Status = 0;
-    if (!FCommand) return 0;
-    if (ct_cmd_props(FCommand, CS_GET, CS_CUR_STATUS, &Status, CS_UNUSED, nullptr) != CS_SUCCEED) return 0;
-    return Status;
-}
-
 void TCTLibCustomQuery::CloseCursor() {
-    if (!FIsCursor || !FCommand) return;
-    const CS_INT Status = CursorStatus();
-    CS_INT ResultType = 0;
-    if (Status & CS_CURSTAT_OPEN) {
-        ct_cursor(FCommand, CS_CURSOR_CLOSE, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_DEALLOC);
-        ct_send(FCommand);
-        ct_results(FCommand, &ResultType);
-        ct_results(FCommand, &ResultType);
-    } else if (Status & CS_CURSTAT_DECLARED) {
-        ct_cursor(FCommand, CS_CURSOR_DEALLOC, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED);
-        ct_send(FCommand);
-        ct_results(FCommand, &ResultType);
-        ct_results(FCommand, &ResultType);
-    }
+    if (FIsCursor && FCommand) CloseCommandCursor(FCommand);
 }
 
 void TCTLibCustomQuery::CancelCommand(CS_COMMAND* Handle, CS_INT CancelType) {
@@ -210,14 +190,9 @@ void TCTLibCustomQuery::CancelCommand(CS_COMMAND* Handle, CS_INT CancelType) {
 
 void TCTLibCustomQuery::CancelQuery(CS_INT CancelType) {
     if (!FDatabase || !FCommand) return;
-    CloseCursor();
-    CancelCommand(FCommand, CancelType);
     // A cursor that could not be closed while its rows were pending is
-    // closed now that the command is free, so it does not outlive the query.
-    if (FIsCursor && (CursorStatus() & (CS_CURSTAT_OPEN | CS_CURSTAT_DECLARED))) {
-        CloseCursor();
-        CancelCommand(FCommand, CancelType);
-    }
+    // closed once the command is free, so it does not outlive the query.
+    CloseCursorAndCancel(FCommand, FIsCursor, [&] { CancelCommand(FCommand, CancelType); });
 }
 
 void TCTLibCustomQuery::Cancel(CS_INT CancelType) {
@@ -252,13 +227,7 @@ void TCTLibCustomQuery::NewCommand(CS_COMMAND*& Handle) {
     ForgetDroppedCommands();
     if (Handle == FCommand) {
         CancelQuery(CS_CANCEL_ALL);
-        if (FIsCursor && (CursorStatus() & CS_CURSTAT_OPEN)) {
-            ct_cursor(FCommand, CS_CURSOR_CLOSE, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_DEALLOC);
-            ct_send(FCommand);
-            CS_INT ResultType = 0;
-            while (ct_results(FCommand, &ResultType) == CS_SUCCEED) {
-            }
-        }
+        CloseCursor();
     } else {
         CancelCommand(Handle, CS_CANCEL_ALL);
     }
@@ -354,48 +323,51 @@ int TCTLibCustomQuery::Execute() {
 }
 
 int TCTLibCustomQuery::SendCommand(const std::string& Text) {
+    // A step the library refuses queues its client message, and so does the
+    // ct_send after it; CheckMessages reports them (with the raise flag, as
+    // an exception), and the results loop of a command never sent ends at once.
     try {
         CancelQuery(CS_CANCEL_ALL);
         if (FIsCursor) {
             const CS_INT Options = FReadOnly ? CS_READ_ONLY : CS_FOR_UPDATE;
             if (FPrepared) {
-                ct_dynamic(FCommand, CS_CURSOR_DECLARE, FPrepId.c_str(), CS_NULLTERM, FCursorName.c_str(),
-                           CS_NULLTERM);
-                ct_cursor(FCommand, CS_CURSOR_OPTION, nullptr, CS_UNUSED, nullptr, CS_UNUSED, Options);
+                (void)ct_dynamic(FCommand, CS_CURSOR_DECLARE, FPrepId.c_str(), CS_NULLTERM, FCursorName.c_str(),
+                                 CS_NULLTERM);
+                (void)ct_cursor(FCommand, CS_CURSOR_OPTION, nullptr, CS_UNUSED, nullptr, CS_UNUSED, Options);
             } else {
                 Trace(mkCursor, "Open-Client: ct_cursor(CS_CURSOR_DECLARE)");
-                ct_cursor(FCommand, CS_CURSOR_DECLARE, FCursorName.c_str(), CS_NULLTERM, Text.c_str(), CS_NULLTERM,
-                          Options);
+                (void)ct_cursor(FCommand, CS_CURSOR_DECLARE, FCursorName.c_str(), CS_NULLTERM, Text.c_str(),
+                                CS_NULLTERM, Options);
             }
             Trace(mkCursor, "Open-Client: ct_cursor(CS_CURSOR_ROWS)");
-            ct_cursor(FCommand, CS_CURSOR_ROWS, nullptr, CS_UNUSED, nullptr, CS_UNUSED, FCurFetchRows);
-            ct_cursor(FCommand, CS_CURSOR_OPEN, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED);
+            (void)ct_cursor(FCommand, CS_CURSOR_ROWS, nullptr, CS_UNUSED, nullptr, CS_UNUSED, FCurFetchRows);
+            (void)ct_cursor(FCommand, CS_CURSOR_OPEN, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED);
             BindParams(FCommand);
             Trace(mkExecute, "SQL Execute: " + Text);
-            ct_send(FCommand);
+            (void)ct_send(FCommand);
             CheckMessages(FRaise);
             if (FCancelMode == 0) SkipCursorResults(FCommand);
         } else if (FPrepared) {
-            ct_dynamic(FCommand, CS_EXECUTE, FPrepId.c_str(), CS_NULLTERM, nullptr, CS_UNUSED);
+            (void)ct_dynamic(FCommand, CS_EXECUTE, FPrepId.c_str(), CS_NULLTERM, nullptr, CS_UNUSED);
             BindParams(FCommand);
-            ct_send(FCommand);
+            (void)ct_send(FCommand);
         } else if (FKind == qkProcedure) {
             Trace(mkExecute, "SQL Execute: " + Text);
             if (rtl::Trim(FProcText->Text()).empty()) {
                 const std::string Name = rtl::Trim(Text);
-                ct_command(FCommand, CS_RPC_CMD, Name.c_str(), CS_NULLTERM, CS_UNUSED);
+                (void)ct_command(FCommand, CS_RPC_CMD, Name.c_str(), CS_NULLTERM, CS_UNUSED);
                 BindParams(FCommand);
             } else {
                 const std::string Proc = FProcText->Text();
-                ct_command(FCommand, CS_LANG_CMD, Proc.c_str(), CS_NULLTERM, CS_UNUSED);
+                (void)ct_command(FCommand, CS_LANG_CMD, Proc.c_str(), CS_NULLTERM, CS_UNUSED);
             }
             CheckMessages(true);
-            ct_send(FCommand);
+            (void)ct_send(FCommand);
             CheckMessages(true);
         } else {
-            ct_command(FCommand, CS_LANG_CMD, Text.c_str(), CS_NULLTERM, CS_UNUSED);
+            (void)ct_command(FCommand, CS_LANG_CMD, Text.c_str(), CS_NULLTERM, CS_UNUSED);
             CheckMessages(FRaise);
-            ct_send(FCommand);
+            (void)ct_send(FCommand);
             CheckMessages(FRaise);
             Trace(mkExecute, "SQL Execute: " + Text);
         }
@@ -422,8 +394,10 @@ void TCTLibCustomQuery::Prepare() {
     CS_RETCODE R;
     try {
         Trace(mkPrepare, "Open-Client: ct_dynamic(CS_PREPARE)");
-        ct_dynamic(FPrepCommand, CS_PREPARE, FPrepId.c_str(), CS_NULLTERM, Text.c_str(), CS_NULLTERM);
-        ct_send(FPrepCommand);
+        // A refusal is raised by CheckMessages from its client message, and
+        // the ct_results below finds nothing prepared.
+        (void)ct_dynamic(FPrepCommand, CS_PREPARE, FPrepId.c_str(), CS_NULLTERM, Text.c_str(), CS_NULLTERM);
+        (void)ct_send(FPrepCommand);
         CheckMessages(true);
         R = ct_results(FPrepCommand, &ResultType);
         CheckMessages(true);
@@ -460,8 +434,9 @@ void TCTLibCustomQuery::UnPrepare() {
         Trace(mkPrepare, "Flow : ** Start of UnPrepare **");
         if (FPrepCommand) {
             CancelCommand(FPrepCommand, CS_CANCEL_ALL);
-            ct_dynamic(FPrepCommand, CS_DEALLOC, FPrepId.c_str(), CS_NULLTERM, nullptr, CS_UNUSED);
-            ct_send(FPrepCommand);
+            // As in Prepare; a statement the server keeps goes with the connection.
+            (void)ct_dynamic(FPrepCommand, CS_DEALLOC, FPrepId.c_str(), CS_NULLTERM, nullptr, CS_UNUSED);
+            (void)ct_send(FPrepCommand);
             CheckMessages(true);
             CS_INT ResultType = 0;
             while (ct_results(FPrepCommand, &ResultType) == CS_SUCCEED) CheckMessages(true);

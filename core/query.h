@@ -219,7 +219,6 @@ private:
     void CancelCommand(CS_COMMAND* Handle, CS_INT CancelType);
     void CancelQuery(CS_INT CancelType);
     void CloseCursor();
-    CS_INT CursorStatus();
     int SendCommand(const std::string& Text);
     void BindParams(CS_COMMAND* Handle);
     void ApplyAutoDb();

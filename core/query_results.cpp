@@ -345,22 +345,22 @@ void TCTLibCustomQuery::DescribeColumns() {
     const std::string Text = FSQL->Text();
     auto Check = [this]() { CheckMessages(FRaise); };
     try {
-        ct_cursor(FCommand, CS_CURSOR_DECLARE, FCursorName.c_str(), CS_NULLTERM, Text.c_str(), CS_NULLTERM,
-                  CS_READ_ONLY);
+        // Each refusal queues its client message, which Check reports.
+        (void)ct_cursor(FCommand, CS_CURSOR_DECLARE, FCursorName.c_str(), CS_NULLTERM, Text.c_str(), CS_NULLTERM,
+                        CS_READ_ONLY);
         Check();
-        ct_cursor(FCommand, CS_CURSOR_ROWS, nullptr, CS_UNUSED, nullptr, CS_UNUSED, FCurFetchRows);
+        (void)ct_cursor(FCommand, CS_CURSOR_ROWS, nullptr, CS_UNUSED, nullptr, CS_UNUSED, FCurFetchRows);
         Check();
-        ct_cursor(FCommand, CS_CURSOR_OPEN, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED);
+        (void)ct_cursor(FCommand, CS_CURSOR_OPEN, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED);
         Check();
-        ct_send(FCommand);
+        (void)ct_send(FCommand);
         Check();
         CS_INT ResultType = 0;
         while (ct_results(FCommand, &ResultType) == CS_SUCCEED) {
             Check();
             if (ResultType != CS_ROW_RESULT && ResultType != CS_CURSOR_RESULT && ResultType != CS_COMPUTE_RESULT)
                 continue;
-            CS_INT Count = 0;
-            ct_res_info(FCommand, CS_NUMDATA, &Count, CS_UNUSED, nullptr);
+            const CS_INT Count = FResults.NumData();
             Check();
             if (Count <= 0) break;
             TCSColumnDataManager& Columns = FResults.Columns();
@@ -371,10 +371,7 @@ void TCTLibCustomQuery::DescribeColumns() {
                 if (ct_describe(FCommand, I, &Fmt) == CS_SUCCEED) Columns.FillColumn(I - 1, Fmt);
                 Check();
             }
-            CS_INT Rows = 0, R;
-            do {
-                R = ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
-            } while (R == CS_SUCCEED || R == CS_ROW_FAIL);
+            FResults.Drain();
             Check();
         }
     } catch (...) {
@@ -382,12 +379,9 @@ void TCTLibCustomQuery::DescribeColumns() {
         Db->ApplyProcOptions(Db->ProcOptions());
         throw;
     }
-    ct_cancel(nullptr, FCommand, CS_CANCEL_ALL);
-    ct_cursor(FCommand, CS_CURSOR_CLOSE, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_DEALLOC);
-    ct_send(FCommand);
-    CS_INT ResultType = 0;
-    while (ct_results(FCommand, &ResultType) == CS_SUCCEED) {
-    }
+    // The rows are not wanted: a cancel that fails leaves them to the close.
+    (void)ct_cancel(nullptr, FCommand, CS_CANCEL_ALL);
+    CloseCommandCursor(FCommand);
     DropCommand(FCommand);
     Db->ApplyProcOptions(Db->ProcOptions());
 }

@@ -128,6 +128,12 @@ const char* ComputeOpName(CS_INT Op) {
     }
 }
 
+// Gives up on the current result or the whole batch. A cancel that fails
+// leaves the rest to the next ct_results or the next batch, whose messages say so.
+void GiveUp(CS_CONNECTION* Connection, CS_COMMAND* Command, CS_INT Type) {
+    (void)ct_cancel(Connection, Command, Type);
+}
+
 struct OutColumn {
     CS_DATAFMT Format{};
     std::string Name;
@@ -204,19 +210,21 @@ Isql::Isql(std::ostream& Out) : FOut(Out) {}
 Isql::~Isql() { Close(); }
 
 void Isql::Close() {
-    // What the teardown might report is no longer the user's business.
+    // What the teardown might report is no longer the user's business, and
+    // a handle that will not go is left to the end of the program.
     if (gActive == this) gActive = nullptr;
-    if (FCommand) ct_cmd_drop(FCommand);
+    if (FCommand) (void)ct_cmd_drop(FCommand);
     FCommand = nullptr;
     if (FConnection) {
-        if (FConnected && ct_close(FConnection, CS_UNUSED) != CS_SUCCEED) ct_close(FConnection, CS_FORCE_CLOSE);
-        ct_con_drop(FConnection);
+        if (FConnected && ct_close(FConnection, CS_UNUSED) != CS_SUCCEED)
+            (void)ct_close(FConnection, CS_FORCE_CLOSE);
+        (void)ct_con_drop(FConnection);
     }
     FConnected = false;
     FConnection = nullptr;
     if (FContext) {
-        if (ct_exit(FContext, CS_UNUSED) != CS_SUCCEED) ct_exit(FContext, CS_FORCE_EXIT);
-        cs_ctx_drop(FContext);
+        if (ct_exit(FContext, CS_UNUSED) != CS_SUCCEED) (void)ct_exit(FContext, CS_FORCE_EXIT);
+        (void)cs_ctx_drop(FContext);
     }
     FContext = nullptr;
 }
@@ -230,8 +238,15 @@ bool Isql::Connect(const IsqlOptions& Options) {
         ++FErrors;
         return false;
     }
-    ct_callback(FContext, nullptr, CS_SET, CS_SERVERMSG_CB, reinterpret_cast<CS_VOID*>(&OnServerMessage));
-    ct_callback(FContext, nullptr, CS_SET, CS_CLIENTMSG_CB, reinterpret_cast<CS_VOID*>(&OnClientMessage));
+    // Without its message handlers isql would run blind.
+    if (ct_callback(FContext, nullptr, CS_SET, CS_SERVERMSG_CB, reinterpret_cast<CS_VOID*>(&OnServerMessage)) !=
+            CS_SUCCEED ||
+        ct_callback(FContext, nullptr, CS_SET, CS_CLIENTMSG_CB, reinterpret_cast<CS_VOID*>(&OnClientMessage)) !=
+            CS_SUCCEED) {
+        FOut << "isql: cannot install the message handlers\n";
+        ++FErrors;
+        return false;
+    }
     if (!Options.IniFile.empty() &&
         ct_config(FContext, CS_SET, CS_IFILE, const_cast<char*>(Options.IniFile.c_str()), CS_NULLTERM, nullptr) !=
             CS_SUCCEED)
@@ -293,7 +308,7 @@ void Isql::RunBatch(const std::string& Sql) {
     if (!FCommand) return;
     if (ct_command(FCommand, CS_LANG_CMD, Sql.c_str(), static_cast<CS_INT>(Sql.size()), CS_UNUSED) != CS_SUCCEED ||
         ct_send(FCommand) != CS_SUCCEED) {
-        ct_cancel(FConnection, nullptr, CS_CANCEL_ALL);
+        GiveUp(FConnection, nullptr, CS_CANCEL_ALL);
         return;
     }
     CS_INT type = 0;
@@ -327,24 +342,24 @@ void Isql::RunBatch(const std::string& Sql) {
         case CS_CMD_FAIL:
             break;   // the messages tell
         default:
-            ct_cancel(nullptr, FCommand, CS_CANCEL_CURRENT);
+            GiveUp(nullptr, FCommand, CS_CANCEL_CURRENT);
             break;
         }
     }
-    if (rc != CS_END_RESULTS) ct_cancel(FConnection, nullptr, CS_CANCEL_ALL);
+    if (rc != CS_END_RESULTS) GiveUp(FConnection, nullptr, CS_CANCEL_ALL);
 }
 
 void Isql::PrintResult(CS_INT ResultType) {
     CS_INT count = 0;
     if (ct_res_info(FCommand, CS_NUMDATA, &count, CS_UNUSED, nullptr) != CS_SUCCEED || count <= 0) {
-        ct_cancel(nullptr, FCommand, CS_CANCEL_CURRENT);
+        GiveUp(nullptr, FCommand, CS_CANCEL_CURRENT);
         return;
     }
     std::vector<OutColumn> cols(static_cast<size_t>(count));
     for (CS_INT i = 0; i < count; ++i) {
         OutColumn& c = cols[static_cast<size_t>(i)];
         if (ct_describe(FCommand, i + 1, &c.Format) != CS_SUCCEED) {
-            ct_cancel(nullptr, FCommand, CS_CANCEL_CURRENT);
+            GiveUp(nullptr, FCommand, CS_CANCEL_CURRENT);
             return;
         }
         c.Name = Field(c.Format.name, c.Format.namelen, sizeof c.Format.name);
@@ -363,7 +378,7 @@ void Isql::PrintResult(CS_INT ResultType) {
         bind.maxlength = static_cast<CS_INT>(c.Buffer.size());
         bind.count = 1;
         if (ct_bind(FCommand, i + 1, &bind, c.Buffer.data(), &c.Length, &c.Indicator) != CS_SUCCEED) {
-            ct_cancel(nullptr, FCommand, CS_CANCEL_CURRENT);
+            GiveUp(nullptr, FCommand, CS_CANCEL_CURRENT);
             return;
         }
     }
@@ -395,7 +410,7 @@ void Isql::PrintResult(CS_INT ResultType) {
         }
         WriteLine(FOut, line);
     }
-    if (rc != CS_END_DATA) ct_cancel(nullptr, FCommand, CS_CANCEL_CURRENT);
+    if (rc != CS_END_DATA) GiveUp(nullptr, FCommand, CS_CANCEL_CURRENT);
     FOut << '\n';
 }
 
@@ -407,14 +422,14 @@ void Isql::PrintStatus() {
     bind.maxlength = sizeof status;
     bind.count = 1;
     if (ct_bind(FCommand, 1, &bind, &status, &length, &indicator) != CS_SUCCEED) {
-        ct_cancel(nullptr, FCommand, CS_CANCEL_CURRENT);
+        GiveUp(nullptr, FCommand, CS_CANCEL_CURRENT);
         return;
     }
     CS_INT rows = 0;
     CS_RETCODE rc;
     while ((rc = ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &rows)) == CS_SUCCEED)
         FOut << "(return status = " << status << ")\n";
-    if (rc != CS_END_DATA) ct_cancel(nullptr, FCommand, CS_CANCEL_CURRENT);
+    if (rc != CS_END_DATA) GiveUp(nullptr, FCommand, CS_CANCEL_CURRENT);
 }
 
 void Isql::RunScript(std::istream& In, bool Prompt) {

@@ -31,6 +31,14 @@ typedef CS_INT CS_BOOL;
 typedef CS_INT CS_RETCODE;
 typedef void CS_VOID;
 
+// The routines' results. Code compiled with OC_CHECK_RESULTS (the system's
+// components) is told of every result it neither tests nor casts away.
+#if defined(__cplusplus) && defined(OC_CHECK_RESULTS)
+#define OC_CHECKED [[nodiscard]]
+#else
+#define OC_CHECKED
+#endif
+
 // datetime: days since 1 January 1900, ticks of 1/300 s since midnight.
 typedef struct _cs_datetime {
     CS_INT dtdays;
@@ -314,22 +322,22 @@ typedef CS_RETCODE (*CS_CSLIBMSG_FUNC)(CS_CONTEXT* Context, CS_CLIENTMSG* Messag
 #define CS_LOC_PROP ((CS_INT)9125)
 
 // ---- Routines -----------------------------------------------------------------
-CS_RETCODE cs_ctx_alloc(CS_INT Version, CS_CONTEXT** Context);
-CS_RETCODE cs_ctx_global(CS_INT Version, CS_CONTEXT** Context);
-CS_RETCODE cs_ctx_drop(CS_CONTEXT* Context);
-CS_RETCODE cs_config(CS_CONTEXT* Context, CS_INT Action, CS_INT Property, CS_VOID* Buffer, CS_INT BufLen,
-                     CS_INT* OutLen);
-CS_RETCODE cs_loc_alloc(CS_CONTEXT* Context, CS_LOCALE** Locale);
-CS_RETCODE cs_loc_drop(CS_CONTEXT* Context, CS_LOCALE* Locale);
-CS_RETCODE cs_locale(CS_CONTEXT* Context, CS_INT Action, CS_LOCALE* Locale, CS_INT Type, CS_CHAR* Buffer,
-                     CS_INT BufLen, CS_INT* OutLen);
+OC_CHECKED CS_RETCODE cs_ctx_alloc(CS_INT Version, CS_CONTEXT** Context);
+OC_CHECKED CS_RETCODE cs_ctx_global(CS_INT Version, CS_CONTEXT** Context);
+OC_CHECKED CS_RETCODE cs_ctx_drop(CS_CONTEXT* Context);
+OC_CHECKED CS_RETCODE cs_config(CS_CONTEXT* Context, CS_INT Action, CS_INT Property, CS_VOID* Buffer, CS_INT BufLen,
+                                CS_INT* OutLen);
+OC_CHECKED CS_RETCODE cs_loc_alloc(CS_CONTEXT* Context, CS_LOCALE** Locale);
+OC_CHECKED CS_RETCODE cs_loc_drop(CS_CONTEXT* Context, CS_LOCALE* Locale);
+OC_CHECKED CS_RETCODE cs_locale(CS_CONTEXT* Context, CS_INT Action, CS_LOCALE* Locale, CS_INT Type, CS_CHAR* Buffer,
+                                CS_INT BufLen, CS_INT* OutLen);
 // Converts SrcData described by SrcFmt into DestData described by DestFmt.
 // A character source's length is SrcFmt->maxlength (or CS_NULLTERM).
-CS_RETCODE cs_convert(CS_CONTEXT* Context, CS_DATAFMT* SrcFmt, const CS_VOID* SrcData, CS_DATAFMT* DestFmt,
-                      CS_VOID* DestData, CS_INT* OutLen);
+OC_CHECKED CS_RETCODE cs_convert(CS_CONTEXT* Context, CS_DATAFMT* SrcFmt, const CS_VOID* SrcData,
+                                 CS_DATAFMT* DestFmt, CS_VOID* DestData, CS_INT* OutLen);
 // Inline CS-Library messages (conversion errors): CS_INIT, CS_STATUS, CS_GET,
 // CS_CLEAR, CS_MSGLIMIT on CS_CLIENTMSG_TYPE.
-CS_RETCODE cs_diag(CS_CONTEXT* Context, CS_INT Operation, CS_INT Type, CS_INT Index, CS_VOID* Buffer);
+OC_CHECKED CS_RETCODE cs_diag(CS_CONTEXT* Context, CS_INT Operation, CS_INT Type, CS_INT Index, CS_VOID* Buffer);
 
 #ifdef __cplusplus
 } // extern "C"

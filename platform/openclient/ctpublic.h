@@ -275,55 +275,58 @@ typedef struct _cs_ds_lookup_info {
 } CS_DS_LOOKUP_INFO;
 
 // ---- Routines ------------------------------------------------------------------------------------------
-CS_RETCODE ct_init(CS_CONTEXT* Context, CS_INT Version);
-CS_RETCODE ct_exit(CS_CONTEXT* Context, CS_INT Option);
-CS_RETCODE ct_config(CS_CONTEXT* Context, CS_INT Action, CS_INT Property, CS_VOID* Buffer, CS_INT BufLen,
-                     CS_INT* OutLen);
+OC_CHECKED CS_RETCODE ct_init(CS_CONTEXT* Context, CS_INT Version);
+OC_CHECKED CS_RETCODE ct_exit(CS_CONTEXT* Context, CS_INT Option);
+OC_CHECKED CS_RETCODE ct_config(CS_CONTEXT* Context, CS_INT Action, CS_INT Property, CS_VOID* Buffer, CS_INT BufLen,
+                                CS_INT* OutLen);
 // CS_SET: Func is the routine (null removes it); CS_GET: Func points at a
 // function pointer that receives it.
-CS_RETCODE ct_callback(CS_CONTEXT* Context, CS_CONNECTION* Connection, CS_INT Action, CS_INT Type, CS_VOID* Func);
-CS_RETCODE ct_debug(CS_CONTEXT* Context, CS_CONNECTION* Connection, CS_INT Operation, CS_INT Flag,
-                    const CS_CHAR* FileName, CS_INT FileNameLen);
+OC_CHECKED CS_RETCODE ct_callback(CS_CONTEXT* Context, CS_CONNECTION* Connection, CS_INT Action, CS_INT Type,
+                                  CS_VOID* Func);
+OC_CHECKED CS_RETCODE ct_debug(CS_CONTEXT* Context, CS_CONNECTION* Connection, CS_INT Operation, CS_INT Flag,
+                               const CS_CHAR* FileName, CS_INT FileNameLen);
 
-CS_RETCODE ct_con_alloc(CS_CONTEXT* Context, CS_CONNECTION** Connection);
-CS_RETCODE ct_con_drop(CS_CONNECTION* Connection);
-CS_RETCODE ct_con_props(CS_CONNECTION* Connection, CS_INT Action, CS_INT Property, CS_VOID* Buffer, CS_INT BufLen,
-                        CS_INT* OutLen);
-CS_RETCODE ct_connect(CS_CONNECTION* Connection, const CS_CHAR* ServerName, CS_INT NameLen);
-CS_RETCODE ct_close(CS_CONNECTION* Connection, CS_INT Option);
-CS_RETCODE ct_options(CS_CONNECTION* Connection, CS_INT Action, CS_INT Option, CS_VOID* Param, CS_INT ParamLen,
-                      CS_INT* OutLen);
-CS_RETCODE ct_diag(CS_CONNECTION* Connection, CS_INT Operation, CS_INT Type, CS_INT Index, CS_VOID* Buffer);
+OC_CHECKED CS_RETCODE ct_con_alloc(CS_CONTEXT* Context, CS_CONNECTION** Connection);
+OC_CHECKED CS_RETCODE ct_con_drop(CS_CONNECTION* Connection);
+OC_CHECKED CS_RETCODE ct_con_props(CS_CONNECTION* Connection, CS_INT Action, CS_INT Property, CS_VOID* Buffer,
+                                   CS_INT BufLen, CS_INT* OutLen);
+OC_CHECKED CS_RETCODE ct_connect(CS_CONNECTION* Connection, const CS_CHAR* ServerName, CS_INT NameLen);
+OC_CHECKED CS_RETCODE ct_close(CS_CONNECTION* Connection, CS_INT Option);
+OC_CHECKED CS_RETCODE ct_options(CS_CONNECTION* Connection, CS_INT Action, CS_INT Option, CS_VOID* Param,
+                                 CS_INT ParamLen, CS_INT* OutLen);
+OC_CHECKED CS_RETCODE ct_diag(CS_CONNECTION* Connection, CS_INT Operation, CS_INT Type, CS_INT Index,
+                              CS_VOID* Buffer);
 
-CS_RETCODE ct_cmd_alloc(CS_CONNECTION* Connection, CS_COMMAND** Command);
-CS_RETCODE ct_cmd_drop(CS_COMMAND* Command);
-CS_RETCODE ct_cmd_props(CS_COMMAND* Command, CS_INT Action, CS_INT Property, CS_VOID* Buffer, CS_INT BufLen,
-                        CS_INT* OutLen);
-CS_RETCODE ct_command(CS_COMMAND* Command, CS_INT Type, const CS_CHAR* Buffer, CS_INT BufLen, CS_INT Option);
-CS_RETCODE ct_cursor(CS_COMMAND* Command, CS_INT Type, const CS_CHAR* Name, CS_INT NameLen, const CS_CHAR* Text,
-                     CS_INT TextLen, CS_INT Option);
-CS_RETCODE ct_dynamic(CS_COMMAND* Command, CS_INT Type, const CS_CHAR* Id, CS_INT IdLen, const CS_CHAR* Buffer,
-                      CS_INT BufLen);
-CS_RETCODE ct_param(CS_COMMAND* Command, CS_DATAFMT* Format, const CS_VOID* Data, CS_INT DataLen,
-                    CS_SMALLINT Indicator);
-CS_RETCODE ct_send(CS_COMMAND* Command);
-CS_RETCODE ct_results(CS_COMMAND* Command, CS_INT* ResultType);
-CS_RETCODE ct_res_info(CS_COMMAND* Command, CS_INT Type, CS_VOID* Buffer, CS_INT BufLen, CS_INT* OutLen);
-CS_RETCODE ct_describe(CS_COMMAND* Command, CS_INT Item, CS_DATAFMT* Format);
-CS_RETCODE ct_bind(CS_COMMAND* Command, CS_INT Item, CS_DATAFMT* Format, CS_VOID* Buffer, CS_INT* Copied,
-                   CS_SMALLINT* Indicator);
-CS_RETCODE ct_fetch(CS_COMMAND* Command, CS_INT Type, CS_INT Offset, CS_INT Option, CS_INT* RowsRead);
-CS_RETCODE ct_cancel(CS_CONNECTION* Connection, CS_COMMAND* Command, CS_INT Type);
-CS_RETCODE ct_get_data(CS_COMMAND* Command, CS_INT Item, CS_VOID* Buffer, CS_INT BufLen, CS_INT* OutLen);
-CS_RETCODE ct_data_info(CS_COMMAND* Command, CS_INT Action, CS_INT Item, CS_IODESC* IoDesc);
-CS_RETCODE ct_compute_info(CS_COMMAND* Command, CS_INT Type, CS_INT Item, CS_VOID* Buffer, CS_INT BufLen,
-                           CS_INT* OutLen);
+OC_CHECKED CS_RETCODE ct_cmd_alloc(CS_CONNECTION* Connection, CS_COMMAND** Command);
+OC_CHECKED CS_RETCODE ct_cmd_drop(CS_COMMAND* Command);
+OC_CHECKED CS_RETCODE ct_cmd_props(CS_COMMAND* Command, CS_INT Action, CS_INT Property, CS_VOID* Buffer,
+                                   CS_INT BufLen, CS_INT* OutLen);
+OC_CHECKED CS_RETCODE ct_command(CS_COMMAND* Command, CS_INT Type, const CS_CHAR* Buffer, CS_INT BufLen,
+                                 CS_INT Option);
+OC_CHECKED CS_RETCODE ct_cursor(CS_COMMAND* Command, CS_INT Type, const CS_CHAR* Name, CS_INT NameLen,
+                                const CS_CHAR* Text, CS_INT TextLen, CS_INT Option);
+OC_CHECKED CS_RETCODE ct_dynamic(CS_COMMAND* Command, CS_INT Type, const CS_CHAR* Id, CS_INT IdLen,
+                                 const CS_CHAR* Buffer, CS_INT BufLen);
+OC_CHECKED CS_RETCODE ct_param(CS_COMMAND* Command, CS_DATAFMT* Format, const CS_VOID* Data, CS_INT DataLen,
+                               CS_SMALLINT Indicator);
+OC_CHECKED CS_RETCODE ct_send(CS_COMMAND* Command);
+OC_CHECKED CS_RETCODE ct_results(CS_COMMAND* Command, CS_INT* ResultType);
+OC_CHECKED CS_RETCODE ct_res_info(CS_COMMAND* Command, CS_INT Type, CS_VOID* Buffer, CS_INT BufLen, CS_INT* OutLen);
+OC_CHECKED CS_RETCODE ct_describe(CS_COMMAND* Command, CS_INT Item, CS_DATAFMT* Format);
+OC_CHECKED CS_RETCODE ct_bind(CS_COMMAND* Command, CS_INT Item, CS_DATAFMT* Format, CS_VOID* Buffer, CS_INT* Copied,
+                              CS_SMALLINT* Indicator);
+OC_CHECKED CS_RETCODE ct_fetch(CS_COMMAND* Command, CS_INT Type, CS_INT Offset, CS_INT Option, CS_INT* RowsRead);
+OC_CHECKED CS_RETCODE ct_cancel(CS_CONNECTION* Connection, CS_COMMAND* Command, CS_INT Type);
+OC_CHECKED CS_RETCODE ct_get_data(CS_COMMAND* Command, CS_INT Item, CS_VOID* Buffer, CS_INT BufLen, CS_INT* OutLen);
+OC_CHECKED CS_RETCODE ct_data_info(CS_COMMAND* Command, CS_INT Action, CS_INT Item, CS_IODESC* IoDesc);
+OC_CHECKED CS_RETCODE ct_compute_info(CS_COMMAND* Command, CS_INT Type, CS_INT Item, CS_VOID* Buffer, CS_INT BufLen,
+                                      CS_INT* OutLen);
 
-CS_RETCODE ct_ds_lookup(CS_CONNECTION* Connection, CS_INT Action, CS_INT* ReqId, CS_DS_LOOKUP_INFO* Info,
-                        CS_VOID* UserData);
-CS_RETCODE ct_ds_objinfo(CS_DS_OBJECT* Object, CS_INT Action, CS_INT ObjInfo, CS_INT Number, CS_VOID* Buffer,
-                         CS_INT BufLen, CS_INT* OutLen);
-CS_RETCODE ct_ds_dropobj(CS_CONNECTION* Connection, CS_DS_OBJECT* Object);
+OC_CHECKED CS_RETCODE ct_ds_lookup(CS_CONNECTION* Connection, CS_INT Action, CS_INT* ReqId, CS_DS_LOOKUP_INFO* Info,
+                                   CS_VOID* UserData);
+OC_CHECKED CS_RETCODE ct_ds_objinfo(CS_DS_OBJECT* Object, CS_INT Action, CS_INT ObjInfo, CS_INT Number,
+                                    CS_VOID* Buffer, CS_INT BufLen, CS_INT* OutLen);
+OC_CHECKED CS_RETCODE ct_ds_dropobj(CS_CONNECTION* Connection, CS_DS_OBJECT* Object);
 
 #ifdef __cplusplus
 } // extern "C"
