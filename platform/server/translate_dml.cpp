@@ -76,6 +76,14 @@ void Tr::Insert() {
     Out->BaseName = t.Name;
 }
 
+// True when every value of type t fits money or smallmoney `to` as it is.
+bool Tr::FitsMoney(const SType& t, const SType& to) {
+    const bool small = t.T == DataType::TinyInt || t.T == DataType::SmallInt || t.T == DataType::Bit ||
+                       t.T == DataType::Money4;
+    if (to.T == DataType::Money4) return small;
+    return small || t.T == DataType::Money || (t.S() == Store::Int && t.T != DataType::BigInt);
+}
+
 // an expression as the value of column c of table t
 std::string Tr::StoreAs(const Expr& e, const TableInfo& t, int c) {
     const SType& to = t.Types[c];
@@ -106,6 +114,10 @@ std::string Tr::StoreAs(const Expr& e, const TableInfo& t, int c) {
     if (to.S() == Store::Int && e.T.S() != Store::Null &&
         (e.T.S() != Store::Int || FixedLength(e.T.T) > FixedLength(to.T)))
         sql = "tx_range(" + (e.T.S() == Store::Real ? e.Sql : sql) + ", " + std::to_string(static_cast<int>(to.T)) + ")";
+    // money and smallmoney hold a range: a value that may lie outside it (a
+    // float, a bigint, money into smallmoney) goes through the conversion,
+    // which refuses it (247) where a CAST would clamp or wrap it
+    if (to.S() == Store::Scaled && e.T.S() != Store::Null && !FitsMoney(e.T, to)) sql = Conv(e, to);
     // an exact value is rounded to the column's scale and must fit its precision
     if (to.S() == Store::Dec && IsExact(e.T)) {
         int p, s;

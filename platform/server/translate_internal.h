@@ -219,6 +219,7 @@ public:
     // ---- INSERT, UPDATE, DELETE (translate_dml.cpp) ----
     void Insert();
     std::string StoreAs(const Expr& e, const TableInfo& t, int c);
+    static bool FitsMoney(const SType& t, const SType& to);
     void Update();
     int CurrentOfBind();
     void Delete();

@@ -230,3 +230,90 @@ TEST(Numeric, AFileOfTheEarlierStorageIsBroughtOver) {
     EXPECT_EQ(Batch(*s, "select sum(b), max(a) from n"),
               "fmt :numeric(38,2),:numeric(38,10)\nrow 123.40|1234567890123456789.0123456789\ndone 1\n");
 }
+
+// Money and smallmoney refuse what lies outside their range, whether it comes
+// as a parameter, a literal, a variable or an expression, into INSERT or UPDATE.
+TEST(Numeric, MoneyRefusesWhatDoesNotFit) {
+    struct ParamCase {
+        const char* sql;
+        double param;
+        const char* expect;
+    };
+    static const ParamCase kParams[] = {
+        // was: stored as 922337203685477.5807, and smallmoney kept 1000000.0000
+        {"insert m (a) values (@f)", 1e16,
+         "msg 247/16 Arithmetic overflow during implicit conversion of FLOAT value '1e+16' to a MONEY field .\ndone\n"},
+        {"update m set a = @f", -1e16,
+         "msg 247/16 Arithmetic overflow during implicit conversion of FLOAT value '-1e+16' to a MONEY field .\ndone\n"},
+        {"insert m (a) values (@f * 2)", 1e15,
+         "msg 247/16 Arithmetic overflow during implicit conversion of FLOAT value '2e+15' to a MONEY field .\ndone\n"},
+        {"insert m (s) values (@f)", 1e6,
+         "msg 247/16 Arithmetic overflow during implicit conversion of FLOAT value '1e+06' to a SMALLMONEY field .\ndone\n"},
+        {"update m set s = @f", -214748.3649,
+         "msg 247/16 Arithmetic overflow during implicit conversion of FLOAT value '-214748.3649' to a SMALLMONEY field .\ndone\n"},
+        {"insert m (a, s) values (@f, @f)", -214748.3648, "done 1\n"},
+        {"insert m (a) values (@f)", 922337203685477.0, "done 1\n"},
+    };
+    TempServer ts;
+    auto s = ts.Login();
+    ASSERT_TRUE(s);
+    Batch(*s, "create table m (a money null, s smallmoney null)\ninsert m values (1, 1)");
+    for (const ParamCase& c : kParams) {
+        SCOPED_TRACE(c.sql);
+        Params ps(1);
+        ps[0].Name = "@f";
+        ps[0].Val.SetFloat(DataType::Float, c.param);
+        ps[0].Format.Type = DataType::Float;
+        ps[0].Format.MaxLength = 8;
+        s->ExecuteLanguage(c.sql, ps);
+        EXPECT_EQ(Trace(*s), c.expect);
+    }
+    EXPECT_EQ(Batch(*s, "select a, s from m order by a"),
+              "fmt a:money,s:smallmoney\nrow -214748.3648|-214748.3648\nrow 1.0000|1.0000\n"
+              "row 922337203685477.0000|NULL\ndone 3\n");
+    // bulk copy In: a float or a money value past the column's range is the row's error
+    auto b = ts.Login("sa", "", true);
+    ASSERT_TRUE(b);
+    Messages msgs;
+    auto in = b->BulkInit("m", true, msgs);
+    ASSERT_TRUE(in);
+    Row r(2);
+    r[0].SetFloat(DataType::Float, 1e16);
+    EXPECT_FALSE(in->SendRow(r, msgs));
+    EXPECT_EQ(msgs.back().Number, 247);
+    in->CancelBatch();
+    r[0].SetNull(DataType::Money);
+    r[1].SetMoney(DataType::Money, 2147483648);
+    EXPECT_FALSE(in->SendRow(r, msgs));
+    EXPECT_EQ(msgs.back().Number, 247);
+    in->CancelBatch();
+    int64_t count = 0;
+    ASSERT_TRUE(in->Done(count, msgs));
+    EXPECT_EQ(count, 0);
+
+    static const SqlCase kCases[] = {
+        {"declare @f float\nselect @f = 1e16\ninsert m (a) values (@f)",
+         "done\ndone 1\nmsg 247/16 Arithmetic overflow during implicit conversion of FLOAT value '1e+16' to a MONEY field .\ndone\n"},
+        {"insert m (a) values (1e16)",
+         "msg 247/16 Arithmetic overflow during implicit conversion of FLOAT value '1e+16' to a MONEY field .\ndone\n"},
+        // was: smallmoney columns kept 1000000.0000 and 922337203685477.5807
+        {"insert m (a) values (1000000)\ninsert m (s) select a from m",
+         "done 1\nmsg 247/16 Arithmetic overflow during implicit conversion of MONEY value '1000000.0000' to a SMALLMONEY field .\n"
+         "done\n"},
+        {"insert m (a) values (922337203685477.5807)\nupdate m set s = a",
+         "done 1\nmsg 247/16 Arithmetic overflow during implicit conversion of MONEY value '922337203685477.5807' to a SMALLMONEY field .\n"
+         "done\n"},
+        {"create table i (b bigint, n int)\ninsert i values (9223372036854775807, 300000)\ninsert m (a) select b from i",
+         "done\ndone 1\nmsg 247/16 Arithmetic overflow during implicit conversion of BIGINT value '9223372036854775807' to a MONEY field .\n"
+         "done\n"},
+        {"create table i (b bigint, n int)\ninsert i values (9223372036854775807, 300000)\nupdate m set s = n from i",
+         "done\ndone 1\nmsg 247/16 Arithmetic overflow during implicit conversion of INT value '300000' to a SMALLMONEY field .\n"
+         "done\n"},
+        {"create table i (b bigint, n int)\ninsert i values (922337203685477, -214748)\n"
+         "insert m (a, s) select b, n from i\nupdate m set a = n, s = convert(money, 214748.3647) from i where m.a = 1\n"
+         "select a, s from m order by a",
+         "done\ndone 1\ndone 1\ndone 1\nfmt a:money,s:smallmoney\nrow -214748.0000|214748.3647\n"
+         "row 922337203685477.0000|-214748.0000\ndone 2\n"},
+    };
+    RunCases("create table m (a money null, s smallmoney null)\ninsert m values (1, 1)", kCases, std::size(kCases));
+}
