@@ -84,6 +84,18 @@ bool Tr::FitsMoney(const SType& t, const SType& to) {
     return small || t.T == DataType::Money || (t.S() == Store::Int && t.T != DataType::BigInt);
 }
 
+// An exact value (sql, e's value as a key) as a value of numeric type `to`:
+// rounded to its scale, and refused (247) when it does not fit its precision.
+std::string Tr::FitNumeric(const Expr& e, std::string sql, const SType& to) {
+    if (to.S() != Store::Dec || !IsExact(e.T)) return sql;
+    int p, s;
+    ExactType(e.T, p, s);
+    if (s > to.Scale || p - s > to.Prec - to.Scale)
+        sql = "tx_nfit(" + sql + ", " + std::to_string(s) + ", " + std::to_string(to.Prec) + ", " +
+              std::to_string(to.Scale) + ", " + std::to_string(static_cast<int>(to.T)) + ")";
+    return sql;
+}
+
 // an expression as the value of column c of table t
 std::string Tr::StoreAs(const Expr& e, const TableInfo& t, int c) {
     const SType& to = t.Types[c];
@@ -118,14 +130,7 @@ std::string Tr::StoreAs(const Expr& e, const TableInfo& t, int c) {
     // float, a bigint, money into smallmoney) goes through the conversion,
     // which refuses it (247) where a CAST would clamp or wrap it
     if (to.S() == Store::Scaled && e.T.S() != Store::Null && !FitsMoney(e.T, to)) sql = Conv(e, to);
-    // an exact value is rounded to the column's scale and must fit its precision
-    if (to.S() == Store::Dec && IsExact(e.T)) {
-        int p, s;
-        ExactType(e.T, p, s);
-        if (s > to.Scale || p - s > to.Prec - to.Scale)
-            sql = "tx_nfit(" + sql + ", " + std::to_string(s) + ", " + std::to_string(to.Prec) + ", " +
-                  std::to_string(to.Scale) + ", " + std::to_string(static_cast<int>(to.T)) + ")";
-    }
+    sql = FitNumeric(e, std::move(sql), to);
     if ((to.T == DataType::VarChar || to.T == DataType::Char) && e.T.S() == Store::Text)
         sql = "rtrim(substr(" + sql + ", 1, " + std::to_string(to.Len) + "), ' ')";
     return sql;

@@ -110,6 +110,12 @@ public:
         const TableInfo* Base = nullptr;
         std::string BaseAlias;
         bool Aggregated = false;   // an item of the select list is or holds an aggregate
+        // For a UNION, which converts each item to its result column's type:
+        // the items' expressions, their " AS alias" (or empty), and where the
+        // select list stands in the SQL that SelectCore returns.
+        std::vector<Expr> Items;
+        std::vector<std::string> ItemAs;
+        size_t ListAt = 0, ListLen = 0;
     };
 
     // ---- state ----
@@ -214,12 +220,16 @@ public:
     std::string SelectCore(SelectParts& sp, bool TopLevel);
     std::string SelectList(SelectParts& sp, bool TopLevel);
     void Select();
+    static SType UnionType(const SType& a, const SType& b);
+    std::string UnionSql(std::vector<SelectParts>& parts, std::vector<std::string>& sqls,
+                         const std::vector<std::string>& ops);
     int ItemOf(const SelectParts& sp, const Expr& e, const std::string& word);
 
     // ---- INSERT, UPDATE, DELETE (translate_dml.cpp) ----
     void Insert();
     std::string StoreAs(const Expr& e, const TableInfo& t, int c);
     static bool FitsMoney(const SType& t, const SType& to);
+    std::string FitNumeric(const Expr& e, std::string sql, const SType& to);
     void Update();
     int CurrentOfBind();
     void Delete();

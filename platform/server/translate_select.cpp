@@ -13,16 +13,119 @@ std::string Tr::SubSelect(SType* FirstType, bool OneColumn) {
     if (OneColumn && sp.Cols.size() != 1)
         Raise(116, 16, "Only one expression can be specified in the select list when the subquery is not introduced with EXISTS.",
               Line());
-    while (Kw("UNION")) {
-        ++I;
-        bool all = AcceptKw("ALL");
-        SelectParts sp2;
-        sql += all ? " UNION ALL " : " UNION ";
-        Scopes.back().Sources.clear();
-        sql += SelectCore(sp2, false);
+    if (Kw("UNION")) {
+        std::vector<SelectParts> parts;
+        std::vector<std::string> sqls, ops;
+        parts.push_back(std::move(sp));
+        sqls.push_back(std::move(sql));
+        while (Kw("UNION")) {
+            ++I;
+            ops.push_back(AcceptKw("ALL") ? " UNION ALL " : " UNION ");
+            Scopes.back().Sources.clear();
+            parts.emplace_back();
+            sqls.push_back(SelectCore(parts.back(), false));
+        }
+        sql = UnionSql(parts, sqls, ops);
+        sp = std::move(parts[0]);
     }
     Scopes.pop_back();
     if (FirstType) *FirstType = sp.Types.empty() ? Null() : sp.Types[0];
+    return sql;
+}
+
+// The type of a UNION's result column where one select gives a and another
+// b: of numbers the higher of float, real, numeric, money, smallmoney,
+// bigint, int, smallint, tinyint, bit (smallmoney with an integer is money);
+// a numeric keeps the most integer digits and the largest scale of the two
+// (integers and money count as numerics of their size), giving up scale past
+// 38 digits; datetime over smalldatetime; the longer of two character or
+// binary values of one type. Other mixes keep a's type.
+SType Tr::UnionType(const SType& a, const SType& b) {
+    if (a.S() == Store::Null) return b;
+    if (b.S() == Store::Null || a == b) return a;
+    auto rank = [](DataType t) {
+        switch (t) {
+        case DataType::Float: return 10;
+        case DataType::Real: return 9;
+        case DataType::Numeric:
+        case DataType::Decimal: return 8;
+        case DataType::Money: return 7;
+        case DataType::Money4: return 6;
+        case DataType::BigInt: return 5;
+        case DataType::Int:
+        case DataType::Long: return 4;
+        case DataType::SmallInt:
+        case DataType::UShort: return 3;
+        case DataType::TinyInt: return 2;
+        case DataType::Bit: return 1;
+        default: return 0;
+        }
+    };
+    const int ra = rank(a.T), rb = rank(b.T);
+    if (ra > 0 && rb > 0) {
+        const int r = std::max(ra, rb);
+        if (r >= 9) return TypeOf(r == 10 ? DataType::Float : DataType::Real);
+        if (r == 8) {
+            int p1, s1, p2, s2;
+            ExactType(a, p1, s1);
+            ExactType(b, p2, s2);
+            const int digits = std::max(p1 - s1, p2 - s2);
+            const int s = std::min(std::max(s1, s2), MaxNumericPrecision - digits);
+            return TypeOf(ra == 8 ? a.T : b.T, 35, digits + s, s);
+        }
+        if (r == 6 && std::min(ra, rb) >= 4) return TypeOf(DataType::Money);
+        return ra >= rb ? a : b;
+    }
+    if (a.T == b.T && IsByteType(a.T)) return a.Len >= b.Len ? a : b;
+    if (a.S() == Store::Ticks && b.S() == Store::Ticks && (a.T == DataType::DateTime4 || b.T == DataType::DateTime4))
+        return a.T == DataType::DateTime4 ? b : a;
+    return a;
+}
+
+// The selects of a UNION (sqls as SelectCore gave them, parts their select
+// lists, ops the operators between them) as one statement whose every column
+// has its result type: each select's items converted to it. parts[0] takes
+// the result's columns and types.
+std::string Tr::UnionSql(std::vector<SelectParts>& parts, std::vector<std::string>& sqls,
+                         const std::vector<std::string>& ops) {
+    SelectParts& first = parts[0];
+    const size_t n = first.Cols.size();
+    for (size_t k = 1; k < parts.size(); ++k)
+        if (parts[k].Cols.size() != n)
+            Raise(205, 16, "All queries in a SQL statement containing set operators must have an equal number of expressions in their target lists.", Line());
+    for (size_t c = 0; c < n; ++c) {
+        SType t = first.Types[c];
+        bool nullable = first.Cols[c].Nullable;
+        for (size_t k = 1; k < parts.size(); ++k) {
+            t = UnionType(t, parts[k].Types[c]);
+            nullable = nullable || parts[k].Cols[c].Nullable;
+        }
+        if (!(t == first.Types[c])) {
+            first.Cols[c] = ColumnOf(first.Cols[c].Name, t, nullable);
+            first.Types[c] = t;
+        }
+        first.Cols[c].Nullable = nullable;
+    }
+    std::string sql;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        SelectParts& sp = parts[k];
+        std::string list;
+        bool changed = false;
+        for (size_t c = 0; c < n; ++c) {
+            const SType& to = first.Types[c];
+            const Expr& e = sp.Items[c];
+            std::string item = sp.ItemSql[c];
+            if (!(e.T == to) && e.T.S() != Store::Null) {
+                std::string conv = to.S() == Store::Scaled && !FitsMoney(e.T, to) ? Conv(e, to) : Coerce(e, to);
+                item = FitNumeric(e, std::move(conv), to) + sp.ItemAs[c];
+                changed = changed || item != sp.ItemSql[c];
+            }
+            list += (c ? ", " : "") + item;
+        }
+        if (changed) sqls[k].replace(sp.ListAt, sp.ListLen, list);
+        if (k > 0) sql += ops[k - 1];
+        sql += sqls[k];
+    }
     return sql;
 }
 
@@ -169,6 +272,8 @@ std::string Tr::SelectCore(SelectParts& sp, bool TopLevel) {
     size_t savedEnd = End;
     End = listE;
     std::string list = SelectList(sp, TopLevel);
+    sp.ListAt = head.size();
+    sp.ListLen = list.size();
     End = savedEnd;
     I = afterFrom;
     std::string where;
@@ -238,13 +343,15 @@ std::string Tr::SelectCore(SelectParts& sp, bool TopLevel) {
 std::string Tr::SelectList(SelectParts& sp, bool TopLevel) {
     std::string out;
     bool first = true;
-    auto add = [&](const std::string& sql, const Column& c, const SType& t) {
+    auto add = [&](const std::string& sql, const Column& c, const SType& t, Expr e, std::string as) {
         if (!first) out += ", ";
         first = false;
         out += sql;
         sp.Cols.push_back(c);
         sp.Types.push_back(t);
         sp.ItemSql.push_back(sql);
+        sp.Items.push_back(std::move(e));
+        sp.ItemAs.push_back(std::move(as));
     };
     do {
         if (Op("*") || (T[I].Kind == Tk::Ident && Peek(1).IsOp(".") && Peek(2).IsOp("*"))) {
@@ -259,7 +366,10 @@ std::string Tr::SelectList(SelectParts& sp, bool TopLevel) {
                 if (!qual.empty() && !EqualNoCase(src.Alias, qual)) continue;
                 for (size_t c = 0; c < src.Cols.size(); ++c) {
                     Column col = src.Cols[c];
-                    add(QuoteName(src.Alias) + "." + QuoteName(col.Name), col, src.Types[c]);
+                    Expr e;
+                    e.Sql = QuoteName(src.Alias) + "." + QuoteName(col.Name);
+                    e.T = src.Types[c];
+                    add(e.Sql, col, src.Types[c], e, {});
                     any = true;
                 }
             }
@@ -304,9 +414,11 @@ std::string Tr::SelectList(SelectParts& sp, bool TopLevel) {
                 Raise(213, 16, "Insert error: column name or number of supplied values does not match table definition.", Line());
             sql = StoreAs(e, *sp.Target, (*sp.TargetCols)[k]);
         }
-        if (!alias.empty()) sql += " AS " + QuoteName(alias);
+        std::string as = alias.empty() ? std::string() : " AS " + QuoteName(alias);
+        sql += as;
         sp.Aggregated = sp.Aggregated || e.Agg;
-        add(sql, c, e.T);
+        SType type = e.T;
+        add(sql, c, type, std::move(e), std::move(as));
     } while (AcceptOp(","));
     if (!AtEnd()) Syntax();
     if (!sp.Assign.empty() && sp.Assign.size() != sp.Cols.size())
@@ -319,17 +431,23 @@ void Tr::Select() {
     Scopes.emplace_back();
     SelectParts sp;
     std::string sql = SelectCore(sp, true);
-    bool unions = false;
-    while (Kw("UNION")) {
-        ++I;
-        unions = true;
-        bool all = AcceptKw("ALL");
-        SelectParts sp2;
-        Scopes.back().Sources.clear();
-        std::string next = SelectCore(sp2, false);
-        if (sp2.Cols.size() != sp.Cols.size())
-            Raise(205, 16, "All queries in a SQL statement containing set operators must have an equal number of expressions in their target lists.", Line());
-        sql += (all ? " UNION ALL " : " UNION ") + next;
+    const bool unions = Kw("UNION");
+    if (unions) {
+        std::vector<SelectParts> parts;
+        std::vector<std::string> sqls, ops;
+        parts.push_back(std::move(sp));
+        sqls.push_back(std::move(sql));
+        while (Kw("UNION")) {
+            ++I;
+            ops.push_back(AcceptKw("ALL") ? " UNION ALL " : " UNION ");
+            Scopes.back().Sources.clear();
+            parts.emplace_back();
+            sqls.push_back(SelectCore(parts.back(), false));
+            if (parts.back().Cols.size() != parts[0].Cols.size())
+                Raise(205, 16, "All queries in a SQL statement containing set operators must have an equal number of expressions in their target lists.", Line());
+        }
+        sql = UnionSql(parts, sqls, ops);
+        sp = std::move(parts[0]);
     }
     Out->Cols = sp.Cols;
     Out->Types = sp.Types;

@@ -150,7 +150,7 @@ TEST(Numeric, Conversions) {
          "row 1.5000000000000000000000000000000000000|0.50000000000000000000000000000000000000|12.340\n"
          "done 1\n"},
         // was: the 2 read as 0.02
-        {"select convert(numeric(5,2), 1.5) union all select 2", "fmt :numeric(5,2)\nrow 1.50\nrow 2.00\ndone 2\n"},
+        {"select convert(numeric(5,2), 1.5) union all select 2", "fmt :numeric(12,2)\nrow 1.50\nrow 2.00\ndone 2\n"},
         {"select datalength(1.5), datalength(-99999999999999999999999999999999999999), datalength(convert(numeric(9,2), 0))",
          "fmt :int,:int,:int\nrow 2|17|2\ndone 1\n"},
         {"select convert(numeric(4,1), 999.95)", "msg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '999.95' to a NUMERIC field .\n"
@@ -316,4 +316,40 @@ TEST(Numeric, MoneyRefusesWhatDoesNotFit) {
          "row 922337203685477.0000|-214748.0000\ndone 2\n"},
     };
     RunCases("create table m (a money null, s smallmoney null)\ninsert m values (1, 1)", kCases, std::size(kCases));
+}
+
+// A UNION's column has the type of the widest of its selects' values (a
+// numeric with the most integer digits and the largest scale of them), and
+// every select's values are converted to it.
+TEST(Numeric, UnionConvertsToTheResultType) {
+    static const char* const kSetup =
+        "create table u (n numeric(10,3), m money, sm smallmoney, f float, i int, b bigint, t tinyint, d decimal(5,1))\n"
+        "insert u values (1234567.125, 922337203685477.5807, -214748.3648, 0.5, 2147483647, 9223372036854775807, 255, 9999.9)";
+    static const SqlCase kCases[] = {
+        // was: the 2.5 read as 0, the money as the integer 22500, the numeric as money 0.0001
+        {"select 1 union all select 2.5", "fmt :numeric(11,1)\nrow 1.0\nrow 2.5\ndone 2\n"},
+        {"select 1.5 union all select convert(money, 2.25)", "fmt :numeric(19,4)\nrow 1.5000\nrow 2.2500\ndone 2\n"},
+        {"select n from u union all select m from u", "fmt n:numeric(19,4)\nrow 1234567.1250\nrow 922337203685477.5807\ndone 2\n"},
+        {"select m from u union all select n from u", "fmt m:numeric(19,4)\nrow 922337203685477.5807\nrow 1234567.1250\ndone 2\n"},
+        {"select i from u union all select d from u", "fmt i:decimal(11,1)\nrow 2147483647.0\nrow 9999.9\ndone 2\n"},
+        {"select d from u union all select n from u", "fmt d:decimal(10,3)\nrow 9999.900\nrow 1234567.125\ndone 2\n"},
+        {"select sm from u union all select i from u", "fmt sm:money\nrow -214748.3648\nrow 2147483647.0000\ndone 2\n"},
+        {"select t from u union all select b from u union all select i from u",
+         "fmt t:bigint\nrow 255\nrow 9223372036854775807\nrow 2147483647\ndone 3\n"},
+        {"select f from u union all select n from u union all select m from u",
+         "fmt f:float\nrow 0.5\nrow 1234567.125\nrow 922337203685477.6\ndone 3\n"},
+        {"select m from u union select convert(money, 922337203685477.5807) union select n from u order by 1",
+         "fmt m:numeric(19,4)\nrow 1234567.1250\nrow 922337203685477.5807\ndone 2\n"},
+        {"select b from u union all select m from u",
+         "fmt b:money\nmsg 247/16 Arithmetic overflow during implicit conversion of BIGINT value '9223372036854775807' to a MONEY field .\n"
+         "done\n"},
+        // past 38 digits the scale gives way to the integer digits
+        {"select convert(numeric(38,10), 1.5) union all select 12345678901234567890123456789012345678",
+         "fmt :numeric(38,0)\nrow 2\nrow 12345678901234567890123456789012345678\ndone 2\n"},
+        {"select k = 1 from u where 1.5 in (select i from u union select 1.5)", "fmt k:int\nrow 1\ndone 1\n"},
+        {"select 1 union all select 2, 3",
+         "msg 205/16 All queries in a SQL statement containing set operators must have an equal number of expressions in their target lists.\n"
+         "done\n"},
+    };
+    RunCases(kSetup, kCases, std::size(kCases));
 }
