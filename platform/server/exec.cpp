@@ -109,9 +109,12 @@ void SessionImpl::EndFrame() {
             auto src = f.Vars.find(param);
             auto dst = caller.Vars.find(var);
             if (src != f.Vars.end() && dst != caller.Vars.end()) {
-                Value v;
-                if (ConvertValue(src->second.Val, TypeSpec{dst->second.Type.T, 0, dst->second.Type.Prec ? dst->second.Type.Prec : 38, dst->second.Type.Scale}, v) == ConvError::None)
-                    dst->second.Val = v;
+                // converted as an assignment: a value that does not fit the caller's variable is reported
+                try {
+                    Assign(dst->second, src->second.Val);
+                } catch (const SqlError& e) {
+                    EmitError(e);
+                }
             }
         }
     }
@@ -389,8 +392,11 @@ void SessionImpl::ExecStmt(size_t FI, Stmt& S, bool& Advance) {
     }
     case SK::Return: {
         if (S.CondE > S.CondB) {
-            Value v = Eval(P, S, S.CondB, S.CondE);
-            f->Status = v.IsNull ? 0 : static_cast<int32_t>(v.Int);
+            // the status is an int: another type converts to it, refused (247) when it does not fit
+            Var status;
+            status.Type = TypeOf(DataType::Int);
+            Assign(status, Eval(P, S, S.CondB, S.CondE));
+            f->Status = status.Val.IsNull ? 0 : static_cast<int32_t>(status.Val.Int);
         }
         f->Stack.clear();
         Advance = false;

@@ -248,29 +248,36 @@ void SessionImpl::StartQuery(std::shared_ptr<TStmt> T, const Params* Markers, bo
 
 namespace {
 
-void Accumulate(ComputeOp Op, Value& Acc, int64_t& Count, const Value& V) {
-    if (V.IsNull) return;
+// Adds V into a compute column's running value. False when a sum passes the
+// range of its column's type (To): 38 digits, money's, int's or bigint's.
+bool Accumulate(ComputeOp Op, const Column& To, Value& Acc, int64_t& Count, const Value& V) {
+    if (V.IsNull) return true;
     ++Count;
-    if (Op == ComputeOp::Count) return;
+    if (Op == ComputeOp::Count) return true;
+    const bool adds = Op == ComputeOp::Sum || Op == ComputeOp::Avg;
     if (Acc.IsNull) {
         Acc = V;
-        if (Op == ComputeOp::Sum || Op == ComputeOp::Avg) {
-            if (V.Type == DataType::TinyInt || V.Type == DataType::SmallInt || V.Type == DataType::Bit) Acc.Type = DataType::Int;
-        }
-        return;
+        if (adds && Op == ComputeOp::Sum) Acc.Type = To.Type;   // smallmoney sums to money, tinyint to int
+        else if (adds && IsIntegerType(V.Type)) Acc.Type = V.Type == DataType::BigInt ? DataType::BigInt : DataType::Int;
+        return true;
     }
     switch (Op) {
     case ComputeOp::Sum:
     case ComputeOp::Avg:
         if (IsNumericType(Acc.Type)) {
             Value c;
-            ConvertValue(V, TypeSpec{Acc.Type, 0, 38, Acc.Num.Scale}, c);
-            Acc.Num.Unscaled += c.Num.Unscaled;
-            Acc.Num.Precision = 38;
+            Numeric r;
+            if (ConvertValue(V, TypeSpec{Acc.Type, 0, MaxNumericPrecision, Acc.Num.Scale}, c) != ConvError::None ||
+                NumericArith('+', Acc.Num, c.Num, MaxNumericPrecision, Acc.Num.Scale, r) != ArithError::None)
+                return false;
+            Acc.Num = r;
         } else if (Acc.Type == DataType::Float || Acc.Type == DataType::Real) {
             Acc.Float += V.Float;
         } else {
-            Acc.Int += V.Int;
+            // integers and money (ten-thousandths) in 64 bits; an int sum within int
+            if (__builtin_add_overflow(Acc.Int, V.Int, &Acc.Int)) return false;
+            if (Op == ComputeOp::Sum && Acc.Type == DataType::Int && (Acc.Int < INT32_MIN || Acc.Int > INT32_MAX))
+                return false;
         }
         break;
     case ComputeOp::Min:
@@ -281,6 +288,7 @@ void Accumulate(ComputeOp Op, Value& Acc, int64_t& Count, const Value& V) {
         break;
     case ComputeOp::Count: break;
     }
+    return true;
 }
 
 Value Finish(ComputeOp Op, const Value& Acc, int64_t Count) {
@@ -297,7 +305,10 @@ Value Finish(ComputeOp Op, const Value& Acc, int64_t Count) {
         } else if (v.Type == DataType::Float || v.Type == DataType::Real) {
             v.Float /= static_cast<double>(Count);
         } else if (v.Type == DataType::Money || v.Type == DataType::Money4) {
-            v.Int = v.Int / Count;
+            // to the nearest ten-thousandth, half away from zero, as avg in a query
+            int64_t q = v.Int / Count, r = v.Int % Count;
+            if ((r < 0 ? -r : r) >= Count - (r < 0 ? -r : r)) q += v.Int < 0 ? -1 : 1;
+            v.Int = q;
         } else {
             v.Int /= Count;
         }
@@ -387,10 +398,24 @@ bool SessionImpl::StepQuery() {
         if (!t.Computes.empty()) {
             ComputeBreak(&r);
             const auto& comps = t.Computes;
+            bool fits = true;
             for (size_t k = 0; k < comps.size(); ++k) {
                 q.Groups[k] = r;
-                for (size_t o = 0; o < comps[k].Ops.size(); ++o)
-                    Accumulate(comps[k].Ops[o], q.Acc[k][o], q.Cnt[k][o], r[comps[k].ColumnIds[o] - 1]);
+                for (size_t o = 0; o < comps[k].Ops.size() && fits; ++o)
+                    fits = Accumulate(comps[k].Ops[o], comps[k].Columns[o], q.Acc[k][o], q.Cnt[k][o],
+                                      r[comps[k].ColumnIds[o] - 1]);
+            }
+            if (!fits) {
+                // a sum past its type's range: the query ends there, as an overflow in SQL would end it
+                const int line = q.Line;
+                EndQuery(true, true);
+                try {
+                    Raise(3606, 16, "Arithmetic overflow occurred.", line);
+                } catch (const SqlError& e) {
+                    EmitError(e);
+                }
+                EmitDone(DoneError, 0, false);
+                return false;
             }
             q.HaveGroup = true;
             if (!Queue.empty()) {

@@ -8,6 +8,16 @@
 
 namespace srv::tsql {
 
+// The type of a sum of values of type a: int for the integers smaller than
+// bigint, money for smallmoney, numeric(38, s) for numerics.
+SType Tr::SumType(const SType& a) {
+    if (a.S() == Store::Int) return TypeOf(a.T == DataType::BigInt ? DataType::BigInt : DataType::Int);
+    if (a.T == DataType::Money4) return TypeOf(DataType::Money);
+    SType t = a;
+    if (a.S() == Store::Dec) t.Prec = MaxNumericPrecision;
+    return t;
+}
+
 Expr Tr::Aggregate(const std::string& fn) {
     ExpectOp("(");
     Expr e;
@@ -29,12 +39,9 @@ Expr Tr::Aggregate(const std::string& fn) {
         e.T = TypeOf(DataType::Int);
     } else if (fn == "sum") {
         e.Sql = "sum(" + d + a.Sql + ")";
-        e.T = a.T;
-        if (a.T.S() == Store::Int) e.T = TypeOf(a.T.T == DataType::BigInt ? DataType::BigInt : DataType::Int);
-        if (a.T.S() == Store::Dec) {
-            e.Sql = "tx_nsum(" + d + a.Sql + ")";
-            e.T.Prec = MaxNumericPrecision;
-        }
+        e.T = SumType(a.T);
+        if (e.T.T == DataType::Int) e.Sql = "tx_ichk(" + e.Sql + ", 32)";   // SQLite adds in 64 bits
+        if (a.T.S() == Store::Dec) e.Sql = "tx_nsum(" + d + a.Sql + ")";
     } else if (fn == "avg") {
         e.T = a.T;
         if (a.T.S() == Store::Dec) {

@@ -148,6 +148,8 @@ public:
     static std::string SqlName(const TableInfo& t) { return QuoteName(t.Db) + "." + QuoteName(t.Name); }
     static bool IsExactNum(const SType& t) { return t.S() == Store::Int || t.S() == Store::Scaled; }
     static bool IsExact(const SType& t) { return IsExactNum(t) || t.S() == Store::Dec; }
+    // An integer or money type of 64 bits (bigint, money), not 32 (int, smallmoney and smaller).
+    static bool Wide(const SType& t) { return t.T == DataType::BigInt || t.T == DataType::Money; }
 
     // ---- tokens, names, binds, types (translate.cpp) ----
     const SqlToken& Peek(size_t k = 0) const;
@@ -205,6 +207,7 @@ public:
 
     // ---- aggregates and built-in functions (translate_functions.cpp) ----
     Expr Aggregate(const std::string& fn);
+    static SType SumType(const SType& a);
     std::string DatePartName();
     Expr Function();
 

@@ -511,6 +511,7 @@ void Tr::Select() {
             ci.ColumnIds.push_back(colId);
             SType t = sp.Types[colId - 1];
             if (o == ComputeOp::Count) t = TypeOf(DataType::Int);
+            if (o == ComputeOp::Sum) t = SumType(t);
             Column c = ColumnOf(op, t, true);
             ci.Columns.push_back(c);
         } while (AcceptOp(","));

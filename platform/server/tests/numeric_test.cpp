@@ -353,3 +353,90 @@ TEST(Numeric, UnionConvertsToTheResultType) {
     };
     RunCases(kSetup, kCases, std::size(kCases));
 }
+
+// Sums of numerics, money and integers, by COMPUTE and in SQL, stop with 3606
+// past their type's range; smallmoney sums as money and a numeric at 38 digits.
+TEST(Numeric, SumsRefuseOverflow) {
+    static const char* const kSetup =
+        "create table c (g int, n numeric(38,10) null, m money null, s smallmoney null, i int null, d numeric(5,2) null)\n"
+        "insert c values (1, 9999999999999999999999999999.9999999999, 922337203685477.5807, 214748.3647, 2147483647, 999.99)\n"
+        "insert c values (1, 0.0000000001, 0.0001, 0.0001, 1, 999.99)\n"
+        "insert c values (2, -1, 0.0001, 0.0001, -1, 0.01)\n"
+        "insert c values (2, -2, 0.0002, 0.0002, -2, 0.02)";
+    static const SqlCase kCases[] = {
+        // was: the sums wrapped to negative values (or stopped the server on a sanitizer build)
+        {"select n from c where g = 1 compute sum(n)",
+         "fmt n:numeric(38,10)\nrow 9999999999999999999999999999.9999999999\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
+        {"select m from c where g = 1 compute sum(m)",
+         "fmt m:money\nrow 922337203685477.5807\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
+        {"select i from c where g = 1 compute sum(i)",
+         "fmt i:int\nrow 2147483647\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
+        {"select g, s, d from c order by g compute sum(s), sum(d) by g",
+         "fmt g:int,s:smallmoney,d:numeric(5,2)\nrow 1|214748.3647|999.99\nrow 1|0.0001|999.99\ncompute 214748.3648|1999.98\n"
+         "fmt g:int,s:smallmoney,d:numeric(5,2)\nrow 2|0.0001|0.01\nrow 2|0.0002|0.02\ncompute 0.0003|0.03\ndone 4\n"},
+        // was: 0.0001, the mean cut off instead of rounded as avg in a query rounds it
+        {"select m from c where g = 2 compute avg(m)\nselect avg(m) from c where g = 2",
+         "fmt m:money\nrow 0.0001\nrow 0.0002\ncompute 0.0002\ndone 2\nfmt :money\nrow 0.0002\ndone 1\n"},
+        // was: 2147483648 in an int column, 214748.3648 in a smallmoney one
+        {"select sum(i) from c where g = 1", "fmt :int\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
+        {"select sum(s), sum(d), sum(n) from c where g = 2", "fmt :money,:numeric(38,2),:numeric(38,10)\n"
+         "row 0.0003|0.03|-3.0000000000\ndone 1\n"},
+        {"select sum(s) from c where g = 1", "fmt :money\nrow 214748.3648\ndone 1\n"},
+    };
+    RunCases(kSetup, kCases, std::size(kCases));
+
+    // the compute columns are described with the sums' types
+    TempServer ts;
+    auto s = ts.Login();
+    ASSERT_TRUE(s);
+    Batch(*s, kSetup);
+    s->ExecuteLanguage("select s, d, i from c compute sum(s), sum(d), sum(i), avg(d)");
+    for (Token t = s->Next(); t != Token::None && t != Token::Done; t = s->Next()) {}
+    ASSERT_EQ(s->Computes().size(), 1u);
+    const auto& cols = s->Computes()[0].Columns;
+    ASSERT_EQ(cols.size(), 4u);
+    EXPECT_EQ(cols[0].Type, DataType::Money);
+    EXPECT_EQ(cols[1].Type, DataType::Numeric);
+    EXPECT_EQ(cols[1].Precision, 38);
+    EXPECT_EQ(cols[1].Scale, 2);
+    EXPECT_EQ(cols[2].Type, DataType::Int);
+    EXPECT_EQ(cols[3].Precision, 5);
+}
+
+// The lowest money, smallmoney, int and bigint have no opposite in their type.
+TEST(Numeric, UnaryMinusAtTheLowestValue) {
+    static const SqlCase kCases[] = {
+        // was: -922337203685477.5808 and 214748.3648 (outside smallmoney)
+        {"declare @m money\nselect @m = -922337203685477.5808\nselect -@m",
+         "done\ndone 1\nfmt :money\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
+        {"declare @s smallmoney\nselect @s = -214748.3648\nselect -@s",
+         "done\ndone 1\nfmt :smallmoney\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
+        {"select -convert(money, -922337203685477.5808)", "fmt :money\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
+        {"select -convert(smallmoney, -214748.3648)", "fmt :smallmoney\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
+        {"declare @m money, @s smallmoney\nselect @m = 922337203685477.5807, @s = -214748.3647\nselect -@m, -@s, -convert(money, 1.5)",
+         "done\ndone 1\nfmt :money,:smallmoney,:money\nrow -922337203685477.5807|214748.3647|-1.5000\ndone 1\n"},
+    };
+    RunCases(nullptr, kCases, std::size(kCases));
+}
+
+// A procedure's return status and output parameters are converted to the
+// caller's int and variables; a value that does not fit them is reported.
+TEST(Numeric, ProcedureResultsThatDoNotFit) {
+    TempServer ts;
+    auto s = ts.Login();
+    ASSERT_TRUE(s);
+    Batch(*s, "create procedure big as return 3000000000");
+    Batch(*s, "create procedure cash as declare @m money select @m = 12.5 return @m");
+    Batch(*s, "create procedure wide @o numeric(38,2) output, @m money output as select @o = 12345.5, @m = 1000000");
+    // was: the status wrapped to -1294967296; money 12.5 came back as 125000
+    EXPECT_EQ(Batch(*s, "declare @r int\nexec @r = big\nselect @r"),
+              "done\nmsg 247/16 Arithmetic overflow during implicit conversion of BIGINT value '3000000000' to a INT field .\n"
+              "done\nstatus 0\ndone\nfmt :int\nrow 0\ndone 1\n");
+    EXPECT_EQ(Batch(*s, "declare @r int\nexec @r = cash\nselect @r"), "done\nstatus 12\ndone\nfmt :int\nrow 12\ndone 1\n");
+    // was: the caller's variables kept NULL without a word
+    EXPECT_EQ(Batch(*s, "declare @v numeric(5,2), @s smallmoney\nexec wide @v output, @s output\nselect @v, @s"),
+              "done\nmsg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '12345.50' to a NUMERIC field .\n"
+              "msg 247/16 Arithmetic overflow during implicit conversion of MONEY value '1000000.0000' to a SMALLMONEY field .\n"
+              "status 0\npfmt @o:numeric(38,2),@m:money\nparams 12345.50|1000000.0000\ndone\n"
+              "fmt :numeric(5,2),:smallmoney\nrow NULL|NULL\ndone 1\n");
+}
