@@ -224,8 +224,7 @@ public:
     std::string SelectList(SelectParts& sp, bool TopLevel);
     void Select();
     static SType UnionType(const SType& a, const SType& b);
-    std::string UnionSql(std::vector<SelectParts>& parts, std::vector<std::string>& sqls,
-                         const std::vector<std::string>& ops);
+    std::string Unions(SelectParts& sp, std::string sql);
     int ItemOf(const SelectParts& sp, const Expr& e, const std::string& word);
 
     // ---- INSERT, UPDATE, DELETE (translate_dml.cpp) ----

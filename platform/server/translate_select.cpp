@@ -13,21 +13,7 @@ std::string Tr::SubSelect(SType* FirstType, bool OneColumn) {
     if (OneColumn && sp.Cols.size() != 1)
         Raise(116, 16, "Only one expression can be specified in the select list when the subquery is not introduced with EXISTS.",
               Line());
-    if (Kw("UNION")) {
-        std::vector<SelectParts> parts;
-        std::vector<std::string> sqls, ops;
-        parts.push_back(std::move(sp));
-        sqls.push_back(std::move(sql));
-        while (Kw("UNION")) {
-            ++I;
-            ops.push_back(AcceptKw("ALL") ? " UNION ALL " : " UNION ");
-            Scopes.back().Sources.clear();
-            parts.emplace_back();
-            sqls.push_back(SelectCore(parts.back(), false));
-        }
-        sql = UnionSql(parts, sqls, ops);
-        sp = std::move(parts[0]);
-    }
+    if (Kw("UNION")) sql = Unions(sp, std::move(sql));
     Scopes.pop_back();
     if (FirstType) *FirstType = sp.Types.empty() ? Null() : sp.Types[0];
     return sql;
@@ -82,17 +68,25 @@ SType Tr::UnionType(const SType& a, const SType& b) {
     return a;
 }
 
-// The selects of a UNION (sqls as SelectCore gave them, parts their select
-// lists, ops the operators between them) as one statement whose every column
-// has its result type: each select's items converted to it. parts[0] takes
-// the result's columns and types.
-std::string Tr::UnionSql(std::vector<SelectParts>& parts, std::vector<std::string>& sqls,
-                         const std::vector<std::string>& ops) {
+// Reads the UNIONs that follow a select (sp and sql as SelectCore gave them)
+// and returns the SQL of the whole, in which every column has its result type:
+// each select's items converted to it. sp takes the result's columns and types.
+std::string Tr::Unions(SelectParts& sp, std::string sql) {
+    std::vector<SelectParts> parts;
+    std::vector<std::string> sqls, ops;
+    parts.push_back(std::move(sp));
+    sqls.push_back(std::move(sql));
+    while (Kw("UNION")) {
+        ++I;
+        ops.push_back(AcceptKw("ALL") ? " UNION ALL " : " UNION ");
+        Scopes.back().Sources.clear();
+        parts.emplace_back();
+        sqls.push_back(SelectCore(parts.back(), false));
+        if (parts.back().Cols.size() != parts[0].Cols.size())
+            Raise(205, 16, "All queries in a SQL statement containing set operators must have an equal number of expressions in their target lists.", Line());
+    }
     SelectParts& first = parts[0];
     const size_t n = first.Cols.size();
-    for (size_t k = 1; k < parts.size(); ++k)
-        if (parts[k].Cols.size() != n)
-            Raise(205, 16, "All queries in a SQL statement containing set operators must have an equal number of expressions in their target lists.", Line());
     for (size_t c = 0; c < n; ++c) {
         SType t = first.Types[c];
         bool nullable = first.Cols[c].Nullable;
@@ -106,26 +100,27 @@ std::string Tr::UnionSql(std::vector<SelectParts>& parts, std::vector<std::strin
         }
         first.Cols[c].Nullable = nullable;
     }
-    std::string sql;
+    sql.clear();
     for (size_t k = 0; k < parts.size(); ++k) {
-        SelectParts& sp = parts[k];
+        const SelectParts& part = parts[k];
         std::string list;
         bool changed = false;
         for (size_t c = 0; c < n; ++c) {
             const SType& to = first.Types[c];
-            const Expr& e = sp.Items[c];
-            std::string item = sp.ItemSql[c];
+            const Expr& e = part.Items[c];
+            std::string item = part.ItemSql[c];
             if (!(e.T == to) && e.T.S() != Store::Null) {
                 std::string conv = to.S() == Store::Scaled && !FitsMoney(e.T, to) ? Conv(e, to) : Coerce(e, to);
-                item = FitNumeric(e, std::move(conv), to) + sp.ItemAs[c];
-                changed = changed || item != sp.ItemSql[c];
+                item = FitNumeric(e, std::move(conv), to) + part.ItemAs[c];
+                changed = changed || item != part.ItemSql[c];
             }
             list += (c ? ", " : "") + item;
         }
-        if (changed) sqls[k].replace(sp.ListAt, sp.ListLen, list);
+        if (changed) sqls[k].replace(part.ListAt, part.ListLen, list);
         if (k > 0) sql += ops[k - 1];
         sql += sqls[k];
     }
+    sp = std::move(first);
     return sql;
 }
 
@@ -432,23 +427,7 @@ void Tr::Select() {
     SelectParts sp;
     std::string sql = SelectCore(sp, true);
     const bool unions = Kw("UNION");
-    if (unions) {
-        std::vector<SelectParts> parts;
-        std::vector<std::string> sqls, ops;
-        parts.push_back(std::move(sp));
-        sqls.push_back(std::move(sql));
-        while (Kw("UNION")) {
-            ++I;
-            ops.push_back(AcceptKw("ALL") ? " UNION ALL " : " UNION ");
-            Scopes.back().Sources.clear();
-            parts.emplace_back();
-            sqls.push_back(SelectCore(parts.back(), false));
-            if (parts.back().Cols.size() != parts[0].Cols.size())
-                Raise(205, 16, "All queries in a SQL statement containing set operators must have an equal number of expressions in their target lists.", Line());
-        }
-        sql = UnionSql(parts, sqls, ops);
-        sp = std::move(parts[0]);
-    }
+    if (unions) sql = Unions(sp, std::move(sql));
     Out->Cols = sp.Cols;
     Out->Types = sp.Types;
     if (Kw("ORDER")) {
