@@ -248,17 +248,28 @@ void SessionImpl::StartQuery(std::shared_ptr<TStmt> T, const Params* Markers, bo
 
 namespace {
 
+// An average of integers or money adds up in 128 bits (Num.Unscaled), where
+// no count of 64-bit values overflows.
+bool WideAverage(ComputeOp Op, const Value& V) {
+    return Op == ComputeOp::Avg && !IsNumericType(V.Type) && V.Type != DataType::Float && V.Type != DataType::Real;
+}
+
 // Adds V into a compute column's running value. False when a sum passes the
 // range of its column's type (To): 38 digits, money's, int's or bigint's.
 bool Accumulate(ComputeOp Op, const Column& To, Value& Acc, int64_t& Count, const Value& V) {
     if (V.IsNull) return true;
     ++Count;
     if (Op == ComputeOp::Count) return true;
-    const bool adds = Op == ComputeOp::Sum || Op == ComputeOp::Avg;
     if (Acc.IsNull) {
         Acc = V;
-        if (adds && Op == ComputeOp::Sum) Acc.Type = To.Type;   // smallmoney sums to money, tinyint to int
-        else if (adds && IsIntegerType(V.Type)) Acc.Type = V.Type == DataType::BigInt ? DataType::BigInt : DataType::Int;
+        if (Op == ComputeOp::Sum) Acc.Type = To.Type;   // smallmoney sums to money, tinyint to int
+        else if (Op == ComputeOp::Avg && IsIntegerType(V.Type))
+            Acc.Type = V.Type == DataType::BigInt ? DataType::BigInt : DataType::Int;
+        if (WideAverage(Op, V)) Acc.Num.Unscaled = V.Int;
+        return true;
+    }
+    if (WideAverage(Op, V)) {
+        Acc.Num.Unscaled += V.Int;
         return true;
     }
     switch (Op) {
@@ -304,13 +315,13 @@ Value Finish(ComputeOp Op, const Value& Acc, int64_t Count) {
             v.Num.Unscaled = q;
         } else if (v.Type == DataType::Float || v.Type == DataType::Real) {
             v.Float /= static_cast<double>(Count);
-        } else if (v.Type == DataType::Money || v.Type == DataType::Money4) {
-            // to the nearest ten-thousandth, half away from zero, as avg in a query
-            int64_t q = v.Int / Count, r = v.Int % Count;
-            if ((r < 0 ? -r : r) >= Count - (r < 0 ? -r : r)) q += v.Int < 0 ? -1 : 1;
-            v.Int = q;
         } else {
-            v.Int /= Count;
+            // money to the nearest ten-thousandth, half away from zero, as avg in a query; integers cut off
+            const Int128 t = v.Num.Unscaled;
+            Int128 q = t / Count, r = t % Count;
+            if ((v.Type == DataType::Money || v.Type == DataType::Money4) && (r < 0 ? -r : r) * 2 >= Count)
+                q += t < 0 ? -1 : 1;
+            v.Int = static_cast<int64_t>(q);
         }
     }
     return v;

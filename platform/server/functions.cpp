@@ -263,11 +263,6 @@ void FnDiv(sqlite3_context* C, int, sqlite3_value** A) {
     sqlite3_result_int64(C, static_cast<int64_t>(q));
 }
 
-void FnRoundInt(sqlite3_context* C, int, sqlite3_value** A) {
-    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
-    sqlite3_result_int64(C, std::llround(sqlite3_value_double(A[0])));
-}
-
 // tx_round_scaled(scaled, scale, digits)
 void FnRoundScaled(sqlite3_context* C, int, sqlite3_value** A) {
     if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
@@ -718,7 +713,7 @@ void RegisterFunctions(SessionImpl& S) {
         {"tx_fdiv", 2, FnFloatDiv, false},   {"tx_range", 2, FnRange, true},
         {"tx_concat", -1, FnConcat, true},         {"tx_ichk", 2, FnIntCheck, true},
         {"tx_fchk", 1, FnFloatCheck, true},         {"tx_ichain", -1, FnIntChain, true},         {"tx_dtchk", 1, FnDateCheck, true},
-        {"tx_xor", 2, FnXor, true},                 {"tx_round_real", 2, FnRoundReal, true},           {"tx_round_int", 1, FnRoundInt, true},
+        {"tx_xor", 2, FnXor, true},                 {"tx_round_real", 2, FnRoundReal, true},
         {"tx_round_scaled", 3, FnRoundScaled, true}, {"tx_getdate", 0, FnGetDate, false},
         {"tx_datalength", 1, FnDataLength, true},    {"tx_like", 2, FnLike, true},
         {"tx_like", 3, FnLike, true},         {"tx_patindex", 2, FnPatIndex, true},

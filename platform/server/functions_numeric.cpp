@@ -210,6 +210,34 @@ void AvgFinal(sqlite3_context* C) {
     Outcome(C, NumericArith('/', s->Get(), count, MaxNumericPrecision, scale, r), r);
 }
 
+// tx_mavg(integer): the exact mean of money's ten-thousandths, rounded half
+// away from zero (a double's 53 bits would lose the last digits of large money)
+struct IntSum {
+    unsigned char Total[sizeof(Int128)];
+    int64_t Count;
+};
+
+void IntSumStep(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return;
+    IntSum* s = static_cast<IntSum*>(sqlite3_aggregate_context(C, sizeof(IntSum)));
+    if (!s) return;
+    Int128 t;
+    std::memcpy(&t, s->Total, sizeof t);
+    t += sqlite3_value_int64(A[0]);   // 2^63 values of 2^63 each still fit 127 bits
+    std::memcpy(s->Total, &t, sizeof t);
+    ++s->Count;
+}
+
+void IntAvgFinal(sqlite3_context* C) {
+    IntSum* s = static_cast<IntSum*>(sqlite3_aggregate_context(C, 0));
+    if (!s || s->Count == 0) return sqlite3_result_null(C);
+    Int128 t;
+    std::memcpy(&t, s->Total, sizeof t);
+    Int128 q = t / s->Count, r = t % s->Count;
+    if ((r < 0 ? -r : r) * 2 >= s->Count) q += t < 0 ? -1 : 1;
+    sqlite3_result_int64(C, static_cast<int64_t>(q));
+}
+
 } // namespace
 
 void RegisterNumericFunctions(SessionImpl& S) {
@@ -227,6 +255,7 @@ void RegisterNumericFunctions(SessionImpl& S) {
     for (const F& f : fns)
         sqlite3_create_function(S.Db, f.Name, f.Args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &S, f.Fn, nullptr, nullptr);
     sqlite3_create_function(S.Db, "tx_nsum", 1, SQLITE_UTF8, &S, nullptr, SumStep, SumFinal);
+    sqlite3_create_function(S.Db, "tx_mavg", 1, SQLITE_UTF8, &S, nullptr, IntSumStep, IntAvgFinal);
     // avg rounds at its argument's scale; one name a scale, since an aggregate
     // over DISTINCT values takes a single argument
     static const struct Scales {

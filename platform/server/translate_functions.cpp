@@ -50,7 +50,7 @@ Expr Tr::Aggregate(const std::string& fn) {
             e.Sql = "CAST(avg(" + d + a.Sql + ") AS INTEGER)";
             e.T = TypeOf(a.T.T == DataType::BigInt ? DataType::BigInt : DataType::Int);
         } else if (a.T.S() == Store::Scaled) {
-            e.Sql = "tx_round_int(avg(" + d + a.Sql + "))";
+            e.Sql = "tx_mavg(" + d + a.Sql + ")";
         } else {
             e.Sql = "avg(" + d + a.Sql + ")";
             e.T = TypeOf(DataType::Float);

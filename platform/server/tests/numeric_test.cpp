@@ -382,6 +382,12 @@ TEST(Numeric, SumsRefuseOverflow) {
         {"select sum(s), sum(d), sum(n) from c where g = 2", "fmt :money,:numeric(38,2),:numeric(38,10)\n"
          "row 0.0003|0.03|-3.0000000000\ndone 1\n"},
         {"select sum(s) from c where g = 1", "fmt :money\nrow 214748.3648\ndone 1\n"},
+        // was: -922337203685477.5808 in a query (the mean taken as a double), 3606 by COMPUTE
+        {"create table a (m money)\ninsert a values (922337203685477.5807)\ninsert a values (922337203685477.5805)\n"
+         "insert a values (922337203685477.5802)\nselect avg(m), avg(distinct m) from a\nselect m from a compute avg(m)",
+         "done\ndone 1\ndone 1\ndone 1\nfmt :money,:money\nrow 922337203685477.5805|922337203685477.5805\ndone 1\n"
+         "fmt m:money\nrow 922337203685477.5807\nrow 922337203685477.5805\nrow 922337203685477.5802\n"
+         "compute 922337203685477.5805\ndone 3\n"},
     };
     RunCases(kSetup, kCases, std::size(kCases));
 
