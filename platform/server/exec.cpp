@@ -254,12 +254,18 @@ void SessionImpl::RunSql(Frame& F, Stmt& S) {
             if (rc == SQLITE_ROW) {
                 ++q.Rows;
                 Frame& fr = Frames.back();
-                for (size_t k = 0; k < t->Cols.size() && k < t->AssignVars.size(); ++k) {
-                    auto it = fr.Vars.find(t->AssignVars[k]);
-                    if (it == fr.Vars.end()) continue;
-                    Value v;
-                    ReadValue(q.St, static_cast<int>(k), t->Types[k], v);
-                    Assign(it->second, v);
+                try {
+                    for (size_t k = 0; k < t->Cols.size() && k < t->AssignVars.size(); ++k) {
+                        auto it = fr.Vars.find(t->AssignVars[k]);
+                        if (it == fr.Vars.end()) continue;
+                        Value v;
+                        ReadValue(q.St, static_cast<int>(k), t->Types[k], v);
+                        Assign(it->second, v);
+                    }
+                } catch (...) {
+                    // a value that does not fit its variable ends the statement: no later row is assigned
+                    EndQuery(true, true);
+                    throw;
                 }
                 continue;
             }

@@ -248,6 +248,15 @@ void FnFloatDiv(sqlite3_context* C, int, sqlite3_value** A) {
     sqlite3_result_double(C, r);
 }
 
+// N / D rounded half away from zero, as a 64-bit result or 3606.
+void ResultRounded(sqlite3_context* C, Int128 N, Int128 D) {
+    if (D < 0) N = -N, D = -D;
+    Int128 q = N / D, r = N % D;
+    if ((r < 0 ? -r : r) * 2 >= D) q += N < 0 ? -1 : 1;
+    if (q < INT64_MIN || q > INT64_MAX) return Overflow(C);
+    sqlite3_result_int64(C, static_cast<int64_t>(q));
+}
+
 void FnDiv(sqlite3_context* C, int, sqlite3_value** A) {
     if (sqlite3_value_type(A[0]) == SQLITE_NULL || sqlite3_value_type(A[1]) == SQLITE_NULL) return sqlite3_result_null(C);
     if (Overflowed(A[0]) || Overflowed(A[1])) return Overflow(C);
@@ -256,11 +265,29 @@ void FnDiv(sqlite3_context* C, int, sqlite3_value** A) {
         ZeroDivisor(C);
         return;
     }
-    if (a == INT64_MIN && b == -1) return Overflow(C);
-    Int128 q = static_cast<Int128>(a) / b, r = static_cast<Int128>(a) % b;
-    Int128 ar = r < 0 ? -r : r, ab = b < 0 ? -static_cast<Int128>(b) : static_cast<Int128>(b);
-    if (ar * 2 >= ab) q += (a < 0) != (b < 0) ? -1 : 1;
-    sqlite3_result_int64(C, static_cast<int64_t>(q));
+    ResultRounded(C, a, b);
+}
+
+// tx_smul(a, b, digits): a * b / 10^digits, rounded, of two scaled integers
+void FnScaledMul(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL || sqlite3_value_type(A[1]) == SQLITE_NULL) return sqlite3_result_null(C);
+    if (Overflowed(A[0]) || Overflowed(A[1])) return Overflow(C);
+    ResultRounded(C, static_cast<Int128>(sqlite3_value_int64(A[0])) * sqlite3_value_int64(A[1]),
+                  Pow10(sqlite3_value_int(A[2])));
+}
+
+// tx_sdiv(a, scale a, b, scale b): a / b at scale 4 (money), rounded
+void FnScaledDiv(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL || sqlite3_value_type(A[2]) == SQLITE_NULL) return sqlite3_result_null(C);
+    if (Overflowed(A[0]) || Overflowed(A[2])) return Overflow(C);
+    const int64_t b = sqlite3_value_int64(A[2]);
+    if (b == 0) {
+        ZeroDivisor(C);
+        return;
+    }
+    // the scales are 0 or 4: the dividend is multiplied by at most 10^8, well inside 128 bits
+    const int shift = 4 + sqlite3_value_int(A[3]) - sqlite3_value_int(A[1]);
+    ResultRounded(C, static_cast<Int128>(sqlite3_value_int64(A[0])) * Pow10(shift), b);
 }
 
 // tx_round_scaled(scaled, scale, digits)
@@ -710,7 +737,8 @@ void RegisterFunctions(SessionImpl& S) {
     static const F fns[] = {
         {"tx_conv", 7, FnConv, true},         {"tx_rescale", 2, FnRescale, true},
         {"tx_div", 2, FnDiv, false},        {"tx_idiv", 3, FnIntDiv, false},
-        {"tx_fdiv", 2, FnFloatDiv, false},   {"tx_range", 2, FnRange, true},
+        {"tx_fdiv", 2, FnFloatDiv, false},   {"tx_smul", 3, FnScaledMul, true},
+        {"tx_sdiv", 4, FnScaledDiv, false},   {"tx_range", 2, FnRange, true},
         {"tx_concat", -1, FnConcat, true},         {"tx_ichk", 2, FnIntCheck, true},
         {"tx_fchk", 1, FnFloatCheck, true},         {"tx_ichain", -1, FnIntChain, true},         {"tx_dtchk", 1, FnDateCheck, true},
         {"tx_xor", 2, FnXor, true},                 {"tx_round_real", 2, FnRoundReal, true},

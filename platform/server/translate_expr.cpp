@@ -512,9 +512,7 @@ Expr Tr::Arith(Expr l, const std::string& op, const Expr& r) {
         e.T = l.T;
         return e;
     }
-    if (a == Store::Real || b == Store::Real ||
-        (op == "/" && (a == Store::Scaled || b == Store::Scaled) && !(a == Store::Scaled && b == Store::Int) &&
-         a != Store::Dec && b != Store::Dec)) {
+    if (a == Store::Real || b == Store::Real) {
         e.Sql = "tx_fchk(" + ToReal(l) + " " + op + " " + ToReal(r) + ")";
         if (op == "/") e.Sql = "tx_fdiv(" + ToReal(l) + ", " + ToReal(r) + ")";
         e.T = TypeOf(DataType::Float);
@@ -553,16 +551,22 @@ Expr Tr::Arith(Expr l, const std::string& op, const Expr& r) {
         if (op == "*") {
             int s = sa + sb;
             e.Sql = "tx_ichk(" + l.Sql + " * " + r.Sql + ", 64)";
-            if (money && s != 4) {
-                e.Sql = "tx_rescale(" + e.Sql + ", " + std::to_string(s - 4) + ")";
-                s = 4;
-            }
+            // money * money: the product of the ten-thousandths, rounded back to four places, can pass
+            // 64 bits while the result fits money
+            if (money && s != 4) e.Sql = "tx_smul(" + l.Sql + ", " + r.Sql + ", " + std::to_string(s - 4) + ")";
+            if (money) s = 4;
             e.T = money ? TypeOf(DataType::Money) : TypeOf(DataType::Numeric, 35, 38, s);
             return e;
         }
         // scaled / int: the quotient keeps the scale, rounded
-        e.Sql = "tx_div(" + l.Sql + ", " + r.Sql + ")";
-        e.T = l.T;
+        if (b == Store::Int) {
+            e.Sql = "tx_div(" + l.Sql + ", " + r.Sql + ")";
+            e.T = l.T;
+            return e;
+        }
+        // a quotient by money is money, rounded to four places
+        e.Sql = "tx_sdiv(" + l.Sql + ", " + std::to_string(sa) + ", " + r.Sql + ", " + std::to_string(sb) + ")";
+        e.T = TypeOf(DataType::Money);
         return e;
     }
     if ((a == Store::Ticks || b == Store::Ticks) && op == "-") {

@@ -446,3 +446,77 @@ TEST(Numeric, ProcedureResultsThatDoNotFit) {
               "status 0\npfmt @o:numeric(38,2),@m:money\nparams 12345.50|1000000.0000\ndone\n"
               "fmt :numeric(5,2),:smallmoney\nrow NULL|NULL\ndone 1\n");
 }
+
+// money * money and a quotient by money stay money, exact to the
+// ten-thousandth and refused only when the result does not fit.
+TEST(Numeric, MoneyProductsAndQuotients) {
+    static const SqlCase kCases[] = {
+        // was: 3606 for a product that fits, the ten-thousandths of the product passing 64 bits
+        {"select convert(money, 100000000) * convert(money, 1000), convert(money, 1.0001) * convert(money, 1.0001), "
+         "convert(smallmoney, -1.5) * convert(money, 0.0003)",
+         "fmt :money,:money,:money\nrow 100000000000.0000|1.0002|-0.0005\ndone 1\n"},
+        {"select convert(money, 922337203685477.5807) * convert(money, 1.0001)", "fmt :money\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
+        // was: a float, 922337203685477.6 and 0.3333333333333333
+        {"select convert(money, 922337203685477.5807) / convert(money, 1), convert(money, 1) / convert(money, 3), "
+         "2 / convert(money, 3), convert(money, -2) / convert(smallmoney, 3), convert(money, 2) / 3",
+         "fmt :money,:money,:money,:money,:money\n"
+         "row 922337203685477.5807|0.3333|0.6667|-0.6667|0.6667\ndone 1\n"},
+        {"select convert(money, 922337203685477.5807) / convert(money, 0.5)", "fmt :money\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
+        {"select convert(money, 1) / convert(money, 0)", "fmt :money\nmsg 3607/16 Divide by zero occurred.\ndone\n"},
+        {"select convert(money, 5) / convert(money, null), convert(money, 2) % convert(money, 0.3)",
+         "fmt :money,:money\nrow NULL|0.2000\ndone 1\n"},
+    };
+    RunCases(nullptr, kCases, std::size(kCases));
+}
+
+// A value handed on from one column, variable or parameter to another of
+// another numeric, money or integer type is rounded to the target's scale and
+// refused when it does not fit, by INSERT ... SELECT, UPDATE and a variable
+// assigned by SELECT.
+TEST(Numeric, ValuesHandedOnBetweenTypes) {
+    static const char* const kSetup =
+        "create table a (n numeric(38,10), m money, f float, s numeric(5,3))\n"
+        "insert a values (12345678901234567890.1234567890, 922337203685477.5807, 1e20, 12.3456)\n"
+        "create table b (n2 numeric(10,2) null, n20 numeric(20,0) null, n1 numeric(5,1) null, m money null, "
+        "t tinyint null)";
+    static const SqlCase kCases[] = {
+        {"insert b (n20) select n from a\ninsert b (n20) select m from a\ninsert b (n1) select s from a\n"
+         "insert b (m) select s from a\nselect n20, n1, m from b",
+         "done 1\ndone 1\ndone 1\ndone 1\nfmt n20:numeric(20,0),n1:numeric(5,1),m:money\n"
+         "row 12345678901234567890|NULL|NULL\nrow 922337203685478|NULL|NULL\nrow NULL|12.3|NULL\n"
+         "row NULL|NULL|12.3460\ndone 4\n"},
+        {"insert b (n2) select n from a",
+         "msg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '12345678901234567890.1234567890' to a NUMERIC field .\n"
+         "done\n"},
+        {"insert b (n2) select m from a",
+         "msg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '922337203685477.5807' to a NUMERIC field .\n"
+         "done\n"},
+        {"insert b (m) select n from a",
+         "msg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '12345678901234567890.1234567890' to a MONEY field .\n"
+         "done\n"},
+        {"insert b (n20) select f from a",
+         "msg 247/16 Arithmetic overflow during implicit conversion of FLOAT value '1e+20' to a NUMERIC field .\ndone\n"},
+        {"insert b (n1) values (1)\nupdate b set n1 = s * 1000 from a",
+         "done 1\nmsg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '12346.000' to a NUMERIC field .\n"
+         "done\n"},
+        {"insert b (t) select 255.9\ninsert b (t) select 256.0\nselect t from b",
+         "done 1\nmsg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '256.0' to a TINYINT field .\n"
+         "done\nfmt t:tinyint\nrow 255\ndone 1\n"},
+        {"declare @n2 numeric(10,2), @n20 numeric(20,0), @n1 numeric(5,1), @m money\n"
+         "select @n20 = n, @n1 = s, @m = s from a\nselect @n2 = m from a\nselect @m = n from a\n"
+         "select @n2, @n20, @n1, @m",
+         "done\ndone 1\n"
+         "msg 247/16 Arithmetic overflow during implicit conversion of MONEY value '922337203685477.5807' to a NUMERIC field .\n"
+         "done\n"
+         "msg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '12345678901234567890.1234567890' to a MONEY field .\n"
+         "done\nfmt :numeric(10,2),:numeric(20,0),:numeric(5,1),:money\n"
+         "row NULL|12345678901234567890|12.3|12.3460\ndone 1\n"},
+        // was: the rows after the one refused were still assigned, and the statement then counted its rows
+        {"insert b (n2) values (1)\ninsert b (n2) values (2)\ndeclare @t tinyint\n"
+         "select @t = n2 * 200 from b order by n2 desc\nselect @t",
+         "done 1\ndone 1\ndone\n"
+         "msg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '400.00' to a TINYINT field .\n"
+         "done\nfmt :tinyint\nrow NULL\ndone 1\n"},
+    };
+    RunCases(kSetup, kCases, std::size(kCases));
+}
