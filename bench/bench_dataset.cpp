@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,7 +86,12 @@ long BareFetch(const BenchServer& S) {
     return static_cast<long>(rows.size());
 }
 
-long QueryFetch(const fs::path& Folder) {
+// The query's rows; with Empty a query of the same columns and no rows (its
+// peak is what the process needs before the first row). Writes the record
+// size of the data set's layout to RecordSizeFile(Folder).
+fs::path RecordSizeFile(const fs::path& Folder) { return Folder / "record-size.txt"; }
+
+long QueryFetch(const fs::path& Folder, bool Empty) {
     long rows = 0;
     try {
         auto form = std::make_unique<rtl::TComponent>(nullptr);
@@ -93,11 +99,11 @@ long QueryFetch(const fs::path& Folder) {
         auto* query = new tarnix::TCTQuery(form.get());
         query->SetName("qBench");
         query->SetDatabase(db);
-        query->SQL()->SetText(kSelect);
+        query->SQL()->SetText(std::string(kSelect) + (Empty ? " where id < 0" : ""));
         query->Open();
         query->FetchAll();
         rows = query->RecordCount();
-        std::fprintf(stderr, "record size %d bytes\n", query->RecordSize());
+        std::ofstream(RecordSizeFile(Folder)) << query->RecordSize() << "\n";
     } catch (const std::exception& e) {
         Die(std::string("the query failed: ") + e.what());
     }
@@ -111,7 +117,7 @@ int main(int argc, char** argv) {
         const fs::path folder = argv[2];
         const long want = std::atol(argv[3]);
         long rows = std::strcmp(argv[1], "--bare") == 0 ? BareFetch({folder / "server", folder / "SQL.INI"})
-                                                        : QueryFetch(folder);
+                                                        : QueryFetch(folder, want == 0);
         if (rows != want) Die("fetched " + std::to_string(rows) + " rows, not " + std::to_string(want));
         WriteOwnPeak(folder);
         return 0;
@@ -124,6 +130,10 @@ int main(int argc, char** argv) {
         BenchServer server = CreateServer(folder);
         WriteComponentIni(folder, server.Directory);
         Fill(server, n);
+        // What the query's process holds before its first row.
+        const long emptyPeak = SpawnCopy("--query", folder, "0").PeakKb;
+        long recordSize = 0;
+        std::ifstream(RecordSizeFile(folder)) >> recordSize;
         std::vector<double> bare, query, bareCpu, queryCpu;
         long barePeak = 0, queryPeak = 0;
         for (int i = 0; i < run.Repeat; ++i) {
@@ -148,11 +158,15 @@ int main(int argc, char** argv) {
         std::printf("  %-34s %8.2f s  cpu %6.2f s  peak %7.1f MB\n", "bare ct_fetch loop keeping rows", b, bc,
                     barePeak / 1024.0);
         std::printf("  %-34s %6.2f   (goal: at most 2.5)\n", "cost (TCTQuery / bare)", q / b);
+        const double perRow = (queryPeak - emptyPeak) * 1024.0 / n;
         std::printf("  %-34s %6.1f bytes a row\n", "memory above the bare loop", (queryPeak - barePeak) * 1024.0 / n);
+        std::printf("  %-34s %6.1f bytes a row (record size %ld, goal: at most %ld)\n",
+                    "memory above the empty query", perRow, recordSize, recordSize + 24);
         std::printf("RESULT bench_dataset rows=%ld runs=%d cost_ratio=%.2f cpu_cost_ratio=%.2f query_s=%.3f "
-                    "bare_s=%.3f query_peak_mb=%.1f bare_peak_mb=%.1f query_bytes_per_row=%.1f\n",
-                    n, run.Repeat, q / b, qc / bc, q, b, queryPeak / 1024.0, barePeak / 1024.0,
-                    queryPeak * 1024.0 / n);
+                    "bare_s=%.3f query_peak_mb=%.1f bare_peak_mb=%.1f empty_peak_mb=%.1f query_bytes_per_row=%.1f "
+                    "record_size=%ld\n",
+                    n, run.Repeat, q / b, qc / bc, q, b, queryPeak / 1024.0, barePeak / 1024.0, emptyPeak / 1024.0,
+                    perRow, recordSize);
         std::fflush(stdout);
         if (!KeepSizeFolders) fs::remove_all(folder);
     }

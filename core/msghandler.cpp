@@ -85,6 +85,10 @@ void HandleCTLibMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLI
                          rtl::TObject* Sender, bool RaiseOnError, bool EnhErr, bool EnhMsg, bool ShowMsg,
                          bool ShowErr) {
     if (!Connection) return;
+    // Asked after nearly every call: with both queues empty (one call says
+    // so) there is nothing to read, clear or report.
+    CS_INT AllCount = 0;
+    if (ct_diag(Connection, CS_STATUS, CS_ALLMSG_TYPE, CS_UNUSED, &AllCount) == CS_SUCCEED && AllCount <= 0) return;
     ICTMessageSink* Sink = dynamic_cast<ICTMessageSink*>(Sender);
     Handler H{Connection, Sender, Sink, RaiseOnError, EnhErr, EnhMsg, ShowMsg, ShowErr};
     const bool Lines = !Sink || Sink->ShowLineNumbers();

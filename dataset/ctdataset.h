@@ -369,6 +369,7 @@ private:
     std::string FColumnNames;
     int FRowsAffected = -1;
     int FRowCounter = 0;
+    std::vector<char> FRowImage;            // the row StoreRow builds, kept for the next
     std::unique_ptr<TCSColumnDataManager> FColumns;
     std::unique_ptr<TCSRecordDataManager> FRecords;
     std::vector<std::string> FLongValues;   // long-data mode: each column's value of the row

@@ -4,7 +4,9 @@
 // lazily as navigation needs them or all at once.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "core/database.h"
 #include "core/exceptions.h"
@@ -294,7 +296,7 @@ CS_RETCODE TCTCustomDataSet::FetchRow(CS_COMMAND* Command, int Mode) {
         return 0;
     }
     if (SQLOptions().Contains(soProcessMessages) && ui::Application) ui::Application->ProcessMessages();
-    Trace(tkFetch, "Open-Client: ct_fetch");
+    if (Monitor()) Trace(tkFetch, "Open-Client: ct_fetch");
     CS_INT Rows = 0;
     FLastFetch = ct_fetch(Command, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
     CheckMessages();
@@ -386,7 +388,11 @@ bool TCTCustomDataSet::ConvertColumn(int Column, CS_INT DestType, CS_INT DestMax
 
 void TCTCustomDataSet::StoreRow() {
     ++FRowCounter;
-    std::vector<char> Row(static_cast<std::size_t>(RecordSize()), 0);
+    // What the monitor shows of each value is made only while it listens.
+    const bool Tracing = Monitor();
+    // One row image, used again for every row.
+    FRowImage.assign(static_cast<std::size_t>(RecordSize()), 0);
+    char* Row = FRowImage.data();
     for (int I = 0; I < FServerColumns; ++I) {
         const int FieldNo = FFieldOfColumn[static_cast<std::size_t>(I)];
         if (FieldNo == 0) continue;
@@ -394,7 +400,7 @@ void TCTCustomDataSet::StoreRow() {
         TFieldDef* D = FieldDefs()->Items(FieldNo - 1);
         const int Offset = FieldDataOffset(FieldNo);
         const int Slot = RecordDataSize(D->DataType(), D->Size());
-        char* P = Row.data() + Offset;
+        char* P = Row + Offset;
         // The value as the column gave it.
         const char* Src;
         CS_INT Len;
@@ -410,16 +416,15 @@ void TCTCustomDataSet::StoreRow() {
             Len = R->DataLength;
             Null = R->Indicator == -1 || !Src;
         }
-        std::string Shown = "NULL";
+        std::string Shown;
         if (!Null) {
-            const std::string TypeName = SybTypeName(C->DataType);
             switch (D->DataType()) {
             case ftString: {
-                std::string Text(Src, strnlen(Src, static_cast<std::size_t>(std::max<CS_INT>(Len, 0))));
-                if (TrimResults()) Text = Trim(Text);
+                std::string_view Text(Src, strnlen(Src, static_cast<std::size_t>(std::max<CS_INT>(Len, 0))));
+                if (TrimResults()) Text = TrimmedView(Text);
                 const std::size_t N = std::min<std::size_t>(Text.size(), static_cast<std::size_t>(D->Size()));
                 std::memcpy(P, Text.data(), N);
-                Shown = Text;
+                if (Tracing) Shown = Text;
                 break;
             }
             case ftBytes: {
@@ -430,16 +435,17 @@ void TCTCustomDataSet::StoreRow() {
                 break;
             }
             case ftSmallint: {
-                const SmallInt V = TypeName == "tinyint" ? static_cast<SmallInt>(static_cast<unsigned char>(Src[0]))
-                                                         : ReadAs<CS_SMALLINT>(Src);
+                const SmallInt V = C->DataType == CS_TINYINT_TYPE
+                                       ? static_cast<SmallInt>(static_cast<unsigned char>(Src[0]))
+                                       : ReadAs<CS_SMALLINT>(Src);
                 std::memcpy(P, &V, 2);
-                Shown = IntToStr(V);
+                if (Tracing) Shown = IntToStr(V);
                 break;
             }
             case ftInteger: {
                 const CS_INT V = ReadAs<CS_INT>(Src);
                 std::memcpy(P, &V, 4);
-                Shown = IntToStr(V);
+                if (Tracing) Shown = IntToStr(V);
                 break;
             }
             case ftBoolean: {
@@ -450,20 +456,20 @@ void TCTCustomDataSet::StoreRow() {
             }
             case ftFloat: {
                 double V = 0;
-                if (TypeName == "float") V = ReadAs<CS_FLOAT>(Src);
-                else if (TypeName == "real") V = ReadAs<CS_REAL>(Src);
+                if (C->DataType == CS_FLOAT_TYPE) V = ReadAs<CS_FLOAT>(Src);
+                else if (C->DataType == CS_REAL_TYPE) V = ReadAs<CS_REAL>(Src);
                 else {
                     CS_FLOAT F = 0;
                     if (!ConvertColumn(I + 1, CS_FLOAT_TYPE, sizeof(F), &F, Src, Len)) Null = true;
                     V = F;
                 }
                 std::memcpy(P, &V, 8);
-                Shown = FloatToStr(V);
+                if (Tracing) Shown = FloatToStr(V);
                 break;
             }
             case ftCurrency: {
                 double V = 0;
-                if (TypeName == "smallmoney") {
+                if (C->DataType == CS_MONEY4_TYPE) {
                     V = static_cast<double>(ReadAs<CS_INT>(Src)) / 10000.0;
                 } else {
                     CS_FLOAT F = 0;
@@ -471,11 +477,21 @@ void TCTCustomDataSet::StoreRow() {
                     V = F;
                 }
                 std::memcpy(P, &V, 8);
-                Shown = FloatToStr(V);
+                if (Tracing) Shown = FloatToStr(V);
                 break;
             }
             case ftBCD: {
                 char Text[96] = {};
+                if (C->DataType == CS_MONEY_TYPE) {
+                    // The ten-thousandths as they stand: the digits and four places its text gives.
+                    const CS_MONEY M = ReadAs<CS_MONEY>(Src);
+                    const auto Raw = static_cast<Int64>(
+                        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(M.mnyhigh)) << 32) | M.mnylow);
+                    const TBcd B = CurrToBcd(Currency::FromRaw(Raw));
+                    std::memcpy(P, &B, BcdSize);
+                    if (Tracing && ConvertColumn(I + 1, CS_CHAR_TYPE, sizeof(Text), Text, Src, Len)) Shown = Text;
+                    break;
+                }
                 if (ConvertColumn(I + 1, CS_CHAR_TYPE, sizeof(Text), Text, Src, Len)) {
                     const TBcd B = StrToBcd(Trim(Text));
                     std::memcpy(P, &B, BcdSize);
@@ -487,7 +503,7 @@ void TCTCustomDataSet::StoreRow() {
             }
             case ftDateTime: {
                 double V;
-                if (TypeName == "smalldatetime") {
+                if (C->DataType == CS_DATETIME4_TYPE) {
                     V = CSDateTime4ToDateTime(ReadAs<CS_DATETIME4>(Src));
                     Shown = "<SmallDateTime>";
                 } else {
@@ -517,13 +533,13 @@ void TCTCustomDataSet::StoreRow() {
         }
         P[Slot] = Null ? 1 : 0;
         if (Null) std::memset(P, 0, static_cast<std::size_t>(Slot));
-        if (Monitor())
+        if (Tracing)
             Trace(tkRowData, "Column = " + IntToStr(I + 1) + ", Name = " + C->Name + ", Type = " +
                                  SybTypeName(C->DataType) + ", Precision = " + IntToStr(C->Precision) +
                                  ", Scale = " + IntToStr(C->Scale) + ", Data = " + (Null ? "NULL" : Shown));
     }
-    if (NestedFields()->Count() > 0) StoreNestedFields(Row.data());
-    AppendRecordSlot(Row.data());
+    if (NestedFields()->Count() > 0) StoreNestedFields(Row);
+    AppendRecordSlot(Row);
     ++FStoredRows;
     FProvisional = FStoredRows;
 }

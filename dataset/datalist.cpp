@@ -3,33 +3,34 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/exceptions.h"
 #include "core/texts.h"
+#include "rtl/sysutils.h"
 
 namespace tarnix {
 
 using namespace rtl;
 
-TCTDataListItem::TCTDataListItem(TCollection* Collection) : TCollectionItem(Collection) {}
+TCTDataList::TCTDataList() : FStore(std::make_unique<TMemoryStream>()) {}
 
-TCTDataList* TCTDataListItem::DataList() const { return static_cast<TCTDataList*>(Collection()); }
+TCTDataListItem* TCTDataList::Items(Integer Index) {
+    return const_cast<TCTDataListItem*>(std::as_const(*this).Items(Index));
+}
 
-TCTDataList::TCTDataList()
-    : TCollection(CollectionItemClassOf<TCTDataListItem>()), FStore(std::make_unique<TMemoryStream>()) {}
-
-TCTDataListItem* TCTDataList::Items(Integer Index) const {
-    return static_cast<TCTDataListItem*>(TCollection::Items(Index));
+const TCTDataListItem* TCTDataList::Items(Integer Index) const {
+    if (Index < 0 || Index >= Count()) throw EListError(Format("List index out of bounds (%d)", {Index}));
+    return &FItems[static_cast<std::size_t>(Index)];
 }
 
 TCTDataListItem* TCTDataList::Add() {
     const Int64 Needed = static_cast<Int64>(FDataSize) + FRecordSize;
     if (Needed > FStore->Size()) FStore->SetSize(static_cast<Int64>(FDataSize) + std::max(FGrowBy, FRecordSize));
-    auto* Item = static_cast<TCTDataListItem*>(TCollection::Add());
-    Item->SetOffset(FDataSize);
-    Item->SetRecordId(-1);
+    TCTDataListItem& Item = FItems.emplace_back();
+    Item.SetOffset(FDataSize);
     FDataSize += FRecordSize;
-    return Item;
+    return &Item;
 }
 
 TCTDataListItem* TCTDataList::AddWithId(Integer Id) {
@@ -38,16 +39,23 @@ TCTDataListItem* TCTDataList::AddWithId(Integer Id) {
     return Item;
 }
 
-TCTDataListItem* TCTDataList::Insert(Integer Index) {
-    TCTDataListItem* Item = Add();
-    if (Index >= 0 && Index < Count() - 1) Item->SetIndex(Index);
-    return Item;
+Integer TCTDataList::Insert(Integer Index) {
+    Add();
+    const Integer Last = Count() - 1;
+    if (Index < 0 || Index >= Last) return Last;
+    std::rotate(FItems.begin() + Index, FItems.end() - 1, FItems.end());
+    return Index;
 }
 
-TCTDataListItem* TCTDataList::InsertWithId(Integer Index, Integer Id) {
-    TCTDataListItem* Item = Count() == 0 ? Add() : Insert(Index);
-    Item->SetRecordId(Id);
-    return Item;
+Integer TCTDataList::InsertWithId(Integer Index, Integer Id) {
+    const Integer At = Count() == 0 ? (Add(), 0) : Insert(Index);
+    Items(At)->SetRecordId(Id);
+    return At;
+}
+
+void TCTDataList::Delete(Integer Index) {
+    Items(Index);
+    FItems.erase(FItems.begin() + Index);
 }
 
 Integer TCTDataList::GetRecordId(Integer Index) const {
@@ -59,9 +67,9 @@ Integer TCTDataList::IndexOfId(Integer Id, Integer Hint) const {
     const Integer N = Count();
     // Navigation asks for the current record or a neighbour nearly always.
     for (Integer I = Hint - 1; I <= Hint + 1; ++I)
-        if (I >= 0 && I < N && Items(I)->RecordId() == Id) return I;
+        if (I >= 0 && I < N && FItems[static_cast<std::size_t>(I)].RecordId() == Id) return I;
     for (Integer I = 0; I < N; ++I)
-        if (Items(I)->RecordId() == Id) return I;
+        if (FItems[static_cast<std::size_t>(I)].RecordId() == Id) return I;
     return -1;
 }
 
@@ -92,11 +100,12 @@ Integer TCTDataList::ReadValue(Integer Index, Integer OffsetInRecord, Integer Si
 }
 
 void TCTDataList::Renumber() {
-    for (Integer I = 0; I < Count(); ++I) Items(I)->SetRecordId(I + 1);
+    for (Integer I = 0; I < Count(); ++I) FItems[static_cast<std::size_t>(I)].SetRecordId(I + 1);
 }
 
 void TCTDataList::ClearAll() {
-    Clear();
+    FItems.clear();
+    FItems.shrink_to_fit();
     FStore->Clear();
     FDataSize = 0;
 }

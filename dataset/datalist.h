@@ -2,24 +2,19 @@
 // is one fixed-size block in a single memory stream, indexed by list items.
 #pragma once
 #include <memory>
+#include <vector>
 
-#include "rtl/classes.h"
 #include "rtl/streams.h"
 
 namespace tarnix {
 
-class TCTDataList;
-
 // One record: where it lies in the store and its bookmark value.
-class TCTDataListItem : public rtl::TCollectionItem {
+class TCTDataListItem {
 public:
-    explicit TCTDataListItem(rtl::TCollection* Collection);
-
     rtl::Integer Offset() const { return FOffset; }
     void SetOffset(rtl::Integer Value) { FOffset = Value; }
     rtl::Integer RecordId() const { return FRecordId; }
     void SetRecordId(rtl::Integer Value) { FRecordId = Value; }
-    TCTDataList* DataList() const;
 
 private:
     rtl::Integer FOffset = 0;
@@ -27,16 +22,25 @@ private:
 };
 
 // Items in record order. New records always go past the end of the used part of
-// the store, so an offset is never reused while the list lives.
-class TCTDataList : public rtl::TCollection {
+// the store, so an offset is never reused while the list lives. The items are
+// held by value in one array (8 bytes a record beside the store: a list of a
+// million records is not a million objects on the heap); a pointer from Items,
+// Add or AddWithId is good until the list next changes.
+class TCTDataList {
 public:
     TCTDataList();
 
-    TCTDataListItem* Items(rtl::Integer Index) const;
+    rtl::Integer Count() const { return static_cast<rtl::Integer>(FItems.size()); }
+    // Raises rtl::EListError for an index outside 0..Count-1.
+    TCTDataListItem* Items(rtl::Integer Index);
+    const TCTDataListItem* Items(rtl::Integer Index) const;
     TCTDataListItem* Add();
     TCTDataListItem* AddWithId(rtl::Integer Id);
-    TCTDataListItem* Insert(rtl::Integer Index);
-    TCTDataListItem* InsertWithId(rtl::Integer Index, rtl::Integer Id);
+    // Add, then the new item moves to Index; returns where it stands.
+    rtl::Integer Insert(rtl::Integer Index);
+    rtl::Integer InsertWithId(rtl::Integer Index, rtl::Integer Id);
+    // Takes the item out of the list; its record's bytes stay unused in the store.
+    void Delete(rtl::Integer Index);
     // 0 for an index past the end.
     rtl::Integer GetRecordId(rtl::Integer Index) const;
     // -1 when absent. Hint is where to look first (the current record).
@@ -64,6 +68,7 @@ private:
     // record that would lie past the store.
     const char* RecordAt(rtl::Integer Index) const;
 
+    std::vector<TCTDataListItem> FItems;
     std::unique_ptr<rtl::TMemoryStream> FStore;
     rtl::Integer FRecordSize = 0;
     rtl::Integer FDataSize = 0;

@@ -555,8 +555,7 @@ void TCTBaseMemDataSet::AppendRecordSlot(TRecordBuffer Buffer) {
 }
 
 void TCTBaseMemDataSet::InsertRecordAt(int Index, TRecordBuffer Buffer) {
-    TCTDataListItem* Item = FRecords->InsertWithId(Index, FNextId);
-    FCurRec = Item->Index();
+    FCurRec = FRecords->InsertWithId(Index, FNextId);
     WriteRecordAt(Buffer, FCurRec);
     WriteInt(Buffer + FRecordSize, FNextId);
     Buffer[FRecordSize + 4] = static_cast<char>(bfCurrent);
@@ -611,7 +610,7 @@ void TCTBaseMemDataSet::InternalDelete() {
         Integer Key = FRecords->ReadValue(FCurRec, FOffsets[static_cast<std::size_t>(I)], 4);
         if (Key >= 1) FBlobList->DeleteBlob(Key, I + 1);
     }
-    delete FRecords->Items(FCurRec);
+    FRecords->Delete(FCurRec);
     --FRecordCount;
     if (FRecordCount == 0)
         FCurRec = -1;

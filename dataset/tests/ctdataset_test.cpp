@@ -353,6 +353,30 @@ TEST_F(CTDataSets, ExactNumbersArriveWithEveryDigit) {
     }
 }
 
+// Money is held as a BCD of its digits with four places, as its text gives it.
+TEST_F(CTDataSets, MoneyKeepsFourPlacesAndItsSign) {
+    const char* const Values[] = {"0.0000", "0.0001", "-0.0001", "-12.3400", "1.0000", "99999.9999",
+                                  "922337203685477.5807", "-922337203685477.5808"};
+    std::string Sql = "create table cash (k int, m money null)";
+    for (std::size_t I = 0; I < std::size(Values); ++I)
+        Sql += "\ninsert cash values (" + std::to_string(I) + ", " + Values[I] + ")";
+    Srv.Sql(Sql + "\ninsert cash values (99, null)");
+    TCTQueryDataSet* Q = NewQuery("qCash", "select m from cash order by k");
+    Q->Open();
+    for (const char* Value : Values) {
+        SCOPED_TRACE(Value);
+        TField* F = Q->FieldByName("m");
+        ASSERT_EQ(F->DataType(), ftBCD);
+        db::TBcd Stored;
+        ASSERT_TRUE(Q->GetFieldData(F, &Stored));
+        const db::TBcd Expect = db::StrToBcd(Value);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&Stored), db::BcdSize),
+                  std::string(reinterpret_cast<const char*>(&Expect), db::BcdSize));
+        Q->Next();
+    }
+    EXPECT_TRUE(Q->FieldByName("m")->IsNull());
+}
+
 TEST_F(CTDataSets, UnnamedColumnsAndNumericAsBCD) {
     TCTQueryDataSet* Q = NewQuery("qNames", "select 1 + 1, convert(numeric(12,3), 98765.432) amount");
     Q->SetSQLOptions(TSQLOptions{soUseBCD});

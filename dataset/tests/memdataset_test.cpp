@@ -25,7 +25,7 @@ TEST(DataList, OffsetsGrowPastEveryRecordAndAreNeverReused) {
     EXPECT_EQ(L.GetRecordId(0), 3);
     EXPECT_EQ(L.Items(0)->Offset(), 16);
     EXPECT_EQ(L.GetRecordId(5), 0);   // past the end
-    delete L.Items(1);
+    L.Delete(1);
     L.AddWithId(4);
     EXPECT_EQ(L.Items(2)->Offset(), 24);   // the freed record's bytes stay unused
     EXPECT_EQ(L.IndexOfId(4), 2);

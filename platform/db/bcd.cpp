@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <string_view>
 
 #include "db/dbconsts.h"
 #include "rtl/sysutils.h"
@@ -23,12 +25,11 @@ void SetDigit(TBcd& B, int I, int D) {
 }
 
 // Digits (most significant first) with Places decimals into a TBcd.
-TBcd FromDigits(const std::string& Digits, int Places, bool Negative) {
-    std::string D = Digits;
+TBcd FromDigits(std::string_view D, int Places, bool Negative) {
     // Leading zeros of the integer part carry nothing; keep at least one digit.
     std::size_t Lead = 0;
     while (Lead + 1 < D.size() && static_cast<int>(D.size() - Lead) > Places + 1 && D[Lead] == '0') ++Lead;
-    D.erase(0, Lead);
+    D.remove_prefix(Lead);
     if (D.size() > 64) throw rtl::EConvertError(SBcdOverflow);
     TBcd B;
     B.Precision = static_cast<std::uint8_t>(D.size());
@@ -78,9 +79,14 @@ TBcd CurrToBcd(rtl::Currency Value) {
     bool Negative = Value.Value < 0;
     // Magnitude as unsigned so that the smallest Int64 converts too.
     std::uint64_t Mag = Negative ? (~static_cast<std::uint64_t>(Value.Value) + 1) : static_cast<std::uint64_t>(Value.Value);
-    std::string Digits = std::to_string(Mag);
-    if (Digits.size() < 5) Digits = std::string(5 - Digits.size(), '0').append(Digits);
-    return FromDigits(Digits, 4, Negative);
+    // At least five digits: the four places and one before the point.
+    char Digits[24];
+    char* P = std::end(Digits);
+    do {
+        *--P = static_cast<char>('0' + Mag % 10);
+        Mag /= 10;
+    } while (Mag != 0 || std::end(Digits) - P < 5);
+    return FromDigits(std::string_view(P, static_cast<std::size_t>(std::end(Digits) - P)), 4, Negative);
 }
 
 bool TryBcdToCurr(const TBcd& Value, rtl::Currency& Result) {

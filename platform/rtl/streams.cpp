@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <filesystem>
 #include <sys/types.h>
 
@@ -20,7 +22,7 @@ Int64 SeekTarget(Int64 Offset, TSeekOrigin Origin, Int64 Position, Int64 Size) {
     return Target < 0 ? -1 : Target;
 }
 
-// Read and Write of the streams that hold their bytes in a container (vector or string).
+// Read and Write of a stream whose bytes are a container (the string stream).
 template <typename Bytes>
 Int64 ReadBytes(const Bytes& Data, Int64& Position, void* Buffer, Int64 Count) {
     const auto Size = static_cast<Int64>(Data.size());
@@ -82,9 +84,24 @@ void TStream::SetSize(Int64) {}
 // ---------------------------------------------------------------------------
 // TMemoryStream
 
-Int64 TMemoryStream::Read(void* Buffer, Int64 Count) { return ReadBytes(FData, FPosition, Buffer, Count); }
+TMemoryStream::~TMemoryStream() { std::free(FMemory); }
 
-Int64 TMemoryStream::Write(const void* Buffer, Int64 Count) { return WriteBytes(FData, FPosition, Buffer, Count); }
+Int64 TMemoryStream::Read(void* Buffer, Int64 Count) {
+    if (Count <= 0 || FPosition >= Size()) return 0;
+    const Int64 N = std::min(Count, Size() - FPosition);
+    std::memcpy(Buffer, FMemory + FPosition, static_cast<std::size_t>(N));
+    FPosition += N;
+    return N;
+}
+
+Int64 TMemoryStream::Write(const void* Buffer, Int64 Count) {
+    if (Count <= 0) return 0;
+    const Int64 End = FPosition + Count;
+    if (End > Size()) SetSize(End);
+    std::memcpy(FMemory + FPosition, Buffer, static_cast<std::size_t>(Count));
+    FPosition = End;
+    return Count;
+}
 
 Int64 TMemoryStream::Seek(Int64 Offset, TSeekOrigin Origin) {
     Int64 Target = SeekTarget(Offset, Origin, FPosition, Size());
@@ -93,14 +110,23 @@ Int64 TMemoryStream::Seek(Int64 Offset, TSeekOrigin Origin) {
 }
 
 void TMemoryStream::SetSize(Int64 NewSize) {
-    if (NewSize < 0) NewSize = 0;
-    FData.resize(static_cast<std::size_t>(NewSize));
-    if (FPosition > NewSize) FPosition = NewSize;
+    const auto Size = static_cast<std::size_t>(std::max<Int64>(NewSize, 0));
+    if (Size > FCapacity) {
+        const std::size_t Capacity = std::max(Size, FCapacity + FCapacity / 2);
+        auto* Grown = static_cast<char*>(std::realloc(FMemory, Capacity));
+        if (!Grown) throw std::bad_alloc();
+        FMemory = Grown;
+        FCapacity = Capacity;
+    }
+    if (Size > FSize) std::memset(FMemory + FSize, 0, Size - FSize);
+    FSize = Size;
+    if (FPosition > NewSize) FPosition = std::max<Int64>(NewSize, 0);
 }
 
 void TMemoryStream::Clear() {
-    FData.clear();
-    FData.shrink_to_fit();
+    std::free(FMemory);
+    FMemory = nullptr;
+    FSize = FCapacity = 0;
     FPosition = 0;
 }
 
@@ -108,12 +134,12 @@ void TMemoryStream::LoadFromStream(TStream* Stream) {
     Stream->SetPosition(0);
     Int64 Count = Stream->Size();
     SetSize(Count);
-    if (Count) Stream->ReadBuffer(FData.data(), Count);
+    if (Count) Stream->ReadBuffer(FMemory, Count);
     FPosition = 0;
 }
 
 void TMemoryStream::SaveToStream(TStream* Stream) {
-    if (!FData.empty()) Stream->WriteBuffer(FData.data(), Size());
+    if (FSize > 0) Stream->WriteBuffer(FMemory, Size());
 }
 
 void TMemoryStream::LoadFromFile(const std::string& FileName) {

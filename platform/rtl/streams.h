@@ -33,14 +33,18 @@ public:
 // Bytes in memory; the stream owns them.
 class TMemoryStream : public TStream {
 public:
+    TMemoryStream() = default;
+    ~TMemoryStream() override;
+
     Int64 Read(void* Buffer, Int64 Count) override;
     Int64 Write(const void* Buffer, Int64 Count) override;
     Int64 Seek(Int64 Offset, TSeekOrigin Origin) override;
-    Int64 Size() override { return static_cast<Int64>(FData.size()); }
+    Int64 Size() override { return static_cast<Int64>(FSize); }
+    // New bytes read as zero.
     void SetSize(Int64 NewSize) override;
 
-    void* Memory() { return FData.data(); }
-    const void* Memory() const { return FData.data(); }
+    void* Memory() { return FMemory; }
+    const void* Memory() const { return FMemory; }
     void Clear();
     void LoadFromStream(TStream* Stream);
     void SaveToStream(TStream* Stream);
@@ -48,7 +52,14 @@ public:
     void SaveToFile(const std::string& FileName);
 
 private:
-    std::vector<char> FData;
+    // The bytes are one block of the C heap grown with realloc, by at least
+    // half its size at a time: a large block then grows where it lies (the
+    // system moves its pages) instead of being copied with the old copy
+    // still held, so a stream of many megabytes does not need twice its size
+    // while it grows.
+    char* FMemory = nullptr;
+    std::size_t FSize = 0;
+    std::size_t FCapacity = 0;
     Int64 FPosition = 0;
 };
 

@@ -102,12 +102,14 @@ Integer CompareFolded(const std::string& S1, const std::string& S2, Fold F) {
 }
 } // namespace
 
-std::string Trim(const std::string& S) {
+std::string_view TrimmedView(std::string_view S) {
     std::size_t B = 0, E = S.size();
     while (B < E && IsBlank(S[B])) ++B;
     while (E > B && IsBlank(S[E - 1])) --E;
     return S.substr(B, E - B);
 }
+
+std::string Trim(const std::string& S) { return std::string(TrimmedView(S)); }
 
 std::string TrimLeft(const std::string& S) {
     std::size_t B = 0;

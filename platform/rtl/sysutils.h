@@ -178,6 +178,7 @@ std::string Copy(const std::string& S, Integer Index);   // to the end
 void Delete(std::string& S, Integer Index, Integer Count);
 void Insert(const std::string& Source, std::string& S, Integer Index);
 std::string Trim(const std::string& S);         // removes control characters and blanks (<= ' ')
+std::string_view TrimmedView(std::string_view S);   // the part of S that Trim keeps
 std::string TrimLeft(const std::string& S);
 std::string TrimRight(const std::string& S);
 std::string UpperCase(const std::string& S);    // a..z only

@@ -177,6 +177,7 @@ SessionImpl::~SessionImpl() {
     if (BulkSt) sqlite3_finalize(BulkSt);
     Cancel();
     Cursors.clear();
+    Attached.clear();
     if (Db) {
         if (TranCount > 0 || AutoTran) sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(Db);
@@ -188,7 +189,7 @@ bool SessionImpl::Start(const std::string& DbName, Messages& Msgs) {
         Db = OpenDb(":memory:", Srv.LockTimeout, true);
         RegisterFunctions(*this);
         ExecSql(Db, "ATTACH DATABASE " + QuoteString(Srv.DbPath("master")) + " AS master");
-        Attached["master"] = true;
+        Attached.try_emplace("master");
         ExecSql(Db, "PRAGMA master.journal_mode=WAL");
         UpgradeNumericStorage(Db, "master");
         CreateCatalog(Db, "temp", false);
@@ -261,7 +262,7 @@ std::string SessionImpl::SchemaFor(const std::string& DbName) {
         sqlite3_exec(Db, ("DETACH DATABASE " + QuoteName(db)).c_str(), nullptr, nullptr, nullptr);
         throw;
     }
-    Attached[db] = true;
+    Attached.try_emplace(db);
     if (reopen) {
         ExecSql(Db, "BEGIN");
         if (AutoTranLocked) LockForWrite(CurDb, 1);

@@ -43,12 +43,14 @@ void SessionImpl::Begin() {
     Cur = Token::None;
     // another session may have changed a schema: drop cached descriptions when so
     int64_t gen = 0;
-    for (auto& [n, a] : Attached) {
-        sqlite3_stmt* st = nullptr;
-        std::string sql = "PRAGMA " + QuoteName(n) + ".schema_version";
-        if (sqlite3_prepare_v2(Db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            gen = gen * 31 + sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
+    for (auto& [n, st] : Attached) {
+        if (!st.P) {
+            const std::string sql = "PRAGMA " + QuoteName(n) + ".schema_version";
+            if (sqlite3_prepare_v3(Db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st.P, nullptr) != SQLITE_OK)
+                st.Finalize();
+        }
+        if (st.P && sqlite3_step(st.P) == SQLITE_ROW) gen = gen * 31 + sqlite3_column_int64(st.P, 0);
+        if (st.P) sqlite3_reset(st.P);
     }
     if (gen != SchemaSeen) {
         SchemaSeen = gen;

@@ -395,9 +395,10 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
     case SK::DropDatabase: {
         std::string name = At(T, S.B + 2).Text;
         if (EqualNoCase(name, CurDb)) Raise(3702, 16, "Cannot drop the database '" + name + "' because it is currently in use.", S.Line);
-        if (Attached.count(name)) {
+        if (auto it = Attached.find(name); it != Attached.end()) {
+            it->second.Finalize();
             ExecSql(Db, "DETACH DATABASE " + QuoteName(name));
-            Attached.erase(name);
+            Attached.erase(it);
         }
         std::string err;
         if (!Owner.DropDatabase(name, err)) Raise(3701, 11, err, S.Line);

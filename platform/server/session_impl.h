@@ -302,7 +302,9 @@ public:
     int32_t Suid = 0;
     int32_t SpidValue = 0;
     bool Bulk = false;
-    std::map<std::string, bool> Attached;
+    // The databases attached to Db, each with its "PRAGMA <db>.schema_version"
+    // prepared once (made by Begin on first use): every command asks it.
+    std::map<std::string, SqlStmt> Attached;
     std::map<std::string, TableInfo> Tables;   // "schema\x01name"
     int64_t SchemaGen = 0;
     int64_t SchemaSeen = -1;

@@ -1,6 +1,8 @@
 // Tests of the streams and of text files read and written by lines.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -61,6 +63,27 @@ TEST(MemoryStream, ReadWriteSeek) {
     EXPECT_EQ(Copy.Size(), 2);
     M.Clear();
     EXPECT_EQ(M.Size(), 0);
+}
+
+TEST(MemoryStream, NewBytesReadAsZeroAndGrowingKeepsTheOld) {
+    TMemoryStream M;
+    M.WriteBuffer("abcdef", 6);
+    M.SetSize(2);
+    M.SetSize(4);   // the bytes cut off come back as zeros
+    M.Seek(8, soBeginning);
+    M.WriteBuffer("z", 1);   // a write past the end fills the gap with zeros
+    EXPECT_EQ(std::string(static_cast<const char*>(M.Memory()), 9), std::string("ab\0\0\0\0\0\0z", 9));
+    // Grown eight bytes at a time, as a data set's record store grows.
+    TMemoryStream Store;
+    for (Integer I = 0; I < 100000; ++I) {
+        Store.SetSize(Store.Size() + 8);
+        std::memcpy(static_cast<char*>(Store.Memory()) + 8 * I, &I, sizeof I);
+    }
+    for (Integer I : {0, 1, 4095, 65536, 99999}) {
+        Integer Back = -1;
+        std::memcpy(&Back, static_cast<const char*>(Store.Memory()) + 8 * I, sizeof Back);
+        EXPECT_EQ(Back, I);
+    }
 }
 
 TEST(StringStream, DataString) {
