@@ -225,21 +225,38 @@ long BulkOut(CS_CONNECTION* Con, const fs::path& File) {
     auto& indicators = row.Indicators;
     std::FILE* out = std::fopen(File.c_str(), "wb");
     if (!out) Die("cannot write " + File.string());
-    std::vector<char> buffer(1 << 20);
-    std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
+    // Rows are written as the bare loop writes them: into a 64 KB block,
+    // handed to the file when the next row might not fit.
+    std::vector<char> block(1 << 16);
+    size_t used = 0;
     long rows = 0;
     CS_RETCODE rc;
     while ((rc = blk_rowxfer(blk)) == CS_SUCCEED) {
-        for (int c = 0; c < kColumns; ++c) {
-            if (indicators[c] != -1) std::fwrite(values[c], 1, static_cast<size_t>(lengths[c]), out);
-            std::fputs(c + 1 < kColumns ? "\t" : "\r\n", out);
+        if (block.size() - used < kColumns * (kSize + 2)) {
+            std::fwrite(block.data(), 1, used, out);
+            used = 0;
         }
+        char* p = block.data() + used;
+        for (int c = 0; c < kColumns; ++c) {
+            if (indicators[c] != -1) {
+                std::memcpy(p, values[c], static_cast<size_t>(lengths[c]));
+                p += lengths[c];
+            }
+            if (c + 1 < kColumns) {
+                *p++ = '\t';
+            } else {
+                *p++ = '\r';
+                *p++ = '\n';
+            }
+        }
+        used = static_cast<size_t>(p - block.data());
         ++rows;
     }
     if (rc != CS_END_DATA) Die("blk_rowxfer (Out) failed");
     CS_INT done = 0;
     Check(blk_done(blk, CS_BLK_ALL, &done), "blk_done(CS_BLK_ALL)");
     blk_drop(blk);
+    std::fwrite(block.data(), 1, used, out);
     if (std::fclose(out) != 0) Die("cannot write " + File.string());
     return rows;
 }

@@ -334,77 +334,109 @@ int ExpandYear(int y, int digits) {
     return y < 50 ? 2000 + y : 1900 + y;
 }
 
-void Pad2(std::string& out, int v, char pad) {
-    out += v < 10 ? pad : static_cast<char>('0' + v / 10);
-    out += static_cast<char>('0' + v % 10);
+// The date and time writers fill a buffer (a date and time take at most
+// 40 bytes) and append it once: every date and time of a result or a copy
+// Out passes here.
+constexpr size_t kDateTextMax = 48;
+
+char* PutPad2(char* p, int v, char pad) {
+    *p++ = v < 10 ? pad : static_cast<char>('0' + v / 10);
+    *p++ = static_cast<char>('0' + v % 10);
+    return p;
 }
 
-// V with at least Width digits, zeros in front ("%0<Width>d"). Written by
-// hand: every date and time of a result or a copy Out passes here.
-void AppendZeroPadded(std::string& out, int v, int width) {
-    char buf[16];
+// V with at least Width characters, zeros after a minus sign ("%0<Width>d").
+char* PutZeroPadded(char* p, int v, int width) {
+    unsigned mag = static_cast<unsigned>(v);
     if (v < 0) {
-        std::snprintf(buf, sizeof buf, "%0*d", width, v);
-        out += buf;
-        return;
+        *p++ = '-';
+        mag = 0u - mag;
+        --width;
     }
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    const int n = static_cast<int>(r.ptr - buf);
-    if (n < width) out.append(static_cast<size_t>(width - n), '0');
-    out.append(buf, r.ptr);
+    char digits[16];
+    const auto r = std::to_chars(digits, digits + sizeof digits, mag);
+    const int n = static_cast<int>(r.ptr - digits);
+    for (int k = n; k < width; ++k) *p++ = '0';
+    std::memcpy(p, digits, static_cast<size_t>(n));
+    return p + n;
 }
 
-void AppendDatePart(std::string& out, int y, int m, int d, DateStyle style) {
+char* PutDatePart(char* p, int y, int m, int d, DateStyle style) {
     if (style == DateStyle::Iso) {
-        AppendZeroPadded(out, y, 4);
-        out += '-';
-        AppendZeroPadded(out, m, 2);
-        out += '-';
-        AppendZeroPadded(out, d, 2);
-        return;
+        p = PutZeroPadded(p, y, 4);
+        *p++ = '-';
+        p = PutZeroPadded(p, m, 2);
+        *p++ = '-';
+        return PutZeroPadded(p, d, 2);
     }
-    out += kMonths[m - 1];
-    out += ' ';
-    Pad2(out, d, ' ');
-    out += ' ';
-    AppendZeroPadded(out, y, 4);
+    std::memcpy(p, kMonths[m - 1], 3);
+    p += 3;
+    *p++ = ' ';
+    p = PutPad2(p, d, ' ');
+    *p++ = ' ';
+    return PutZeroPadded(p, y, 4);
 }
 
-void AppendTimePart(std::string& out, int32_t ticks, bool withSeconds, DateStyle style) {
+char* PutTimePart(char* p, int32_t ticks, bool withSeconds, DateStyle style) {
     int ms = TicksToMilliseconds(ticks % 300);
     int secs = ticks / 300;
     int h = secs / 3600, mi = secs / 60 % 60, s = secs % 60;
     if (style == DateStyle::Iso) {
-        AppendZeroPadded(out, h, 2);
-        out += ':';
-        AppendZeroPadded(out, mi, 2);
+        p = PutZeroPadded(p, h, 2);
+        *p++ = ':';
+        p = PutZeroPadded(p, mi, 2);
         if (withSeconds) {
-            out += ':';
-            AppendZeroPadded(out, s, 2);
-            out += '.';
-            AppendZeroPadded(out, ms, 3);
+            *p++ = ':';
+            p = PutZeroPadded(p, s, 2);
+            *p++ = '.';
+            p = PutZeroPadded(p, ms, 3);
         }
-        return;
+        return p;
     }
     int h12 = h % 12 == 0 ? 12 : h % 12;
-    Pad2(out, h12, ' ');
-    out += ':';
-    Pad2(out, mi, '0');
+    p = PutPad2(p, h12, ' ');
+    *p++ = ':';
+    p = PutPad2(p, mi, '0');
     if (withSeconds && style == DateStyle::Full) {
-        out += ':';
-        Pad2(out, s, '0');
-        out += ':';
-        AppendZeroPadded(out, ms, 3);
+        *p++ = ':';
+        p = PutPad2(p, s, '0');
+        *p++ = ':';
+        p = PutZeroPadded(p, ms, 3);
     }
-    out += h < 12 ? "AM" : "PM";
+    *p++ = h < 12 ? 'A' : 'P';
+    *p++ = 'M';
+    return p;
 }
 
-void AppendDateTimeText(std::string& out, DateTime V, DateStyle Style) {
+void AppendDatePart(std::string& out, int y, int m, int d, DateStyle style) {
+    char buf[kDateTextMax];
+    out.append(buf, PutDatePart(buf, y, m, d, style));
+}
+
+void AppendTimePart(std::string& out, int32_t ticks, bool withSeconds, DateStyle style) {
+    char buf[kDateTextMax];
+    out.append(buf, PutTimePart(buf, ticks, withSeconds, style));
+}
+
+// A date, a space and its time.
+void AppendDateAndTime(std::string& out, DateTime dt, bool withSeconds, DateStyle style) {
     int y, m, d, h, mi, s, ms;
-    SplitDateTime(V, y, m, d, h, mi, s, ms);
-    AppendDatePart(out, y, m, d, Style);
-    out += ' ';
-    AppendTimePart(out, V.Ticks, true, Style);
+    SplitDateTime(dt, y, m, d, h, mi, s, ms);
+    char buf[kDateTextMax];
+    char* p = PutDatePart(buf, y, m, d, style);
+    *p++ = ' ';
+    out.append(buf, PutTimePart(p, dt.Ticks, withSeconds, style));
+}
+
+void AppendDateTimeText(std::string& out, DateTime V, DateStyle Style) { AppendDateAndTime(out, V, true, Style); }
+
+// Money's ten-thousandths as the numeric its text is written from.
+Numeric MoneyAsNumeric(int64_t TenThousandths) {
+    Numeric n;
+    n.Unscaled = TenThousandths;
+    n.Precision = 19;
+    n.Scale = 4;
+    return n;
 }
 
 void AppendNumericText(std::string& out, const Numeric& V) {
@@ -509,23 +541,12 @@ std::string DateTimeToText(DateTime V, DateStyle Style) {
 }
 
 std::string SmallDateTimeToText(SmallDateTime V, DateStyle Style) {
-    DateTime dt = SmallToDateTime(V);
-    int y, m, d, h, mi, s, ms;
-    SplitDateTime(dt, y, m, d, h, mi, s, ms);
     std::string out;
-    AppendDatePart(out, y, m, d, Style);
-    out += ' ';
-    AppendTimePart(out, dt.Ticks, Style == DateStyle::Iso, Style);
+    AppendDateAndTime(out, SmallToDateTime(V), Style == DateStyle::Iso, Style);
     return out;
 }
 
-std::string MoneyToText(int64_t TenThousandths) {
-    Numeric n;
-    n.Unscaled = TenThousandths;
-    n.Precision = 19;
-    n.Scale = 4;
-    return NumericToText(n);
-}
+std::string MoneyToText(int64_t TenThousandths) { return NumericToText(MoneyAsNumeric(TenThousandths)); }
 
 std::string NumericToText(const Numeric& V) {
     std::string out;
@@ -565,10 +586,10 @@ bool ValueToText(const Value& V, std::string& Out, DateStyle Style) {
         Out.append(buf, r.ptr);
         return true;
     }
-    case DataType::Money: case DataType::Money4: Out += MoneyToText(V.Int); return true;
+    case DataType::Money: case DataType::Money4: AppendNumericText(Out, MoneyAsNumeric(V.Int)); return true;
     case DataType::Numeric: case DataType::Decimal: AppendNumericText(Out, V.Num); return true;
     case DataType::DateTime: AppendDateTimeText(Out, V.Dt, Style); return true;
-    case DataType::DateTime4: Out += SmallDateTimeToText(V.Sdt, Style); return true;
+    case DataType::DateTime4: AppendDateAndTime(Out, SmallToDateTime(V.Sdt), Style == DateStyle::Iso, Style); return true;
     case DataType::Date: {
         int y, m, d;
         CivilFromDays(V.Dt.Days + kDays1900, y, m, d);

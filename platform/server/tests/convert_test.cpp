@@ -161,6 +161,19 @@ TEST(Convert, NumbersAndDatesToTextInEveryStyle) {
     ASSERT_EQ(DateTimeToSmall(Evening, Small), ConvError::None);
     EXPECT_EQ(SmallDateTimeToText(Small, DateStyle::Iso), "2026-12-12 22:30:00.000");
     EXPECT_EQ(SmallDateTimeToText(Small, DateStyle::Full), "Dec 12 2026 10:30PM");
+    EXPECT_EQ(DateTimeToText(Evening, DateStyle::Default), "Dec 12 2026 10:30PM");
+    EXPECT_EQ(DateTimeToText(MakeDateTime(9999, 12, 31, 12, 59, 59, 997), DateStyle::Full),
+              "Dec 31 9999 12:59:59:997PM");
+    // A value's text, written in place after what the string holds.
+    Value V;
+    std::string Out = "|";
+    V.SetMoney(DataType::Money, -1234567);
+    ValueToText(V, Out, DateStyle::Full);
+    V.SetSmallDateTime(Small);
+    ValueToText(V, Out += '|', DateStyle::Iso);
+    V.SetDateTime(Morning);
+    ValueToText(V, Out += '|', DateStyle::Default);
+    EXPECT_EQ(Out, "|-123.4567|2026-12-12 22:30:00.000|Jan  2 0987 12:04AM");
 }
 
 // The text every parser takes and refuses, pinned case by case: the parsers of
