@@ -99,9 +99,14 @@ TEST(Threads, SeveralThreadsShareOneConnection)
     const std::vector<std::vector<std::string>> Expected = {{"1"}, {"2"}, {"3"}};
     std::vector<std::string> Errors(ThreadCount);
     std::atomic<int> Complete{0};
+    std::atomic<int> Running{ThreadCount};   // threads still in their rounds
     std::vector<std::thread> Threads;
     for (int T = 0; T < ThreadCount; ++T)
         Threads.emplace_back([&, T] {
+            struct Leave {
+                std::atomic<int>& N;
+                ~Leave() { --N; }
+            } Left{Running};
             const bool Shared = T % 2 == 1;
             for (int I = 0; I < Rounds && Errors[T].empty(); ++I) {
                 CS_COMMAND* Cmd = Cl.Cmd;
@@ -123,16 +128,22 @@ TEST(Threads, SeveralThreadsShareOneConnection)
                     continue;
                 }
                 // A command of its own is refused only while another one's
-                // results hold the connection; the shared threads end.
+                // results hold the connection. Every thread cancels what it
+                // sent before it ends, so once this thread is the only one
+                // left the send goes through; until then it waits its turn,
+                // however long a loaded machine keeps the holder from running.
                 bool Sent = false;
-                for (int Try = 0; Try < 100000 && !Sent; ++Try) {
+                for (;;) {
+                    const bool Alone = Running.load() == 1;
                     Sent = Send();
                     if (Sent) break;
                     ct_cancel(nullptr, Cmd, CS_CANCEL_ALL);
+                    if (Alone) break;
                     std::this_thread::yield();
                 }
                 if (Sent) octest::ReadAll(Cmd, &Rows);
                 if (Rows == Expected) ++Complete;
+                else if (!Sent) Errors[T] = "round " + std::to_string(I) + ": refused with no other thread left";
                 else Errors[T] = "round " + std::to_string(I) + ": " + std::to_string(Rows.size()) + " rows";
                 ct_cancel(nullptr, Cmd, CS_CANCEL_ALL);
                 if (ct_cmd_drop(Cmd) != CS_SUCCEED) Errors[T] = "ct_cmd_drop";
