@@ -173,6 +173,7 @@ SessionImpl::SessionImpl(Server& O, const LoginInfo& Info, int32_t S)
 }
 
 SessionImpl::~SessionImpl() {
+    LeaveLockQueue();
     Alive.reset();
     if (BulkSt) sqlite3_finalize(BulkSt);
     Cancel();

@@ -36,6 +36,7 @@ void SessionImpl::EmitDone(uint32_t St, int64_t Count, bool CountValid) {
 
 void SessionImpl::Begin() {
     Interrupted = false;   // an attention meant for an earlier command
+    LeaveLockQueue();
     Cancel();
     ApplyDiskLimit();
     Running = true;
@@ -154,7 +155,11 @@ Token SessionImpl::Next() {
 // or one statement (its tokens go to the queue).
 bool SessionImpl::StepProgram() {
     // A statement at a time; the rows of a query are watched by the storage.
-    if (!Q && !FetchCursor) RunWatch();
+    // A wait for a lock ended with the statement that waited.
+    if (!Q && !FetchCursor) {
+        LeaveLockQueue();
+        RunWatch();
+    }
     if (Interrupted.exchange(false)) {
         EndByAttention();
         return false;

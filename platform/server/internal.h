@@ -2,6 +2,7 @@
 // SQLite, table descriptions, the server and session internals.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -178,6 +179,32 @@ struct FaultState {
 
 class SessionImpl;
 
+// Sessions that find a database's lock taken wait for it in turn, in the
+// order they began to wait, per current database. Left to the storage's own
+// retries, every waiter races for the lock each time it comes free, and under
+// load one could lose that race for its whole lock wait while others came
+// after it and went.
+class LockQueue {
+public:
+    using Clock = std::chrono::steady_clock;
+    void Join(const SessionImpl* Waiter, const std::string& Db, Clock::time_point Now);
+    void Leave(const SessionImpl* Waiter);
+    // True when no waiter for the same database that came before Waiter is
+    // still waiting (one silent for a second is taken to have gone); notes
+    // that Waiter waits on.
+    bool Turn(const SessionImpl* Waiter, Clock::time_point Now);
+    size_t Size();
+
+private:
+    struct Entry {
+        const SessionImpl* Waiter;
+        std::string Db;
+        Clock::time_point Seen;
+    };
+    std::mutex FLock;
+    std::vector<Entry> FEntries;
+};
+
 class ServerImpl {
 public:
     std::string Name;
@@ -192,6 +219,7 @@ public:
     int64_t IdentityCounter = 0;
     int32_t DiskFreePages = -1;           // InjectDiskFull: -1 none
     int32_t DiskFullGeneration = 0;       // sessions apply each injection once
+    LockQueue LockWaiters;                // has a lock of its own
 
     std::string DbPath(const std::string& Db) const;
     // True (with the message) when the fault for this point fires now.

@@ -446,6 +446,8 @@ void Server::ClearFaults() {
 
 bool Server::FireFault(FaultPoint Point, Message& Msg) { return FImpl->Fire(Point, Msg); }
 
+size_t Server::LockWaiters() { return FImpl->LockWaiters.Size(); }
+
 bool ServerImpl::LoginCheck(const LoginInfo& Info, std::string& DefaultDb, int32_t& Suid, Messages& Msgs) {
     Message m;
     if (Fire(FaultPoint::Login, m)) {

@@ -121,6 +121,10 @@ public:
     bool DropDatabase(const std::string& Name, std::string& Error);
     std::vector<std::string> Databases() const;
 
+    // Sessions in line for a lock that another session held: each leaves the
+    // line when its wait fails or the statement or transaction that waited ends.
+    size_t LockWaiters();
+
     ServerImpl& Impl() { return *FImpl; }
 
 private:

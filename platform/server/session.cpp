@@ -529,24 +529,51 @@ int OnProgress(void* P) {
     return s.Interrupted.load() ? 1 : 0;
 }
 
-// Waiting for another session's lock, in short sleeps, up to the lock wait.
+// Waiting for another session's lock, up to the lock wait, in short sleeps
+// that look at an attention and the client's time-out. The waiters for a
+// database take turns: the one whose turn it is tries every millisecond, the
+// others wait for theirs. A session that holds a write lock already waits for
+// no one's turn (those ahead of it may be waiting for that lock).
 int OnBusy(void* P, int Count) {
+    using Clock = LockQueue::Clock;
     SessionImpl& s = *static_cast<SessionImpl*>(P);
-    const auto now = std::chrono::steady_clock::now();
+    auto now = Clock::now();
     if (Count == 0) {
         s.LockWaitSince = now;
         s.LockWaitTimedOut = false;
+        if (sqlite3_txn_state(s.Db, nullptr) == SQLITE_TXN_WRITE) {
+            s.LeaveLockQueue();
+        } else if (!s.InLockQueue) {
+            s.Srv.LockWaiters.Join(&s, s.CurDb, now);
+            s.InLockQueue = true;
+        }
     }
-    s.RunWatch();
-    if (s.Interrupted.load()) return 0;
-    const auto left = s.LockWaitSince + std::chrono::milliseconds(s.LockWait) - now;
-    if (left <= std::chrono::steady_clock::duration::zero()) {
-        s.LockWaitTimedOut = true;
-        return 0;
+    for (;;) {
+        s.RunWatch();
+        if (s.Interrupted.load()) {
+            s.LeaveLockQueue();
+            return 0;
+        }
+        const auto left = s.LockWaitSince + std::chrono::milliseconds(s.LockWait) - now;
+        if (left <= Clock::duration::zero()) {
+            s.LockWaitTimedOut = true;
+            s.LeaveLockQueue();
+            return 0;
+        }
+        const bool turn = !s.InLockQueue || s.Srv.LockWaiters.Turn(&s, now);
+        std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(turn ? 1 : 5), left));
+        if (turn) return 1;
+        now = Clock::now();
     }
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(10), left));
-    return 1;
 }
+
+// A transaction ends: a wait that got its lock is over.
+int OnCommit(void* P) {
+    static_cast<SessionImpl*>(P)->LeaveLockQueue();
+    return 0;
+}
+
+void OnRollback(void* P) { static_cast<SessionImpl*>(P)->LeaveLockQueue(); }
 
 } // namespace
 
@@ -554,6 +581,39 @@ void InstallInterruptChecks(SessionImpl& S) {
     S.LockWait = S.Srv.LockTimeout;
     sqlite3_progress_handler(S.Db, 10000, OnProgress, &S);   // some tens of microseconds apart
     sqlite3_busy_handler(S.Db, OnBusy, &S);
+    sqlite3_commit_hook(S.Db, OnCommit, &S);
+    sqlite3_rollback_hook(S.Db, OnRollback, &S);
+}
+
+void SessionImpl::LeaveLockQueue() {
+    if (!InLockQueue) return;
+    InLockQueue = false;
+    Srv.LockWaiters.Leave(this);
+}
+
+void LockQueue::Join(const SessionImpl* Waiter, const std::string& Db, Clock::time_point Now) {
+    std::lock_guard<std::mutex> L(FLock);
+    FEntries.push_back(Entry{Waiter, Db, Now});
+}
+
+void LockQueue::Leave(const SessionImpl* Waiter) {
+    std::lock_guard<std::mutex> L(FLock);
+    std::erase_if(FEntries, [&](const Entry& E) { return E.Waiter == Waiter; });
+}
+
+bool LockQueue::Turn(const SessionImpl* Waiter, Clock::time_point Now) {
+    std::lock_guard<std::mutex> L(FLock);
+    auto Self = std::find_if(FEntries.begin(), FEntries.end(), [&](const Entry& E) { return E.Waiter == Waiter; });
+    if (Self == FEntries.end()) return true;
+    Self->Seen = Now;
+    for (auto E = FEntries.begin(); E != Self; ++E)
+        if (E->Db == Self->Db && Now - E->Seen < std::chrono::seconds(1)) return false;
+    return true;
+}
+
+size_t LockQueue::Size() {
+    std::lock_guard<std::mutex> L(FLock);
+    return FEntries.size();
 }
 
 void SessionImpl::RunWatch() {

@@ -359,6 +359,8 @@ public:
     // Whether the last wait for a lock ran out (else SQLite gave up at once,
     // where no wait could help): only then does the message speak of a wait.
     bool LockWaitTimedOut = false;
+    bool InLockQueue = false;               // waits its turn in the server's LockWaiters
+    void LeaveLockQueue();                  // its wait is over
     // Ends the command after an attention: the statement stopped is undone,
     // and the stream ends with a Done carrying DoneAttn.
     void EndByAttention();

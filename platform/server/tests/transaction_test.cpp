@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
+#include <vector>
 
 #include "temp_server.h"
 
@@ -86,4 +88,34 @@ TEST(Transaction, AConflictInAnotherDatabaseRollsBackAndSaysWhy) {
     // nothing of it stayed, and the connection goes on
     EXPECT_EQ(Batch(*c.A, "select count(*) from mine\nselect v from shop..t"),
               "fmt :int\nrow 0\ndone 1\nfmt v:int\nrow 2\ndone 1\n");
+}
+
+// Writers that find the lock taken get it in the order they came. Before, each
+// retry of each waiter was a race for the lock as it came free, and under load
+// one writer could lose that race for its whole lock wait while others came
+// after it and went: its insert failed with 12205.
+TEST(Transaction, WritersWaitingForTheLockGetItInTheOrderTheyCame) {
+    TwoConnections c(60000);
+    Batch(*c.A, "create table seen (n numeric(10,0) identity, who int not null)");
+    Batch(*c.A, "begin tran\ninsert seen (who) values (0)");
+    constexpr int Writers = 6;
+    std::vector<std::unique_ptr<Session>> W;
+    std::vector<std::future<std::string>> Done;
+    for (int I = 1; I <= Writers; ++I) {
+        W.push_back(c.Ts.Login());
+        Batch(*W.back(), "use shop");
+        Done.push_back(std::async(std::launch::async, [&S = *W.back(), I] {
+            return Batch(S, "insert seen (who) values (" + std::to_string(I) + ")");
+        }));
+        // The next writer comes once this one waits (a bound against a hang).
+        const auto Give = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (c.Ts.Srv->LockWaiters() < static_cast<size_t>(I) && std::chrono::steady_clock::now() < Give)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(c.Ts.Srv->LockWaiters(), static_cast<size_t>(I));
+    }
+    EXPECT_EQ(Batch(*c.A, "commit tran"), "done\n");
+    for (auto& D : Done) EXPECT_EQ(D.get(), "done 1\n");
+    EXPECT_EQ(c.Ts.Srv->LockWaiters(), 0u);
+    EXPECT_EQ(Batch(*c.A, "select who from seen order by n"),
+              "fmt who:int\nrow 0\nrow 1\nrow 2\nrow 3\nrow 4\nrow 5\nrow 6\ndone 7\n");
 }
