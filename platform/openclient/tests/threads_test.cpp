@@ -38,8 +38,13 @@ std::string Round(CS_CONTEXT* Ctx, const std::string& Server, int Thread, int I)
         if (Rows != std::vector<std::vector<std::string>>{{std::to_string(I + 1)}}) {
             Error = "rows:";
             for (const auto& R : Rows) Error += " " + (R.empty() ? std::string("?") : R[0]);
+            // Every message, as the login's own come first.
             CS_SERVERMSG M;
-            if (ct_diag(Con, CS_GET, CS_SERVERMSG_TYPE, 1, &M) == CS_SUCCEED) Error += std::string(" ") + M.text;
+            for (CS_INT K = 1; ct_diag(Con, CS_GET, CS_SERVERMSG_TYPE, K, &M) == CS_SUCCEED; ++K)
+                Error += " [" + std::to_string(M.msgnumber) + "] " + M.text;
+            CS_CLIENTMSG C;
+            for (CS_INT K = 1; ct_diag(Con, CS_GET, CS_CLIENTMSG_TYPE, K, &C) == CS_SUCCEED; ++K)
+                Error += std::string(" [client] ") + C.msgstring;
         }
     }
     if (Cmd && ct_cmd_drop(Cmd) != CS_SUCCEED && Error.empty()) Error = "ct_cmd_drop";
