@@ -4,6 +4,7 @@
 // changed and walked without a lock, which crashed most runs.
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +106,30 @@ TEST(Threads, SeveralThreadsShareOneConnection)
     std::vector<std::string> Errors(ThreadCount);
     std::atomic<int> Complete{0};
     std::atomic<int> Running{ThreadCount};   // threads still in their rounds
+    // The shared command's rows go to buffers that every thread on it binds
+    // and none reads: a thread's fetch fills whichever thread's binds are in
+    // place, so they are the same for all and outlive the threads.
+    struct {
+        char Value[64];
+        CS_INT Length;
+        CS_SMALLINT Indicator;
+    } SharedOut{};
+    auto DrainShared = [&] {
+        CS_INT Type = 0;
+        while (ct_results(Cl.Cmd, &Type) == CS_SUCCEED) {
+            if (Type != CS_ROW_RESULT) continue;
+            CS_DATAFMT F;
+            std::memset(&F, 0, sizeof(F));
+            F.datatype = CS_CHAR_TYPE;
+            F.format = CS_FMT_NULLTERM;
+            F.maxlength = sizeof(SharedOut.Value);
+            F.count = 1;
+            (void)ct_bind(Cl.Cmd, 1, &F, SharedOut.Value, &SharedOut.Length, &SharedOut.Indicator);
+            CS_RETCODE R;
+            do R = ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, nullptr);
+            while (R == CS_SUCCEED || R == CS_ROW_FAIL);
+        }
+    };
     std::vector<std::thread> Threads;
     for (int T = 0; T < ThreadCount; ++T)
         Threads.emplace_back([&, T] {
@@ -128,7 +153,7 @@ TEST(Threads, SeveralThreadsShareOneConnection)
                 if (Shared) {
                     // The shared command: another thread may read its rows or
                     // cancel them; nothing about them is certain.
-                    if (Send()) octest::ReadAll(Cmd, &Rows);
+                    if (Send()) DrainShared();
                     ct_cancel(nullptr, Cmd, CS_CANCEL_ALL);
                     continue;
                 }
