@@ -108,19 +108,11 @@ CS_INT TCTResults::ReadRowCount() {
 
 void TCTResults::BindRow(int Count, TBindWidth Width,
                          const std::function<void(int Item, const CS_DATAFMT& Fmt, CS_INT Size)>& Bound) {
-    FRecords.FreeBuffers();
-    FRecords.Grow(Count);
-    FColumns.Clear();
-    FColumns.Grow(Count);
-    for (int I = 1; I <= Count; ++I) {
-        CS_DATAFMT Fmt{};
-        if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
-        FColumns.FillColumn(I - 1, Fmt);
-        if (!Width) continue;
-        const CS_INT Size = BindAsText(FCommand, I, Fmt, *FRecords.Items(I - 1), Width(Fmt));
-        Trace(rlBind, "Open-Client: ct_bind - Column Name : " + ColumnNameOf(Fmt));
-        if (Bound) Bound(I, Fmt, Size);
-    }
+    BindResultColumns(FCommand, Count, FColumns, FRecords, Width,
+                      [&](int Item, const CS_DATAFMT& Fmt, CS_INT Size) {
+                          Trace(rlBind, "Open-Client: ct_bind - Column Name : " + ColumnNameOf(Fmt));
+                          if (Bound) Bound(Item, Fmt, Size);
+                      });
 }
 
 CS_RETCODE TCTResults::FetchRow(bool ReadTexts) {
@@ -151,19 +143,12 @@ void TCTResults::ReadComputeRow() {
     const CS_INT Count = NumData();
     Trace(rlComputeColumns,
           "Open-Client: ct_res_info(CS_NUMDATA) - Number of columns in Compute : " + rtl::IntToStr(Count));
-    FComputeRecords.FreeBuffers();
-    FComputeRecords.Grow(Count);
-    FComputeDescriptions.Clear();
-    FComputeDescriptions.Grow(Count);
+    BindResultColumns(FCommand, Count, FComputeDescriptions, FComputeRecords, ColumnBindWidth,
+                      [this](int, const CS_DATAFMT& Fmt, CS_INT) {
+                          Trace(rlComputeBind, "Open-Client: ct_bind (Compute) - Column Name : " + ColumnNameOf(Fmt));
+                      });
     FComputeColumns.Clear();
     FComputeColumns.Grow(Count);
-    for (int I = 1; I <= Count; ++I) {
-        CS_DATAFMT Fmt{};
-        if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
-        BindAsText(FCommand, I, Fmt, *FComputeRecords.Items(I - 1), ColumnBindWidth(Fmt));
-        Trace(rlComputeBind, "Open-Client: ct_bind (Compute) - Column Name : " + ColumnNameOf(Fmt));
-        FComputeDescriptions.FillColumn(I - 1, Fmt);
-    }
     for (int J = 1; J <= Count; ++J) {
         TCSComputeColumnData* C = FComputeColumns.Items(J - 1);
         // An operator or column that cannot be read stays 0: no name, no column.
@@ -198,16 +183,7 @@ void TCTResults::ReadReturnStatus() {
 
 int TCTResults::ReadReturnParams() {
     const CS_INT Count = NumData();
-    FParamRecords.FreeBuffers();
-    FParamRecords.Grow(Count);
-    FParamColumns.Clear();
-    FParamColumns.Grow(Count);
-    for (int I = 1; I <= Count; ++I) {
-        CS_DATAFMT Fmt{};
-        if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
-        BindAsText(FCommand, I, Fmt, *FParamRecords.Items(I - 1), ColumnBindWidth(Fmt));
-        FParamColumns.FillColumn(I - 1, Fmt);
-    }
+    BindResultColumns(FCommand, Count, FParamColumns, FParamRecords, ColumnBindWidth);
     CS_INT Rows = 0;
     while (ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) FParamRecords.ReadBindTexts();
     // Read to the end: nothing is fetched into the buffers any more.
@@ -327,6 +303,23 @@ CS_INT DisplayWidth(const CS_DATAFMT& Fmt) {
 
 CS_INT ColumnBindWidth(const CS_DATAFMT& Fmt) {
     return IsTextOrImageType(Fmt.datatype) ? Fmt.maxlength : DisplayWidth(Fmt);
+}
+
+void BindResultColumns(CS_COMMAND* Command, int Count, TCSColumnDataManager& Columns, TCSRecordDataManager& Records,
+                       TBindWidth Width,
+                       const std::function<void(int Item, const CS_DATAFMT& Fmt, CS_INT Size)>& Bound) {
+    Records.FreeBuffers();
+    Records.Grow(Count);
+    Columns.Clear();
+    Columns.Grow(Count);
+    for (int I = 1; I <= Count; ++I) {
+        CS_DATAFMT Fmt{};
+        if (ct_describe(Command, I, &Fmt) != CS_SUCCEED) break;
+        Columns.FillColumn(I - 1, Fmt);
+        if (!Width) continue;
+        const CS_INT Size = BindAsText(Command, I, Fmt, *Records.Items(I - 1), Width(Fmt));
+        if (Bound) Bound(I, Fmt, Size);
+    }
 }
 
 CS_INT BindAsText(CS_COMMAND* Command, CS_INT Item, const CS_DATAFMT& Described, TCSRecordData& Holder,

@@ -180,6 +180,14 @@ CS_INT ColumnBindWidth(const CS_DATAFMT& Fmt);
 CS_INT BindAsText(CS_COMMAND* Command, CS_INT Item, const CS_DATAFMT& Described, TCSRecordData& Holder,
                   CS_INT Chars);
 
+// Describes Count columns of Command's current result into Columns and binds
+// each as zero-terminated text of Width characters into Records (both made
+// anew; Width null: described only). A column that cannot be described ends
+// the binding. Bound is told of each bound column and its buffer size.
+void BindResultColumns(CS_COMMAND* Command, int Count, TCSColumnDataManager& Columns, TCSRecordDataManager& Records,
+                       TBindWidth Width,
+                       const std::function<void(int Item, const CS_DATAFMT& Fmt, CS_INT Size)>& Bound = {});
+
 // A described column's name.
 std::string ColumnNameOf(const CS_DATAFMT& Fmt);
 

@@ -7,6 +7,7 @@
 #include "core/database.h"
 #include "core/exceptions.h"
 #include "core/monitor.h"
+#include "core/sqlutils.h"
 #include "core/texts.h"
 #include "db/fields.h"
 #include "rtl/sysutils.h"
@@ -198,17 +199,7 @@ TCTQueryDataSet::~TCTQueryDataSet() {
     FSQL->OnChange = nullptr;
 }
 
-void TCTQueryDataSet::SetSQL(TStrings* Value) {
-    if (!Value || Value->Text() == FSQL->Text()) return;
-    FSQL->BeginUpdate();
-    try {
-        FSQL->Assign(Value);
-    } catch (...) {
-        FSQL->EndUpdate();
-        throw;
-    }
-    FSQL->EndUpdate();
-}
+void TCTQueryDataSet::SetSQL(TStrings* Value) { AssignSQL(*FSQL, Value); }
 
 void TCTQueryDataSet::SetDataSource(TDataSource* Value) { SetDataLinkSource(Value); }
 

@@ -268,6 +268,8 @@ protected:
     // the return status and the output parameters are read.
     void ReadProcedureResults(CS_COMMAND* Command);
     int ExecuteNoResult(const std::string& Text);
+    // What ExecuteNoResult does with each result (ctdataset_params.cpp).
+    class TExecResults;
     // ExecSQL with Exact (when given) sent in place of the SQL text, byte for
     // byte: the SQL list would join its lines again with CR LF.
     void ExecStatement(const std::string* Exact);
@@ -278,11 +280,6 @@ protected:
     // ---- describing and fetching (ctdataset_fetch.cpp) ----
     void DescribeAndBind(CS_COMMAND* Command, int& Count);
     void DescribeAsText(CS_COMMAND* Command, int& Count);
-    // Describes the N columns of Command's current result into Columns and
-    // binds each as text of its display width into Records (both grown by N),
-    // up to the first column that cannot be described.
-    static void BindResultAsText(CS_COMMAND* Command, CS_INT N, TCSColumnDataManager& Columns,
-                                 TCSRecordDataManager& Records);
     void CreateFieldDefsFromColumns();
     CS_RETCODE FetchRow(CS_COMMAND* Command, int Mode);
     CS_RETCODE FetchTo(int Index);

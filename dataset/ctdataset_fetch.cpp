@@ -159,7 +159,10 @@ void TCTCustomDataSet::DescribeAndBind(CS_COMMAND* Command, int& Count) {
         char* Buffer = R->AllocBindBuffer(Bind.maxlength);
         if (!FLongData) {
             Trace(tkDescribe, "Open-Client: ct_bind - Column Name : " + Name);
-            ct_bind(Command, I, &Bind, Buffer, &R->DataLength, &R->Indicator);
+            // A column that cannot be bound has no buffer (it reads as
+            // empty); CheckMessages reports the refusal.
+            if (ct_bind(Command, I, &Bind, Buffer, &R->DataLength, &R->Indicator) != CS_SUCCEED)
+                R->FreeBindBuffer();
             CheckMessages();
         }
     }
@@ -186,18 +189,6 @@ void TCTCustomDataSet::DescribeAsText(CS_COMMAND* Command, int& Count) {
         ++Count;
     }
     CheckMessages();
-}
-
-void TCTCustomDataSet::BindResultAsText(CS_COMMAND* Command, CS_INT N, TCSColumnDataManager& Columns,
-                                        TCSRecordDataManager& Records) {
-    Columns.Grow(N);
-    Records.Grow(N);
-    for (int I = 1; I <= N; ++I) {
-        CS_DATAFMT Fmt{};
-        if (ct_describe(Command, I, &Fmt) != CS_SUCCEED) break;
-        Columns.FillColumn(I - 1, Fmt);
-        BindAsText(Command, I, Fmt, *Records.Items(I - 1), DisplayWidth(Fmt));
-    }
 }
 
 void TCTCustomDataSet::CreateFieldDefsFromColumns() {
@@ -337,7 +328,8 @@ void TCTCustomDataSet::ReadColumn(CS_COMMAND* Command, int Column) {
     case CS_LONGCHAR_TYPE:
     case CS_VARCHAR_TYPE: {
         std::vector<char> Buffer(static_cast<std::size_t>(C->MaxLength) + 1, 0);
-        ct_get_data(Command, Column, Buffer.data(), C->MaxLength + 1, &Got);
+        // A value that cannot be read reads as null: nothing was got.
+        if (ct_get_data(Command, Column, Buffer.data(), C->MaxLength + 1, &Got) == CS_FAIL) Got = 0;
         Value.assign(Buffer.data(), static_cast<std::size_t>(Got > 0 ? std::min<CS_INT>(Got, C->MaxLength) : 0));
         break;
     }
@@ -350,8 +342,10 @@ void TCTCustomDataSet::ReadColumn(CS_COMMAND* Command, int Column) {
         char Piece[512];
         CS_RETCODE R = ct_get_data(Command, Column, Piece, sizeof(Piece), &Got);
         if (Got > 0) Value.append(Piece, static_cast<std::size_t>(Got));
+        // Nothing writes back through the descriptor: one that cannot be
+        // read leaves the value as it is.
         if (C->DataType == CS_TEXT_TYPE || C->DataType == CS_IMAGE_TYPE)
-            ct_data_info(Command, CS_GET, Column, FRecords->Items(Column - 1)->IODesc());
+            (void)ct_data_info(Command, CS_GET, Column, FRecords->Items(Column - 1)->IODesc());
         while (R == CS_SUCCEED || R == CS_ROW_FAIL) {
             Got = 0;
             R = ct_get_data(Command, Column, Piece, sizeof(Piece), &Got);
@@ -362,7 +356,7 @@ void TCTCustomDataSet::ReadColumn(CS_COMMAND* Command, int Column) {
     }
     default: {
         char Buffer[128] = {};
-        ct_get_data(Command, Column, Buffer, sizeof(Buffer), &Got);
+        if (ct_get_data(Command, Column, Buffer, sizeof(Buffer), &Got) == CS_FAIL) Got = 0;   // as above
         Value.assign(Buffer, static_cast<std::size_t>(Got > 0 ? std::min<CS_INT>(Got, sizeof(Buffer)) : 0));
         break;
     }

@@ -5,6 +5,7 @@
 
 #include "core/database.h"
 #include "core/exceptions.h"
+#include "core/execquery.h"
 #include "core/monitor.h"
 #include "core/sqlutils.h"
 #include "core/texts.h"
@@ -140,24 +141,23 @@ void TCTCustomDataSet::NewCommand(CS_COMMAND*& Command) {
 }
 
 void TCTCustomDataSet::DropCommand(CS_COMMAND*& Command) {
-    if (!Command) return;
-    // Nothing of a command that is thrown away may stay pending on the connection.
-    ct_cancel(nullptr, Command, CS_CANCEL_ALL);
-    ct_cmd_drop(Command);
-    Command = nullptr;
+    CancelAndDrop(Command);
 }
 
 void TCTCustomDataSet::CancelCommand(CS_COMMAND* Command, CS_INT CancelType) {
     if (!Command) return;
     const CS_INT Type = FSQLAnywhere && FKind != skStoredProc && FUseCTLibCursor ? CS_CANCEL_CURRENT : CancelType;
-    ct_cancel(nullptr, Command, Type);
+    // What a failed cancel leaves, the loop below reads away.
+    (void)ct_cancel(nullptr, Command, Type);
     CS_INT ResultType = 0;
     while (ct_results(Command, &ResultType) == CS_SUCCEED) {
     }
 }
 
 void TCTCustomDataSet::CancelConnection() {
-    if (FConnection) ct_cancel(FConnection, nullptr, CS_CANCEL_ALL);
+    // A cancel that fails leaves nothing to undo: the next command's own
+    // calls meet what is left and report it.
+    if (FConnection) (void)ct_cancel(FConnection, nullptr, CS_CANCEL_ALL);
 }
 
 void TCTCustomDataSet::CloseCTCursor(CS_COMMAND* Command, bool Force) {
@@ -176,15 +176,8 @@ void TCTCustomDataSet::CloseCTCursor(CS_COMMAND* Command, bool Force) {
         return;
     }
     // Closed and deallocated in one step: the cursor is released once.
-    const CS_INT Option = (Status & CS_CURSTAT_OPEN) ? CS_DEALLOC : CS_UNUSED;
-    const CS_INT Op = (Status & CS_CURSTAT_OPEN) ? CS_CURSOR_CLOSE : CS_CURSOR_DEALLOC;
     Trace(tkCursor, "Open-Client: ct_cursor(CS_CURSOR_CLOSE)");
-    if (ct_cursor(Command, Op, nullptr, CS_UNUSED, nullptr, CS_UNUSED, Option) == CS_SUCCEED &&
-        ct_send(Command) == CS_SUCCEED) {
-        CS_INT ResultType = 0;
-        while (ct_results(Command, &ResultType) == CS_SUCCEED) {
-        }
-    }
+    CloseCommandCursor(Command);
     if (Command == FMainCmd) FCursorOpen = false;
 }
 
@@ -329,39 +322,44 @@ CS_RETCODE TCTCustomDataSet::ExecuteCommand(CS_COMMAND* Command, const std::stri
     FResultType = 0;
     FLastResults = CS_FAIL;
     const bool Cursor = FUseCTLibCursor;
+    // A step the library refuses queues its client message, which
+    // CheckMessages reports; the send's own result is the caller's.
     try {
         TStrings* SQL = SQLText();
         const std::string SQLBody = SQL ? SQL->Text() : std::string();
         if (FPrepared && Cursor) {
-            ct_dynamic(Command, CS_CURSOR_DECLARE, FStmtId.c_str(), CS_NULLTERM, CursorName.c_str(), CS_NULLTERM);
+            (void)ct_dynamic(Command, CS_CURSOR_DECLARE, FStmtId.c_str(), CS_NULLTERM, CursorName.c_str(),
+                             CS_NULLTERM);
             CheckMessages();
-            ct_cursor(Command, CS_CURSOR_OPTION, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_READ_ONLY);
+            (void)ct_cursor(Command, CS_CURSOR_OPTION, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_READ_ONLY);
             CheckMessages();
             FCursorOpen = true;
         } else if (FPrepared) {
-            ct_dynamic(Command, CS_EXECUTE, FStmtId.c_str(), CS_NULLTERM, nullptr, CS_UNUSED);
+            (void)ct_dynamic(Command, CS_EXECUTE, FStmtId.c_str(), CS_NULLTERM, nullptr, CS_UNUSED);
             Trace(tkDynamic, "Open-Client: ct_dynamic(CS_EXECUTE)");
             CheckMessages();
         } else if (!FProcName.empty() && !Cursor) {
-            if (IsBlankStr(SQLBody)) ct_command(Command, CS_RPC_CMD, FProcName.c_str(), CS_NULLTERM, CS_UNUSED);
-            else ct_command(Command, CS_LANG_CMD, SQLBody.c_str(), CS_NULLTERM, CS_UNUSED);
+            if (IsBlankStr(SQLBody))
+                (void)ct_command(Command, CS_RPC_CMD, FProcName.c_str(), CS_NULLTERM, CS_UNUSED);
+            else
+                (void)ct_command(Command, CS_LANG_CMD, SQLBody.c_str(), CS_NULLTERM, CS_UNUSED);
             CheckMessages();
         } else if (Cursor) {
             Trace(tkCursor, "Open-Client: ct_cursor(CS_CURSOR_DECLARE)");
-            ct_cursor(Command, CS_CURSOR_DECLARE, CursorName.c_str(), CS_NULLTERM, Text.c_str(), CS_NULLTERM,
-                      CS_READ_ONLY);
+            (void)ct_cursor(Command, CS_CURSOR_DECLARE, CursorName.c_str(), CS_NULLTERM, Text.c_str(), CS_NULLTERM,
+                            CS_READ_ONLY);
             CheckMessages();
             FCursorOpen = true;
         } else {
-            ct_command(Command, CS_LANG_CMD, Text.c_str(), CS_NULLTERM, CS_UNUSED);
+            (void)ct_command(Command, CS_LANG_CMD, Text.c_str(), CS_NULLTERM, CS_UNUSED);
             Trace(tkLang, "Open-Client: ct_command(CS_LANG_CMD)");
             CheckMessages();
         }
         if (Cursor) {
             Trace(tkCursor, "Open-Client: ct_cursor(CS_CURSOR_ROWS) - Rows : " + IntToStr(FFetchRows));
-            ct_cursor(Command, CS_CURSOR_ROWS, nullptr, CS_UNUSED, nullptr, CS_UNUSED, FFetchRows);
+            (void)ct_cursor(Command, CS_CURSOR_ROWS, nullptr, CS_UNUSED, nullptr, CS_UNUSED, FFetchRows);
             Trace(tkCursor, "Open-Client: ct_cursor(CS_CURSOR_OPEN)");
-            ct_cursor(Command, CS_CURSOR_OPEN, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED);
+            (void)ct_cursor(Command, CS_CURSOR_OPEN, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED);
             CheckMessages();
         }
         Trace(tkStatement, FPrepared ? FFinalText : Text);

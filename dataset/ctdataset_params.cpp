@@ -8,6 +8,7 @@
 #include "core/exceptions.h"
 #include "core/execquery.h"
 #include "core/paramdata.h"
+#include "core/results.h"
 #include "core/sqlutils.h"
 #include "core/texts.h"
 #include "dataset/ctdataset.h"
@@ -135,9 +136,11 @@ void TCTCustomDataSet::Prepare() {
     NewCommand(FPrepCmd);
     Trace(tkPrepare, FFinalText);
     try {
-        ct_dynamic(FPrepCmd, CS_PREPARE, FStmtId.c_str(), CS_NULLTERM, FFinalText.c_str(), CS_NULLTERM);
+        // A refusal is reported by CheckMessages, and the results below then
+        // hold no prepared statement.
+        (void)ct_dynamic(FPrepCmd, CS_PREPARE, FStmtId.c_str(), CS_NULLTERM, FFinalText.c_str(), CS_NULLTERM);
         CheckMessages();
-        ct_send(FPrepCmd);
+        (void)ct_send(FPrepCmd);
         CheckMessages();
         bool Failed = false;
         CS_INT ResultType = 0;
@@ -196,11 +199,13 @@ void TCTCustomDataSet::GetReturnStatus(CS_COMMAND* Command, bool CheckStatus) {
     Fmt.maxlength = sizeof(CS_INT);
     Fmt.count = 1;
     CS_INT Status = 0;
-    ct_bind(Command, 1, &Fmt, &Status, nullptr, nullptr);
+    const bool Bound = ct_bind(Command, 1, &Fmt, &Status, nullptr, nullptr) == CS_SUCCEED;
     CheckMessages();
     CS_INT Rows = 0;
     CS_RETCODE R;
+    // A status that could not be bound is not read: the result is drained.
     while ((R = ct_fetch(Command, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows)) == CS_SUCCEED || R == CS_ROW_FAIL) {
+        if (!Bound) continue;
         for (int I = 0; I < FParams->Count(); ++I) {
             if (FParams->Items(I)->ParamType() != ptResult) continue;
             FParams->Items(I)->SetAsInteger(Status);
@@ -223,19 +228,18 @@ void TCTCustomDataSet::GetReturnParams(CS_COMMAND* Command) {
     bool Have = FResultType == CS_PARAM_RESULT;
     if (!Have) {
         // The rest of the current result, then the next one.
-        while (ct_fetch(Command, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
-        }
+        DrainResult(Command);
         FLastResults = ct_results(Command, &FResultType);
         CheckMessages();
         Have = FLastResults == CS_SUCCEED && FResultType == CS_PARAM_RESULT;
     }
     if (Have) {
         CS_INT N = 0;
-        ct_res_info(Command, CS_NUMDATA, &N, CS_UNUSED, nullptr);
+        if (ct_res_info(Command, CS_NUMDATA, &N, CS_UNUSED, nullptr) != CS_SUCCEED) N = 0;
         Trace(tkStatus, "Open-Client: ct_res_info(CS_NUMDATA) - Number of parameters : " + IntToStr(N));
         TCSColumnDataManager Columns(0);
         TCSRecordDataManager Records(0);
-        BindResultAsText(Command, N, Columns, Records);
+        BindResultColumns(Command, N, Columns, Records, DisplayWidth);
         CheckMessages();
         if (ct_fetch(Command, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
             Records.ReadBindTexts();
@@ -253,8 +257,7 @@ void TCTCustomDataSet::GetReturnParams(CS_COMMAND* Command) {
             }
             if (OnReturnParams) OnReturnParams(this);
         }
-        while (ct_fetch(Command, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
-        }
+        DrainResult(Command);
         CheckMessages();
     } else {
         CS_INT Type = 0;
@@ -265,7 +268,6 @@ void TCTCustomDataSet::GetReturnParams(CS_COMMAND* Command) {
 }
 
 void TCTCustomDataSet::ReadProcedureResults(CS_COMMAND* Command) {
-    CS_INT Rows = 0;
     while (FLastResults == CS_SUCCEED) {
         switch (FResultType) {
         case CS_STATUS_RESULT:
@@ -278,8 +280,7 @@ void TCTCustomDataSet::ReadProcedureResults(CS_COMMAND* Command) {
             DatabaseError(FMessages.LastErrorText.empty() ? std::string(SCommandFailed) : FMessages.LastErrorText,
                           this);
         default:
-            while (ct_fetch(Command, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
-            }
+            DrainResult(Command);
             break;
         }
         FLastResults = ct_results(Command, &FResultType);
@@ -365,93 +366,91 @@ void TCTCustomDataSet::ExecStatement(const std::string* Exact) {
     Restore();
 }
 
-int TCTCustomDataSet::ExecuteNoResult(const std::string& RawText) {
+// Every result of a statement run for its effect: the row count (of a
+// change, or a row "ROWCNT" with "IDENT" that a generated statement selects),
+// the return status and the output parameters.
+class TCTCustomDataSet::TExecResults : public ICTResultsVisitor {
+public:
+    explicit TExecResults(TCTCustomDataSet& DataSet) : D(DataSet) {}
     int Affected = -1;
+
+    void ResultsRead(TCTResults& Results) override {
+        D.FResultType = Results.ResultType();
+        D.CheckMessages();
+    }
+    bool RowResult(TCTResults& Results, CS_INT Count) override {
+        Results.BindRow(Count, DisplayWidth);
+        const TCSColumnDataManager& Columns = Results.Columns();
+        const TCSRecordDataManager& Records = Results.Records();
+        while (Results.FetchRow(false) == CS_SUCCEED) {
+            Results.Records().ReadBindTexts();
+            if (Count < 1 || UpperCase(Columns.Items(0)->Name) != "ROWCNT") continue;
+            Affected = StrToIntDef(Trim(Records.Items(0)->ValueText), Affected);
+            D.Trace(tkColumns, "Open-Client: RowCount : " + IntToStr(Affected));
+            D.FIdentityValue = -1;
+            if (Count >= 2 && UpperCase(Columns.Items(1)->Name) == "IDENT") {
+                D.FIdentityValue = StrToInt64Def(Trim(Records.Items(1)->ValueText), -1);
+                D.Trace(tkRowData, "Identity Value : " + IntToStr(D.FIdentityValue));
+            }
+        }
+        D.CheckMessages();
+        return true;
+    }
+    // A table's own statements return neither; what they would is left unread.
+    void ParamResult(TCTResults& Results) override {
+        if (D.FKind != skTable) D.GetReturnParams(Results.Command());
+    }
+    void StatusResult(TCTResults& Results) override {
+        if (D.FKind == skTable) return;
+        D.GetReturnStatus(Results.Command(), true);
+        Results.Drain();
+    }
+    bool CommandSucceeded(TCTResults&, CS_INT Count) override {
+        if (Count >= 0) {
+            Affected = Count;
+            D.Trace(tkColumns, "Open-Client: ct_res_info(CS_ROW_COUNT) - RowCount : " + IntToStr(Count));
+        }
+        return true;
+    }
+    bool CommandFailed(TCTResults&) override { Abort(); }
+
+private:
+    TCTCustomDataSet& D;
+};
+
+int TCTCustomDataSet::ExecuteNoResult(const std::string& RawText) {
     NewCommand(FExecCmd);
     auto Finish = [&] {
         CancelCommand(FExecCmd, CS_CANCEL_ALL);
         DropCommand(FExecCmd);
     };
+    TExecResults Visitor(*this);
     try {
+        // A step the library refuses queues its client message, and so does
+        // the ct_send after it; CheckMessages reports them, and the results
+        // loop of a command never sent ends at once.
         if (!FPrepared) {
             // A language command names its parameters: ":name" goes to the server as "@name".
             const std::string Text = FParams->Count() > 0 ? ParseSQLParams(RawText) : RawText;
-            ct_command(FExecCmd, CS_LANG_CMD, Text.c_str(), CS_NULLTERM, CS_UNUSED);
+            (void)ct_command(FExecCmd, CS_LANG_CMD, Text.c_str(), CS_NULLTERM, CS_UNUSED);
             CheckMessages();
             if (FParams->Count() > 0) BindParams(FExecCmd, true);
             Trace(3, Text);
         } else {
-            ct_dynamic(FExecCmd, CS_EXECUTE, FStmtId.c_str(), CS_NULLTERM, nullptr, CS_UNUSED);
+            (void)ct_dynamic(FExecCmd, CS_EXECUTE, FStmtId.c_str(), CS_NULLTERM, nullptr, CS_UNUSED);
             CheckMessages();
             BindParams(FExecCmd, false);
         }
-        ct_send(FExecCmd);
+        (void)ct_send(FExecCmd);
         CheckMessages();
-        CS_RETCODE R;
-        while ((R = ct_results(FExecCmd, &FResultType)) == CS_SUCCEED) {
-            CheckMessages();
-            switch (FResultType) {
-            case CS_ROW_RESULT:
-            case CS_CURSOR_RESULT: {
-                CS_INT N = 0;
-                ct_res_info(FExecCmd, CS_NUMDATA, &N, CS_UNUSED, nullptr);
-                TCSColumnDataManager Columns(0);
-                TCSRecordDataManager Records(0);
-                BindResultAsText(FExecCmd, N, Columns, Records);
-                CS_INT Rows = 0;
-                while (ct_fetch(FExecCmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
-                    Records.ReadBindTexts();
-                    if (N >= 1 && UpperCase(Columns.Items(0)->Name) == "ROWCNT") {
-                        Affected = StrToIntDef(Trim(Records.Items(0)->ValueText), Affected);
-                        Trace(tkColumns, "Open-Client: RowCount : " + IntToStr(Affected));
-                        FIdentityValue = -1;
-                        if (N >= 2 && UpperCase(Columns.Items(1)->Name) == "IDENT") {
-                            FIdentityValue = StrToInt64Def(Trim(Records.Items(1)->ValueText), -1);
-                            Trace(tkRowData, "Identity Value : " + IntToStr(FIdentityValue));
-                        }
-                    }
-                }
-                CheckMessages();
-                break;
-            }
-            case CS_PARAM_RESULT:
-                if (FKind != skTable) GetReturnParams(FExecCmd);
-                break;
-            case CS_STATUS_RESULT:
-                if (FKind != skTable) {
-                    GetReturnStatus(FExecCmd, true);
-                    CS_INT Rows = 0;
-                    while (ct_fetch(FExecCmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
-                    }
-                }
-                break;
-            case CS_CMD_SUCCEED:
-            case CS_CMD_DONE: {
-                CS_INT Count = -1;
-                if (ct_res_info(FExecCmd, CS_ROW_COUNT, &Count, CS_UNUSED, nullptr) == CS_SUCCEED && Count >= 0 &&
-                    FResultType == CS_CMD_SUCCEED) {
-                    Affected = Count;
-                    Trace(tkColumns, "Open-Client: ct_res_info(CS_ROW_COUNT) - RowCount : " + IntToStr(Count));
-                }
-                break;
-            }
-            case CS_CMD_FAIL:
-                Abort();
-            default: {
-                CS_INT Rows = 0;
-                while (ct_fetch(FExecCmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
-                }
-                break;
-            }
-            }
-        }
-        CheckMessages();
+        TCTResults Results(FExecCmd, Visitor);
+        Results.Run();
     } catch (...) {
         Finish();
         throw;
     }
     Finish();
-    return Affected;
+    return Visitor.Affected;
 }
 
 } // namespace tarnix

@@ -310,7 +310,9 @@ std::string TCTCustomDataSet::SelectFirstValue(const std::string& Text) {
     NewCommand(Command);
     try {
         const std::string Sent = FPostParams->Count() > 0 ? ParseSQLParams(Text) : Text;
-        ct_command(Command, CS_LANG_CMD, Sent.c_str(), CS_NULLTERM, CS_UNUSED);
+        // A step the library refuses queues its client message, which
+        // CheckMessages reports; a command never sent returns no row.
+        (void)ct_command(Command, CS_LANG_CMD, Sent.c_str(), CS_NULLTERM, CS_UNUSED);
         CheckMessages();
         for (int I = 0; I < FPostParams->Count(); ++I) {
             TParam* P = FPostParams->Items(I);
@@ -322,7 +324,7 @@ std::string TCTCustomDataSet::SelectFirstValue(const std::string& Text) {
             CheckMessages();
         }
         Trace(tkFlow, Sent);
-        ct_send(Command);
+        (void)ct_send(Command);
         CheckMessages();
         CS_INT ResultType = 0;
         bool Failed = false;
@@ -332,7 +334,11 @@ std::string TCTCustomDataSet::SelectFirstValue(const std::string& Text) {
             if (ResultType != CS_ROW_RESULT) continue;
             CS_DATAFMT Fmt{};
             TCSRecordData Holder;
-            ct_describe(Command, 1, &Fmt);
+            if (ct_describe(Command, 1, &Fmt) != CS_SUCCEED) {
+                // A row that cannot be described is not read; CheckMessages says why.
+                DrainResult(Command);
+                continue;
+            }
             BindAsText(Command, 1, Fmt, Holder, DisplayWidth(Fmt));
             CS_INT Rows = 0;
             while (ct_fetch(Command, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {

@@ -163,7 +163,7 @@ void TCTStoredProc::GetProcParams() {
         CheckMessages();
         TCSColumnDataManager Columns(0);
         TCSRecordDataManager Records(0);
-        BindResultAsText(FCallCmd, N, Columns, Records);
+        BindResultColumns(FCallCmd, N, Columns, Records, DisplayWidth);
         CheckMessages();
         CS_INT Rows = 0;
         while (N >= 4 && ct_fetch(FCallCmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {

@@ -7,6 +7,7 @@
 
 #include "core/database.h"
 #include "core/exceptions.h"
+#include "core/execquery.h"
 #include "core/sqlutils.h"
 #include "core/texts.h"
 #include "db/fields.h"
@@ -32,21 +33,12 @@ public:
     ~TOwnCommand() {
         if (!FCmd) return;
         CS_INT Type = 0;
-        ct_cancel(nullptr, FCmd, CS_CANCEL_ALL);
+        // What a failed cancel leaves, the loop below reads away.
+        (void)ct_cancel(nullptr, FCmd, CS_CANCEL_ALL);
         while (ct_results(FCmd, &Type) == CS_SUCCEED) {
         }
-        CS_INT Status = 0;
-        if (ct_cmd_props(FCmd, CS_GET, CS_CUR_STATUS, &Status, CS_UNUSED, nullptr) == CS_SUCCEED &&
-            (Status & (CS_CURSTAT_OPEN | CS_CURSTAT_DECLARED))) {
-            const bool Open = (Status & CS_CURSTAT_OPEN) != 0;
-            if (ct_cursor(FCmd, Open ? CS_CURSOR_CLOSE : CS_CURSOR_DEALLOC, nullptr, CS_UNUSED, nullptr, CS_UNUSED,
-                          Open ? CS_DEALLOC : CS_UNUSED) == CS_SUCCEED &&
-                ct_send(FCmd) == CS_SUCCEED) {
-                while (ct_results(FCmd, &Type) == CS_SUCCEED) {
-                }
-            }
-        }
-        ct_cmd_drop(FCmd);
+        CloseCommandCursor(FCmd);
+        CancelAndDrop(FCmd);
     }
     TOwnCommand(const TOwnCommand&) = delete;
     TOwnCommand& operator=(const TOwnCommand&) = delete;
@@ -363,9 +355,10 @@ void TCTTable::DiscoverIndexes() {
     if (!Cmd.Get() || ct_cursor(Cmd.Get(), CS_CURSOR_DECLARE, const_cast<char*>(CursorName.c_str()), CS_NULLTERM,
                                 const_cast<char*>(Text.c_str()), CS_NULLTERM, CS_READ_ONLY) != CS_SUCCEED)
         return;
-    ct_cursor(Cmd.Get(), CS_CURSOR_OPEN, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED);
+    // A refusal is reported by CheckMessages; a cursor never opened returns no rows.
+    (void)ct_cursor(Cmd.Get(), CS_CURSOR_OPEN, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED);
     CheckMessages();
-    ct_send(Cmd.Get());
+    (void)ct_send(Cmd.Get());
     CheckMessages();
     CS_INT ResultType = 0;
     CS_RETCODE R;
@@ -374,7 +367,7 @@ void TCTTable::DiscoverIndexes() {
         CheckMessages();
         if (ResultType == CS_CMD_FAIL) DatabaseError(LastErrorText().empty() ? SCommandFailed : LastErrorText(), this);
         if (ResultType != CS_CURSOR_RESULT && ResultType != CS_ROW_RESULT) continue;
-        char Values[4][256];
+        char Values[4][256] = {};
         CS_INT Lengths[4] = {};
         CS_SMALLINT Nulls[4] = {};
         for (CS_INT I = 0; I < 4; ++I) {
@@ -383,7 +376,8 @@ void TCTTable::DiscoverIndexes() {
             Fmt.format = CS_FMT_NULLTERM;
             Fmt.maxlength = sizeof(Values[I]);
             Fmt.count = 1;
-            ct_bind(Cmd.Get(), I + 1, &Fmt, Values[I], &Lengths[I], &Nulls[I]);
+            // A column that cannot be bound reads as null; CheckMessages says why.
+            if (ct_bind(Cmd.Get(), I + 1, &Fmt, Values[I], &Lengths[I], &Nulls[I]) != CS_SUCCEED) Nulls[I] = -1;
             CheckMessages();
         }
         CS_INT Rows = 0;
@@ -433,9 +427,10 @@ bool TCTTable::TableExists() {
                              SQLStringLiteral(ObjectName(FTableName)) + "' AND type = 'U'";
     TOwnCommand Cmd(Db->ConnectionHandle());
     if (!Cmd.Get()) DatabaseError(SDatabaseClosed, this);
-    ct_command(Cmd.Get(), CS_LANG_CMD, const_cast<char*>(Text.c_str()), CS_NULLTERM, CS_UNUSED);
+    // A refusal is reported by CheckMessages; a command never sent counts no table.
+    (void)ct_command(Cmd.Get(), CS_LANG_CMD, const_cast<char*>(Text.c_str()), CS_NULLTERM, CS_UNUSED);
     CheckMessages();
-    ct_send(Cmd.Get());
+    (void)ct_send(Cmd.Get());
     CheckMessages();
     CS_INT ResultType = 0;
     CS_RETCODE R;
@@ -447,10 +442,11 @@ bool TCTTable::TableExists() {
         Fmt.datatype = CS_INT_TYPE;
         Fmt.maxlength = sizeof(CS_INT);
         Fmt.count = 1;
-        ct_bind(Cmd.Get(), 1, &Fmt, &Count, nullptr, nullptr);
-        CheckMessages();
         CS_INT Rows = 0;
-        ct_fetch(Cmd.Get(), CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
+        // A count that cannot be read is no count: the table is not found.
+        if (ct_bind(Cmd.Get(), 1, &Fmt, &Count, nullptr, nullptr) != CS_SUCCEED ||
+            ct_fetch(Cmd.Get(), CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) != CS_SUCCEED)
+            Count = 0;
         CheckMessages();
         break;
     }
