@@ -1,11 +1,10 @@
-// dataset/bloblist.cpp — the blob list and the blob stream.
+// dataset/bloblist.cpp — the blob list.
 #include "dataset/bloblist.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "dataset/memdataset.h"
 #include "db/fields.h"
 
 namespace tarnix {
@@ -167,48 +166,6 @@ bool TCTLibBlobList::LoadFromStream(TStream* Stream, Integer Expected) {
     FLastKey = ReadInt(Pos);
     for (const Entry& E : Entries) FLastKey = std::max(FLastKey, E.Key1);
     return true;
-}
-
-// ---------------------------------------------------------------------------
-// TCTLibBlobStream
-// ---------------------------------------------------------------------------
-
-TCTLibBlobStream::TCTLibBlobStream(db::TField* Field, db::TBlobStreamMode Mode)
-    : FField(Field), FFieldNo(Field->FieldNo()), FDataSet(dynamic_cast<TCTBaseMemDataSet*>(Field->DataSet())) {
-    if (!FDataSet) return;
-    if (Mode == db::bmWrite) {
-        FModified = true;
-        return;
-    }
-    if (TMemoryStream* Value = FDataSet->FieldBlobValue(Field))
-        if (Value->Size() > 0) TMemoryStream::Write(Value->Memory(), Value->Size());
-    SetPosition(0);
-    FModified = false;
-}
-
-TCTLibBlobStream::~TCTLibBlobStream() {
-    if (!FModified || !FDataSet) return;
-    FModified = false;
-    const db::TDataSetState State = FDataSet->State();
-    if (State != db::dsEdit && State != db::dsInsert) return;
-    // A destructor must not throw: a refusal here leaves the record as it was.
-    try {
-        FDataSet->SetBlobFromStream(FField, this);
-        if (auto* Blob = dynamic_cast<db::TBlobField*>(FField)) Blob->SetModified(true);
-        FDataSet->DataEvent(db::deFieldChange, reinterpret_cast<std::intptr_t>(FField));
-    } catch (...) {
-    }
-}
-
-Int64 TCTLibBlobStream::Write(const void* Buffer, Int64 Count) {
-    Int64 N = TMemoryStream::Write(Buffer, Count);
-    FModified = true;
-    return N;
-}
-
-void TCTLibBlobStream::SetSize(Int64 NewSize) {
-    TMemoryStream::SetSize(NewSize);
-    FModified = true;
 }
 
 } // namespace tarnix

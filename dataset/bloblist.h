@@ -1,21 +1,14 @@
 // dataset/bloblist.h — the blob list of the in-memory data sets (values of blob
-// fields kept beside the fixed-size records) and the blob stream the fields use.
+// fields kept beside the fixed-size records).
 #pragma once
 #include <map>
 #include <memory>
 #include <utility>
 
-#include "db/dbtypes.h"
 #include "rtl/classes.h"
 #include "rtl/streams.h"
 
-namespace db {
-class TField;
-}
-
 namespace tarnix {
-
-class TCTBaseMemDataSet;
 
 // One value, addressed by (Key1 = the blob key stored in the record, Key2 = the field number).
 class TCTLibBlobListItem : public rtl::TCollectionItem {
@@ -75,24 +68,6 @@ private:
     rtl::Integer FLastKey = 0;
     std::map<std::pair<rtl::Integer, rtl::Integer>, TCTLibBlobListItem*> FIndex;
     std::map<rtl::Integer, rtl::Integer> FKeyUse;   // Key1 -> entries using it
-};
-
-// The stream through which a blob field of an in-memory data set reads and
-// writes its value. Writes are handed to the data set when the stream goes.
-class TCTLibBlobStream : public rtl::TMemoryStream {
-public:
-    TCTLibBlobStream(db::TField* Field, db::TBlobStreamMode Mode);
-    ~TCTLibBlobStream() override;
-
-    rtl::Int64 Write(const void* Buffer, rtl::Int64 Count) override;
-    void SetSize(rtl::Int64 NewSize) override;
-    bool Modified() const { return FModified; }
-
-private:
-    db::TField* FField;
-    rtl::Integer FFieldNo;
-    TCTBaseMemDataSet* FDataSet;
-    bool FModified = false;
 };
 
 } // namespace tarnix

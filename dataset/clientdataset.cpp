@@ -1,5 +1,4 @@
-// dataset/clientdataset.cpp — the client data set base, its data link and the
-// nested field list.
+// dataset/clientdataset.cpp — the client data set base.
 #include "dataset/clientdataset.h"
 
 #include <algorithm>
@@ -7,7 +6,6 @@
 #include "core/exceptions.h"
 #include "core/sqlutils.h"
 #include "core/texts.h"
-#include "dataset/ctdataset.h"
 #include "dataset/updatesql.h"
 #include "db/dbtypes.h"
 #include "db/fields.h"
@@ -19,94 +17,6 @@ namespace tarnix {
 
 using namespace rtl;
 using namespace db;
-
-// ---------------------------------------------------------------------------
-// Nested field list
-// ---------------------------------------------------------------------------
-
-TCTNestedFieldItem::TCTNestedFieldItem(TCollection* Collection) : TCollectionItem(Collection) {}
-
-void TCTNestedFieldItem::SetDataSet(TCTCustomDataSet* Value) {
-    FDataSet = Value;
-    // The owning data set hears of the nested one going, and clears it here.
-    auto* List = dynamic_cast<TCTNestedFieldList*>(Collection());
-    if (Value && List && List->DataSet()) Value->FreeNotification(List->DataSet());
-}
-
-void TCTNestedFieldItem::SetActive(bool Value) {
-    if (Value && Trim(FFieldName).empty()) RaiseCTDataSetException(SNoFieldName);
-    FActive = Value;
-}
-
-TCTNestedFieldList::TCTNestedFieldList(TCTBaseClientDataSet* AOwner)
-    : TCollection(CollectionItemClassOf<TCTNestedFieldItem>()), FOwner(AOwner) {}
-
-TPersistent* TCTNestedFieldList::GetOwner() const { return FOwner; }
-
-void TCTNestedFieldList::RemoveDataSet(TComponent* DataSet) {
-    for (Integer I = 0; I < Count(); ++I)
-        if (Items(I)->DataSet() && static_cast<TComponent*>(Items(I)->DataSet()) == DataSet)
-            Items(I)->SetDataSet(nullptr);
-}
-
-// ---------------------------------------------------------------------------
-// Data link
-// ---------------------------------------------------------------------------
-
-TCTDataLink::TCTDataLink(TCTCustomDataSet* ADataSet) : FDataSet(ADataSet) {}
-
-TCTDataLink::~TCTDataLink() {
-    if (FDataSet) FDataSet->LinkGone(this);
-}
-
-TDataSet* TCTDataLink::GetDetailDataSet() const { return FDataSet; }
-
-bool TCTDataLink::ParamsChanged() {
-    TDataSet* Master = DataSet();
-    if (!Master || !FDataSet) return false;
-    Master->FieldDefs()->Update();
-    TParams* Params = FDataSet->Params();
-    for (int I = 0; I < Params->Count(); ++I) {
-        TParam* P = Params->Items(I);
-        TField* F = Master->FindField(P->Name());
-        if (!F) continue;
-        if (F->IsNull() || P->IsNull()) return true;
-        if (F->AsString() != P->AsString()) return true;
-    }
-    return false;
-}
-
-void TCTDataLink::RefreshFromMaster() {
-    if (!FDataSet || !FDataSet->CanRefreshFromMaster()) return;
-    FDataSet->DisableControls();
-    try {
-        if (!IsBlankStr(FDataSet->StatementText())) {
-            if (!FDataSet->Prepared()) FDataSet->Prepare();
-            if (FDataSet->Active() && FDataSet->Params()->Count() > 0) {
-                FDataSet->Close();
-                FDataSet->Open();
-            }
-        }
-    } catch (...) {
-        FDataSet->EnableControls();
-        throw;
-    }
-    FDataSet->EnableControls();
-}
-
-void TCTDataLink::ActiveChanged() {
-    if (!FDataSet) return;
-    if (Active()) RefreshFromMaster();
-    else if (FDataSet->Active()) FDataSet->Close();
-}
-
-void TCTDataLink::CheckBrowseMode() {
-    if (FDataSet && FDataSet->Active()) FDataSet->CheckBrowseMode();
-}
-
-void TCTDataLink::RecordChanged(TField* Field) {
-    if (!Field && FDataSet && FDataSet->Active() && ParamsChanged()) RefreshFromMaster();
-}
 
 // ---------------------------------------------------------------------------
 // Client data set base

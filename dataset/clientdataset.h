@@ -2,8 +2,7 @@
 // audit data set and the data sets that talk to a server (or to nothing). It
 // adds the update object, the SQL options, result trimming, OnUpdateRecord,
 // the detail data sets opened with it and the old blob values kept for a
-// cancel; beside it the data link through which a query follows its master,
-// and the nested field list that stores detail data sets inside rows.
+// cancel.
 #pragma once
 #include <functional>
 #include <memory>
@@ -16,8 +15,6 @@
 
 namespace tarnix {
 
-class TCTCustomDataSet;
-class TCTBaseClientDataSet;
 class TCTLibUpdateSQL;
 
 enum TSQLOption {
@@ -28,68 +25,6 @@ using TSQLOptions = rtl::TSet<TSQLOption, 8>;
 
 using TUpdateRecordEvent =
     std::function<void(db::TDataSet* DataSet, db::TUpdateKind UpdateKind, db::TUpdateAction& UpdateAction)>;
-
-// One detail data set stored as a value of the rows of its owner.
-class TCTNestedFieldItem : public rtl::TCollectionItem {
-public:
-    explicit TCTNestedFieldItem(rtl::TCollection* Collection);
-
-    TCTCustomDataSet* DataSet() const { return FDataSet; }
-    void SetDataSet(TCTCustomDataSet* Value);
-    const std::string& FieldName() const { return FFieldName; }
-    void SetFieldName(const std::string& Value) { FFieldName = Value; }
-    bool Active() const { return FActive; }
-    // True with a blank FieldName raises "No FieldName assigned".
-    void SetActive(bool Value);
-
-private:
-    TCTCustomDataSet* FDataSet = nullptr;
-    std::string FFieldName;
-    bool FActive = false;
-};
-
-class TCTNestedFieldList : public rtl::TCollection {
-public:
-    explicit TCTNestedFieldList(TCTBaseClientDataSet* AOwner);
-    TCTNestedFieldItem* Add() { return static_cast<TCTNestedFieldItem*>(rtl::TCollection::Add()); }
-    TCTNestedFieldItem* Items(rtl::Integer Index) const {
-        return static_cast<TCTNestedFieldItem*>(rtl::TCollection::Items(Index));
-    }
-    // Clears DataSet in every item that names it (the component is going).
-    void RemoveDataSet(rtl::TComponent* DataSet);
-    TCTBaseClientDataSet* DataSet() const { return FOwner; }
-
-protected:
-    rtl::TPersistent* GetOwner() const override;
-
-private:
-    TCTBaseClientDataSet* FOwner;
-};
-
-// The link of a query data set to the data set its parameters come from.
-class TCTDataLink : public db::TDetailDataLink {
-public:
-    explicit TCTDataLink(TCTCustomDataSet* ADataSet);
-    ~TCTDataLink() override;
-    // The data set that follows the master (DataSet() is the master).
-    TCTCustomDataSet* ClientDataSet() const { return FDataSet; }
-    // Called when the data set goes first, so the link does not reach back.
-    void DetachDataSet() { FDataSet = nullptr; }
-
-    // True when some parameter's master field is null, the parameter is null,
-    // or their values differ.
-    bool ParamsChanged();
-    void RefreshFromMaster();
-
-protected:
-    void ActiveChanged() override;
-    void CheckBrowseMode() override;
-    void RecordChanged(db::TField* Field) override;
-    db::TDataSet* GetDetailDataSet() const override;
-
-private:
-    TCTCustomDataSet* FDataSet;
-};
 
 class TCTBaseClientDataSet : public TCTAuditDataSet {
 public:

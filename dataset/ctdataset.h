@@ -15,6 +15,8 @@
 #include "core/msghandler.h"
 #include "core/rowdata.h"
 #include "dataset/clientdataset.h"
+#include "dataset/ctdatalink.h"
+#include "dataset/nestedfields.h"
 #include "db/params.h"
 #include "openclient/ctpublic.h"
 #include "rtl/classes.h"

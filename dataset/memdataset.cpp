@@ -946,4 +946,46 @@ const auto PublishedMemDataSet = TPublished<M, TComponent>("TCTCustomMemDataSet"
     .Creatable();
 } // namespace
 
+// ---------------------------------------------------------------------------
+// Blob stream
+// ---------------------------------------------------------------------------
+
+TCTLibBlobStream::TCTLibBlobStream(db::TField* Field, db::TBlobStreamMode Mode)
+    : FField(Field), FFieldNo(Field->FieldNo()), FDataSet(dynamic_cast<TCTBaseMemDataSet*>(Field->DataSet())) {
+    if (!FDataSet) return;
+    if (Mode == db::bmWrite) {
+        FModified = true;
+        return;
+    }
+    if (TMemoryStream* Value = FDataSet->FieldBlobValue(Field))
+        if (Value->Size() > 0) TMemoryStream::Write(Value->Memory(), Value->Size());
+    SetPosition(0);
+    FModified = false;
+}
+
+TCTLibBlobStream::~TCTLibBlobStream() {
+    if (!FModified || !FDataSet) return;
+    FModified = false;
+    const db::TDataSetState State = FDataSet->State();
+    if (State != db::dsEdit && State != db::dsInsert) return;
+    // A destructor must not throw: a refusal here leaves the record as it was.
+    try {
+        FDataSet->SetBlobFromStream(FField, this);
+        if (auto* Blob = dynamic_cast<db::TBlobField*>(FField)) Blob->SetModified(true);
+        FDataSet->DataEvent(db::deFieldChange, reinterpret_cast<std::intptr_t>(FField));
+    } catch (...) {
+    }
+}
+
+Int64 TCTLibBlobStream::Write(const void* Buffer, Int64 Count) {
+    Int64 N = TMemoryStream::Write(Buffer, Count);
+    FModified = true;
+    return N;
+}
+
+void TCTLibBlobStream::SetSize(Int64 NewSize) {
+    TMemoryStream::SetSize(NewSize);
+    FModified = true;
+}
+
 } // namespace tarnix

@@ -1,6 +1,7 @@
 // dataset/memdataset.h — the in-memory data set: every record one fixed-size
-// block in a memory stream (TCTDataList), blob values in a blob list beside it,
-// navigation, editing, bookmarks, filters, lookups, save files and export.
+// block in a memory stream (TCTDataList), blob values in a blob list beside it
+// (read and written through the blob stream), navigation, editing, bookmarks,
+// filters, lookups, save files and export.
 //
 // Stored record (RecordSize bytes): 4 reserved bytes (zero), then per field
 // definition its data (db::RecordDataSize bytes) and a null byte (1 = null).
@@ -285,6 +286,24 @@ public:
     db::TFieldDefs* FieldDefsProp() { return FieldDefs(); }
     void SetActiveProp(bool Value) { SetActive(Value); }
     void SetFilteredProp(bool Value) { SetFiltered(Value); }
+};
+
+// The stream through which a blob field of an in-memory data set reads and
+// writes its value. Writes are handed to the data set when the stream goes.
+class TCTLibBlobStream : public rtl::TMemoryStream {
+public:
+    TCTLibBlobStream(db::TField* Field, db::TBlobStreamMode Mode);
+    ~TCTLibBlobStream() override;
+
+    rtl::Int64 Write(const void* Buffer, rtl::Int64 Count) override;
+    void SetSize(rtl::Int64 NewSize) override;
+    bool Modified() const { return FModified; }
+
+private:
+    db::TField* FField;
+    rtl::Integer FFieldNo;
+    TCTBaseMemDataSet* FDataSet;
+    bool FModified = false;
 };
 
 } // namespace tarnix
