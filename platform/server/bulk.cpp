@@ -13,7 +13,7 @@ public:
 
     ~BulkCopyImpl() override {
         if (Alive.expired()) return;   // the session closed its connection, statement and all
-        if (InTx) sqlite3_exec(S.Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (InTx) RollbackAfterFailure(S.Db);
         if (St) sqlite3_finalize(St);
         S.BulkOpen = false;
         S.BulkSt = nullptr;
@@ -60,7 +60,7 @@ public:
     }
 
     void Rollback() {
-        if (InTx) sqlite3_exec(S.Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (InTx) RollbackAfterFailure(S.Db);
         InTx = false;
         InBatch = 0;
     }
@@ -84,7 +84,7 @@ public:
                 const Value* v = k < Values.size() ? &Values[k] : nullptr;
                 const SType& t = T.Types[k];
                 if (!v || v->IsNull) {
-                    sqlite3_bind_null(St, static_cast<int>(k) + 1);
+                    CheckBind(St, sqlite3_bind_null(St, static_cast<int>(k) + 1));
                     continue;
                 }
                 if ((IsCharType(t.T) || IsBinaryType(t.T)) && t.T != DataType::Text && t.T != DataType::Image &&
@@ -95,8 +95,10 @@ public:
                     size_t n = v->Bytes.size();
                     if (t.T == DataType::VarChar || t.T == DataType::Char)
                         while (n > 0 && v->Bytes[n - 1] == ' ') --n;
-                    if (IsCharType(t.T)) sqlite3_bind_text(St, static_cast<int>(k) + 1, v->Bytes.data(), static_cast<int>(n), SQLITE_STATIC);
-                    else sqlite3_bind_blob(St, static_cast<int>(k) + 1, v->Bytes.data(), static_cast<int>(n), SQLITE_STATIC);
+                    const int at = static_cast<int>(k) + 1;
+                    const int len = static_cast<int>(n);
+                    CheckBind(St, IsCharType(t.T) ? sqlite3_bind_text(St, at, v->Bytes.data(), len, SQLITE_STATIC)
+                                                  : sqlite3_bind_blob(St, at, v->Bytes.data(), len, SQLITE_STATIC));
                     continue;
                 }
                 BindValue(St, static_cast<int>(k) + 1, *v, t);

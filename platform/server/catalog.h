@@ -10,8 +10,8 @@ namespace srv {
 
 class SessionImpl;
 
-// A prepared SQLite statement that cannot be ignored: a failed prepare or
-// step raises the server's message, and it finalizes itself. Made on a
+// A prepared SQLite statement that cannot be ignored: a failed prepare, bind
+// or step raises the server's message, and it finalizes itself. Made on a
 // session, a failure reads as that session's message (a duplicate key, a
 // lock wait, a refused system table) at the statement's line; made on a bare
 // connection, as a storage message (RaiseStorage).
@@ -35,23 +35,22 @@ struct SqlStmt {
         P = nullptr;
     }
     SqlStmt& Text(int i, const std::string& s) {
-        sqlite3_bind_text(P, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-        return *this;
+        return Bound(sqlite3_bind_text(P, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT));
     }
     SqlStmt& Blob(int i, const std::string& s) {
-        sqlite3_bind_blob(P, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-        return *this;
+        return Bound(sqlite3_bind_blob(P, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT));
     }
-    SqlStmt& Int(int i, int64_t v) {
-        sqlite3_bind_int64(P, i, v);
-        return *this;
-    }
+    SqlStmt& Int(int i, int64_t v) { return Bound(sqlite3_bind_int64(P, i, v)); }
     int64_t ColInt(int i) { return sqlite3_column_int64(P, i); }
     std::string ColText(int i);
     std::string ColBlob(int i);
 
 private:
     [[noreturn]] void Fail(sqlite3* Db, int Rc);
+    SqlStmt& Bound(int Rc) {
+        if (Rc != SQLITE_OK) Fail(sqlite3_db_handle(P), Rc);
+        return *this;
+    }
     SessionImpl* S = nullptr;
     int Line = 1;
 };

@@ -78,7 +78,7 @@ void SessionImpl::BindAll(sqlite3_stmt* St, const TStmt& T, const Params* Marker
             BindValue(St, idx, (*Markers)[b.Position].Val, b.Type);
         } else if (b.Var.size() > 1 && b.Var[1] == '@') {
             if (b.Var == "@@cursor_rowid") {
-                sqlite3_bind_int64(St, idx, CursorRowid);
+                CheckBind(St, sqlite3_bind_int64(St, idx, CursorRowid));
                 continue;
             }
             Value v = SpecialVar(b.Var);
@@ -538,7 +538,10 @@ void SessionImpl::ExecStmt(size_t FI, Stmt& S, bool& Advance) {
         } else {
             if (TranCount == 0)
                 Raise(3903, 16, "The rollback transaction request has no corresponding BEGIN TRANSACTION.", S.Line);
-            sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+            const int rc = sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+            // A rollback that ends the transaction even as it fails is done;
+            // one that leaves it open is the statement's error.
+            if (rc != SQLITE_OK && !sqlite3_get_autocommit(Db)) RaiseStorage(Db, rc, {}, S.Line);
             TranCount = 0;
             Savepoints.clear();
         }

@@ -180,7 +180,7 @@ SessionImpl::~SessionImpl() {
     Cursors.clear();
     Attached.clear();
     if (Db) {
-        if (TranCount > 0 || AutoTran) sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (TranCount > 0 || AutoTran) RollbackAfterFailure(Db);   // the session ends: nothing is kept
         sqlite3_close_v2(Db);
     }
 }
@@ -260,7 +260,9 @@ std::string SessionImpl::SchemaFor(const std::string& DbName) {
         ExecSql(Db, "PRAGMA " + QuoteName(db) + ".journal_mode=WAL", db);
         UpgradeNumericStorage(Db, db);
     } catch (const SqlError&) {
-        sqlite3_exec(Db, ("DETACH DATABASE " + QuoteName(db)).c_str(), nullptr, nullptr, nullptr);
+        // The first failure is the one to report; a database left attached
+        // goes with the session's connection.
+        (void)sqlite3_exec(Db, ("DETACH DATABASE " + QuoteName(db)).c_str(), nullptr, nullptr, nullptr);
         throw;
     }
     Attached.try_emplace(db);
@@ -318,8 +320,7 @@ void SessionImpl::ApplyDiskLimit() {
                 limit = sqlite3_column_int64(st, 0) + free;
             sqlite3_finalize(st);
         }
-        sqlite3_exec(Db, ("PRAGMA " + QuoteName(n) + ".max_page_count = " + std::to_string(limit)).c_str(), nullptr,
-                     nullptr, nullptr);
+        ExecSql(Db, "PRAGMA " + QuoteName(n) + ".max_page_count = " + std::to_string(limit), n);
     }
 }
 
@@ -328,7 +329,7 @@ void SessionImpl::ApplyDiskLimit() {
 void SessionImpl::Commit() {
     Message m;
     if (Srv.Fire(FaultPoint::Commit, m)) {
-        sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        RollbackAfterFailure(Db);
         throw SqlError{m};
     }
     int rc = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr);
@@ -337,7 +338,7 @@ void SessionImpl::Commit() {
         try {
             RaiseSqlite(Db, rc, *this, 1);
         } catch (const SqlError&) {
-            if (!sqlite3_get_autocommit(Db)) sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+            if (!sqlite3_get_autocommit(Db)) RollbackAfterFailure(Db);
             throw;
         }
     }
@@ -372,7 +373,7 @@ void SessionImpl::AutoCommitEnd(bool Ok) {
     if (!AutoTran) return;
     AutoTran = false;
     if (!Ok) {
-        sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        RollbackAfterFailure(Db);
         return;
     }
     Commit();

@@ -72,7 +72,7 @@ void SessionImpl::EndByAttention() {
     Interrupted = false;
     if (Q) EndQuery(true, true);
     if (AutoTran) {
-        sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        RollbackAfterFailure(Db);
         AutoTran = false;
     }
     Frames.clear();
@@ -186,7 +186,7 @@ bool SessionImpl::StepProgram() {
         SqlError err = e;
         if (err.Msg.Line <= 1) err.Msg.Line = s.Line;
         if (AutoTran) {
-            sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+            RollbackAfterFailure(Db);
             AutoTran = false;
         }
         EmitError(err);
@@ -475,7 +475,7 @@ bool SessionImpl::AbortTransaction(const Message& M) {
     // a lock time-out, a write conflict (1205) or a resource error aborts the
     // transaction; SQLite may have rolled it back by itself (a full disk, an I/O error)
     if (M.Severity < 17 && M.Number != 1205 && !sqlite3_get_autocommit(Db)) return false;
-    if (!sqlite3_get_autocommit(Db)) sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!sqlite3_get_autocommit(Db)) RollbackAfterFailure(Db);
     TranCount = 0;
     Savepoints.clear();
     // and with it the batch: nothing after it may run, and commit, outside the transaction

@@ -130,8 +130,12 @@ struct TypeDecl {
 
 // Encodes a value for a column of type T into a statement parameter;
 // converts when the value has another type. Throws SqlError on a failed
-// conversion.
+// conversion, and on a value SQLite does not take (CheckBind).
 void BindValue(sqlite3_stmt* St, int Index, const Value& V, const SType& T, bool Transient = false);
+// The result of a sqlite3_bind_*: a value SQLite does not take (longer than
+// it allows, no memory for it) fails the statement with the storage's
+// message; it never goes in as the NULL left in its place.
+void CheckBind(sqlite3_stmt* St, int Rc);
 // Reads a result column stored as T into V (reusing V's buffers).
 void ReadValue(sqlite3_stmt* St, int Col, const SType& T, Value& V);
 // Reads a stored numeric (its key; an identity's integer) at T's scale.
@@ -248,6 +252,10 @@ void DropDbUser(sqlite3* Db, const std::string& Schema, const std::string& Name,
 // Opens a database file with the server's settings (busy time-out, WAL).
 sqlite3* OpenDb(const std::string& Path, int32_t LockTimeout, bool Create);
 void ExecSql(sqlite3* Db, const std::string& Sql, const std::string& DbName = {});   // throws SqlError on failure
+// Rolls the connection's transaction back after a failure, whose message is
+// the one to report; a rollback refused as well adds nothing a caller could
+// act on.
+void RollbackAfterFailure(sqlite3* Db);
 // A failed SQLite call as the server's message that names its cause (1105
 // disk full, 3906 read-only, 605 damaged, 823 I/O, 12205 lock, 191 nested too
 // deeply, ...); false when SQLite's code has no message of its own here.

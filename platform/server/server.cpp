@@ -31,6 +31,12 @@ void ExecSql(sqlite3* Db, const std::string& Sql, const std::string& DbName) {
     if (rc != SQLITE_OK) RaiseStorage(Db, rc, DbName);
 }
 
+void RollbackAfterFailure(sqlite3* Db) { (void)sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr); }
+
+void CheckBind(sqlite3_stmt* St, int Rc) {
+    if (Rc != SQLITE_OK) RaiseStorage(sqlite3_db_handle(St), Rc);
+}
+
 bool StorageMessage(int Rc, const std::string& Text, const std::string& DbName, Message& M) {
     const std::string db = DbName.empty() ? std::string("master") : DbName;
     auto set = [&](int32_t Number, int32_t Severity, std::string T) {
@@ -220,7 +226,7 @@ void InTransaction(sqlite3* Db, const std::function<void()>& F) {
         F();
         ExecSql(Db, "COMMIT");
     } catch (...) {
-        sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        RollbackAfterFailure(Db);
         throw;
     }
 }

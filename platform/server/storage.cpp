@@ -127,26 +127,26 @@ namespace {
 
 void BindConverted(sqlite3_stmt* St, int Index, const Value& V, const SType& T, sqlite3_destructor_type Keep) {
     switch (T.S()) {
-    case Store::Int: sqlite3_bind_int64(St, Index, V.Int); return;
-    case Store::Real: sqlite3_bind_double(St, Index, V.Float); return;
+    case Store::Int: CheckBind(St, sqlite3_bind_int64(St, Index, V.Int)); return;
+    case Store::Real: CheckBind(St, sqlite3_bind_double(St, Index, V.Float)); return;
     case Store::Text:
-        sqlite3_bind_text(St, Index, V.Bytes.data(), static_cast<int>(V.Bytes.size()), Keep);
+        CheckBind(St, sqlite3_bind_text(St, Index, V.Bytes.data(), static_cast<int>(V.Bytes.size()), Keep));
         return;
     case Store::Blob:
-        sqlite3_bind_blob(St, Index, V.Bytes.data(), static_cast<int>(V.Bytes.size()), Keep);
+        CheckBind(St, sqlite3_bind_blob(St, Index, V.Bytes.data(), static_cast<int>(V.Bytes.size()), Keep));
         return;
-    case Store::Scaled: sqlite3_bind_int64(St, Index, V.Int); return;
+    case Store::Scaled: CheckBind(St, sqlite3_bind_int64(St, Index, V.Int)); return;
     case Store::Dec: {
         unsigned char key[MaxNumericKey];
         int n = NumericKey(V.Num.Unscaled, V.Num.Scale, key);
-        sqlite3_bind_blob(St, Index, key, n, SQLITE_TRANSIENT);
+        CheckBind(St, sqlite3_bind_blob(St, Index, key, n, SQLITE_TRANSIENT));
         return;
     }
     case Store::Ticks:
-        if (V.Type == DataType::DateTime4) sqlite3_bind_int64(St, Index, DateTimeToTicks(SmallToDateTime(V.Sdt)));
-        else sqlite3_bind_int64(St, Index, DateTimeToTicks(V.Dt));
+        CheckBind(St, sqlite3_bind_int64(St, Index, DateTimeToTicks(V.Type == DataType::DateTime4 ? SmallToDateTime(V.Sdt)
+                                                                                                  : V.Dt)));
         return;
-    case Store::Null: sqlite3_bind_null(St, Index); return;
+    case Store::Null: CheckBind(St, sqlite3_bind_null(St, Index)); return;
     }
 }
 
@@ -169,7 +169,7 @@ bool SameStorage(const Value& V, const SType& T) {
 void BindValue(sqlite3_stmt* St, int Index, const Value& V, const SType& T, bool Transient) {
     sqlite3_destructor_type keep = Transient ? SQLITE_TRANSIENT : SQLITE_STATIC;
     if (V.IsNull) {
-        sqlite3_bind_null(St, Index);
+        CheckBind(St, sqlite3_bind_null(St, Index));
         return;
     }
     if (SameStorage(V, T)) {
@@ -183,11 +183,13 @@ void BindValue(sqlite3_stmt* St, int Index, const Value& V, const SType& T, bool
     }
     TypeSpec spec{T.T, 0, T.Prec > 0 ? T.Prec : 38, T.Scale};
     if (IsCharType(T.T) && IsBinaryType(V.Type)) {
-        sqlite3_bind_text(St, Index, V.Bytes.data(), static_cast<int>(V.Bytes.size()), SQLITE_TRANSIENT);
+        CheckBind(St,
+                  sqlite3_bind_text(St, Index, V.Bytes.data(), static_cast<int>(V.Bytes.size()), SQLITE_TRANSIENT));
         return;
     }
     if (IsBinaryType(T.T) && IsCharType(V.Type)) {
-        sqlite3_bind_blob(St, Index, V.Bytes.data(), static_cast<int>(V.Bytes.size()), SQLITE_TRANSIENT);
+        CheckBind(St,
+                  sqlite3_bind_blob(St, Index, V.Bytes.data(), static_cast<int>(V.Bytes.size()), SQLITE_TRANSIENT));
         return;
     }
     Value c;
@@ -201,15 +203,17 @@ void BindValue(sqlite3_stmt* St, int Index, const Value& V, const SType& T, bool
                            "' to a " + Upper(TypeName(T.T)) + " field.");
     }
     if (c.IsNull) {
-        sqlite3_bind_null(St, Index);
+        CheckBind(St, sqlite3_bind_null(St, Index));
         return;
     }
     if (c.Type == DataType::Text || c.Type == DataType::VarChar || c.Type == DataType::Char) {
-        sqlite3_bind_text(St, Index, c.Bytes.data(), static_cast<int>(c.Bytes.size()), SQLITE_TRANSIENT);
+        CheckBind(St,
+                  sqlite3_bind_text(St, Index, c.Bytes.data(), static_cast<int>(c.Bytes.size()), SQLITE_TRANSIENT));
         return;
     }
     if (IsBinaryType(c.Type)) {
-        sqlite3_bind_blob(St, Index, c.Bytes.data(), static_cast<int>(c.Bytes.size()), SQLITE_TRANSIENT);
+        CheckBind(St,
+                  sqlite3_bind_blob(St, Index, c.Bytes.data(), static_cast<int>(c.Bytes.size()), SQLITE_TRANSIENT));
         return;
     }
     BindConverted(St, Index, c, T, SQLITE_TRANSIENT);
@@ -312,7 +316,7 @@ void UpgradeNumericStorage(sqlite3* Db, const std::string& Schema) {
         ExecSql(Db, "PRAGMA " + q + "user_version = " + std::to_string(kStorageVersion), Schema);
         ExecSql(Db, "COMMIT", Schema);
     } catch (...) {
-        sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        RollbackAfterFailure(Db);
         throw;
     }
 }

@@ -179,7 +179,9 @@ void ChangeDbOwner(SessionImpl& S, const ProcArgs& A, int Line) {
         dbo.Int(1, suid).Run();
         ExecSql(S.Db, "RELEASE tx_owner");
     } catch (...) {
-        sqlite3_exec(S.Db, "ROLLBACK TO tx_owner; RELEASE tx_owner", nullptr, nullptr, nullptr);
+        // The first failure is the one to report; a savepoint that will not
+        // go back ends with the transaction around it.
+        (void)sqlite3_exec(S.Db, "ROLLBACK TO tx_owner; RELEASE tx_owner", nullptr, nullptr, nullptr);
         throw;
     }
     Info(S, "Database owner changed.");
