@@ -56,6 +56,13 @@ bool TCTResults::Run() {
     }
 }
 
+bool TCTResults::Resume(CS_RETCODE Return, CS_INT Type) {
+    FLastReturn = FCommand ? Return : CS_FAIL;
+    FResultType = Type;
+    if (FLastReturn != CS_SUCCEED) return false;
+    return !Dispatch() || Run();
+}
+
 bool TCTResults::Dispatch() {
     switch (FResultType) {
     case CS_ROW_RESULT:

@@ -70,6 +70,10 @@ public:
     // when they have ended (or the command is gone); true when a visitor
     // member stopped the loop, at the result ResultType() names.
     bool Run();
+    // Goes on with a loop whose current result the component read by its own
+    // ct_results (Return, Type): hands that result to the visitor first, then
+    // reads on as Run does.
+    bool Resume(CS_RETCODE Return, CS_INT Type);
     // The last ct_results' return code and result type (0 before any).
     CS_RETCODE LastReturn() const { return FLastReturn; }
     CS_INT ResultType() const { return FResultType; }

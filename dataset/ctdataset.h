@@ -269,9 +269,13 @@ protected:
     // From the result the send stopped at to the end: rows are passed over,
     // the return status and the output parameters are read.
     void ReadProcedureResults(CS_COMMAND* Command);
+    // After a procedure's rows: the results left, read to their end (the
+    // return status and output parameters read, other rows passed over).
+    void ReadProcedureTail(CS_COMMAND* Command);
     int ExecuteNoResult(const std::string& Text);
     // What ExecuteNoResult does with each result (ctdataset_params.cpp).
     class TExecResults;
+    class TProcedureResults;
     // ExecSQL with Exact (when given) sent in place of the SQL text, byte for
     // byte: the SQL list would join its lines again with CR LF.
     void ExecStatement(const std::string* Exact);

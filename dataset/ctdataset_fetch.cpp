@@ -293,24 +293,8 @@ CS_RETCODE TCTCustomDataSet::FetchRow(CS_COMMAND* Command, int Mode) {
     CheckMessages();
     if (FLastFetch != CS_SUCCEED && Mode == 1) {
         FMoreRows = false;
-        if (FKind == skStoredProc) {
-            // What a procedure sends after its rows: return status and output parameters.
-            while ((FLastResults = ct_results(Command, &FResultType)) == CS_SUCCEED) {
-                CheckMessages();
-                if (FResultType == CS_STATUS_RESULT) {
-                    GetReturnStatus(Command, true);
-                } else if (FResultType == CS_PARAM_RESULT) {
-                    GetReturnParams(Command);
-                    break;
-                } else if (FResultType == CS_CMD_FAIL) {
-                    break;
-                } else if (FResultType == CS_ROW_RESULT || FResultType == CS_COMPUTE_RESULT) {
-                    while (ct_fetch(Command, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
-                    }
-                }
-            }
-            CheckMessages();
-        }
+        // What a procedure sends after its rows: return status and output parameters.
+        if (FKind == skStoredProc) ReadProcedureTail(Command);
     } else if (FLastFetch == CS_SUCCEED && FLongData && Mode == 1) {
         Trace(tkLongData, "Flow : ** Fetch Blob Data **");
         for (int I = 1; I <= FColumns->Count(); ++I) ReadColumn(Command, I);

@@ -267,25 +267,48 @@ void TCTCustomDataSet::GetReturnParams(CS_COMMAND* Command) {
     Trace(tkStatus, "Flow : ** End of obtaining Return parameters **");
 }
 
-void TCTCustomDataSet::ReadProcedureResults(CS_COMMAND* Command) {
-    while (FLastResults == CS_SUCCEED) {
-        switch (FResultType) {
-        case CS_STATUS_RESULT:
-            GetReturnStatus(Command, true);
-            break;
-        case CS_PARAM_RESULT:
-            GetReturnParams(Command);
-            break;
-        case CS_CMD_FAIL:
-            DatabaseError(FMessages.LastErrorText.empty() ? std::string(SCommandFailed) : FMessages.LastErrorText,
-                          this);
-        default:
-            DrainResult(Command);
-            break;
-        }
-        FLastResults = ct_results(Command, &FResultType);
-        CheckMessages();
+// What a procedure sends besides the rows the data set reads: its return
+// status and its output parameters; the rows of other selects are read away.
+// A command that failed without an error the handler raised fails a call run
+// for its status and parameters (FailRaises); after the rows it ends the reading.
+class TCTCustomDataSet::TProcedureResults : public ICTResultsVisitor {
+public:
+    TProcedureResults(TCTCustomDataSet& DataSet, bool FailRaises) : D(DataSet), FFailRaises(FailRaises) {}
+
+    void ResultsRead(TCTResults& Results) override {
+        D.FLastResults = Results.LastReturn();
+        D.FResultType = Results.ResultType();
+        D.CheckMessages();
     }
+    bool RowResult(TCTResults& Results, CS_INT) override {
+        Results.Drain();
+        return true;
+    }
+    void StatusResult(TCTResults& Results) override { D.GetReturnStatus(Results.Command(), true); }
+    void ParamResult(TCTResults& Results) override { D.GetReturnParams(Results.Command()); }
+    bool CommandFailed(TCTResults&) override {
+        if (!FFailRaises) return false;
+        DatabaseError(D.FMessages.LastErrorText.empty() ? std::string(SCommandFailed) : D.FMessages.LastErrorText,
+                      &D);
+    }
+
+private:
+    TCTCustomDataSet& D;
+    bool FFailRaises;
+};
+
+void TCTCustomDataSet::ReadProcedureTail(CS_COMMAND* Command) {
+    TProcedureResults Visitor(*this, false);
+    TCTResults Results(Command, Visitor);
+    Results.Run();
+    CheckMessages();
+}
+
+void TCTCustomDataSet::ReadProcedureResults(CS_COMMAND* Command) {
+    // The first result was read when the call was sent.
+    TProcedureResults Visitor(*this, true);
+    TCTResults Results(Command, Visitor);
+    Results.Resume(FLastResults, FResultType);
 }
 
 // ---------------------------------------------------------------------------

@@ -319,6 +319,8 @@ void Isql::RunBatch(const std::string& Sql) {
         if (ct_res_info(FCommand, CS_ROW_COUNT, &count, CS_UNUSED, nullptr) == CS_SUCCEED && count >= 0 && !FQuietInfo)
             FOut << "(" << count << (count == 1 ? " row affected)" : " rows affected)") << '\n';
     };
+    // The tool stands on the Open Client API alone, below the components, so
+    // it reads the results with a loop of its own and not with core's engine.
     for (; (rc = ct_results(FCommand, &type)) == CS_SUCCEED; previous = type) {
         switch (type) {
         case CS_ROW_RESULT:

@@ -127,6 +127,21 @@ TEST_F(ResultsEngine, StoppedAtARowResultTheCallerFetchesAndTheLoopGoesOn) {
     EXPECT_EQ(R.Seen, (std::vector<std::string>{"rows id", "done 1", "rows name", "done 1"}));
 }
 
+TEST_F(ResultsEngine, ResumedAtAResultTheCallerReadItHandsThatResultOnFirst) {
+    Send("select id from t where id = 2\ndeclare @v int exec p_out @v output");
+    CS_INT Type = 0;
+    const CS_RETCODE First = ct_results(C.Cmd, &Type);
+    ASSERT_EQ(Type, CS_ROW_RESULT);
+    EXPECT_FALSE(R.Results.Resume(First, Type));
+    EXPECT_EQ(R.Results.LastReturn(), CS_END_RESULTS);
+    EXPECT_EQ(R.Seen, (std::vector<std::string>{"rows id", "2", "done 1", "succeed -1", "done -1", "status 3",
+                                                "params @v=8", "done -1"}));
+    // A loop whose first ct_results ended the results reads nothing more.
+    R.Seen.clear();
+    EXPECT_FALSE(R.Results.Resume(CS_END_RESULTS, 0));
+    EXPECT_TRUE(R.Seen.empty());
+}
+
 TEST_F(ResultsEngine, ACommandDroppedUnderTheVisitorEndsTheLoop) {
     // Read before: the handle of a component whose connection went is set to null.
     R.StopAtRows = true;

@@ -107,6 +107,23 @@ TEST_F(CTStoredProcs, CallReturnsOutputInputOutputAndStatus) {
     EXPECT_EQ(Srv.Sql("select count(*) from t"), (std::vector<Strs>{{"3"}}));
 }
 
+TEST_F(CTStoredProcs, ExecProcReadsPastRowsAndComputeRowsToTheStatus) {
+    Srv.Sql("create procedure summed as begin select id from t order by id compute sum(id) return 9 end");
+    Db->Connect();
+    TCTStoredProc* Rows = NewProc();
+    Rows->SetStoredProcName("rows_above");
+    Rows->Params()->ParamByName("@lo")->SetAsInteger(1);
+    Rows->ExecProc();
+    EXPECT_EQ(Rows->Params()->ParamByName("Result")->AsInteger(), 7);
+    TCTStoredProc* Summed = NewProc();
+    Summed->SetStoredProcName("summed");
+    Summed->ExecProc();
+    EXPECT_EQ(Summed->Params()->ParamByName("Result")->AsInteger(), 9);
+    EXPECT_FALSE(Summed->Active());
+    // Nothing of either is left on the connection.
+    EXPECT_EQ(Srv.Sql("select count(*) from t"), (std::vector<Strs>{{"3"}}));
+}
+
 TEST_F(CTStoredProcs, OpenReadsTheRowsThenTheStatus) {
     Db->Connect();
     TCTStoredProc* P = NewProc();
@@ -123,6 +140,25 @@ TEST_F(CTStoredProcs, OpenReadsTheRowsThenTheStatus) {
     P->SQL()->SetText("exec rows_above 2");
     P->Open();
     EXPECT_EQ(P->FieldByName("id")->AsInteger(), 3);
+}
+
+TEST_F(CTStoredProcs, OpenReadsPastASecondSelectToTheOutputParameter) {
+    Srv.Sql("create procedure two_selects @n int output as\n"
+            "begin select id from t where id < 3 order by id select name from t select @n = 11 return 4 end");
+    Db->Connect();
+    TCTStoredProc* P = NewProc();
+    P->SetStoredProcName("two_selects");
+    int Returns = 0;
+    P->OnReturnParams = [&](rtl::TObject*) { ++Returns; };
+    P->Open();
+    Strs Ids;
+    for (P->First(); !P->Eof(); P->Next()) Ids.push_back(P->FieldByName("id")->AsString());
+    EXPECT_EQ(Ids, (Strs{"1", "2"}));
+    EXPECT_EQ(P->Params()->ParamByName("Result")->AsInteger(), 4);
+    EXPECT_EQ(P->Params()->ParamByName("@n")->AsInteger(), 11);
+    EXPECT_EQ(Returns, 1);
+    P->Close();
+    EXPECT_EQ(Srv.Sql("select count(*) from t"), (std::vector<Strs>{{"3"}}));
 }
 
 TEST_F(CTStoredProcs, NamesWithQuotesAreQuotedInTheCatalogStatement) {
