@@ -744,16 +744,10 @@ Expr Tr::Case() {
         hasElse = true;
     }
     ExpectKw("END");
-    // the result type: the first non-null branch's type
+    // the result type: the widest of the branches' types, as a UNION's column
     SType rt = Null();
-    for (auto& r : results)
-        if (r.T.S() != Store::Null) {
-            rt = r.T;
-            break;
-        }
-    if (rt.S() == Store::Null && hasElse) rt = elseE.T;
-    for (auto& r : results)
-        if (r.T.S() == rt.S() && (rt.S() == Store::Scaled || rt.S() == Store::Dec) && r.T.ScaleOf() > rt.ScaleOf()) rt = r.T;
+    for (auto& r : results) rt = UnionType(rt, r.T);
+    if (hasElse) rt = UnionType(rt, elseE.T);
     // character and binary results are as long as the longest branch: no value is longer than its column
     auto widen = [&](const Expr& r) {
         if ((rt.S() == Store::Text || rt.S() == Store::Blob) && r.T.S() == rt.S()) rt.Len = std::max(rt.Len, r.T.Len);
@@ -761,8 +755,8 @@ Expr Tr::Case() {
     for (auto& r : results) widen(r);
     if (hasElse) widen(elseE);
     Expr e;
-    for (size_t i = 0; i < conds.size(); ++i) sql += " WHEN " + conds[i] + " THEN " + Coerce(results[i], rt);
-    if (hasElse) sql += " ELSE " + Coerce(elseE, rt);
+    for (size_t i = 0; i < conds.size(); ++i) sql += " WHEN " + conds[i] + " THEN " + AsResultType(results[i], rt);
+    if (hasElse) sql += " ELSE " + AsResultType(elseE, rt);
     sql += " END";
     e.Sql = sql;
     e.T = rt;

@@ -180,9 +180,11 @@ Expr SessionName(Tr& t, Call& c) { return t.Fn(t.BindVar("@@" + c.Name, Name30()
 
 Expr Coalesce(Tr& t, Call& c) {
     auto& a = c.A;
-    SType ty = a[0].T.S() == Store::Null ? a[1].T : a[0].T;
+    // the widest of the arguments' types, as a UNION's column
+    SType ty = Null();
+    for (const Expr& e : a) ty = Tr::UnionType(ty, e.T);
     std::string sql = "coalesce(";
-    for (size_t i = 0; i < a.size(); ++i) sql += (i ? ", " : "") + t.Coerce(a[i], ty);
+    for (size_t i = 0; i < a.size(); ++i) sql += (i ? ", " : "") + t.AsResultType(a[i], ty);
     return t.Fn(sql + ")", ty, c.Agg);
 }
 

@@ -224,6 +224,7 @@ public:
     std::string SelectList(SelectParts& sp, bool TopLevel);
     void Select();
     static SType UnionType(const SType& a, const SType& b);
+    std::string AsResultType(const Expr& e, const SType& to);
     std::string Unions(SelectParts& sp, std::string sql);
     int ItemOf(const SelectParts& sp, const Expr& e, const std::string& word);
 

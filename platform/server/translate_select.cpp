@@ -68,6 +68,16 @@ SType Tr::UnionType(const SType& a, const SType& b) {
     return a;
 }
 
+// A value e as a value of the type `to` that UnionType gave for it and
+// others: money through the conversion where e may lie outside its range, a
+// numeric rounded to the scale and refused past the precision.
+std::string Tr::AsResultType(const Expr& e, const SType& to) {
+    TypeMarker(e, to);
+    if (e.T == to || e.T.S() == Store::Null) return e.Sql;
+    std::string sql = to.S() == Store::Scaled && !FitsMoney(e.T, to) ? Conv(e, to) : Coerce(e, to);
+    return FitNumeric(e, std::move(sql), to);
+}
+
 // Reads the UNIONs that follow a select (sp and sql as SelectCore gave them)
 // and returns the SQL of the whole, in which every column has its result type:
 // each select's items converted to it. sp takes the result's columns and types.
@@ -110,8 +120,7 @@ std::string Tr::Unions(SelectParts& sp, std::string sql) {
             const Expr& e = part.Items[c];
             std::string item = part.ItemSql[c];
             if (!(e.T == to) && e.T.S() != Store::Null) {
-                std::string conv = to.S() == Store::Scaled && !FitsMoney(e.T, to) ? Conv(e, to) : Coerce(e, to);
-                item = FitNumeric(e, std::move(conv), to) + part.ItemAs[c];
+                item = AsResultType(e, to) + part.ItemAs[c];
                 changed = changed || item != part.ItemSql[c];
             }
             list += (c ? ", " : "") + item;

@@ -354,6 +354,33 @@ TEST(Numeric, UnionConvertsToTheResultType) {
     RunCases(kSetup, kCases, std::size(kCases));
 }
 
+// CASE, coalesce and isnull type their result as a UNION's column: the
+// widest of the branches' types, every branch's value converted to it.
+TEST(Numeric, CaseAndCoalesceTakeTheWidestType) {
+    static const char* const kSetup =
+        "create table z (n numeric(5,2) null, m money null, i int null, f float null)\n"
+        "insert z values (null, 922337203685477.5807, 7, 3e9)";
+    static const SqlCase kCases[] = {
+        // was: int 2, an int 3000000000, int 2 for money 2.5, and numeric(5,1) holding 12345678.1
+        {"select case when 1 = 0 then 1 else 2.5 end, case when i = 0 then i else f end, "
+         "case i when 2 then 1 else convert(money, 2.5) end, case when i = 0 then convert(numeric(5,1), 1) else 12345678.125 end "
+         "from z",
+         "fmt :numeric(11,1),:float,:money,:numeric(11,3)\nrow 2.5|3e+09|2.5000|12345678.125\ndone 1\n"},
+        {"select case when i = 7 then m else 1.5 end, case when i = 0 then 1.5 else m end from z",
+         "fmt :numeric(19,4),:numeric(19,4)\nrow 922337203685477.5807|922337203685477.5807\ndone 1\n"},
+        {"select case when i = 0 then convert(smallmoney, 1) else m end from z",
+         "fmt :money\nrow 922337203685477.5807\ndone 1\n"},
+        {"select case when i = 7 then convert(numeric(38,10), 1.5) else 12345678901234567890123456789012345678 end from z",
+         "fmt :numeric(38,0)\nrow 2\ndone 1\n"},
+        // was: numeric(5,2) holding 922337203685477.58, the money cut to two places
+        {"select isnull(n, m), coalesce(n, m), isnull(n, 1234.567), coalesce(n, i, m), isnull(i, 0), isnull(n, 0) from z",
+         "fmt :numeric(19,4),:numeric(19,4),:numeric(7,3),:numeric(19,4),:int,:numeric(12,2)\n"
+         "row 922337203685477.5807|922337203685477.5807|1234.567|7.0000|7|0.00\ndone 1\n"},
+        {"select isnull(i, 9223372036854775807) from z", "fmt :bigint\nrow 7\ndone 1\n"},
+    };
+    RunCases(kSetup, kCases, std::size(kCases));
+}
+
 // Sums of numerics, money and integers, by COMPUTE and in SQL, stop with 3606
 // past their type's range; smallmoney sums as money and a numeric at 38 digits.
 TEST(Numeric, SumsRefuseOverflow) {
