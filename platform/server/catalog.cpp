@@ -337,6 +337,15 @@ void RegisterTable(sqlite3* Db, const std::string& Schema, TableInfo& T, const s
         sql += ' ';
         if (c.Identity) {
             sql += "INTEGER PRIMARY KEY AUTOINCREMENT";
+            // the next value past the column's precision or integer type is refused
+            const SType& t = T.Types[i];
+            const int64_t most = t.S() == Store::Dec ? (t.Prec < 19 ? static_cast<int64_t>(Pow10(t.Prec)) - 1 : 0)
+                                 : t.T == DataType::TinyInt  ? 255
+                                 : t.T == DataType::SmallInt ? 32767
+                                 : t.T == DataType::Int      ? 2147483647
+                                                             : 0;
+            if (most > 0) sql += " CONSTRAINT " + std::string(kIdentityCheck) + " CHECK (" + QuoteName(c.Name) + " <= " +
+                                 std::to_string(most) + ")";
             continue;
         }
         sql += SqliteDecl(T.Types[i].S());

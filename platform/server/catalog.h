@@ -75,7 +75,10 @@ bool ResolveType(sqlite3* Db, const std::string& Schema, const std::string& Name
 // Reads the description of a table (or view) of Schema; false when none.
 bool LoadTable(sqlite3* Db, const std::string& Schema, const std::string& Name, TableInfo& Out);
 
-// Creates the SQLite table and its sysobjects/syscolumns rows.
+// Creates the SQLite table and its sysobjects/syscolumns rows. An identity
+// column holds no value past its precision or integer type: the SQLite
+// constraint that refuses one is named kIdentityCheck.
+inline constexpr const char* kIdentityCheck = "tx_identity_range";
 void RegisterTable(sqlite3* Db, const std::string& Schema, TableInfo& T, const std::string& PrimaryKey = {});
 void RegisterObject(sqlite3* Db, const std::string& Schema, const std::string& Name, const std::string& Type,
                     int64_t& Id);

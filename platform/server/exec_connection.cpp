@@ -76,7 +76,10 @@ namespace srv {
         }
         Raise(2601, 14, "Attempt to insert duplicate key row in object '" + t + "' with unique index '" + idx + "'", Line);
     }
-    if (ext == SQLITE_CONSTRAINT_CHECK) Raise(548, 16, "Check constraint violation occurred.", Line);
+    if (ext == SQLITE_CONSTRAINT_CHECK) {
+        if (e.find(kIdentityCheck) != std::string::npos) Raise(3606, 16, "Arithmetic overflow occurred.", Line);
+        Raise(548, 16, "Check constraint violation occurred.", Line);
+    }
     if (e.find("no such table") != std::string::npos) Raise(208, 16, e.substr(e.find(':') + 2) + " not found.", Line);
     if (e.find("no such column") != std::string::npos)
         Raise(207, 16, "Invalid column name '" + e.substr(e.find(':') + 2) + "'.", Line);

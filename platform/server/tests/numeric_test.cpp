@@ -547,3 +547,34 @@ TEST(Numeric, ValuesHandedOnBetweenTypes) {
     };
     RunCases(kSetup, kCases, std::size(kCases));
 }
+
+// An identity column's next value past its precision is refused, by INSERT
+// and by bulk copy, and the rows before it are kept.
+TEST(Numeric, IdentityStopsAtItsPrecision) {
+    TempServer ts;
+    auto s = ts.Login();
+    ASSERT_TRUE(s);
+    Batch(*s, "create table idn (id numeric(1,0) identity, v int)\ncreate table src (v int)");
+    for (int k = 0; k < 8; ++k) Batch(*s, "insert src values (1)");
+    // was: 10 stored in a numeric(1,0) column
+    EXPECT_EQ(Batch(*s, "insert idn (v) select v from src\ninsert idn (v) values (2)\ninsert idn (v) values (3)"),
+              "done 8\ndone 1\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n");
+    EXPECT_EQ(Batch(*s, "delete idn where id > 5\ninsert idn (v) select v from src"),
+              "done 4\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n");
+    EXPECT_EQ(Batch(*s, "select count(*), max(id) from idn"), "fmt :int,:numeric(1,0)\nrow 5|5\ndone 1\n");
+    auto b = ts.Login("sa", "", true);
+    ASSERT_TRUE(b);
+    Messages msgs;
+    auto in = b->BulkInit("idn", true, msgs);
+    ASSERT_TRUE(in);
+    Row r(2);
+    r[0].SetNull(DataType::Numeric);
+    r[1].SetInt(DataType::Int, 4);
+    EXPECT_FALSE(in->SendRow(r, msgs));
+    ASSERT_FALSE(msgs.empty());
+    EXPECT_EQ(msgs.back().Number, 3606);
+    in->CancelBatch();
+    int64_t count = 0;
+    ASSERT_TRUE(in->Done(count, msgs));
+    EXPECT_EQ(Batch(*s, "select count(*), max(id) from idn"), "fmt :int,:numeric(1,0)\nrow 5|5\ndone 1\n");
+}
