@@ -139,13 +139,30 @@ void FnRescale(sqlite3_context* C, int, sqlite3_value** A) {
     sqlite3_result_int64(C, DivRound(sqlite3_value_int64(A[0]), sqlite3_value_int(A[1])));
 }
 
-// tx_ichk(value, bits): an integer result that must fit 32 or 64 bits (3606)
+// V as a result that must fit 64, 32 or 16 bits, or 8 bits without a sign
+// (tinyint) (3606)
+void IntResult(sqlite3_context* C, int64_t V, int Bits) {
+    if ((Bits == 32 && (V < INT32_MIN || V > INT32_MAX)) || (Bits == 16 && (V < INT16_MIN || V > INT16_MAX)) ||
+        (Bits == 8 && (V < 0 || V > UINT8_MAX)))
+        return Overflow(C);
+    sqlite3_result_int64(C, V);
+}
+
+// tx_ichk(value, bits): an integer result that must fit its type (IntResult)
 void FnIntCheck(sqlite3_context* C, int, sqlite3_value** A) {
     if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
     if (Overflowed(A[0])) return Overflow(C);
-    int64_t v = sqlite3_value_int64(A[0]);
-    if (sqlite3_value_int(A[1]) == 32 && (v < INT32_MIN || v > INT32_MAX)) return Overflow(C);
-    sqlite3_result_int64(C, v);
+    IntResult(C, sqlite3_value_int64(A[0]), sqlite3_value_int(A[1]));
+}
+
+// tx_abs32(value), tx_abs16(value): the absolute value of an int or
+// smallmoney, of a smallint, in its type (one argument, as abs has: a call
+// nests in SQLite's parser as deep as abs)
+template <int Bits>
+void FnIntAbs(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    const int64_t v = sqlite3_value_int64(A[0]);
+    IntResult(C, v < 0 ? -v : v, Bits);
 }
 
 // tx_ichain(bits, a, op, b, op, c, ...): a chain of integer + - * from left to
@@ -740,6 +757,7 @@ void RegisterFunctions(SessionImpl& S) {
         {"tx_fdiv", 2, FnFloatDiv, false},   {"tx_smul", 3, FnScaledMul, true},
         {"tx_sdiv", 4, FnScaledDiv, false},   {"tx_range", 2, FnRange, true},
         {"tx_concat", -1, FnConcat, true},         {"tx_ichk", 2, FnIntCheck, true},
+        {"tx_abs32", 1, FnIntAbs<32>, true},         {"tx_abs16", 1, FnIntAbs<16>, true},
         {"tx_fchk", 1, FnFloatCheck, true},         {"tx_ichain", -1, FnIntChain, true},         {"tx_dtchk", 1, FnDateCheck, true},
         {"tx_xor", 2, FnXor, true},                 {"tx_round_real", 2, FnRoundReal, true},
         {"tx_round_scaled", 3, FnRoundScaled, true}, {"tx_getdate", 0, FnGetDate, false},

@@ -590,14 +590,16 @@ Expr Tr::UnaryOp() {
             Value v = e.LitVal;
             if (IsNumericType(v.Type)) v.Num.Unscaled = -v.Num.Unscaled;
             else if (v.Type == DataType::Float || v.Type == DataType::Real) v.Float = -v.Float;
-            else if (v.Int == INT64_MIN || (!Wide(e.T) && v.Int == INT32_MIN)) Raise(3606, 16, "Arithmetic overflow occurred.", Line());
+            else if (v.Int == INT64_MIN || (!Wide(e.T) && v.Int == INT32_MIN) ||
+                     (e.T.T == DataType::SmallInt && v.Int == INT16_MIN) || (e.T.T == DataType::TinyInt && v.Int != 0))
+                Raise(3606, 16, "Arithmetic overflow occurred.", Line());
             else v.Int = -v.Int;
             return Lit(v, e.T);
         }
         // the operand in parentheses: "-" before a negative operand's own "-" would begin an SQL comment;
         // the lowest integer or money of a type has no opposite in it
         e.Sql = e.T.S() == Store::Int || e.T.S() == Store::Scaled
-                    ? "tx_ichk(-(" + e.Sql + "), " + (Wide(e.T) ? "64" : "32") + ")"
+                    ? "tx_ichk(-(" + e.Sql + "), " + RangeBits(e.T) + ")"
                 : e.T.S() == Store::Dec ? "tx_nneg(" + e.Sql + ")"
                                         : "(-(" + e.Sql + "))";
         e.Lit = false;

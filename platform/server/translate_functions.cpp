@@ -245,7 +245,13 @@ Expr Str(Tr& t, Call& c) {
 Expr Ascii(Tr& t, Call& c) { return t.Fn("tx_ascii(" + c.A[0].Sql + ")", TypeOf(DataType::Int), c.Agg); }
 Expr Char(Tr& t, Call& c) { return t.Fn("tx_char(" + c.A[0].Sql + ")", TypeOf(DataType::VarChar, 1), c.Agg); }
 Expr Abs(Tr& t, Call& c) {
-    return t.Fn((c.A[0].T.S() == Store::Dec ? "tx_nabs(" : "abs(") + c.A[0].Sql + ")", c.A[0].T, c.Agg);
+    const Expr& a = c.A[0];
+    if (a.T.S() == Store::Dec) return t.Fn("tx_nabs(" + a.Sql + ")", a.T, c.Agg);
+    // the lowest int, smallint or smallmoney has no opposite in its type (SQLite's
+    // abs refuses the lowest bigint and money itself)
+    const std::string bits = a.T.S() == Store::Int || a.T.S() == Store::Scaled ? Tr::RangeBits(a.T) : "";
+    if (bits == "32" || bits == "16") return t.Fn("tx_abs" + bits + "(" + a.Sql + ")", a.T, c.Agg);
+    return t.Fn("abs(" + a.Sql + ")", a.T, c.Agg);
 }
 Expr Sign(Tr& t, Call& c) {
     return t.Fn((c.A[0].T.S() == Store::Dec ? "tx_nsign(" : "sign(") + c.A[0].Sql + ")", TypeOf(DataType::Int), c.Agg);
@@ -260,11 +266,13 @@ Expr Round(Tr& t, Call& c) {
         return t.Fn("tx_nround(" + a.Sql + ", " + std::to_string(a.T.Scale) + ", " + n + ", " + std::to_string(rt.Prec) + ")",
                     rt, c.Agg);
     }
+    // rounded up past the type's range: 3606
     if (a.T.S() == Store::Scaled)
-        return t.Fn("tx_round_scaled(" + a.Sql + ", " + std::to_string(a.T.ScaleOf()) + ", " + n + ")", a.T, c.Agg);
-    if (a.T.S() == Store::Int)
-        return t.Fn("tx_ichk(tx_round_scaled(" + a.Sql + ", 0, " + n + "), " + (a.T.T == DataType::BigInt ? "64" : "32") + ")",
+        return t.Fn("tx_ichk(tx_round_scaled(" + a.Sql + ", " + std::to_string(a.T.ScaleOf()) + ", " + n + "), " +
+                        Tr::RangeBits(a.T) + ")",
                     a.T, c.Agg);
+    if (a.T.S() == Store::Int)
+        return t.Fn("tx_ichk(tx_round_scaled(" + a.Sql + ", 0, " + n + "), " + Tr::RangeBits(a.T) + ")", a.T, c.Agg);
     return t.Fn("tx_round_real(" + a.Sql + ", " + n + ")", TypeOf(DataType::Float), c.Agg);
 }
 

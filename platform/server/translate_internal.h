@@ -150,6 +150,10 @@ public:
     static bool IsExact(const SType& t) { return IsExactNum(t) || t.S() == Store::Dec; }
     // An integer or money type of 64 bits (bigint, money), not 32 (int, smallmoney and smaller).
     static bool Wide(const SType& t) { return t.T == DataType::BigInt || t.T == DataType::Money; }
+    // The range of an integer or money type as tx_ichk's bits: 64, 32, 16, or 8 for tinyint.
+    static const char* RangeBits(const SType& t) {
+        return Wide(t) ? "64" : t.T == DataType::SmallInt ? "16" : t.T == DataType::TinyInt ? "8" : "32";
+    }
 
     // ---- tokens, names, binds, types (translate.cpp) ----
     const SqlToken& Peek(size_t k = 0) const;

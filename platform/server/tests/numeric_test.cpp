@@ -436,7 +436,8 @@ TEST(Numeric, SumsRefuseOverflow) {
     EXPECT_EQ(cols[3].Precision, 5);
 }
 
-// The lowest money, smallmoney, int and bigint have no opposite in their type.
+// The lowest money, smallmoney, int, smallint and bigint have no opposite in
+// their type, nor has any tinyint but 0; abs and round stay in the type too.
 TEST(Numeric, UnaryMinusAtTheLowestValue) {
     static const SqlCase kCases[] = {
         // was: -922337203685477.5808 and 214748.3648 (outside smallmoney)
@@ -448,8 +449,25 @@ TEST(Numeric, UnaryMinusAtTheLowestValue) {
         {"select -convert(smallmoney, -214748.3648)", "fmt :smallmoney\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
         {"declare @m money, @s smallmoney\nselect @m = 922337203685477.5807, @s = -214748.3647\nselect -@m, -@s, -convert(money, 1.5)",
          "done\ndone 1\nfmt :money,:smallmoney,:money\nrow -922337203685477.5807|214748.3647|-1.5000\ndone 1\n"},
+        // was: 32768 in a smallint, 2147483648 in an int, 214748.3648 in a smallmoney, -255 and 260 in a tinyint
+        {"select -s from q", "fmt s:smallint\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
+        {"select -convert(smallint, -32768)", "fmt :smallint\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
+        {"select abs(s) from q", "fmt :smallint\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
+        {"select abs(i) from q", "fmt :int\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
+        {"select abs(sm) from q", "fmt :smallmoney\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
+        {"select -t from q", "fmt t:tinyint\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
+        {"select round(t, -1) from q", "fmt :tinyint\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
+        {"select round(convert(smallint, 32767), -1)", "fmt :smallint\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
+        {"select round(-sm, -1) from q where sm > 0", "fmt :smallmoney\ndone 0\n"},
+        {"select round(convert(smallmoney, 214748.3647), -1)", "fmt :smallmoney\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
+        {"select abs(s + 1), -(s + 1), abs(convert(smallint, -32767)), round(convert(tinyint, 249), -1), -convert(tinyint, 0), "
+         "abs(sm + convert(smallmoney, 0.0001)), round(convert(smallmoney, 214748.3), 0) from q",
+         "fmt :int,:int,:smallint,:tinyint,:tinyint,:money,:smallmoney\n"
+         "row 32767|32767|32767|250|0|214748.3647|214748.0000\ndone 1\n"},
     };
-    RunCases(nullptr, kCases, std::size(kCases));
+    RunCases("create table q (s smallint, t tinyint, sm smallmoney, i int)\n"
+             "insert q values (-32768, 255, -214748.3648, -2147483648)",
+             kCases, std::size(kCases));
 }
 
 // A procedure's return status and output parameters are converted to the
