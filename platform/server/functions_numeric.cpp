@@ -122,10 +122,12 @@ void FnLength(sqlite3_context* C, int, sqlite3_value** A) {
     sqlite3_result_int(C, v.Length());
 }
 
-// tx_nfit(key, scale, precision, to scale, to type): a value stored into a
-// numeric or decimal column of (precision, to scale), rounded to its scale;
-// one that does not fit is refused (247), shown at the scale it had
-void FnFit(sqlite3_context* C, int, sqlite3_value** A) {
+// tx_nfit(key, scale, precision, to scale, to type, from type): a value
+// stored into a numeric or decimal column of (precision, to scale), rounded to
+// its scale; one that does not fit is refused (247), shown at the scale it had
+// and named by its own type (numeric without it, as SQL written by an earlier
+// server, a trigger's or a view's, calls it)
+void FnFit(sqlite3_context* C, int N, sqlite3_value** A) {
     Numeric n, r;
     if (!Arg(A[0], n)) return sqlite3_result_null(C);
     const int prec = sqlite3_value_int(A[2]), scale = sqlite3_value_int(A[3]);
@@ -133,8 +135,10 @@ void FnFit(sqlite3_context* C, int, sqlite3_value** A) {
         Numeric shown;
         if (RescaleNumeric(n, MaxNumericPrecision, sqlite3_value_int(A[1]), shown) != ConvError::None) shown = n;
         const DataType to = static_cast<DataType>(sqlite3_value_int(A[4]));
-        return Fail(C, 247, 16, "Arithmetic overflow during implicit conversion of NUMERIC value '" + NumericToText(shown) +
-                                    "' to a " + Upper(TypeName(to)) + " field .");
+        DataType from = N > 5 ? static_cast<DataType>(sqlite3_value_int(A[5])) : DataType::Numeric;
+        if (from == DataType::Decimal) from = DataType::Numeric;
+        return Fail(C, 247, 16, "Arithmetic overflow during implicit conversion of " + Upper(TypeName(from)) + " value '" +
+                                    NumericToText(shown) + "' to a " + Upper(TypeName(to)) + " field .");
     }
     ResultNumeric(C, r);
 }
@@ -249,7 +253,7 @@ void RegisterNumericFunctions(SessionImpl& S) {
     static const F fns[] = {
         {"tx_nkey", 2, FnKey},     {"tx_nreal", 1, FnReal},   {"tx_nop", 5, FnOp},
         {"tx_nneg", 1, FnNeg},     {"tx_nabs", 1, FnAbs},     {"tx_nsign", 1, FnSign},
-        {"tx_nfit", 5, FnFit},     {"tx_nround", 4, FnRound}, {"tx_nfloor", 3, FnFloor},
+        {"tx_nfit", 5, FnFit},     {"tx_nfit", 6, FnFit},     {"tx_nround", 4, FnRound}, {"tx_nfloor", 3, FnFloor},
         {"tx_nlength", 1, FnLength},
     };
     for (const F& f : fns)

@@ -92,7 +92,8 @@ std::string Tr::FitNumeric(const Expr& e, std::string sql, const SType& to) {
     ExactType(e.T, p, s);
     if (s > to.Scale || p - s > to.Prec - to.Scale)
         sql = "tx_nfit(" + sql + ", " + std::to_string(s) + ", " + std::to_string(to.Prec) + ", " +
-              std::to_string(to.Scale) + ", " + std::to_string(static_cast<int>(to.T)) + ")";
+              std::to_string(to.Scale) + ", " + std::to_string(static_cast<int>(to.T)) + ", " +
+              std::to_string(static_cast<int>(e.T.T)) + ")";
     return sql;
 }
 

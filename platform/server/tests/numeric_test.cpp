@@ -534,7 +534,10 @@ TEST(Numeric, ValuesHandedOnBetweenTypes) {
          "msg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '12345678901234567890.1234567890' to a NUMERIC field .\n"
          "done\n"},
         {"insert b (n2) select m from a",
-         "msg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '922337203685477.5807' to a NUMERIC field .\n"
+         "msg 247/16 Arithmetic overflow during implicit conversion of MONEY value '922337203685477.5807' to a NUMERIC field .\n"
+         "done\n"},
+        {"insert b (n1) select convert(bigint, s) * 100000000000000000 from a",
+         "msg 247/16 Arithmetic overflow during implicit conversion of BIGINT value '1200000000000000000' to a NUMERIC field .\n"
          "done\n"},
         {"insert b (m) select n from a",
          "msg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '12345678901234567890.1234567890' to a MONEY field .\n"
