@@ -101,7 +101,9 @@ public:
                                                   : sqlite3_bind_blob(St, at, v->Bytes.data(), len, SQLITE_STATIC));
                     continue;
                 }
-                BindValue(St, static_cast<int>(k) + 1, *v, t);
+                // a numeric identity is kept as the row's integer id (its precision held by the table's check)
+                const bool id = static_cast<int>(k) == T.IdentityCol && t.S() == Store::Dec;
+                BindValue(St, static_cast<int>(k) + 1, *v, id ? TypeOf(DataType::BigInt) : t);
             }
             int rc = sqlite3_step(St);
             sqlite3_reset(St);

@@ -570,7 +570,8 @@ TEST(Numeric, ValuesHandedOnBetweenTypes) {
 }
 
 // An identity column's next value past its precision is refused, by INSERT
-// and by bulk copy, and the rows before it are kept.
+// and by bulk copy, and the rows before it are kept; bulk copy takes a
+// numeric identity the client gives.
 TEST(Numeric, IdentityStopsAtItsPrecision) {
     TempServer ts;
     auto s = ts.Login();
@@ -595,7 +596,14 @@ TEST(Numeric, IdentityStopsAtItsPrecision) {
     ASSERT_FALSE(msgs.empty());
     EXPECT_EQ(msgs.back().Number, 3606);
     in->CancelBatch();
+    // was: a numeric identity given by the client failed every row (7200)
+    r[0].SetNumeric(DataType::Numeric, Numeric{10, 2, 0});
+    EXPECT_FALSE(in->SendRow(r, msgs));
+    EXPECT_EQ(msgs.back().Number, 3606);
+    in->CancelBatch();
+    r[0].SetNumeric(DataType::Numeric, Numeric{7, 1, 0});
+    EXPECT_TRUE(in->SendRow(r, msgs));
     int64_t count = 0;
     ASSERT_TRUE(in->Done(count, msgs));
-    EXPECT_EQ(Batch(*s, "select count(*), max(id) from idn"), "fmt :int,:numeric(1,0)\nrow 5|5\ndone 1\n");
+    EXPECT_EQ(Batch(*s, "select id, v from idn where id > 4"), "fmt id:numeric(1,0),v:int\nrow 5|1\nrow 7|4\ndone 2\n");
 }
