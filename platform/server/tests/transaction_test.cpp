@@ -65,6 +65,8 @@ TEST(Transaction, AWaitThatRunsOutEndsTheTransactionWith12205) {
     EXPECT_NE(out.find("wait period"), std::string::npos) << out;
     EXPECT_EQ(out.find("after"), std::string::npos) << out;
     EXPECT_EQ(c.B->TranCount(), 0);
+    // It left the line of waiters: it holds up no one who comes later.
+    EXPECT_EQ(c.Ts.Srv->LockWaiters(), 0u);
     Batch(*c.A, "commit tran");
     EXPECT_EQ(Batch(*c.B, "select v from t"), "fmt v:int\nrow 5\ndone 1\n");
 }
