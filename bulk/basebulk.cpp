@@ -31,6 +31,22 @@ constexpr CS_INT MinConvBuffer = 1024;
 // plain value: 38 digits, a sign and a point).
 constexpr CS_INT PlainTextRoom = 40;
 
+// Out: the types whose text the library writes into a character buffer when
+// the copy wants only text (the integers are written from their value).
+bool TextOut(CS_INT DataType) {
+    switch (DataType) {
+    case CS_NUMERIC_TYPE: case CS_DECIMAL_TYPE: case CS_MONEY_TYPE: case CS_MONEY4_TYPE: case CS_FLOAT_TYPE:
+    case CS_REAL_TYPE: case CS_DATETIME_TYPE: case CS_DATETIME4_TYPE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Room for the longest such text: 38 digits, a sign and a point; a float's
+// shortest exact form; "Dec 31 9999 11:59:59:997PM".
+constexpr CS_INT OutTextRoom = 64;
+
 // The integer types whose bound value the Out copy writes without a conversion.
 bool IntegerColumn(CS_INT DataType) {
     return DataType == CS_INT_TYPE || DataType == CS_SMALLINT_TYPE || DataType == CS_TINYINT_TYPE;
@@ -403,6 +419,7 @@ void TCTLibBaseBulk::BindColumns(CS_BLKDESC* Desc, TBulkDirection Dir, TCSRecord
     // New buffers, perhaps new columns: the conversion formats are made again.
     FColumnFormats.clear();
     if (Dir == bdIn) FInBinds.assign(static_cast<std::size_t>(Records.Count()), TInBind{});
+    FOutAsText.assign(static_cast<std::size_t>(Records.Count()), false);
     std::size_t Widest = MinConvBuffer;
     for (int N = 1; N <= Records.Count(); ++N) {
         TCSRecordData* Rec = Records.Items(N - 1);
@@ -420,6 +437,13 @@ void TCTLibBaseBulk::BindColumns(CS_BLKDESC* Desc, TBulkDirection Dir, TCSRecord
             Length = std::max(Length, FMinBindLength[static_cast<std::size_t>(N - 1)]);
         if (Dir == bdOut) Length += 1;
         const bool TextCapable = Dir == bdIn && HasPlainText(Fmt.datatype, Fmt.precision, Fmt.scale);
+        const bool OutText = Dir == bdOut && WantsOutText() && TextOut(Fmt.datatype);
+        if (OutText) {
+            // The longest text of any value of the type, and its terminator.
+            Length = std::max(Length, OutTextRoom);
+            Fmt.datatype = CS_CHAR_TYPE;
+            FOutAsText[static_cast<std::size_t>(N - 1)] = true;
+        }
         Rec->AllocBindBuffer((TextCapable ? std::max(Length, PlainTextRoom) : Length) + 1);
         Fmt.maxlength = Length;
         Fmt.format = Fmt.datatype == CS_CHAR_TYPE ? CS_FMT_NULLTERM : CS_FMT_UNUSED;
@@ -470,10 +494,11 @@ const TCTLibBaseBulk::TColumnFormats& TCTLibBaseBulk::ColumnFormats(int I) {
 }
 
 bool TCTLibBaseBulk::ConvertColumn(CS_CONTEXT* Context, int I, const std::string& Value) {
-    const TColumnFormats& Formats = ColumnFormats(I);
     TCSRecordData* Rec = FRecordManager->Items(I);
-    const CS_INT Type = Formats.Column.datatype;
-    const bool Chars = Type == CS_CHAR_TYPE && Rec->BindBuffer();
+    const CS_INT Type = FColumnManager->Items(I)->DataType;
+    const bool OutText = FDirection == bdOut && static_cast<std::size_t>(I) < FOutAsText.size() &&
+                         FOutAsText[static_cast<std::size_t>(I)];
+    const bool Chars = (Type == CS_CHAR_TYPE || OutText) && Rec->BindBuffer();
     CS_INT Length = 0;
     CS_RETCODE R;
     if (FDirection == bdIn) {
@@ -491,6 +516,7 @@ bool TCTLibBaseBulk::ConvertColumn(CS_CONTEXT* Context, int I, const std::string
             return true;
         } else {
             if (static_cast<std::size_t>(I) < FInBinds.size()) BindAsText(I, false);
+            const TColumnFormats& Formats = ColumnFormats(I);
             CS_DATAFMT ColFmt = Formats.Column;
             CS_DATAFMT TextFmt = Formats.Text;
             TextFmt.maxlength = static_cast<CS_INT>(Value.size());
@@ -503,9 +529,10 @@ bool TCTLibBaseBulk::ConvertColumn(CS_CONTEXT* Context, int I, const std::string
         const CS_INT ValueLength = std::min(Rec->DataLength, Rec->BufferSize());
         if (Chars && ValueLength >= 0) {
             // A character value is its text up to its terminator; only one
-            // too long for the text buffer goes to the conversion, to fail there.
+            // too long for the text buffer goes to the conversion, to fail
+            // there. A number or date bound as text has room for any value.
             const std::size_t N = strnlen(Rec->BindBuffer(), static_cast<std::size_t>(ValueLength));
-            if (N < FConvBuffer.size()) {
+            if (N < FConvBuffer.size() || OutText) {
                 Rec->ValueText.assign(Rec->BindBuffer(), N);
                 return true;
             }
@@ -518,6 +545,7 @@ bool TCTLibBaseBulk::ConvertColumn(CS_CONTEXT* Context, int I, const std::string
             Rec->ValueText.assign(Digits, Text.ptr);
             return true;
         }
+        const TColumnFormats& Formats = ColumnFormats(I);
         CS_DATAFMT ColFmt = Formats.Column;
         CS_DATAFMT TextFmt = Formats.Text;
         ColFmt.maxlength = ValueLength;

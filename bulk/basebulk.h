@@ -138,6 +138,12 @@ protected:
     virtual void RowFetched() {}
     virtual void WriteRow() {}
     virtual bool PrepareRow() { return true; }
+    // Out: whether the copy wants only each value's text. Its number and
+    // date columns are then bound as character data, and the library writes
+    // their text (the text cs_convert would make of their own form) straight
+    // into the buffers; a copy that hands the bound values on, to another
+    // table, keeps them in their own form.
+    virtual bool WantsOutText() const { return false; }
 
     // ---- Shared steps ----
     // The connection for Database/DbName (nil while loading).
@@ -224,6 +230,9 @@ protected:
         bool AsText = false;
     };
     std::vector<TInBind> FInBinds;
+    // Out: the columns bound as character data though of another type
+    // (WantsOutText), by column.
+    std::vector<bool> FOutAsText;
     // Text of column I handed to the library as it is; false when the value
     // is not plain (nothing done then).
     bool PassText(int I, const std::string& Value);

@@ -44,6 +44,7 @@ public:
     rtl::TDateTime DateTimeOfColumn(int N, const std::string& Text);
 
 protected:
+    bool WantsOutText() const override { return true; }
     void RowFetched() override;
     void WriteRow() override;
     bool PrepareRow() override;
