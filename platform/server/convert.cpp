@@ -612,9 +612,53 @@ std::string ValueToText(const Value& V, DateStyle Style) {
 
 // ---- text to value ----------------------------------------------------------
 
+namespace {
+
+// The form every date and time of a copy Out is written in, read field by
+// field: "Mmm dd yyyy hh:mi:ss:mmmAM", the day and the hour padded with a
+// space. False when the text is not in that form or its value is not valid:
+// the general reading then decides, with its own error. What it reads is
+// what the general reading makes of the same text.
+bool ParseOutForm(std::string_view s, DateTime& Out) {
+    if (s.size() != 26 || s[3] != ' ' || s[6] != ' ' || s[11] != ' ' || s[14] != ':' || s[17] != ':' || s[20] != ':')
+        return false;
+    auto digit = [&](size_t i) { return IsDigit(s[i]) ? s[i] - '0' : -1; };
+    auto number = [&](size_t i, size_t n) {
+        int v = 0;
+        for (size_t k = 0; k < n; ++k) {
+            const int dg = digit(i + k);
+            if (dg < 0) return -1;
+            v = v * 10 + dg;
+        }
+        return v;
+    };
+    // " d" or "dd"
+    auto padded = [&](size_t i) { return s[i] == ' ' ? digit(i + 1) : number(i, 2); };
+    if (!IsAlpha(s[0]) || !IsAlpha(s[1]) || !IsAlpha(s[2])) return false;
+    const int m = MonthFromName(s.substr(0, 3));
+    const int d = padded(4), y = number(7, 4), h12 = padded(12), mi = number(15, 2), sec = number(18, 2),
+              ms = number(21, 3);
+    const char half = ToUpper(s[24]);
+    if (m == 0 || d < 0 || y < 0 || h12 < 1 || h12 > 12 || mi < 0 || mi > 59 || sec < 0 || sec > 59 || ms < 0 ||
+        (half != 'A' && half != 'P') || ToUpper(s[25]) != 'M' || !ValidDate(y, m, d))
+        return false;
+    const int h = h12 % 12 + (half == 'P' ? 12 : 0);
+    const int64_t t = (static_cast<int64_t>(h) * 3600 + mi * 60 + sec) * 300 + (static_cast<int64_t>(ms) * 600 + 1000) / 2000;
+    const bool carry = t >= TicksPerDay;
+    const int64_t days =
+        DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - kDays1900 + (carry ? 1 : 0);
+    if (days < kMinDays || days > kMaxDays) return false;
+    Out.Days = static_cast<int32_t>(days);
+    Out.Ticks = static_cast<int32_t>(carry ? t - TicksPerDay : t);
+    return true;
+}
+
+} // namespace
+
 ConvError ParseDateTime(std::string_view Text, DateTime& Out) {
     Cursor c{Trim(Text)};
     if (c.s.empty()) return ConvError::Syntax;
+    if (ParseOutForm(c.s, Out)) return ConvError::None;
     int y = 1900, m = 1, d = 1;
     bool haveDate = false;
     if (IsAlpha(c.Peek())) {

@@ -269,3 +269,33 @@ TEST(Convert, ParsersAcceptAndRefuseExactly) {
         if (e == ConvError::None) EXPECT_EQ(v.IsNull ? std::string("NULL") : ValueToText(v), c.expect);
     }
 }
+
+// A copy In reads dates in the form a copy Out writes them by a shorter way:
+// each text reads as the same text does with one more space before its time
+// (which the general reading alone takes), value or error alike.
+TEST(Convert, DatesInTheOutFormReadAsByTheGeneralReading) {
+    const char* const Texts[] = {
+        "Jan  1 2015 12:00:00:000AM", "Jan  1 2015 12:00:00:000PM", "Dec 31 2015 11:59:59:999PM",
+        "Feb 29 2016  1:02:03:004AM", "jun 06 2079 09:30:15:996pm", "JAN  1 1753 12:00:00:001AM",
+        "Dec 31 9999 11:59:59:997PM", "Dec 31 9999 11:59:59:999PM", "Dec 31 1752 11:59:59:999PM",
+        "Feb 29 2015  1:02:03:004AM", "Jan  0 2015 12:00:00:000AM", "Jan  1 2015  0:00:00:000AM",
+        "Jan  1 2015 13:00:00:000PM", "Jan  1 2015 12:60:00:000AM", "Jan  1 2015 12:00:60:000AM",
+        "Jan  1 0000 12:00:00:000AM", "Jux  1 2015 12:00:00:000AM", "Jan  1 2015 12:00:00:000XM",
+        "Jan 1  2015 12:00:00:000AM", "Jan  1 2015 12:00:00.500AM", "Jan  1 2015 12:00:00:0a0AM",
+    };
+    for (const char* Text : Texts) {
+        SCOPED_TRACE(Text);
+        std::string General = Text;
+        General.insert(12, " ");
+        DateTime Short{-1, -1}, Long{-1, -1};
+        const ConvError E = ParseDateTime(Text, Short);
+        EXPECT_EQ(E, ParseDateTime(General, Long));
+        if (E == ConvError::None) {
+            EXPECT_EQ(Short.Days, Long.Days);
+            EXPECT_EQ(Short.Ticks, Long.Ticks);
+        }
+    }
+    DateTime V;
+    ASSERT_EQ(ParseDateTime("Dec 31 2015 11:59:59:999PM", V), ConvError::None);
+    EXPECT_EQ(DateTimeToText(V, DateStyle::Full), "Jan  1 2016 12:00:00:000AM");
+}
