@@ -1,5 +1,7 @@
 // server/bulk.cpp — bulk copy: In through one prepared insert and one
 // transaction per batch, Out through one statement read row by row.
+#include <array>
+
 #include "server/catalog.h"
 #include "server/session_impl.h"
 
@@ -48,6 +50,7 @@ public:
         if (int rc = sqlite3_prepare_v3(S.Db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &St, nullptr); rc != SQLITE_OK)
             S.RaiseStep(rc, 1);
         S.BulkSt = St;
+        Keys.resize(T.Cols.size());
     }
 
     const std::vector<Column>& Columns() const override { return T.Cols; }
@@ -103,7 +106,7 @@ public:
                 }
                 // a numeric identity is kept as the row's integer id (its precision held by the table's check)
                 const bool id = static_cast<int>(k) == T.IdentityCol && t.S() == Store::Dec;
-                BindValue(St, static_cast<int>(k) + 1, *v, id ? TypeOf(DataType::BigInt) : t);
+                BindValue(St, static_cast<int>(k) + 1, *v, id ? TypeOf(DataType::BigInt) : t, false, Keys[k].data());
             }
             int rc = sqlite3_step(St);
             sqlite3_reset(St);
@@ -204,6 +207,8 @@ private:
     TableInfo T;
     bool In;
     sqlite3_stmt* St = nullptr;
+    // In: each column's numeric key of the row being inserted, bound without a copy.
+    std::vector<std::array<unsigned char, MaxNumericKey>> Keys;
     bool InTx = false;
     bool Failed = false;
     bool AtEnd = false;

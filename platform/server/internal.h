@@ -130,8 +130,11 @@ struct TypeDecl {
 
 // Encodes a value for a column of type T into a statement parameter;
 // converts when the value has another type. Throws SqlError on a failed
-// conversion, and on a value SQLite does not take (CheckBind).
-void BindValue(sqlite3_stmt* St, int Index, const Value& V, const SType& T, bool Transient = false);
+// conversion, and on a value SQLite does not take (CheckBind). KeyRoom
+// (MaxNumericKey bytes, kept by the caller until the statement is stepped)
+// holds a numeric's key, which SQLite then need not copy.
+void BindValue(sqlite3_stmt* St, int Index, const Value& V, const SType& T, bool Transient = false,
+               unsigned char* KeyRoom = nullptr);
 // The result of a sqlite3_bind_*: a value SQLite does not take (longer than
 // it allows, no memory for it) fails the statement with the storage's
 // message; it never goes in as the NULL left in its place.

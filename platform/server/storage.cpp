@@ -125,7 +125,8 @@ DateTime TicksToDateTime(int64_t Ticks) {
 
 namespace {
 
-void BindConverted(sqlite3_stmt* St, int Index, const Value& V, const SType& T, sqlite3_destructor_type Keep) {
+void BindConverted(sqlite3_stmt* St, int Index, const Value& V, const SType& T, sqlite3_destructor_type Keep,
+                   unsigned char* KeyRoom = nullptr) {
     switch (T.S()) {
     case Store::Int: CheckBind(St, sqlite3_bind_int64(St, Index, V.Int)); return;
     case Store::Real: CheckBind(St, sqlite3_bind_double(St, Index, V.Float)); return;
@@ -137,9 +138,11 @@ void BindConverted(sqlite3_stmt* St, int Index, const Value& V, const SType& T, 
         return;
     case Store::Scaled: CheckBind(St, sqlite3_bind_int64(St, Index, V.Int)); return;
     case Store::Dec: {
-        unsigned char key[MaxNumericKey];
+        // Copied by SQLite (an allocation each time) unless the caller keeps it.
+        unsigned char local[MaxNumericKey];
+        unsigned char* key = KeyRoom ? KeyRoom : local;
         int n = NumericKey(V.Num.Unscaled, V.Num.Scale, key);
-        CheckBind(St, sqlite3_bind_blob(St, Index, key, n, SQLITE_TRANSIENT));
+        CheckBind(St, sqlite3_bind_blob(St, Index, key, n, KeyRoom ? SQLITE_STATIC : SQLITE_TRANSIENT));
         return;
     }
     case Store::Ticks:
@@ -166,14 +169,14 @@ bool SameStorage(const Value& V, const SType& T) {
 
 } // namespace
 
-void BindValue(sqlite3_stmt* St, int Index, const Value& V, const SType& T, bool Transient) {
+void BindValue(sqlite3_stmt* St, int Index, const Value& V, const SType& T, bool Transient, unsigned char* KeyRoom) {
     sqlite3_destructor_type keep = Transient ? SQLITE_TRANSIENT : SQLITE_STATIC;
     if (V.IsNull) {
         CheckBind(St, sqlite3_bind_null(St, Index));
         return;
     }
     if (SameStorage(V, T)) {
-        BindConverted(St, Index, V, T, keep);
+        BindConverted(St, Index, V, T, keep, KeyRoom);
         return;
     }
     if (T.S() == Store::Null) {
@@ -216,7 +219,7 @@ void BindValue(sqlite3_stmt* St, int Index, const Value& V, const SType& T, bool
                   sqlite3_bind_blob(St, Index, c.Bytes.data(), static_cast<int>(c.Bytes.size()), SQLITE_TRANSIENT));
         return;
     }
-    BindConverted(St, Index, c, T, SQLITE_TRANSIENT);
+    BindConverted(St, Index, c, T, SQLITE_TRANSIENT, KeyRoom);
 }
 
 void ReadValue(sqlite3_stmt* St, int Col, const SType& T, Value& V) {
