@@ -268,11 +268,24 @@ def pick_object(database, name):
     time.sleep(1.5)
     x, y, w, h, _ = wait_for(lambda: (lambda l: l[0] if l else None)(controls("Open Object", "Tarnix.SysListView32")))
     top = y - h // 2
+
+    def chosen():
+        edits = controls("Open Object", "Tarnix.EDIT")
+        return edits[0][4] if edits else None
+
     for row in range(8):
         # Report view: a header, then one row of about 16 pixels per object.
+        # The name box follows the click when the dialog gets to it: what it
+        # showed before may still be the last row's name, so the row clicked
+        # is the one whose name appears after the click (or the name stays
+        # when the row was chosen already, or is no row).
+        before = chosen()
         click_xy(f"{x - w // 2 + 40} {top + 24 + 8 + row * 16}")
-        edits = controls("Open Object", "Tarnix.EDIT")
-        if edits and edits[0][4] == name:
+        try:
+            now = wait_for(lambda: (lambda t: t if t and t != before else None)(chosen()), 5, 0.1)
+        except AssertionError:
+            now = chosen()
+        if now == name:
             break
     else:
         subprocess.run(["import", "-window", "root", os.path.join(SHOTS, "play_open_object.png")], check=False)
