@@ -266,7 +266,9 @@ TEST(Convert, ParsersAcceptAndRefuseExactly) {
         Value v;
         ConvError e = TextToValue(c.text, c.type, v);
         EXPECT_EQ(e, c.error) << ConvErrorText(e);
-        if (e == ConvError::None) EXPECT_EQ(v.IsNull ? std::string("NULL") : ValueToText(v), c.expect);
+        if (e == ConvError::None) {
+            EXPECT_EQ(v.IsNull ? std::string("NULL") : ValueToText(v), c.expect);
+        }
     }
 }
 
