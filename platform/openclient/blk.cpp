@@ -3,6 +3,7 @@
 #include <cstring>
 #include "openclient/handles.h"
 #include "openclient/messages.h"
+#include "openclient/thread_scratch.h"
 #include "openclient/values.h"
 
 using namespace oc;
@@ -91,7 +92,8 @@ bool ReadColumn(CS_BLKDESC* Desc, size_t I, srv::Value& Out, std::string& Error)
         E = srv::TextToValue(std::string_view(static_cast<const char*>(B.Buffer), static_cast<size_t>(Len)),
                              srv::TypeSpec{C.Type, C.MaxLength, C.Precision, C.Scale}, Out);
     } else {
-        thread_local srv::Value In;
+        static ThreadScratch<srv::Value> InScratch;
+        srv::Value& In = InScratch.Get();
         srv::Value& Src = SameKind(ServerType(T), C.Type) ? Out : In;
         E = Unpack(T, B.Buffer, Len, Src);
         if (E == srv::ConvError::None) {

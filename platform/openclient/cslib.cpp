@@ -5,6 +5,7 @@
 #include <vector>
 #include "openclient/handles.h"
 #include "openclient/messages.h"
+#include "openclient/thread_scratch.h"
 #include "openclient/values.h"
 
 using namespace oc;
@@ -223,7 +224,8 @@ CS_RETCODE cs_convert(CS_CONTEXT* Context, CS_DATAFMT* SrcFmt, const CS_VOID* Sr
         CsLibMessage(Context, "cs_convert", CS_SV_API_FAIL, MsgBadArgument, "A format or the destination is missing.");
         return CS_FAIL;
     }
-    thread_local srv::Value Value;
+    static ThreadScratch<srv::Value> ValueScratch;
+    srv::Value& Value = ValueScratch.Get();
     if (!SrcData) {
         Value.SetNull(ServerType(SrcFmt->datatype));
     } else {
@@ -257,7 +259,8 @@ CS_RETCODE cs_convert(CS_CONTEXT* Context, CS_DATAFMT* SrcFmt, const CS_VOID* Sr
     }
     // Converted into scratch first: a conversion that fails leaves the
     // destination as it was.
-    thread_local std::vector<char> Scratch;
+    static ThreadScratch<std::vector<char>> ScratchOfThread;
+    std::vector<char>& Scratch = ScratchOfThread.Get();
     if (Scratch.size() < Room) Scratch.resize(Room);
     if (FixedDest) std::memset(Scratch.data(), 0, Room);
     CS_SMALLINT Indicator = 0;

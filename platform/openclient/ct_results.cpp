@@ -4,6 +4,7 @@
 #include <cstring>
 #include "openclient/handles.h"
 #include "openclient/messages.h"
+#include "openclient/thread_scratch.h"
 #include "openclient/values.h"
 
 using namespace oc;
@@ -590,7 +591,8 @@ CS_RETCODE ct_get_data(CS_COMMAND* Command, CS_INT Item, CS_VOID* Buffer, CS_INT
     if (V.IsNull) return Done;
     // Character and binary values come as they are, others in their Open
     // Client form (CS_INT, CS_DATETIME, ...).
-    thread_local std::string Native;
+    static ThreadScratch<std::string> NativeScratch;
+    std::string& Native = NativeScratch.Get();
     const std::string* Data = &V.Bytes;
     if (!srv::IsByteType(V.Type)) {
         CS_DATAFMT F;

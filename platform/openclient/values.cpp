@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include "openclient/ctpublic.h"
+#include "openclient/thread_scratch.h"
 
 namespace oc {
 
@@ -14,8 +15,8 @@ namespace {
 
 std::string& Scratch()
 {
-    thread_local std::string S;
-    return S;
+    static ThreadScratch<std::string> S;
+    return S.Get();
 }
 
 // Writes character or binary bytes with the format's rules.
@@ -341,7 +342,8 @@ srv::ConvError Pack(const srv::Value& V, const CS_DATAFMT& F, CS_VOID* Buffer, C
     if (IsBinaryFormat(T)) {
         if (srv::IsByteType(V.Type) && srv::IsBinaryType(V.Type))
             return PackBytes(V.Bytes.data(), V.Bytes.size(), F, true, Buffer, OutLen, Indicator);
-        thread_local srv::Value Tmp;
+        static ThreadScratch<srv::Value> TmpScratch;
+        srv::Value& Tmp = TmpScratch.Get();
         const ConvError E = srv::ConvertValue(V, srv::TypeSpec{DataType::VarBinary, 0, 0, 0}, Tmp);
         if (E != ConvError::None) return E;
         return PackBytes(Tmp.Bytes.data(), Tmp.Bytes.size(), F, true, Buffer, OutLen, Indicator);
@@ -426,7 +428,8 @@ srv::ConvError Pack(const srv::Value& V, const CS_DATAFMT& F, CS_VOID* Buffer, C
             Spec.Scale > Spec.Precision)
             return ConvError::Precision;
     }
-    thread_local srv::Value Tmp;
+    static ThreadScratch<srv::Value> TmpScratch;
+    srv::Value& Tmp = TmpScratch.Get();
     const ConvError E = srv::ConvertValue(V, Spec, Tmp);
     if (E != ConvError::None) return E;
     if (Tmp.IsNull) {

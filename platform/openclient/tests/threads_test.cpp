@@ -3,6 +3,7 @@
 // disconnects, over and over. The context's connection list used to be
 // changed and walked without a lock, which crashed most runs.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -185,6 +186,62 @@ TEST(Threads, SeveralThreadsShareOneConnection)
     // The connection works on.
     ct_cancel(nullptr, Cl.Cmd, CS_CANCEL_ALL);
     EXPECT_EQ(Cl.Rows("select count(*) from t"), (std::vector<std::vector<std::string>>{{"3"}}));
+}
+
+// Threads that convert and end, round after round. The conversions keep
+// scratch values of each thread's own from call to call; ending a thread
+// used to free them from memory already freed, which corrupted the heap of
+// the Windows build (a crash in a later free, or a lock found broken).
+TEST(Threads, ThreadsThatConvertAndEndLeaveTheHeapSound)
+{
+    constexpr int ThreadCount = 16, Rounds = 20;
+    CS_CONTEXT* Ctx = nullptr;
+    ASSERT_EQ(cs_ctx_alloc(CS_VERSION_110, &Ctx), CS_SUCCEED);
+    auto Fmt = [](CS_INT Type, CS_INT MaxLength, CS_INT Precision = 0, CS_INT Scale = 0) {
+        CS_DATAFMT F;
+        std::memset(&F, 0, sizeof(F));
+        F.datatype = Type;
+        F.maxlength = MaxLength;
+        F.format = Type == CS_CHAR_TYPE ? CS_FMT_NULLTERM : CS_FMT_UNUSED;
+        F.precision = Precision;
+        F.scale = Scale;
+        return F;
+    };
+    // Text -> numeric -> text, and a long hex text to binary.
+    auto Convert = [&](int T, int I) -> std::string {
+        const std::string Number = std::to_string(T * 1000 + I) + ".25";
+        CS_DATAFMT Text = Fmt(CS_CHAR_TYPE, static_cast<CS_INT>(Number.size()));
+        CS_DATAFMT Num = Fmt(CS_NUMERIC_TYPE, sizeof(CS_NUMERIC), 12, 2);
+        CS_NUMERIC N{};
+        CS_DATAFMT Out = Fmt(CS_CHAR_TYPE, 300);
+        char Buf[300] = {};
+        if (cs_convert(Ctx, &Text, const_cast<char*>(Number.data()), &Num, &N, nullptr) != CS_SUCCEED ||
+            cs_convert(Ctx, &Num, &N, &Out, Buf, nullptr) != CS_SUCCEED)
+            return "numeric";
+        if (Buf != Number) return "numeric " + Number + " came back as " + Buf;
+        const std::string Hex(200, "0123456789abcdef"[T % 16]);
+        CS_DATAFMT HexText = Fmt(CS_CHAR_TYPE, static_cast<CS_INT>(Hex.size()));
+        CS_DATAFMT Bin = Fmt(CS_BINARY_TYPE, 200);
+        unsigned char Bytes[200] = {};
+        CS_INT BinLen = 0;
+        if (cs_convert(Ctx, &HexText, const_cast<char*>(Hex.data()), &Bin, Bytes, &BinLen) != CS_SUCCEED)
+            return "binary";
+        if (BinLen != 100 || std::count(Bytes, Bytes + 100, (T % 16) * 0x11) != 100)
+            return "binary of " + std::to_string(BinLen) + " bytes";
+        return "";
+    };
+    for (int R = 0; R < Rounds; ++R) {
+        std::vector<std::string> Errors(ThreadCount);
+        std::vector<std::thread> Threads;
+        for (int T = 0; T < ThreadCount; ++T)
+            Threads.emplace_back([&, T] {
+                for (int I = 0; I < 20 && Errors[T].empty(); ++I) Errors[T] = Convert(T, I);
+            });
+        for (std::thread& T : Threads) T.join();
+        for (int T = 0; T < ThreadCount; ++T) ASSERT_EQ(Errors[T], "") << "round " << R << ", thread " << T;
+    }
+    EXPECT_EQ(Convert(1, 2), "");
+    EXPECT_EQ(cs_ctx_drop(Ctx), CS_SUCCEED);
 }
 
 } // namespace
