@@ -418,6 +418,7 @@ void TCTLibBaseBulk::OpenBulk(CS_BLKDESC*& Desc, CS_CONNECTION*& Connection, CS_
 void TCTLibBaseBulk::BindColumns(CS_BLKDESC* Desc, TBulkDirection Dir, TCSRecordDataManager& Records) {
     // New buffers, perhaps new columns: the conversion formats are made again.
     FColumnFormats.clear();
+    FOutColumns.clear();
     if (Dir == bdIn) FInBinds.assign(static_cast<std::size_t>(Records.Count()), TInBind{});
     FOutAsText.assign(static_cast<std::size_t>(Records.Count()), false);
     std::size_t Widest = MinConvBuffer;
@@ -493,78 +494,97 @@ const TCTLibBaseBulk::TColumnFormats& TCTLibBaseBulk::ColumnFormats(int I) {
     return F;
 }
 
-bool TCTLibBaseBulk::ConvertColumn(CS_CONTEXT* Context, int I, const std::string& Value) {
+bool TCTLibBaseBulk::ConvertColumn(CS_CONTEXT* Context, int I, std::string_view Value, bool MayHoldNul) {
     TCSRecordData* Rec = FRecordManager->Items(I);
-    const CS_INT Type = FColumnManager->Items(I)->DataType;
-    const bool OutText = FDirection == bdOut && static_cast<std::size_t>(I) < FOutAsText.size() &&
-                         FOutAsText[static_cast<std::size_t>(I)];
-    const bool Chars = (Type == CS_CHAR_TYPE || OutText) && Rec->BindBuffer();
-    CS_INT Length = 0;
-    CS_RETCODE R;
-    if (FDirection == bdIn) {
-        // The whole value or a failure: the column's buffer is the limit. A
-        // NUL byte (a file in another encoding) would end the text there.
-        if (Value.find('\0') != std::string::npos) {
-            R = CS_FAIL;
-        } else if (Chars && Rec->BufferSize() > 0 && Value.size() <= static_cast<std::size_t>(Rec->BufferSize())) {
-            // Text into a character column is the text itself: what the
-            // conversion would copy, without passing through it.
-            if (!Value.empty()) std::memcpy(Rec->BindBuffer(), Value.data(), Value.size());
-            Rec->DataLength = static_cast<CS_INT>(Value.size());
-            return true;
-        } else if (PassText(I, Value)) {
-            return true;
-        } else {
-            if (static_cast<std::size_t>(I) < FInBinds.size()) BindAsText(I, false);
-            const TColumnFormats& Formats = ColumnFormats(I);
-            CS_DATAFMT ColFmt = Formats.Column;
-            CS_DATAFMT TextFmt = Formats.Text;
-            TextFmt.maxlength = static_cast<CS_INT>(Value.size());
-            ColFmt.format = CS_FMT_UNUSED;
-            R = cs_convert(Context, &TextFmt, const_cast<char*>(Value.c_str()), &ColFmt, Rec->BindBuffer(), &Length);
-        }
-        if (R == CS_SUCCEED) Rec->DataLength = std::min(Length, Rec->BufferSize());
-    } else {
-        // The value of this row, as long as the fetch said.
-        const CS_INT ValueLength = std::min(Rec->DataLength, Rec->BufferSize());
-        if (Chars && ValueLength >= 0) {
-            // A character value is its text up to its terminator; only one
-            // too long for the text buffer goes to the conversion, to fail
-            // there. A number or date bound as text has room for any value.
-            const std::size_t N = strnlen(Rec->BindBuffer(), static_cast<std::size_t>(ValueLength));
-            if (N < FConvBuffer.size() || OutText) {
-                Rec->ValueText.assign(Rec->BindBuffer(), N);
-                return true;
-            }
-        }
-        if (IntegerColumn(Type) && Rec->BindBuffer()) {
-            // An integer's text is its decimal digits, as the conversion writes them.
-            char Digits[24];
-            const std::to_chars_result Text =
-                std::to_chars(Digits, Digits + sizeof(Digits), IntegerValue(Type, Rec->BindBuffer()));
-            Rec->ValueText.assign(Digits, Text.ptr);
-            return true;
-        }
-        const TColumnFormats& Formats = ColumnFormats(I);
-        CS_DATAFMT ColFmt = Formats.Column;
-        CS_DATAFMT TextFmt = Formats.Text;
-        ColFmt.maxlength = ValueLength;
-        if (Type == CS_CHAR_TYPE) ColFmt.format = CS_FMT_NULLTERM;
-        TextFmt.maxlength = static_cast<CS_INT>(std::min<std::size_t>(FConvBuffer.size(), INT32_MAX));
-        R = cs_convert(Context, &ColFmt, Rec->BindBuffer(), &TextFmt, FConvBuffer.data(), &Length);
-        if (R == CS_SUCCEED) {
-            // The text ends at its terminator, which the conversion counts.
-            const std::size_t Written =
-                Length > 0 ? std::min(static_cast<std::size_t>(Length), FConvBuffer.size()) : FConvBuffer.size();
-            Rec->ValueText.assign(FConvBuffer.data(), strnlen(FConvBuffer.data(), Written));
-        }
+    // The whole value or a failure: the column's buffer is the limit. A NUL
+    // byte (a file in another encoding) would end the text there.
+    if (MayHoldNul && std::memchr(Value.data(), '\0', Value.size())) {
+        ReportConvertError(I, Value, *FColumnManager->Items(I));
+        return false;
     }
-    if (R == CS_SUCCEED) return true;
+    const std::size_t N = static_cast<std::size_t>(I);
+    if (FColumnManager->Items(I)->DataType == CS_CHAR_TYPE && Rec->BindBuffer() && Rec->BufferSize() > 0 &&
+        Value.size() <= static_cast<std::size_t>(Rec->BufferSize())) {
+        // Text into a character column is the text itself: what the
+        // conversion would copy, without passing through it.
+        if (!Value.empty()) std::memcpy(Rec->BindBuffer(), Value.data(), Value.size());
+        Rec->DataLength = static_cast<CS_INT>(Value.size());
+        return true;
+    }
+    if (PassText(I, Value)) return true;
+    if (N < FInBinds.size()) BindAsText(I, false);
+    const TColumnFormats& Formats = ColumnFormats(I);
+    CS_DATAFMT ColFmt = Formats.Column;
+    CS_DATAFMT TextFmt = Formats.Text;
+    TextFmt.maxlength = static_cast<CS_INT>(Value.size());
+    ColFmt.format = CS_FMT_UNUSED;
+    FConvValue.assign(Value);
+    CS_INT Length = 0;
+    if (cs_convert(Context, &TextFmt, FConvValue.data(), &ColFmt, Rec->BindBuffer(), &Length) == CS_SUCCEED) {
+        Rec->DataLength = std::min(Length, Rec->BufferSize());
+        return true;
+    }
     ReportConvertError(I, Value, *FColumnManager->Items(I));
     return false;
 }
 
-bool TCTLibBaseBulk::PassText(int I, const std::string& Value) {
+bool TCTLibBaseBulk::ColumnText(CS_CONTEXT* Context, int I, std::string_view& Text) {
+    const std::size_t N = static_cast<std::size_t>(I);
+    if (FOutColumns.size() != static_cast<std::size_t>(FRecordManager->Count())) {
+        FOutColumns.assign(static_cast<std::size_t>(FRecordManager->Count()), TOutColumn{});
+        for (int J = 0; J < FRecordManager->Count(); ++J) {
+            const CS_INT Type = FColumnManager->Items(J)->DataType;
+            const bool OutText = static_cast<std::size_t>(J) < FOutAsText.size() && FOutAsText[static_cast<std::size_t>(J)];
+            TOutColumn& C = FOutColumns[static_cast<std::size_t>(J)];
+            C.OutText = OutText;
+            if (!FRecordManager->Items(J)->BindBuffer()) C.Kind = okConvert;
+            else if (Type == CS_CHAR_TYPE || OutText) C.Kind = okText;
+            else if (IntegerColumn(Type)) C.Kind = okInteger;
+        }
+    }
+    TCSRecordData* Rec = FRecordManager->Items(I);
+    TOutColumn& C = FOutColumns[N];
+    // The value of this row, as long as the fetch said.
+    const CS_INT ValueLength = std::min(Rec->DataLength, Rec->BufferSize());
+    if (C.Kind == okText && ValueLength >= 0) {
+        // A character value is its text up to its terminator; only one too
+        // long for the text buffer goes to the conversion, to fail there. A
+        // number or date bound as text has room for any value.
+        const std::size_t Length = strnlen(Rec->BindBuffer(), static_cast<std::size_t>(ValueLength));
+        if (Length < FConvBuffer.size() || C.OutText) {
+            Text = std::string_view(Rec->BindBuffer(), Length);
+            return true;
+        }
+    }
+    if (C.Kind == okInteger) {
+        // An integer's text is its decimal digits, as the conversion writes them.
+        const CS_INT Type = FColumnManager->Items(I)->DataType;
+        const std::to_chars_result Digits =
+            std::to_chars(C.Digits, C.Digits + sizeof(C.Digits), IntegerValue(Type, Rec->BindBuffer()));
+        Text = std::string_view(C.Digits, static_cast<std::size_t>(Digits.ptr - C.Digits));
+        return true;
+    }
+    const CS_INT Type = FColumnManager->Items(I)->DataType;
+    const TColumnFormats& Formats = ColumnFormats(I);
+    CS_DATAFMT ColFmt = Formats.Column;
+    CS_DATAFMT TextFmt = Formats.Text;
+    ColFmt.maxlength = ValueLength;
+    if (Type == CS_CHAR_TYPE) ColFmt.format = CS_FMT_NULLTERM;
+    TextFmt.maxlength = static_cast<CS_INT>(std::min<std::size_t>(FConvBuffer.size(), INT32_MAX));
+    CS_INT Length = 0;
+    if (cs_convert(Context, &ColFmt, Rec->BindBuffer(), &TextFmt, FConvBuffer.data(), &Length) != CS_SUCCEED) {
+        ReportConvertError(I, std::string_view(), *FColumnManager->Items(I));
+        return false;
+    }
+    // The text ends at its terminator, which the conversion counts.
+    const std::size_t Written =
+        Length > 0 ? std::min(static_cast<std::size_t>(Length), FConvBuffer.size()) : FConvBuffer.size();
+    Rec->ValueText.assign(FConvBuffer.data(), strnlen(FConvBuffer.data(), Written));
+    Text = Rec->ValueText;
+    return true;
+}
+
+bool TCTLibBaseBulk::PassText(int I, std::string_view Value) {
     const std::size_t N = static_cast<std::size_t>(I);
     if (N >= FInBinds.size() || !FInBinds[N].TextCapable || !FSourceDesc) return false;
     TCSRecordData* Rec = FRecordManager->Items(I);
@@ -592,9 +612,9 @@ void TCTLibBaseBulk::BindAsText(int I, bool Text) {
     B.AsText = Text;
 }
 
-void TCTLibBaseBulk::ReportConvertError(int I, const std::string& Value, const TCSColumnData& Col) {
+void TCTLibBaseBulk::ReportConvertError(int I, std::string_view Value, const TCSColumnData& Col) {
     // A long value is quoted by its beginning: the entry names the row, not the value.
-    const std::string Msg = "Error converting \"" + Value.substr(0, MaxQuotedValue) + "\", column \"" + Col.Name +
+    const std::string Msg = "Error converting \"" + std::string(Value.substr(0, MaxQuotedValue)) + "\", column \"" + Col.Name +
                             "\", to type \"" + SybTypeName(Col.DataType);
     if (OnConvertError)
         OnConvertError(this, FBatchCount, I, FRowsSent, "", "Record " + rtl::IntToStr(FRowNumber) + " - " + Msg);
@@ -651,6 +671,7 @@ void TCTLibBaseBulk::CloseBulk(CS_BLKDESC*& Desc, CS_CONNECTION*& Connection, TC
     Records.Clear();
     Columns.Clear();
     FColumnFormats.clear();
+    FOutColumns.clear();
     DropBulk(Desc);
     Connection = nullptr;
 }
@@ -716,15 +737,10 @@ void TCTLibBaseBulk::SendRow(CS_BLKDESC* Desc, bool ApplyWindow) {
     if (AfterRow) AfterRow(this);
 }
 
-void TCTLibBaseBulk::NameRefusedRow(const std::function<void()>& Step) {
-    try {
-        Step();
-    } catch (...) {
-        // The server rolled the open batch back.
-        FRowsInBatch = 0;
-        ReportCopyError(1, FRowNumber, "", false);
-        throw;
-    }
+void TCTLibBaseBulk::RefusedRow() {
+    // The server rolled the open batch back.
+    FRowsInBatch = 0;
+    ReportCopyError(1, FRowNumber, "", false);
 }
 
 // ---- Out loop -------------------------------------------------------------------------

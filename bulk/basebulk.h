@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ctlibtypes.h"
@@ -154,19 +155,34 @@ protected:
     void OpenBulk(CS_BLKDESC*& Desc, CS_CONNECTION*& Connection, CS_CONTEXT*& Context, int ExpectedColumns,
                   TBulkDirection Dir, TCSRecordDataManager& Records, TCSColumnDataManager& Columns,
                   const std::string& Table, TCTLibDatabase* Db);
-    // Converts column I (from 0) between text and its bound buffer: In
-    // converts Value, Out the fetched value into the record's value text.
-    bool ConvertColumn(CS_CONTEXT* Context, int I, const std::string& Value);
+    // In: converts Value, the text of column I (from 0), into its bound
+    // buffer. MayHoldNul: Value may hold a NUL byte (which fails it); a
+    // caller that has looked at the whole line says when none can.
+    bool ConvertColumn(CS_CONTEXT* Context, int I, std::string_view Value, bool MayHoldNul = true);
+    // Out: Text := the text of column I's fetched value, where it lies: the
+    // bound buffer for a value bound as text, else a buffer of the column's
+    // or the record's value text, valid until the next row. False when the
+    // value did not convert (reported).
+    bool ColumnText(CS_CONTEXT* Context, int I, std::string_view& Text);
     // A value of column I (from 0) that did not convert: OnConvertError and
     // the error entry of the row being handled (raises with RaiseException).
-    void ReportConvertError(int I, const std::string& Value, const TCSColumnData& Col);
+    void ReportConvertError(int I, std::string_view Value, const TCSColumnData& Col);
     // Sends the bound row; ApplyWindow: the FirstRow/LastRow window applies.
     void SendRow(CS_BLKDESC* Desc, bool ApplyWindow);
     // Runs Step, which may end the run with the server's refusal of the row
     // being sent (or of the batch it closes): the refused rows are not
     // counted, and the error file and OnCopyError name the row before the
     // refusal passes on.
-    void NameRefusedRow(const std::function<void()>& Step);
+    template <class TStep> void NameRefusedRow(const TStep& Step) {
+        try {
+            Step();
+        } catch (...) {
+            RefusedRow();
+            throw;
+        }
+    }
+    // What NameRefusedRow does with a refusal before it passes on.
+    void RefusedRow();
     void CopyOut();
     void CheckMessages();
     void ReportCopyError(int Kind, int Record, const std::string& Message, bool Raise);
@@ -233,9 +249,19 @@ protected:
     // Out: the columns bound as character data though of another type
     // (WantsOutText), by column.
     std::vector<bool> FOutAsText;
+    // Out: how ColumnText finds each column's text, made at the first row.
+    enum TOutKind : unsigned char { okText, okInteger, okConvert };
+    struct TOutColumn {
+        TOutKind Kind = okConvert;
+        bool OutText = false;   // bound as text though of another type
+        char Digits[22] = {};   // an integer's text
+    };
+    std::vector<TOutColumn> FOutColumns;
     // Text of column I handed to the library as it is; false when the value
     // is not plain (nothing done then).
-    bool PassText(int I, const std::string& Value);
+    bool PassText(int I, std::string_view Value);
+    // In: a value that goes through cs_convert, NUL-terminated.
+    std::string FConvValue;
     void BindAsText(int I, bool Text);
     rtl::TTextFile FErrFile;
     CS_CONNECTION* FTargetConnection = nullptr;

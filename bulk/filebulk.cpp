@@ -1,6 +1,8 @@
 // bulk/filebulk.cpp — the file bulk copy.
 #include "bulk/filebulk.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -27,6 +29,17 @@ bool SameFile(const std::string& A, const std::string& B) {
     return !EcA && !EcB && PathA == PathB;
 }
 
+constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+
+std::uint64_t EveryByte(unsigned char Byte) { return Ones * Byte; }
+
+// Some byte of Word equals the byte that fills Pattern: the word of their
+// difference has a zero byte.
+bool HoldsByte(std::uint64_t Word, std::uint64_t Pattern) {
+    const std::uint64_t X = Word ^ Pattern;
+    return ((X - Ones) & ~X & (Ones << 7)) != 0;
+}
+
 } // namespace
 
 void TCTLibBulk::SetTerminators() {
@@ -44,6 +57,16 @@ void TCTLibBulk::SetTerminators() {
         FRowTerm = "\r\n";
         break;
     }
+}
+
+void TCTLibBulk::SetUnwritable() {
+    std::fill(std::begin(FUnwritable), std::end(FUnwritable), false);
+    FUnwritable[static_cast<unsigned char>('\r')] = FUnwritable[static_cast<unsigned char>('\n')] = true;
+    if (FFieldTerm.size() == 1) FUnwritable[static_cast<unsigned char>(FFieldTerm[0])] = true;
+    const unsigned char Third = FFieldTerm.size() == 1 ? static_cast<unsigned char>(FFieldTerm[0]) : '\r';
+    FUnwritableWords[0] = EveryByte('\r');
+    FUnwritableWords[1] = EveryByte('\n');
+    FUnwritableWords[2] = EveryByte(Third);
 }
 
 void TCTLibBulk::OpenDataFile() {
@@ -67,11 +90,13 @@ void TCTLibBulk::CloseDataFile() {
     FReader.Close();
     if (!FWriter.IsOpen()) {
         FLine.clear();
+        FLineUsed = 0;
         return;
     }
     std::exception_ptr Failure;
     KeepFirstFailure(Failure, [this] { FlushRows(); });
     FLine.clear();
+    FLineUsed = 0;
     KeepFirstFailure(Failure, [this] { FWriter.CloseFile(); });
     if (Failure) std::rethrow_exception(Failure);
 }
@@ -109,13 +134,15 @@ void TCTLibBulk::CopyData() {
         // Out empties its file only once the table is bound: a run that
         // cannot start leaves the file as it was.
         if (FDirection == bdOut) OpenDataFile();
-        FFields.assign(static_cast<std::size_t>(FRecordManager->Count()), std::string());
+        FFields.assign(static_cast<std::size_t>(FRecordManager->Count()), std::string_view());
+        FTexts.assign(static_cast<std::size_t>(FRecordManager->Count()), std::string_view());
         FRowNumber = 1;
         Started = true;
         // Copying before BeforeCopy, so that a Stop there ends the copy before its first row.
         FCopying = true;
         if (BeforeCopy) BeforeCopy(this);
         SetTerminators();
+        SetUnwritable();
         if (FDirection == bdIn) CopyIn();
         else CopyOut();
     } catch (...) {
@@ -132,24 +159,31 @@ void TCTLibBulk::CopyData() {
 
 bool TCTLibBulk::SplitFields(const std::string& Terminator, const std::string& Line) {
     const std::size_t Count = FFields.size();
+    const std::string_view Text(Line);
     std::size_t Index = 0;
     std::size_t From = 0;
     bool Mismatch = false;
     for (;;) {
-        const std::size_t P = Terminator.empty() ? std::string::npos : Line.find(Terminator, From);
+        std::size_t P = std::string::npos;
+        if (Terminator.size() == 1) {
+            const void* At = std::memchr(Text.data() + From, Terminator[0], Text.size() - From);
+            if (At) P = static_cast<std::size_t>(static_cast<const char*>(At) - Text.data());
+        } else if (!Terminator.empty()) {
+            P = Text.find(Terminator, From);
+        }
         if (P == std::string::npos) break;
         if (Index >= Count) {
             Mismatch = true;
             break;
         }
-        FFields[Index].assign(Line, From, P - From);
+        FFields[Index] = Text.substr(From, P - From);
         ++Index;
         From = P + Terminator.size();
     }
     if (!Mismatch) {
         ++Index;
         if (Index == Count) {
-            FFields[Index - 1].assign(Line, From, std::string::npos);
+            FFields[Index - 1] = Text.substr(From);
             return true;
         }
     }
@@ -162,7 +196,7 @@ bool TCTLibBulk::SplitFields(const std::string& Terminator, const std::string& L
 bool TCTLibBulk::PrepareRow() {
     for (int I = 0; I < FRecordManager->Count(); ++I) {
         TCSRecordData* Rec = FRecordManager->Items(I);
-        const std::string& Field = FFields[static_cast<std::size_t>(I)];
+        const std::string_view Field = FFields[static_cast<std::size_t>(I)];
         // An empty field is NULL, as character-mode copies take it.
         if (Field.empty()) {
             Rec->Indicator = -1;
@@ -170,7 +204,7 @@ bool TCTLibBulk::PrepareRow() {
             continue;
         }
         Rec->Indicator = 0;
-        if (!ConvertColumn(FSourceContext, I, Field)) return false;
+        if (!ConvertColumn(FSourceContext, I, Field, FLineHoldsNul)) return false;
     }
     return true;
 }
@@ -178,7 +212,7 @@ bool TCTLibBulk::PrepareRow() {
 void TCTLibBulk::CopyIn() {
     FGoOn = true;
     FLinesRead = 0;
-    std::string Line;
+    std::string& Line = FInLine;
     for (;;) {
         ProcessMessages();
         if (!FCopying) break;
@@ -190,6 +224,8 @@ void TCTLibBulk::CopyIn() {
         if (!Line.empty()) {
             // A line that does not split keeps the row number.
             if (!SplitFields(FFieldTerm, Line)) continue;
+            // Looked for once a line: a line without a NUL has no value with one.
+            FLineHoldsNul = std::memchr(Line.data(), '\0', Line.size()) != nullptr;
             SendRow(FSourceDesc, true);
             if (!FGoOn) break;
         }
@@ -234,25 +270,28 @@ rtl::TDateTime TCTLibBulk::DateTimeOfColumn(int N, const std::string& Text) {
 void TCTLibBulk::RowFetched() {
     for (int I = 0; I < FRecordManager->Count(); ++I) {
         TCSRecordData* Rec = FRecordManager->Items(I);
+        std::string_view& Text = FTexts[static_cast<std::size_t>(I)];
         // NULL is written as an empty field.
         if (Rec->Indicator == -1) {
-            Rec->ValueText.clear();
+            Text = std::string_view();
             continue;
         }
-        if (!ConvertColumn(FSourceContext, I, std::string())) {
+        if (!ColumnText(FSourceContext, I, Text)) {
             // Neither written nor counted; the error entry has been made.
             FRowFailed = true;
             break;
         }
         if (FPellamDtFmt) {
             const CS_INT Type = FColumnManager->Items(I)->DataType;
-            if (Type == CS_DATETIME_TYPE || Type == CS_DATETIME4_TYPE)
-                Rec->ValueText = rtl::DateTimeToStr(DateTimeOfColumn(I + 1, Rec->ValueText));
+            if (Type == CS_DATETIME_TYPE || Type == CS_DATETIME4_TYPE) {
+                Rec->ValueText = rtl::DateTimeToStr(DateTimeOfColumn(I + 1, std::string(Text)));
+                Text = Rec->ValueText;
+            }
         }
         // The file is not quoted: a value holding a separator would read back
         // as other rows or columns, so it fails its column's conversion.
-        if (!Splittable(Rec->ValueText)) {
-            ReportConvertError(I, Rec->ValueText, *FColumnManager->Items(I));
+        if (!Splittable(Text)) {
+            ReportConvertError(I, Text, *FColumnManager->Items(I));
             FRowFailed = true;
             break;
         }
@@ -260,34 +299,53 @@ void TCTLibBulk::RowFetched() {
     CheckMessages();
 }
 
-bool TCTLibBulk::Splittable(const std::string& Value) const {
-    // Every value written passes here: searched a character at a time, not
-    // with find_first_of (which looks up each byte in the set).
-    const std::size_t N = Value.size();
-    if (std::memchr(Value.data(), '\n', N) || std::memchr(Value.data(), '\r', N)) return false;
-    if (FFieldTerm.size() == 1) return !std::memchr(Value.data(), FFieldTerm[0], N);
-    return FFieldTerm.empty() || Value.find(FFieldTerm) == std::string::npos;
+bool TCTLibBulk::Splittable(std::string_view Value) const {
+    // Every value written passes here: eight bytes at a time, each word
+    // compared with each byte a value may not hold, then the rest one by one.
+    const char* P = Value.data();
+    std::size_t N = Value.size();
+    for (; N >= 8; P += 8, N -= 8) {
+        std::uint64_t Word;
+        std::memcpy(&Word, P, sizeof(Word));
+        if (HoldsByte(Word, FUnwritableWords[0]) | HoldsByte(Word, FUnwritableWords[1]) |
+            HoldsByte(Word, FUnwritableWords[2]))
+            return false;
+    }
+    for (; N > 0; ++P, --N)
+        if (FUnwritable[static_cast<unsigned char>(*P)]) return false;
+    return FFieldTerm.size() <= 1 || Value.find(FFieldTerm) == std::string_view::npos;
 }
 
 void TCTLibBulk::WriteRow() {
-    const int Count = FRecordManager->Count();
-    for (int I = 0; I < Count; ++I) {
-        const TCSRecordData* Rec = FRecordManager->Items(I);
-        FLine += Rec->ValueText;
-        FLine += I + 1 < Count ? FFieldTerm : FRowTerm;
-    }
+    const std::size_t Count = FTexts.size();
+    std::size_t Size = FRowTerm.size() + (Count > 0 ? (Count - 1) * FFieldTerm.size() : 0);
+    for (const std::string_view Text : FTexts) Size += Text.size();
     // Rows go to the file in blocks; the rest when the file is closed.
-    if (FLine.size() >= WriteBlock) FlushRows();
+    if (FLineUsed + Size > FLine.size()) {
+        if (FLineUsed > 0) FlushRows();
+        if (Size > FLine.size()) FLine.resize(std::max(WriteBlock, Size));
+    }
+    char* Out = FLine.data() + FLineUsed;
+    for (std::size_t I = 0; I < Count; ++I) {
+        const std::string_view Text = FTexts[I];
+        if (!Text.empty()) std::memcpy(Out, Text.data(), Text.size());
+        Out += Text.size();
+        const std::string& Term = I + 1 < Count ? FFieldTerm : FRowTerm;
+        if (Term.size() == 1) *Out = Term[0];
+        else if (!Term.empty()) std::memcpy(Out, Term.data(), Term.size());
+        Out += Term.size();
+    }
+    FLineUsed = static_cast<std::size_t>(Out - FLine.data());
 }
 
 void TCTLibBulk::FlushRows() {
-    if (FLine.empty()) return;
+    if (FLineUsed == 0) return;
     // Emptied first: a failed write is reported once, never written twice.
-    std::string Rows;
-    Rows.swap(FLine);
-    FWriter.Write(Rows);
-    Rows.clear();
-    FLine.swap(Rows);
+    const std::size_t Room = FLine.size();
+    FLine.resize(FLineUsed);
+    FLineUsed = 0;
+    FWriter.Write(FLine);
+    FLine.resize(Room);
 }
 
 } // namespace tarnix

@@ -1,7 +1,9 @@
 // bulk/filebulk.h — the file bulk copy: a text data file into a table (In),
 // or a table out into a data file (Out), one line per row.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bulk/basebulk.h"
@@ -36,9 +38,9 @@ public:
     const std::string& EffectiveRowTerminator() const { return FRowTerm; }
 
     // Splits Line at Terminator into one field per column; a mismatch is
-    // reported and yields False.
+    // reported and yields False. The fields are views into Line.
     bool SplitFields(const std::string& Terminator, const std::string& Line);
-    const std::vector<std::string>& Fields() const { return FFields; }
+    const std::vector<std::string_view>& Fields() const { return FFields; }
 
     // The date and time of a server date-time text, to the second.
     rtl::TDateTime DateTimeOfColumn(int N, const std::string& Text);
@@ -51,8 +53,10 @@ protected:
 
 private:
     void SetTerminators();
+    // FUnwritable for the terminators in use.
+    void SetUnwritable();
     // Value can be written as one field: it holds no CR, LF or field terminator.
-    bool Splittable(const std::string& Value) const;
+    bool Splittable(std::string_view Value) const;
     void OpenDataFile();
     void CloseDataFile();
     // From the data file's opening to AfterCopy.
@@ -68,11 +72,22 @@ private:
     rtl::TTextFile FWriter;
     std::string FFieldTerm;
     std::string FRowTerm;
-    std::vector<std::string> FFields;   // the fields of the current line, one per column
-    // Rows written but not yet handed to the file, at most about WriteBlock bytes.
+    std::vector<std::string_view> FFields;   // the fields of the current line, one per column
+    std::string FInLine;                      // the line they lie in
+    bool FLineHoldsNul = false;               // the line holds a NUL byte
+    // Out: each value's text of the fetched row (ColumnText).
+    std::vector<std::string_view> FTexts;
+    // Bytes a written value may not hold: CR, LF, and a one-character field
+    // terminator.
+    bool FUnwritable[256] = {};
+    // The same bytes, each repeated through a word.
+    std::uint64_t FUnwritableWords[3] = {};
+    // Rows written but not yet handed to the file: the first FLineUsed bytes
+    // of FLine, at most about WriteBlock.
     static constexpr std::size_t WriteBlock = 1 << 16;
     void FlushRows();
     std::string FLine;
+    std::size_t FLineUsed = 0;
 };
 
 } // namespace tarnix

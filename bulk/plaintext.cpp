@@ -1,57 +1,27 @@
 // bulk/plaintext.cpp — the plain texts a copy In passes to the Bulk-Library.
 #include "bulk/plaintext.h"
-#include <cstring>
 
 namespace tarnix {
 
 namespace {
 
-struct Cursor {
-    std::string_view Text;
-    std::size_t At = 0;
-    bool End() const { return At == Text.size(); }
-    bool Take(char C) {
-        if (At < Text.size() && Text[At] == C) {
-            ++At;
-            return true;
-        }
-        return false;
-    }
-    // Up to Most decimal digits: how many there were, -1 for more (Value:
-    // their number, kept for the short fields of a date).
-    int Digits(int Most, int& Value) {
-        int N = 0;
-        Value = 0;
-        while (At < Text.size() && Text[At] >= '0' && Text[At] <= '9') {
-            if (++N > Most) return -1;
-            if (N <= 4) Value = Value * 10 + (Text[At] - '0');
-            ++At;
-        }
-        return N;
-    }
-    // A field of Width characters: blanks in front, then at least one digit.
-    bool Padded(int Width, int& Value) {
-        while (Width > 1 && Take(' ')) --Width;
-        int V = 0;
-        if (Digits(Width, V) != Width) return false;
-        Value = V;
-        return true;
-    }
-};
+bool IsDigit(char C) { return static_cast<unsigned char>(C - '0') < 10; }
 
 // [-]digits[.digits] with 1..Whole digits before the point and 1..Fraction
 // after it (no point when Fraction is 0); Signed: a minus may lead.
 bool PlainNumber(std::string_view Text, int Whole, int Fraction, bool Signed) {
-    Cursor C{Text};
-    if (Signed) C.Take('-');
-    int Ignored = 0;
-    const int W = C.Digits(Whole, Ignored);
-    if (W < 1) return false;
-    if (C.Take('.')) {
-        const int F = C.Digits(Fraction, Ignored);
-        if (F < 1) return false;
+    const char* P = Text.data();
+    const char* const End = P + Text.size();
+    if (Signed && P < End && *P == '-') ++P;
+    const char* From = P;
+    while (P < End && IsDigit(*P)) ++P;
+    if (P == From || P - From > Whole) return false;
+    if (P < End && *P == '.') {
+        From = ++P;
+        while (P < End && IsDigit(*P)) ++P;
+        if (P == From || P - From > Fraction) return false;
     }
-    return C.End();
+    return P == End;
 }
 
 int DaysIn(int Year, int Month) {
@@ -60,22 +30,39 @@ int DaysIn(int Year, int Month) {
     return Month == 2 && Leap ? 29 : Days[Month - 1];
 }
 
+// Two places at At: a digit, or a blank then a digit when Padded.
+bool TwoPlaces(const char* At, bool Padded, int& Value) {
+    if (!IsDigit(At[1])) return false;
+    if (IsDigit(At[0])) Value = (At[0] - '0') * 10 + (At[1] - '0');
+    else if (Padded && At[0] == ' ') Value = At[1] - '0';
+    else return false;
+    return true;
+}
+
 // "Mon dd yyyy hh:mm[:ss:mmm]AM|PM", day and hour blank-padded to two places,
-// with the year in FirstYear..LastYear.
+// with the year in FirstYear..LastYear: every field has its place, so the
+// text is 19 characters long, or 26 with the seconds.
 bool PlainDateTime(std::string_view Text, int FirstYear, int LastYear) {
     static const char Months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
-    if (Text.size() < 4) return false;
+    if (Text.size() != 19 && Text.size() != 26) return false;
+    const char* T = Text.data();
     int Month = 0;
     for (int M = 0; M < 12 && Month == 0; ++M)
-        if (std::memcmp(Text.data(), Months + 3 * M, 3) == 0) Month = M + 1;
+        if (T[0] == Months[3 * M] && T[1] == Months[3 * M + 1] && T[2] == Months[3 * M + 2]) Month = M + 1;
     if (Month == 0) return false;
-    Cursor C{Text, 3};
-    int Day = 0, Year = 0, Hour = 0, Minute = 0, Second = 0, Ms = 0;
-    if (!C.Take(' ') || !C.Padded(2, Day) || !C.Take(' ') || C.Digits(4, Year) != 4 || !C.Take(' ') ||
-        !C.Padded(2, Hour) || !C.Take(':') || C.Digits(2, Minute) != 2)
-        return false;
-    if (C.Take(':') && (C.Digits(2, Second) != 2 || !C.Take(':') || C.Digits(3, Ms) != 3)) return false;
-    if (!(C.Take('A') || C.Take('P')) || !C.Take('M') || !C.End()) return false;
+    int Day = 0, Hour = 0, Minute = 0, Second = 0;
+    if (T[3] != ' ' || !TwoPlaces(T + 4, true, Day) || T[6] != ' ') return false;
+    if (!IsDigit(T[7]) || !IsDigit(T[8]) || !IsDigit(T[9]) || !IsDigit(T[10]) || T[11] != ' ') return false;
+    const int Year = (T[7] - '0') * 1000 + (T[8] - '0') * 100 + (T[9] - '0') * 10 + (T[10] - '0');
+    if (!TwoPlaces(T + 12, true, Hour) || T[14] != ':' || !TwoPlaces(T + 15, false, Minute)) return false;
+    const char* Rest = T + 17;
+    if (Text.size() == 26) {
+        if (Rest[0] != ':' || !TwoPlaces(Rest + 1, false, Second) || Rest[3] != ':' || !IsDigit(Rest[4]) ||
+            !IsDigit(Rest[5]) || !IsDigit(Rest[6]))
+            return false;
+        Rest += 7;
+    }
+    if ((Rest[0] != 'A' && Rest[0] != 'P') || Rest[1] != 'M') return false;
     return Year >= FirstYear && Year <= LastYear && Day >= 1 && Day <= DaysIn(Year, Month) && Hour >= 1 &&
            Hour <= 12 && Minute <= 59 && Second <= 59;
 }

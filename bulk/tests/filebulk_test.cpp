@@ -769,6 +769,57 @@ TEST_F(FileBulk, OutReportsValuesHoldingASeparator) {
     }
 }
 
+// Each value is looked at several bytes at a time: a separator is found at
+// every place of a value, in its first bytes, its last and between, exactly
+// where a search of each byte finds one.
+TEST_F(FileBulk, OutFindsASeparatorAtEveryPlaceOfAValue) {
+    Sql("create table w (id int not null, name varchar(30) null)");
+    const char Bytes[] = {'\t', '\n', '\r', '|'};
+    std::vector<std::string> Values;
+    for (const int Length : {1, 7, 8, 9, 16, 20}) {
+        Values.push_back(std::string(static_cast<std::size_t>(Length), 'x'));
+        for (int At = 0; At < Length; ++At)
+            for (const char B : Bytes) {
+                std::string V(static_cast<std::size_t>(Length), 'x');
+                V[static_cast<std::size_t>(At)] = B;
+                Values.push_back(V);
+            }
+    }
+    std::string Insert;
+    for (std::size_t I = 0; I < Values.size(); ++I) {
+        std::string Expr = "''";
+        for (const char C : Values[I]) Expr += " + char(" + std::to_string(static_cast<int>(C)) + ")";
+        Insert += "insert w values (" + std::to_string(I) + ", " + Expr + ")\n";
+    }
+    Sql(Insert);
+    struct Case {
+        TFormat Format;
+        const char* Terminator;
+        const char* Separators;   // what may not be written
+    };
+    for (const Case& C : {Case{bcCharacter, "|", "\t\r\n"}, Case{bcNone, "|", "|\r\n"}}) {
+        SCOPED_TRACE(C.Separators);
+        Bulk->SetTableName("w");
+        Bulk->SetDirection(bdOut);
+        Bulk->SetFormat(C.Format);
+        Bulk->SetFieldTerminator(C.Terminator);
+        std::vector<int> Reported;
+        Bulk->OnConvertError = [&](rtl::TObject*, int, int, int, const std::string&, const std::string& Msg) {
+            Reported.push_back(std::stoi(Msg.substr(7)) - 1);
+        };
+        ASSERT_EQ(Run(), "");
+        std::vector<int> Expect;
+        std::string Written;
+        const std::string Term = C.Format == bcCharacter ? "\t" : C.Terminator;
+        for (std::size_t I = 0; I < Values.size(); ++I) {
+            if (Values[I].find_first_of(C.Separators) != std::string::npos) Expect.push_back(static_cast<int>(I));
+            else Written += std::to_string(I) + Term + Values[I] + "\r\n";
+        }
+        EXPECT_EQ(Reported, Expect);
+        EXPECT_EQ(ReadFile(File("data.txt")), Written);
+    }
+}
+
 TEST_F(FileBulk, NativeOutIsRefusedAndLeavesTheFilesAsTheyWere) {
     // Before: each value was written up to its first zero byte, without
     // separators, and the run reported success.
