@@ -69,6 +69,17 @@ const PlainCase kCases[] = {
     {CS_DATETIME_TYPE, 0, 0, "2015-01-05 19:05:03.120", false},
     {CS_DATETIME_TYPE, 0, 0, "Jan  5 2015", false},
     {CS_DATETIME_TYPE, 0, 0, "Jan  5 2015  7:05:03:120PM ", false},
+    {CS_DATETIME_TYPE, 0, 0, "Jan 05 2015 07:05AM", true},              // places filled with digits
+    {CS_DATETIME_TYPE, 0, 0, "Jan 5 2015 7:05PM", false},               // each field keeps its place
+    {CS_DATETIME_TYPE, 0, 0, "Jan  5 2015  7:5PM", false},
+    {CS_DATETIME_TYPE, 0, 0, "Jan  5 2015  7:05:03PM", false},          // seconds come with milliseconds
+    {CS_DATETIME_TYPE, 0, 0, "Jan  5 2015  7:05:60:000PM", false},
+    {CS_DATETIME_TYPE, 0, 0, "Jan  5 2015  7:05:03:120XM", false},
+    {CS_DATETIME_TYPE, 0, 0, "Jan  5 2015  7:05:03-120PM", false},
+    {CS_DATETIME_TYPE, 0, 0, "Jan 32 2015  7:05PM", false},
+    {CS_DATETIME_TYPE, 0, 0, "Jan  0 2015  7:05PM", false},
+    {CS_DATETIME_TYPE, 0, 0, "Jan  5  015  7:05PM", false},
+    {CS_DATETIME_TYPE, 0, 0, "Jam  5 2015  7:05PM", false},
     {CS_DATETIME4_TYPE, 0, 0, "Jun  6 2078 11:59PM", true},
     {CS_DATETIME4_TYPE, 0, 0, "Jun  6 2079 11:59PM", false},
     {CS_DATETIME4_TYPE, 0, 0, "Dec 31 1899 11:59PM", false},
