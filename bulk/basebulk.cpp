@@ -418,7 +418,7 @@ void TCTLibBaseBulk::OpenBulk(CS_BLKDESC*& Desc, CS_CONNECTION*& Connection, CS_
 void TCTLibBaseBulk::BindColumns(CS_BLKDESC* Desc, TBulkDirection Dir, TCSRecordDataManager& Records) {
     // New buffers, perhaps new columns: the conversion formats are made again.
     FColumnFormats.clear();
-    FOutColumns.clear();
+    FPlan.clear();
     if (Dir == bdIn) FInBinds.assign(static_cast<std::size_t>(Records.Count()), TInBind{});
     FOutAsText.assign(static_cast<std::size_t>(Records.Count()), false);
     std::size_t Widest = MinConvBuffer;
@@ -494,25 +494,36 @@ const TCTLibBaseBulk::TColumnFormats& TCTLibBaseBulk::ColumnFormats(int I) {
     return F;
 }
 
-bool TCTLibBaseBulk::ConvertColumn(CS_CONTEXT* Context, int I, std::string_view Value, bool MayHoldNul) {
-    TCSRecordData* Rec = FRecordManager->Items(I);
+void TCTLibBaseBulk::MakePlan() {
+    const int Count = FRecordManager->Count();
+    FPlan.assign(static_cast<std::size_t>(Count), TColumnPlan{});
+    for (int I = 0; I < Count; ++I) {
+        const std::size_t N = static_cast<std::size_t>(I);
+        TColumnPlan& P = FPlan[N];
+        P.Rec = FRecordManager->Items(I);
+        P.Col = FColumnManager->Items(I);
+        const CS_INT Type = P.Col->DataType;
+        P.Chars = Type == CS_CHAR_TYPE;
+        P.TextCapable = N < FInBinds.size() && FInBinds[N].TextCapable;
+        P.OutText = N < FOutAsText.size() && FOutAsText[N];
+        if (!P.Rec->BindBuffer()) P.Kind = okConvert;
+        else if (P.Chars || P.OutText) P.Kind = okText;
+        else if (IntegerColumn(Type)) P.Kind = okInteger;
+    }
+}
+
+bool TCTLibBaseBulk::ConvertValue(CS_CONTEXT* Context, int I, std::string_view Value, bool MayHoldNul) {
+    const TColumnPlan& P = Plan(I);
+    TCSRecordData* Rec = P.Rec;
     // The whole value or a failure: the column's buffer is the limit. A NUL
     // byte (a file in another encoding) would end the text there.
     if (MayHoldNul && std::memchr(Value.data(), '\0', Value.size())) {
-        ReportConvertError(I, Value, *FColumnManager->Items(I));
+        ReportConvertError(I, Value, *P.Col);
         return false;
     }
-    const std::size_t N = static_cast<std::size_t>(I);
-    if (FColumnManager->Items(I)->DataType == CS_CHAR_TYPE && Rec->BindBuffer() && Rec->BufferSize() > 0 &&
-        Value.size() <= static_cast<std::size_t>(Rec->BufferSize())) {
-        // Text into a character column is the text itself: what the
-        // conversion would copy, without passing through it.
-        if (!Value.empty()) std::memcpy(Rec->BindBuffer(), Value.data(), Value.size());
-        Rec->DataLength = static_cast<CS_INT>(Value.size());
-        return true;
-    }
-    if (PassText(I, Value)) return true;
-    if (N < FInBinds.size()) BindAsText(I, false);
+    if (CopyChars(P, Value)) return true;
+    if (P.TextCapable && PassText(I, Value)) return true;
+    if (static_cast<std::size_t>(I) < FInBinds.size()) BindAsText(I, false);
     const TColumnFormats& Formats = ColumnFormats(I);
     CS_DATAFMT ColFmt = Formats.Column;
     CS_DATAFMT TextFmt = Formats.Text;
@@ -524,56 +535,30 @@ bool TCTLibBaseBulk::ConvertColumn(CS_CONTEXT* Context, int I, std::string_view 
         Rec->DataLength = std::min(Length, Rec->BufferSize());
         return true;
     }
-    ReportConvertError(I, Value, *FColumnManager->Items(I));
+    ReportConvertError(I, Value, *P.Col);
     return false;
 }
 
-bool TCTLibBaseBulk::ColumnText(CS_CONTEXT* Context, int I, std::string_view& Text) {
-    const std::size_t N = static_cast<std::size_t>(I);
-    if (FOutColumns.size() != static_cast<std::size_t>(FRecordManager->Count())) {
-        FOutColumns.assign(static_cast<std::size_t>(FRecordManager->Count()), TOutColumn{});
-        for (int J = 0; J < FRecordManager->Count(); ++J) {
-            const CS_INT Type = FColumnManager->Items(J)->DataType;
-            const bool OutText = static_cast<std::size_t>(J) < FOutAsText.size() && FOutAsText[static_cast<std::size_t>(J)];
-            TOutColumn& C = FOutColumns[static_cast<std::size_t>(J)];
-            C.OutText = OutText;
-            if (!FRecordManager->Items(J)->BindBuffer()) C.Kind = okConvert;
-            else if (Type == CS_CHAR_TYPE || OutText) C.Kind = okText;
-            else if (IntegerColumn(Type)) C.Kind = okInteger;
-        }
-    }
-    TCSRecordData* Rec = FRecordManager->Items(I);
-    TOutColumn& C = FOutColumns[N];
-    // The value of this row, as long as the fetch said.
+bool TCTLibBaseBulk::OtherColumnText(CS_CONTEXT* Context, int I, std::string_view& Text) {
+    TColumnPlan& P = Plan(I);
+    TCSRecordData* Rec = P.Rec;
     const CS_INT ValueLength = std::min(Rec->DataLength, Rec->BufferSize());
-    if (C.Kind == okText && ValueLength >= 0) {
-        // A character value is its text up to its terminator; only one too
-        // long for the text buffer goes to the conversion, to fail there. A
-        // number or date bound as text has room for any value.
-        const std::size_t Length = strnlen(Rec->BindBuffer(), static_cast<std::size_t>(ValueLength));
-        if (Length < FConvBuffer.size() || C.OutText) {
-            Text = std::string_view(Rec->BindBuffer(), Length);
-            return true;
-        }
-    }
-    if (C.Kind == okInteger) {
+    if (P.Kind == okInteger) {
         // An integer's text is its decimal digits, as the conversion writes them.
-        const CS_INT Type = FColumnManager->Items(I)->DataType;
         const std::to_chars_result Digits =
-            std::to_chars(C.Digits, C.Digits + sizeof(C.Digits), IntegerValue(Type, Rec->BindBuffer()));
-        Text = std::string_view(C.Digits, static_cast<std::size_t>(Digits.ptr - C.Digits));
+            std::to_chars(P.Digits, P.Digits + sizeof(P.Digits), IntegerValue(P.Col->DataType, Rec->BindBuffer()));
+        Text = std::string_view(P.Digits, static_cast<std::size_t>(Digits.ptr - P.Digits));
         return true;
     }
-    const CS_INT Type = FColumnManager->Items(I)->DataType;
     const TColumnFormats& Formats = ColumnFormats(I);
     CS_DATAFMT ColFmt = Formats.Column;
     CS_DATAFMT TextFmt = Formats.Text;
     ColFmt.maxlength = ValueLength;
-    if (Type == CS_CHAR_TYPE) ColFmt.format = CS_FMT_NULLTERM;
+    if (P.Chars) ColFmt.format = CS_FMT_NULLTERM;
     TextFmt.maxlength = static_cast<CS_INT>(std::min<std::size_t>(FConvBuffer.size(), INT32_MAX));
     CS_INT Length = 0;
     if (cs_convert(Context, &ColFmt, Rec->BindBuffer(), &TextFmt, FConvBuffer.data(), &Length) != CS_SUCCEED) {
-        ReportConvertError(I, std::string_view(), *FColumnManager->Items(I));
+        ReportConvertError(I, std::string_view(), *P.Col);
         return false;
     }
     // The text ends at its terminator, which the conversion counts.
@@ -587,12 +572,12 @@ bool TCTLibBaseBulk::ColumnText(CS_CONTEXT* Context, int I, std::string_view& Te
 bool TCTLibBaseBulk::PassText(int I, std::string_view Value) {
     const std::size_t N = static_cast<std::size_t>(I);
     if (N >= FInBinds.size() || !FInBinds[N].TextCapable || !FSourceDesc) return false;
-    TCSRecordData* Rec = FRecordManager->Items(I);
-    const TCSColumnData* Col = FColumnManager->Items(I);
+    const TColumnPlan& P = Plan(I);
+    TCSRecordData* Rec = P.Rec;
     if (Value.size() > static_cast<std::size_t>(Rec->BufferSize()) ||
-        !PlainText(Col->DataType, Col->Precision, Col->Scale, Value))
+        !PlainText(P.Col->DataType, P.Col->Precision, P.Col->Scale, Value))
         return false;
-    BindAsText(I, true);
+    if (!FInBinds[N].AsText) BindAsText(I, true);
     std::memcpy(Rec->BindBuffer(), Value.data(), Value.size());
     Rec->DataLength = static_cast<CS_INT>(Value.size());
     return true;
@@ -671,7 +656,7 @@ void TCTLibBaseBulk::CloseBulk(CS_BLKDESC*& Desc, CS_CONNECTION*& Connection, TC
     Records.Clear();
     Columns.Clear();
     FColumnFormats.clear();
-    FOutColumns.clear();
+    FPlan.clear();
     DropBulk(Desc);
     Connection = nullptr;
 }

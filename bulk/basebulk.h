@@ -3,6 +3,8 @@
 // events, the error file, the Out loop and Stop. TCTLibBulk (data file) and
 // TCTLibServerBulk (table to table) build on it.
 #pragma once
+#include <algorithm>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -158,12 +160,36 @@ protected:
     // In: converts Value, the text of column I (from 0), into its bound
     // buffer. MayHoldNul: Value may hold a NUL byte (which fails it); a
     // caller that has looked at the whole line says when none can.
-    bool ConvertColumn(CS_CONTEXT* Context, int I, std::string_view Value, bool MayHoldNul = true);
+    bool ConvertColumn(CS_CONTEXT* Context, int I, std::string_view Value, bool MayHoldNul = true) {
+        // Every value of a row comes here: a text or plain value is handed
+        // on in place, anything else in ConvertValue.
+        const TColumnPlan& P = Plan(I);
+        if (!MayHoldNul && (CopyChars(P, Value) || (P.TextCapable && PassText(I, Value)))) return true;
+        return ConvertValue(Context, I, Value, MayHoldNul);
+    }
     // Out: Text := the text of column I's fetched value, where it lies: the
     // bound buffer for a value bound as text, else a buffer of the column's
     // or the record's value text, valid until the next row. False when the
     // value did not convert (reported).
-    bool ColumnText(CS_CONTEXT* Context, int I, std::string_view& Text);
+    bool ColumnText(CS_CONTEXT* Context, int I, std::string_view& Text) {
+        const TColumnPlan& P = Plan(I);
+        if (P.Kind == okText) {
+            // A character value is its text up to its terminator, as long as
+            // the fetch said; only one too long for the text buffer goes to
+            // the conversion, to fail there. A number or date bound as text
+            // has room for any value.
+            const TCSRecordData* Rec = P.Rec;
+            const CS_INT ValueLength = std::min(Rec->DataLength, Rec->BufferSize());
+            if (ValueLength >= 0) {
+                const std::size_t Length = strnlen(Rec->BindBuffer(), static_cast<std::size_t>(ValueLength));
+                if (Length < FConvBuffer.size() || P.OutText) {
+                    Text = std::string_view(Rec->BindBuffer(), Length);
+                    return true;
+                }
+            }
+        }
+        return OtherColumnText(Context, I, Text);
+    }
     // A value of column I (from 0) that did not convert: OnConvertError and
     // the error entry of the row being handled (raises with RaiseException).
     void ReportConvertError(int I, std::string_view Value, const TCSColumnData& Col);
@@ -249,14 +275,41 @@ protected:
     // Out: the columns bound as character data though of another type
     // (WantsOutText), by column.
     std::vector<bool> FOutAsText;
-    // Out: how ColumnText finds each column's text, made at the first row.
+    // What the conversions of every row need of each column of the file
+    // copy, made at its first row: its record and column, and how its text
+    // is found (Out) or handed on (In).
     enum TOutKind : unsigned char { okText, okInteger, okConvert };
-    struct TOutColumn {
-        TOutKind Kind = okConvert;
-        bool OutText = false;   // bound as text though of another type
-        char Digits[22] = {};   // an integer's text
+    struct TColumnPlan {
+        TCSRecordData* Rec = nullptr;
+        const TCSColumnData* Col = nullptr;
+        bool Chars = false;         // a character column
+        bool TextCapable = false;   // In: may be bound as text (FInBinds)
+        TOutKind Kind = okConvert;  // Out
+        bool OutText = false;       // Out: bound as text though of another type
+        char Digits[22] = {};       // Out: an integer's text
     };
-    std::vector<TOutColumn> FOutColumns;
+    std::vector<TColumnPlan> FPlan;
+    TColumnPlan& Plan(int I) {
+        if (FPlan.size() != static_cast<std::size_t>(FRecordManager->Count())) MakePlan();
+        return FPlan[static_cast<std::size_t>(I)];
+    }
+    void MakePlan();
+    // In: Value into the buffer of a character column it fits in.
+    static bool CopyChars(const TColumnPlan& P, std::string_view Value) {
+        TCSRecordData* Rec = P.Rec;
+        if (!P.Chars || !Rec->BindBuffer() || Rec->BufferSize() <= 0 ||
+            Value.size() > static_cast<std::size_t>(Rec->BufferSize()))
+            return false;
+        // Text into a character column is the text itself: what the
+        // conversion would copy, without passing through it.
+        if (!Value.empty()) std::memcpy(Rec->BindBuffer(), Value.data(), Value.size());
+        Rec->DataLength = static_cast<CS_INT>(Value.size());
+        return true;
+    }
+    // ConvertColumn for every value: a NUL, a text, a plain or another value.
+    bool ConvertValue(CS_CONTEXT* Context, int I, std::string_view Value, bool MayHoldNul);
+    // ColumnText of a value not bound as text: an integer's digits, or cs_convert.
+    bool OtherColumnText(CS_CONTEXT* Context, int I, std::string_view& Text);
     // Text of column I handed to the library as it is; false when the value
     // is not plain (nothing done then).
     bool PassText(int I, std::string_view Value);

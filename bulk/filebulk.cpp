@@ -195,7 +195,7 @@ bool TCTLibBulk::SplitFields(const std::string& Terminator, const std::string& L
 
 bool TCTLibBulk::PrepareRow() {
     for (int I = 0; I < FRecordManager->Count(); ++I) {
-        TCSRecordData* Rec = FRecordManager->Items(I);
+        TCSRecordData* Rec = Plan(I).Rec;
         const std::string_view Field = FFields[static_cast<std::size_t>(I)];
         // An empty field is NULL, as character-mode copies take it.
         if (Field.empty()) {
@@ -267,9 +267,33 @@ rtl::TDateTime TCTLibBulk::DateTimeOfColumn(int N, const std::string& Text) {
     return CSDateTimeToDateTime(Value);
 }
 
+bool TCTLibBulk::Splittable(std::string_view Value) const {
+    // Every value written passes here: eight bytes at a time, each word
+    // compared with each byte a value may not hold (the last word overlaps
+    // the one before it); a value shorter than a word byte by byte.
+    const char* P = Value.data();
+    const std::size_t N = Value.size();
+    if (N >= 8) {
+        const auto Clear = [this](const char* At) {
+            std::uint64_t Word;
+            std::memcpy(&Word, At, sizeof(Word));
+            return !(HoldsByte(Word, FUnwritableWords[0]) | HoldsByte(Word, FUnwritableWords[1]) |
+                     HoldsByte(Word, FUnwritableWords[2]));
+        };
+        for (std::size_t At = 0; At + 8 < N; At += 8)
+            if (!Clear(P + At)) return false;
+        if (!Clear(P + N - 8)) return false;
+    } else {
+        for (std::size_t At = 0; At < N; ++At)
+            if (FUnwritable[static_cast<unsigned char>(P[At])]) return false;
+    }
+    return FFieldTerm.size() <= 1 || Value.find(FFieldTerm) == std::string_view::npos;
+}
+
 void TCTLibBulk::RowFetched() {
     for (int I = 0; I < FRecordManager->Count(); ++I) {
-        TCSRecordData* Rec = FRecordManager->Items(I);
+        const TColumnPlan& P = Plan(I);
+        TCSRecordData* Rec = P.Rec;
         std::string_view& Text = FTexts[static_cast<std::size_t>(I)];
         // NULL is written as an empty field.
         if (Rec->Indicator == -1) {
@@ -282,7 +306,7 @@ void TCTLibBulk::RowFetched() {
             break;
         }
         if (FPellamDtFmt) {
-            const CS_INT Type = FColumnManager->Items(I)->DataType;
+            const CS_INT Type = P.Col->DataType;
             if (Type == CS_DATETIME_TYPE || Type == CS_DATETIME4_TYPE) {
                 Rec->ValueText = rtl::DateTimeToStr(DateTimeOfColumn(I + 1, std::string(Text)));
                 Text = Rec->ValueText;
@@ -291,29 +315,12 @@ void TCTLibBulk::RowFetched() {
         // The file is not quoted: a value holding a separator would read back
         // as other rows or columns, so it fails its column's conversion.
         if (!Splittable(Text)) {
-            ReportConvertError(I, Text, *FColumnManager->Items(I));
+            ReportConvertError(I, Text, *P.Col);
             FRowFailed = true;
             break;
         }
     }
     CheckMessages();
-}
-
-bool TCTLibBulk::Splittable(std::string_view Value) const {
-    // Every value written passes here: eight bytes at a time, each word
-    // compared with each byte a value may not hold, then the rest one by one.
-    const char* P = Value.data();
-    std::size_t N = Value.size();
-    for (; N >= 8; P += 8, N -= 8) {
-        std::uint64_t Word;
-        std::memcpy(&Word, P, sizeof(Word));
-        if (HoldsByte(Word, FUnwritableWords[0]) | HoldsByte(Word, FUnwritableWords[1]) |
-            HoldsByte(Word, FUnwritableWords[2]))
-            return false;
-    }
-    for (; N > 0; ++P, --N)
-        if (FUnwritable[static_cast<unsigned char>(*P)]) return false;
-    return FFieldTerm.size() <= 1 || Value.find(FFieldTerm) == std::string_view::npos;
 }
 
 void TCTLibBulk::WriteRow() {
