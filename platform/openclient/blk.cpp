@@ -54,9 +54,19 @@ bool SameKind(srv::DataType A, srv::DataType B)
     return (CharA && CharB) || (BinA && BinB);
 }
 
-// Reads column I's bound buffer into the row as a value of the column's type.
-bool ReadColumn(CS_BLKDESC* Desc, size_t I, srv::Value& Out, std::string& Error)
+// The message of a value of column C that did not convert.
+std::string ConversionError(const srv::Column& C, srv::ConvError E)
 {
+    return "column '" + C.Name + "': " + (E == srv::ConvError::Truncated ? std::string("the value is too long for the column")
+                                                                         : std::string(srv::ConvErrorText(E)));
+}
+
+// Reads column I's bound buffer into the row as a value of the column's type;
+// text for a number or a date is handed over as it lies (Text), for the
+// server to read.
+bool ReadColumn(CS_BLKDESC* Desc, size_t I, srv::Value& Out, srv::BulkText& Text, std::string& Error)
+{
+    Text.Given = false;
     const srv::Column& C = Desc->Columns[I];
     const Binding& B = Desc->Binds[I];
     if (!B.Bound) {
@@ -69,12 +79,13 @@ bool ReadColumn(CS_BLKDESC* Desc, size_t I, srv::Value& Out, std::string& Error)
         return true;
     }
     const CS_INT T = B.Format.datatype;
+    const bool CharFormat = IsCharFormat(T);
     CS_INT Len = B.Copied ? *B.Copied : B.Format.maxlength;
-    if (IsCharFormat(T) || IsBinaryFormat(T)) {
+    if (CharFormat || IsBinaryFormat(T)) {
         if (T != CS_VARCHAR_TYPE && T != CS_VARBINARY_TYPE) {
             const CS_INT Max = B.Format.maxlength > 0 ? B.Format.maxlength : Len;
             if (Len == CS_NULLTERM || Len < 0 || Len > Max) Len = Max;
-            if (IsCharFormat(T) && (B.Format.format & CS_FMT_NULLTERM) && Len > 0) {
+            if (CharFormat && (B.Format.format & CS_FMT_NULLTERM) && Len > 0) {
                 const void* Nul = std::memchr(B.Buffer, 0, static_cast<size_t>(Len));
                 if (Nul) Len = static_cast<CS_INT>(static_cast<const char*>(Nul) - static_cast<const char*>(B.Buffer));
             }
@@ -85,12 +96,14 @@ bool ReadColumn(CS_BLKDESC* Desc, size_t I, srv::Value& Out, std::string& Error)
         return true;
     }
     srv::ConvError E;
-    if (IsCharFormat(T) && T != CS_VARCHAR_TYPE && Len >= 0 && (Len == 0 || B.Buffer) &&
-        !srv::IsCharType(C.Type) && !srv::IsBinaryType(C.Type)) {
-        // Text for a number or a date: parsed where it lies, without first
-        // copying it into a character value.
-        E = srv::TextToValue(std::string_view(static_cast<const char*>(B.Buffer), static_cast<size_t>(Len)),
-                             srv::TypeSpec{C.Type, C.MaxLength, C.Precision, C.Scale}, Out);
+    if (CharFormat && T != CS_VARCHAR_TYPE && Len >= 0 && (Len == 0 || B.Buffer) &&
+        (C.Type == srv::DataType::Char || C.Type == srv::DataType::VarChar ||
+         (!srv::IsCharType(C.Type) && !srv::IsBinaryType(C.Type)))) {
+        // Text for a number or a date, or for a char or varchar column: read
+        // by the server where it lies, straight into the form it stores.
+        Text.Given = true;
+        Text.Text = std::string_view(Len > 0 ? static_cast<const char*>(B.Buffer) : "", static_cast<size_t>(Len));
+        return true;
     } else {
         static ThreadScratch<srv::Value> InScratch;
         srv::Value& In = InScratch.Get();
@@ -111,8 +124,25 @@ bool ReadColumn(CS_BLKDESC* Desc, size_t I, srv::Value& Out, std::string& Error)
         }
     }
     if (E == srv::ConvError::None) return true;
-    Error = "column '" + C.Name + "': " + (E == srv::ConvError::Truncated ? std::string("the value is too long for the column")
-                                                                          : std::string(srv::ConvErrorText(E)));
+    Error = ConversionError(C, E);
+    return false;
+}
+
+// The first of the texts handed over before column End that does not read
+// as its column's type (the row's columns are read in order).
+bool FirstBadText(CS_BLKDESC* Desc, const std::vector<srv::BulkText>& Texts, size_t End, std::string& Error)
+{
+    static ThreadScratch<srv::Value> Scratch;
+    for (size_t I = 0; I < End; ++I) {
+        if (!Texts[I].Given) continue;
+        const srv::Column& C = Desc->Columns[I];
+        const srv::ConvError E =
+            srv::TextToValue(Texts[I].Text, srv::TypeSpec{C.Type, C.MaxLength, C.Precision, C.Scale}, Scratch.Get());
+        if (E != srv::ConvError::None) {
+            Error = ConversionError(C, E);
+            return true;
+        }
+    }
     return false;
 }
 
@@ -274,12 +304,23 @@ CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
     if (Desc->Direction == CS_BLK_IN) {
         const CS_INT Row = Desc->RowNumber + 1;
         std::string Error;
+        static ThreadScratch<std::vector<srv::BulkText>> TextScratch;
+        std::vector<srv::BulkText>& Texts = TextScratch.Get();
+        Texts.resize(Desc->Columns.size());
         for (size_t I = 0; I < Desc->Columns.size(); ++I) {
-            if (!ReadColumn(Desc, I, Desc->RowBuf[I], Error))
+            if (!ReadColumn(Desc, I, Desc->RowBuf[I], Texts[I], Error)) {
+                FirstBadText(Desc, Texts, I, Error);
                 return BlkError(Desc, "blk_rowxfer", MsgBulkRow, "Row " + std::to_string(Row) + ", " + Error + ".",
                                 CS_SV_RETRY_FAIL);
+            }
         }
-        if (!Desc->Copy->SendRow(Desc->RowBuf, Msgs)) {
+        size_t BadColumn = 0;
+        srv::ConvError Bad = srv::ConvError::None;
+        if (!Desc->Copy->SendRow(Desc->RowBuf, Texts, BadColumn, Bad, Msgs)) {
+            if (Bad != srv::ConvError::None)
+                return BlkError(Desc, "blk_rowxfer", MsgBulkRow,
+                                "Row " + std::to_string(Row) + ", " + ConversionError(Desc->Columns[BadColumn], Bad) + ".",
+                                CS_SV_RETRY_FAIL);
             ServerMessages(Con, Msgs);
             Desc->BatchRows = 0;
             return BlkError(Desc, "blk_rowxfer", MsgBulkRow,

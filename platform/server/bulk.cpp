@@ -1,5 +1,6 @@
 // server/bulk.cpp — bulk copy: In through one prepared insert and one
 // transaction per batch, Out through one statement read row by row.
+#include <algorithm>
 #include <array>
 
 #include "server/catalog.h"
@@ -51,6 +52,26 @@ public:
             S.RaiseStep(rc, 1);
         S.BulkSt = St;
         Keys.resize(T.Cols.size());
+        if (!In) return;
+        Texts.resize(T.Cols.size());
+        for (size_t k = 0; k < T.Cols.size(); ++k) {
+            const SType& t = T.Types[k];
+            const Column& col = T.Cols[k];
+            TextColumn& c = Texts[k];
+            // the column as a client reads a value for it
+            c.Spec = TypeSpec{col.Type, col.MaxLength, col.Precision, col.Scale};
+            // straight into the stored form where that is what the value would
+            // be bound as; a numeric identity goes in as an integer, through a value
+            const Store s = t.S();
+            if (col.Type == t.T && col.Precision == t.Prec && col.Scale == t.Scale &&
+                !(static_cast<int>(k) == T.IdentityCol && s == Store::Dec) &&
+                (s == Store::Int || s == Store::Scaled || s == Store::Real || s == Store::Dec || s == Store::Ticks))
+                c.Read = TextColumn::Stored;
+            else if (col.Type == DataType::Char || col.Type == DataType::VarChar)
+                c.Read = TextColumn::AsIs;   // the text is the value: only its length is checked
+            else
+                c.Read = TextColumn::AsValue;
+        }
     }
 
     const std::vector<Column>& Columns() const override { return T.Cols; }
@@ -68,7 +89,55 @@ public:
         InBatch = 0;
     }
 
-    bool SendRow(const Row& Values, Messages& Msgs) override {
+    bool SendRow(const Row& Values, Messages& Msgs) override { return Send(Values, nullptr, Msgs); }
+
+    bool SendRow(const Row& Values, const std::vector<BulkText>& Given, size_t& BadColumn, ConvError& Bad,
+                 Messages& Msgs) override {
+        Bad = ConvError::None;
+        if (In) {
+            const size_t n = std::min(Given.size(), Texts.size());
+            for (size_t k = 0; k < n; ++k) {
+                if (!Given[k].Given) continue;
+                TextColumn& c = Texts[k];
+                const std::string_view text = Given[k].Text;
+                switch (c.Read) {
+                case TextColumn::Stored: Bad = TextToStored(text, c.Spec, c.Parsed); break;
+                case TextColumn::AsIs:
+                    if (c.Spec.MaxLength > 0 && text.size() > static_cast<size_t>(c.Spec.MaxLength)) Bad = ConvError::Truncated;
+                    break;
+                case TextColumn::AsValue: Bad = TextToValue(text, c.Spec, c.Value); break;
+                }
+                if (Bad != ConvError::None) {
+                    BadColumn = k;
+                    return false;
+                }
+            }
+        }
+        return Send(Values, &Given, Msgs);
+    }
+
+    // A character or binary value of type Vt into column K: false (nothing
+    // bound) when the column is of the other kind.
+    bool BindBytes(size_t K, std::string_view Bytes, DataType Vt) {
+        const SType& t = T.Types[K];
+        if (IsByteType(t.T) && t.T != DataType::Text && t.T != DataType::Image &&
+            static_cast<int32_t>(Bytes.size()) > t.Len)
+            Raise(7701, 16, "String or binary data would be truncated in column '" + T.Cols[K].Name + "'.");
+        const bool chars = IsCharType(t.T) && IsCharType(Vt);
+        if (!chars && !(IsBinaryType(t.T) && IsBinaryType(Vt))) return false;
+        // bytes as they are (trailing blanks of varchar dropped); never a null pointer, which would bind NULL
+        size_t n = Bytes.size();
+        if (t.T == DataType::VarChar || t.T == DataType::Char)
+            while (n > 0 && Bytes[n - 1] == ' ') --n;
+        const char* p = Bytes.data() ? Bytes.data() : "";
+        const int at = static_cast<int>(K) + 1;
+        const int len = static_cast<int>(n);
+        CheckBind(St, chars ? sqlite3_bind_text(St, at, p, len, SQLITE_STATIC) : sqlite3_bind_blob(St, at, p, len, SQLITE_STATIC));
+        return true;
+    }
+
+    // Values[k], or the text read for column k when Given says so.
+    bool Send(const Row& Values, const std::vector<BulkText>* Given, Messages& Msgs) {
         if (Gone(Msgs) || !In) return false;
         ++RowNo;
         if (Failed) {
@@ -82,28 +151,27 @@ public:
             }
             Message fault;
             if (S.Srv.Fire(FaultPoint::BulkRow, fault)) throw SqlError{fault};
-            sqlite3_reset(St);
+            // the statement was reset after its last step
             for (size_t k = 0; k < T.Cols.size(); ++k) {
                 const Value* v = k < Values.size() ? &Values[k] : nullptr;
                 const SType& t = T.Types[k];
+                if (Given && k < Given->size() && (*Given)[k].Given) {
+                    TextColumn& c = Texts[k];
+                    if (c.Read == TextColumn::Stored) {
+                        BindStored(St, static_cast<int>(k) + 1, c.Parsed, t, Keys[k].data());
+                        continue;
+                    }
+                    if (c.Read == TextColumn::AsIs) {
+                        BindBytes(k, (*Given)[k].Text, t.T);
+                        continue;
+                    }
+                    v = &c.Value;
+                }
                 if (!v || v->IsNull) {
                     CheckBind(St, sqlite3_bind_null(St, static_cast<int>(k) + 1));
                     continue;
                 }
-                if ((IsCharType(t.T) || IsBinaryType(t.T)) && t.T != DataType::Text && t.T != DataType::Image &&
-                    IsByteType(v->Type) && static_cast<int32_t>(v->Bytes.size()) > t.Len)
-                    Raise(7701, 16, "String or binary data would be truncated in column '" + T.Cols[k].Name + "'.");
-                if ((IsCharType(t.T) && IsCharType(v->Type)) || (IsBinaryType(t.T) && IsBinaryType(v->Type))) {
-                    // the common case: bytes as they are (trailing blanks of varchar dropped)
-                    size_t n = v->Bytes.size();
-                    if (t.T == DataType::VarChar || t.T == DataType::Char)
-                        while (n > 0 && v->Bytes[n - 1] == ' ') --n;
-                    const int at = static_cast<int>(k) + 1;
-                    const int len = static_cast<int>(n);
-                    CheckBind(St, IsCharType(t.T) ? sqlite3_bind_text(St, at, v->Bytes.data(), len, SQLITE_STATIC)
-                                                  : sqlite3_bind_blob(St, at, v->Bytes.data(), len, SQLITE_STATIC));
-                    continue;
-                }
+                if (IsByteType(v->Type) && BindBytes(k, v->Bytes, v->Type)) continue;
                 // a numeric identity is kept as the row's integer id (its precision held by the table's check)
                 const bool id = static_cast<int>(k) == T.IdentityCol && t.S() == Store::Dec;
                 BindValue(St, static_cast<int>(k) + 1, *v, id ? TypeOf(DataType::BigInt) : t, false, Keys[k].data());
@@ -209,6 +277,14 @@ private:
     sqlite3_stmt* St = nullptr;
     // In: each column's numeric key of the row being inserted, bound without a copy.
     std::vector<std::array<unsigned char, MaxNumericKey>> Keys;
+    // In: how each column reads a text given for it, and what it read for the row.
+    struct TextColumn {
+        TypeSpec Spec;
+        enum { Stored, AsIs, AsValue } Read = AsValue;   // into Parsed, bound as it is, or into Value
+        StoredValue Parsed;
+        srv::Value Value;
+    };
+    std::vector<TextColumn> Texts;
     bool InTx = false;
     bool Failed = false;
     bool AtEnd = false;

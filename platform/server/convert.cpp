@@ -3,6 +3,7 @@
 
 #include "server/numeric.h"
 
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -23,6 +24,11 @@ constexpr std::string_view kMonthNames[12] = {"january", "february", "march", "a
 
 // The classes of the C locale, by hand: <cctype> calls through the locale's
 // table for every character, and a copy In parses every number and date.
+constexpr uint64_t kPow10[19] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL,
+                                  100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL,
+                                  10000000000000ULL, 100000000000000ULL, 1000000000000000ULL,
+                                  10000000000000000ULL, 100000000000000000ULL, 1000000000000000000ULL};
+
 inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool IsAlpha(char c) { return (static_cast<unsigned char>(c) | 0x20u) - 'a' < 26u; }
@@ -165,6 +171,34 @@ ConvError ParseDecimal(std::string_view s, int scale, Int128& out, int maxIntDig
     if (s.empty()) return ConvError::Syntax;
     const bool neg = TakeSign(s);
     if (!s.empty() && s[0] == '$') s.remove_prefix(1);
+    if (s.size() <= 19 && scale <= 18) {
+        // The common text: digits, then a point and no more digits than the
+        // scale keeps, at most 18 of them before the point; worked in 64 bits
+        // (what the loops below make of it, without rounding).
+        uint64_t whole = 0, frac = 0;
+        size_t k = 0;
+        while (k < s.size() && IsDigit(s[k])) whole = whole * 10 + static_cast<uint64_t>(s[k++] - '0');
+        const size_t wholeEnd = k;
+        bool plain = wholeEnd > 0 && wholeEnd <= 18;
+        int fracDigits = 0;
+        if (plain && k < s.size()) {
+            plain = s[k++] == '.';
+            while (plain && k < s.size() && IsDigit(s[k])) {
+                frac = frac * 10 + static_cast<uint64_t>(s[k++] - '0');
+                ++fracDigits;
+            }
+            plain = plain && k == s.size() && fracDigits <= scale;
+        }
+        if (plain) {
+            size_t lead = 0;
+            while (lead < wholeEnd && s[lead] == '0') ++lead;
+            if (static_cast<int>(wholeEnd - lead) > maxIntDigits) return ConvError::Overflow;
+            const Int128 v = static_cast<Int128>(whole) * static_cast<Int128>(kPow10[scale]) +
+                             static_cast<Int128>(frac * kPow10[scale - fracDigits]);
+            out = neg ? -v : v;
+            return ConvError::None;
+        }
+    }
     Int128 intPart = 0;
     int intDigits = 0;
     size_t i = 0;
@@ -270,6 +304,25 @@ int MonthFromName(std::string_view w) {
         while (k < w.size() && ToLower(w[k]) == full[k]) ++k;
         if (k == w.size()) return m + 1;
     }
+    return 0;
+}
+
+// MonthFromName of the three letters S starts with (a month's first three
+// letters are its own), compared at once rather than letter by letter.
+constexpr uint32_t Key3(char A, char B, char C) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(A)) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(B)) << 8 | static_cast<unsigned char>(C);
+}
+
+int MonthOf3(std::string_view S) {
+    static constexpr auto kKeys = [] {
+        std::array<uint32_t, 12> keys{};
+        for (size_t m = 0; m < 12; ++m) keys[m] = Key3(kMonthNames[m][0], kMonthNames[m][1], kMonthNames[m][2]);
+        return keys;
+    }();
+    const uint32_t key = Key3(ToLower(S[0]), ToLower(S[1]), ToLower(S[2]));
+    for (int m = 0; m < 12; ++m)
+        if (kKeys[static_cast<size_t>(m)] == key) return m + 1;
     return 0;
 }
 
@@ -635,7 +688,7 @@ bool ParseOutForm(std::string_view s, DateTime& Out) {
     // " d" or "dd"
     auto padded = [&](size_t i) { return s[i] == ' ' ? digit(i + 1) : number(i, 2); };
     if (!IsAlpha(s[0]) || !IsAlpha(s[1]) || !IsAlpha(s[2])) return false;
-    const int m = MonthFromName(s.substr(0, 3));
+    const int m = MonthOf3(s);
     const int d = padded(4), y = number(7, 4), h12 = padded(12), mi = number(15, 2), sec = number(18, 2),
               ms = number(21, 3);
     const char half = ToUpper(s[24]);
@@ -784,6 +837,16 @@ ConvError ParseInteger(std::string_view s, Int128& out) {
     s = Trim(s);
     const bool neg = TakeSign(s);
     if (s.empty()) return ConvError::Syntax;
+    if (s.size() <= 18) {
+        // fits 64 bits, whatever the digits
+        int64_t v = 0;
+        for (char ch : s) {
+            if (!IsDigit(ch)) return ConvError::Syntax;
+            v = v * 10 + (ch - '0');
+        }
+        out = neg ? -v : v;
+        return ConvError::None;
+    }
     Int128 v = 0;
     for (char ch : s) {
         if (!IsDigit(ch)) return ConvError::Syntax;
@@ -842,12 +905,24 @@ ConvError FromExact(Int128 unscaled, int scale, const TypeSpec& t, Value& out) {
     return ConvError::Unsupported;
 }
 
+// A finite double as a real or float column keeps it (a real rounded to
+// single precision); Overflow past a real's range.
+ConvError FloatOf(DataType tt, double& v) {
+    if (!std::isfinite(v)) return ConvError::Overflow;
+    if (tt == DataType::Real) {
+        if (std::fabs(v) > std::numeric_limits<float>::max()) return ConvError::Overflow;
+        v = static_cast<double>(static_cast<float>(v));
+    }
+    return ConvError::None;
+}
+
 ConvError FromFloat(double v, const TypeSpec& t, Value& out) {
     DataType tt = t.Type;
     if (!std::isfinite(v)) return ConvError::Overflow;
     if (IsFloatType(tt)) {
-        if (tt == DataType::Real && std::fabs(v) > std::numeric_limits<float>::max()) return ConvError::Overflow;
-        out.SetFloat(tt, tt == DataType::Real ? static_cast<double>(static_cast<float>(v)) : v);
+        ConvError e = FloatOf(tt, v);
+        if (e != ConvError::None) return e;
+        out.SetFloat(tt, v);
         return ConvError::None;
     }
     if (IsIntegerType(tt)) {
@@ -917,6 +992,28 @@ ConvError RescaleNumeric(const Numeric& In, int Precision, int Scale, Numeric& O
     return ConvError::None;
 }
 
+namespace {
+
+// The readings of a trimmed, non-blank text that TextToValue and
+// TextToStored share.
+ConvError TextToInteger(std::string_view s, DataType tt, int64_t& out) {
+    Int128 v;
+    ConvError e = ParseInteger(s, v);
+    if (e != ConvError::None) return e;
+    if (tt == DataType::Bit) v = v != 0 ? 1 : 0;
+    if (!IntRange(tt, v)) return ConvError::Overflow;
+    out = static_cast<int64_t>(v);
+    return ConvError::None;
+}
+
+ConvError TextToMoney(std::string_view s, DataType tt, int64_t& out) {
+    ConvError e = ParseMoney(s, out);
+    if (e != ConvError::None) return e;
+    return MoneyRange(tt, out) ? ConvError::None : ConvError::Overflow;
+}
+
+} // namespace
+
 ConvError TextToValue(std::string_view Text, const TypeSpec& Target, Value& Out) {
     DataType tt = Target.Type;
     if (IsCharType(tt)) {
@@ -938,19 +1035,16 @@ ConvError TextToValue(std::string_view Text, const TypeSpec& Target, Value& Out)
         return ConvError::None;
     }
     if (IsIntegerType(tt)) {
-        Int128 v;
-        ConvError e = ParseInteger(s, v);
+        int64_t v;
+        ConvError e = TextToInteger(s, tt, v);
         if (e != ConvError::None) return e;
-        if (tt == DataType::Bit) v = v != 0 ? 1 : 0;
-        if (!IntRange(tt, v)) return ConvError::Overflow;
-        Out.SetInt(tt, static_cast<int64_t>(v));
+        Out.SetInt(tt, v);
         return ConvError::None;
     }
     if (IsMoneyType(tt)) {
         int64_t v;
-        ConvError e = ParseMoney(s, v);
+        ConvError e = TextToMoney(s, tt, v);
         if (e != ConvError::None) return e;
-        if (!MoneyRange(tt, v)) return ConvError::Overflow;
         Out.SetMoney(tt, v);
         return ConvError::None;
     }
@@ -972,6 +1066,39 @@ ConvError TextToValue(std::string_view Text, const TypeSpec& Target, Value& Out)
         ConvError e = ParseDateTime(s, dt);
         if (e != ConvError::None) return e;
         return FromDate(dt, Target, Out);
+    }
+    return ConvError::Unsupported;
+}
+
+ConvError TextToStored(std::string_view Text, const TypeSpec& Target, StoredValue& Out) {
+    const DataType tt = Target.Type;
+    if (IsByteType(tt)) return ConvError::Unsupported;
+    const std::string_view s = Trim(Text);
+    Out.IsNull = s.empty();
+    if (Out.IsNull) return ConvError::None;
+    if (IsIntegerType(tt)) return TextToInteger(s, tt, Out.Int);
+    if (IsMoneyType(tt)) return TextToMoney(s, tt, Out.Int);
+    if (IsNumericType(tt)) return ParseNumeric(s, Target.Precision, Target.Scale, Out.Num);
+    if (IsFloatType(tt)) {
+        ConvError e = ParseFloat(s, Out.Float);
+        if (e != ConvError::None) return e;
+        return FloatOf(tt, Out.Float);
+    }
+    if (IsDateType(tt)) {
+        ConvError e = ParseDateTime(s, Out.Dt);
+        if (e != ConvError::None) return e;
+        switch (tt) {
+        case DataType::DateTime: return ConvError::None;
+        case DataType::DateTime4: {
+            SmallDateTime small;
+            e = DateTimeToSmall(Out.Dt, small);
+            if (e != ConvError::None) return e;
+            Out.Dt = SmallToDateTime(small);
+            return ConvError::None;
+        }
+        case DataType::Date: Out.Dt.Ticks = 0; return ConvError::None;
+        default: Out.Dt.Days = 0; return ConvError::None;   // time
+        }
     }
     return ConvError::Unsupported;
 }

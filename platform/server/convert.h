@@ -61,6 +61,21 @@ std::string BinaryToHex(std::string_view Bytes);           // upper-case, no "0x
 // Binary text: hex digits, with or without "0x".
 ConvError TextToValue(std::string_view Text, const TypeSpec& Target, Value& Out);
 
+// A number or a date-time read from text exactly as TextToValue reads it for
+// Target, in the form a table keeps it: integers and money (ten-thousandths)
+// in Int, real and float in Float, numerics in Num at Target's scale, the
+// date types in Dt (smalldatetime at its minute, date at midnight, time on
+// 1 January 1900). Blank text is NULL. Character and binary targets are not
+// taken (Unsupported): their text is their value.
+struct StoredValue {
+    bool IsNull = true;
+    int64_t Int = 0;
+    double Float = 0;
+    DateTime Dt;
+    Numeric Num;
+};
+ConvError TextToStored(std::string_view Text, const TypeSpec& Target, StoredValue& Out);
+
 ConvError ParseDateTime(std::string_view Text, DateTime& Out);
 ConvError ParseMoney(std::string_view Text, int64_t& TenThousandths);
 ConvError ParseNumeric(std::string_view Text, int Precision, int Scale, Numeric& Out);

@@ -135,6 +135,10 @@ struct TypeDecl {
 // holds a numeric's key, which SQLite then need not copy.
 void BindValue(sqlite3_stmt* St, int Index, const Value& V, const SType& T, bool Transient = false,
                unsigned char* KeyRoom = nullptr);
+// Binds what TextToStored read for a column of type T (with T's own type,
+// precision and scale), as BindValue binds what TextToValue reads from the
+// same text; KeyRoom as for BindValue.
+void BindStored(sqlite3_stmt* St, int Index, const StoredValue& V, const SType& T, unsigned char* KeyRoom);
 // The result of a sqlite3_bind_*: a value SQLite does not take (longer than
 // it allows, no memory for it) fails the statement with the storage's
 // message; it never goes in as the NULL left in its place.

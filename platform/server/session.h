@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "server/convert.h"
 #include "server/server.h"
 #include "server/value.h"
 
@@ -207,6 +208,13 @@ private:
     std::unique_ptr<SessionImpl> FImpl;
 };
 
+// In: a column's value as a client holds it in a character buffer, for a
+// column of a number or date type (see BulkCopy::SendRow).
+struct BulkText {
+    bool Given = false;      // false: the column's value is the row's Value
+    std::string_view Text;
+};
+
 // A bulk copy on one table: In through one prepared insert, one transaction
 // per batch; Out through one statement, row by row.
 class BulkCopy {
@@ -218,6 +226,14 @@ public:
     // with a message naming the row when the server refuses it; the open
     // batch is then rolled back.
     virtual bool SendRow(const Row& Values, Messages& Msgs) = 0;
+    // In: the same, with the columns whose Texts[k].Given taken from their
+    // text, read as TextToValue reads it for the column's type (spared the
+    // Value in between). A text that does not read stops the row before the
+    // server takes it: false with no message, BadColumn and Bad tell the
+    // first such column and why; the open batch and the row count stay as
+    // they were. Bad is ConvError::None when the row was sent.
+    virtual bool SendRow(const Row& Values, const std::vector<BulkText>& Texts, size_t& BadColumn, ConvError& Bad,
+                         Messages& Msgs) = 0;
     // In: commits the rows sent since the last batch; Count := their number.
     virtual bool Batch(int64_t& Count, Messages& Msgs) = 0;
     // In: discards the rows of the open batch.

@@ -222,6 +222,24 @@ void BindValue(sqlite3_stmt* St, int Index, const Value& V, const SType& T, bool
     BindConverted(St, Index, c, T, SQLITE_TRANSIENT, KeyRoom);
 }
 
+void BindStored(sqlite3_stmt* St, int Index, const StoredValue& V, const SType& T, unsigned char* KeyRoom) {
+    if (V.IsNull) {
+        CheckBind(St, sqlite3_bind_null(St, Index));
+        return;
+    }
+    switch (T.S()) {
+    case Store::Int: case Store::Scaled: CheckBind(St, sqlite3_bind_int64(St, Index, V.Int)); return;
+    case Store::Real: CheckBind(St, sqlite3_bind_double(St, Index, V.Float)); return;
+    case Store::Dec: {
+        const int n = NumericKey(V.Num.Unscaled, V.Num.Scale, KeyRoom);
+        CheckBind(St, sqlite3_bind_blob(St, Index, KeyRoom, n, SQLITE_STATIC));
+        return;
+    }
+    case Store::Ticks: CheckBind(St, sqlite3_bind_int64(St, Index, DateTimeToTicks(V.Dt))); return;
+    default: CheckBind(St, sqlite3_bind_null(St, Index)); return;   // no text reads as these
+    }
+}
+
 void ReadValue(sqlite3_stmt* St, int Col, const SType& T, Value& V) {
     int kind = sqlite3_column_type(St, Col);
     if (kind == SQLITE_NULL) {

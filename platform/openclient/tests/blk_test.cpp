@@ -253,6 +253,46 @@ TEST_F(Bulk, RowsTheServerOrLibraryRefuse)
     EXPECT_EQ(Cl.Rows("select count(*) from k"), (Rows{{"0"}}));
 }
 
+// Character text for numbers, dates and strings goes to the server as it
+// lies; a row whose value does not convert still names its first such column
+// in column order, whichever of them the library or the server read, and
+// leaves the open batch as it was.
+TEST_F(Bulk, TheFirstValueThatDoesNotConvertIsNamed)
+{
+    Cl.Run("create table e (i int null, vb varbinary(4) null, v varchar(3) null, d datetime null)");
+    Cl.ServerMessages();
+    struct Case { TextRow Row; const char* Message; };
+    const Case Cases[] = {
+        {{"1", "01", "ab", "Jan  1 2015"}, nullptr},
+        {{"x", "zz", "long", "bad"}, "Row 2, column 'i': syntax error in the source data."},
+        {{"2", "zz", "long", "bad"}, "Row 2, column 'vb': syntax error in the source data."},
+        {{"2", "01", "long", "bad"}, "Row 2, column 'v': the value is too long for the column."},
+        {{"2", "01", "ab", "Feb 30 2015"}, "Row 2, column 'd': syntax error in the source data."},
+        {{"99999999999", "01", "ab", ""}, "Row 2, column 'i': arithmetic overflow."},
+        {{" 2 ", "", "ab ", ""}, nullptr},
+    };
+    std::vector<TextRow> Data;
+    for (const Case& C : Cases) Data.push_back(C.Row);
+    std::vector<CS_RETCODE> Each;
+    CS_INT Committed = 0;
+    EXPECT_EQ(CopyIn("e", Data, 0, &Each, &Committed), CS_SUCCEED);
+    EXPECT_EQ(Committed, 2);
+    const auto Msgs = Cl.ClientMessages();
+    size_t M = 0;
+    for (size_t I = 0; I < Data.size(); ++I) {
+        SCOPED_TRACE("row " + std::to_string(I + 1));
+        ASSERT_LT(I, Each.size());
+        EXPECT_EQ(Each[I], Cases[I].Message ? CS_FAIL : CS_SUCCEED);
+        if (!Cases[I].Message) continue;
+        ASSERT_LT(M, Msgs.size());
+        EXPECT_NE(std::string(Msgs[M++].msgstring).find(Cases[I].Message), std::string::npos) << Msgs[M - 1].msgstring;
+    }
+    EXPECT_EQ(M, Msgs.size()) << Msgs.back().msgstring;
+    EXPECT_TRUE(Cl.ServerMessages().empty());
+    EXPECT_EQ(Cl.Rows("select i, datalength(vb), v, datalength(v), d from e order by i"),
+              (Rows{{"1", "1", "ab", "2", "Jan  1 2015 12:00:00:000AM"}, {"2", "0", "ab", "2", "NULL"}}));
+}
+
 TEST_F(Bulk, CancelDiscardsTheOpenBatch)
 {
     CS_BLKDESC* Desc = nullptr;

@@ -1,6 +1,10 @@
 // Bulk copy In and Out through the server's bulk interface.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <filesystem>
+
 #include "temp_server.h"
 
 using namespace srv;
@@ -24,6 +28,27 @@ std::string RowText(const Row& R) {
     std::string out;
     for (size_t i = 0; i < R.size(); ++i) out += (i ? "|" : "") + (R[i].IsNull ? std::string("NULL") : ValueToText(R[i]));
     return out;
+}
+
+// Every stored value of a table, in the order of its rows: SQLite's own type
+// and literal of each column, so that two tables compare byte for byte.
+std::vector<std::string> StoredRows(const std::string& Dir, const char* Table, int Columns) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open((std::filesystem::path(Dir) / "master.db").string().c_str(), &db), SQLITE_OK);
+    std::string sql = "select ";
+    for (int c = 0; c < Columns; ++c) sql += std::string(c ? ", " : "") + "typeof(c" + std::to_string(c) + ") || ':' || quote(c" + std::to_string(c) + ")";
+    sql += std::string(" from ") + Table + " order by rowid";
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    std::vector<std::string> rows;
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+        std::string row;
+        for (int c = 0; c < Columns; ++c) row += std::string(c ? " | " : "") + reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        rows.push_back(row);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
 }
 
 } // namespace
@@ -186,4 +211,161 @@ TEST(Bulk, OtherCommandsWaitForTheCopy) {
     EXPECT_TRUE(in->Done(count, msgs));
     in.reset();
     EXPECT_EQ(Batch(*s, "select count(*) from t"), "fmt :int\nrow 1\ndone 1\n");
+}
+
+// A column's text handed to the server is read and stored as the value the
+// client would have read from it: the same stored bytes, the same refusal
+// of a text that does not read (the row not sent, the batch kept).
+TEST(Bulk, TextOfEveryColumnTypeGoesInAsItsValueWould) {
+    TempServer ts;
+    auto s = ts.Login("sa", "", true);
+    ASSERT_TRUE(s);
+    const char* const columns =
+        " (c0 int null, c1 smallint null, c2 tinyint null, c3 bigint null, c4 bit null, c5 real null, c6 float null,"
+        " c7 money null, c8 smallmoney null, c9 numeric(38,10) null, c10 decimal(5,2) null, c11 datetime null,"
+        " c12 smalldatetime null, c13 char(4) null, c14 varchar(20) null, c15 text null, c16 varbinary(4) null,"
+        " c17 numeric(20,0) null, c18 decimal(18,0) null)";
+    Batch(*s, std::string("create table viaval") + columns + "\ncreate table viatext" + columns);
+    const int ncols = 19;
+    struct Case {
+        int Col;
+        const char* Text;
+    };
+    const std::string x20(20, 'x'), x21(21, 'x');
+    const std::vector<Case> cases = {
+        // integers: limits, past them, signs, blanks, digits past 64 bits, not numbers
+        {0, "2147483647"}, {0, "-2147483648"}, {0, "2147483648"}, {0, "-2147483649"}, {0, " 42 "}, {0, "+7"},
+        {0, "- 7"}, {0, "--7"}, {0, "12a"}, {0, ""}, {0, "   "}, {0, "1.5"}, {0, "007"}, {0, "-0"}, {0, "\t9\r\n"},
+        {0, "99999999999999999999999"}, {0, "000000000000000000000001"},
+        {1, "32767"}, {1, "32768"}, {1, "-32768"}, {1, "-32769"},
+        {2, "255"}, {2, "256"}, {2, "0"}, {2, "-1"},
+        {3, "9223372036854775807"}, {3, "9223372036854775808"}, {3, "-9223372036854775808"},
+        {3, "-9223372036854775809"}, {3, "123456789012345678"}, {3, "-123456789012345678"}, {3, "1234567890123456789"},
+        {4, "0"}, {4, "1"}, {4, "2"}, {4, "-1"}, {4, "x"},
+        // floats
+        {5, "1.5"}, {5, "3.4e38"}, {5, "3.5e38"}, {5, "-1e-50"}, {5, "abc"}, {5, "1e400"}, {5, " 2.25 "}, {5, "nan"},
+        {5, "inf"}, {6, "0.1"}, {6, "1.7976931348623157e308"}, {6, "1e309"}, {6, "-"}, {6, "-1e-320"}, {6, "+.5"},
+        // money: limits, rounding past four places, the currency sign, separators, exponents
+        {7, "922337203685477.5807"}, {7, "922337203685477.5808"}, {7, "-922337203685477.5808"},
+        {7, "-922337203685477.5809"}, {7, "$12.34"}, {7, "-$12.34"}, {7, "12.34567"}, {7, "12.34565"}, {7, "12.3456"},
+        {7, "1,000"}, {7, ".5"}, {7, "5."}, {7, "."}, {7, "1e3"}, {7, "123456789012345678"}, {7, "12345678901234567.8"},
+        {7, "0000000000000000012.5"}, {7, "- 3.25"},
+        {8, "214748.3647"}, {8, "214748.3648"}, {8, "-214748.3648"}, {8, "-214748.3649"}, {8, "1.00005"},
+        // numerics: at and past their precision, rounding, 64-bit edges of the digits
+        {9, "1234567890123456789012345678.0123456789"}, {9, "12345678901234567890123456789.0"},
+        {9, "-9999999999999999999999999999.9999999999"}, {9, "0.00000000005"}, {9, "-0.00000000004"}, {9, "1e10"},
+        {9, "123456789012345678.1234567891"}, {9, "999999999999999999.9999999999"}, {9, "1.23456789012"},
+        {9, " -12.5 "}, {9, "12.5.1"},
+        {10, "999.99"}, {10, "-999.99"}, {10, "999.995"}, {10, "999.994"}, {10, "1000"}, {10, "99.999"}, {10, "12.3"},
+        {10, "0"}, {10, "-0.00"}, {10, "1234.5"}, {10, "12."}, {10, "0001.5"}, {10, "1e-2"}, {10, "12,5"}, {10, "e2"},
+        {17, "99999999999999999999"}, {17, "100000000000000000000"}, {17, "-18446744073709551616"}, {17, "0.5"},
+        {18, "999999999999999999"}, {18, "1000000000000000000"}, {18, "-999999999999999999.4"},
+        // date-times: the copy's own form at its limits and past them, other forms, invalid dates and times
+        {11, "Dec 31 9999 11:59:59:997PM"}, {11, "Dec 31 9999 11:59:59:999PM"}, {11, "Jan  1 1753 12:00:00:000AM"},
+        {11, "Dec 31 1752 11:59:59:999PM"}, {11, "Jan  1 2015 11:59:59:999PM"}, {11, "Feb 29 2015 12:00:00:000AM"},
+        {11, "Feb 29 2016 12:00:00:000AM"}, {11, "feb 28 2015  1:02:03:004pm"}, {11, "Jan 17 2015 13:05:03:120PM"},
+        {11, "Jan 17 2015  0:05:03:120AM"}, {11, "Jan 17 2015  7:05:60:120PM"}, {11, "Jan 32 2015  7:05:03:120PM"},
+        {11, "Xyz 17 2015  7:05:03:120PM"}, {11, "January 17 2015"}, {11, "2015-01-17 19:05:03.120"}, {11, "20150117"},
+        {11, "Jan 17 2015"}, {11, "13:00"}, {11, "garbage"}, {11, " Jan 17 2015  7:05:03:120PM  "},
+        {12, "Jun  6 2079 11:59PM"}, {12, "Jun  6 2079 11:59:30PM"}, {12, "Jan  1 1900 12:00AM"},
+        {12, "Dec 31 1899 11:59PM"}, {12, "Jun  7 2079"}, {12, "Jan  1 2000 10:30:29:999AM"},
+        {12, "Jan  1 2000 10:30:30:000AM"},
+        // characters: at and past the length, trailing and leading blanks, empty
+        {13, "ab"}, {13, "abcd"}, {13, "abcde"}, {13, "ab  "}, {13, ""}, {13, "    "},
+        {14, "hello  "}, {14, ""}, {14, "  lead"}, {14, x20.c_str()}, {14, x21.c_str()},
+        {15, "a text"}, {15, ""}, {16, "0x0102"}, {16, "zz"}, {16, "0102030405"},
+    };
+    // first every text as text, then the value each reads as, on the same rows
+    Messages msgs;
+    auto viaText = s->BulkInit("viatext", true, msgs);
+    ASSERT_TRUE(viaText);
+    std::vector<Messages> textMsgs(cases.size());
+    std::vector<bool> textOk(cases.size()), reads(cases.size());
+    std::vector<Row> values(cases.size(), Row(ncols));
+    int sent = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE("column " + std::to_string(c.Col) + " text '" + c.Text + "'");
+        const Column& col = viaText->Columns()[static_cast<size_t>(c.Col)];
+        const ConvError expected = TextToValue(c.Text, TypeSpec{col.Type, col.MaxLength, col.Precision, col.Scale},
+                                               values[i][static_cast<size_t>(c.Col)]);
+        std::vector<BulkText> texts(ncols);
+        texts[static_cast<size_t>(c.Col)] = BulkText{true, c.Text};
+        size_t badColumn = 99;
+        ConvError bad = ConvError::None;
+        textOk[i] = viaText->SendRow(Row(ncols), texts, badColumn, bad, textMsgs[i]);
+        EXPECT_EQ(bad, expected);
+        reads[i] = expected == ConvError::None;
+        if (!reads[i]) {
+            EXPECT_FALSE(textOk[i]);
+            EXPECT_EQ(badColumn, static_cast<size_t>(c.Col));
+            EXPECT_TRUE(textMsgs[i].empty());
+        } else {
+            EXPECT_TRUE(textOk[i]) << (textMsgs[i].empty() ? "" : textMsgs[i][0].Text);
+            ++sent;
+        }
+    }
+    int64_t textCount = 0;
+    ASSERT_TRUE(viaText->Done(textCount, msgs));
+    viaText.reset();
+    auto viaValue = s->BulkInit("viaval", true, msgs);
+    ASSERT_TRUE(viaValue);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        if (!reads[i]) continue;
+        SCOPED_TRACE("column " + std::to_string(cases[i].Col) + " text '" + cases[i].Text + "'");
+        Messages valueMsgs;
+        EXPECT_EQ(viaValue->SendRow(values[i], valueMsgs), textOk[i]);
+        ASSERT_EQ(valueMsgs.size(), textMsgs[i].size());
+        for (size_t m = 0; m < valueMsgs.size(); ++m) EXPECT_EQ(valueMsgs[m].Text, textMsgs[i][m].Text);
+    }
+    int64_t count = 0;
+    ASSERT_TRUE(viaValue->Done(count, msgs));
+    viaValue.reset();
+    EXPECT_EQ(count, sent);
+    EXPECT_EQ(textCount, sent);
+    const std::vector<std::string> stored = StoredRows(ts.Dir, "viaval", ncols);
+    EXPECT_EQ(stored.size(), static_cast<size_t>(sent));
+    EXPECT_EQ(StoredRows(ts.Dir, "viatext", ncols), stored);
+}
+
+// A row whose text does not read is not sent: the open batch and the row
+// numbers go on as if it had not been tried; a row the server refuses rolls
+// the batch back as a row of values does.
+TEST(Bulk, ARowOfTextThatDoesNotReadLeavesTheBatch) {
+    TempServer ts;
+    auto s = ts.Login("sa", "", true);
+    Batch(*s, "create table k (id int not null, v varchar(3) null)");
+    Messages msgs;
+    auto in = s->BulkInit("k", true, msgs);
+    ASSERT_TRUE(in);
+    auto send = [&](const char* Id, const char* V, size_t& BadColumn, ConvError& Bad) {
+        std::vector<BulkText> texts{BulkText{true, Id}, BulkText{true, V}};
+        return in->SendRow(Row(2), texts, BadColumn, Bad, msgs);
+    };
+    size_t badColumn = 0;
+    ConvError bad = ConvError::None;
+    EXPECT_TRUE(send("1", "a", badColumn, bad));
+    EXPECT_FALSE(send("x", "b", badColumn, bad));
+    EXPECT_EQ(bad, ConvError::Syntax);
+    EXPECT_EQ(badColumn, 0u);
+    EXPECT_FALSE(send("2", "long", badColumn, bad));
+    EXPECT_EQ(bad, ConvError::Truncated);
+    EXPECT_EQ(badColumn, 1u);
+    EXPECT_TRUE(msgs.empty());
+    EXPECT_TRUE(send("2", "b  ", badColumn, bad));
+    int64_t count = 0;
+    ASSERT_TRUE(in->Batch(count, msgs));
+    EXPECT_EQ(count, 2);
+    // empty text is NULL: refused by the column, as the third row sent, and the batch with it
+    EXPECT_TRUE(send("3", "c", badColumn, bad));
+    EXPECT_FALSE(send(" ", "d", badColumn, bad));
+    EXPECT_EQ(bad, ConvError::None);
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].Number, 515);
+    EXPECT_EQ(msgs[0].Line, 4);
+    EXPECT_FALSE(in->Batch(count, msgs));
+    ASSERT_TRUE(in->Done(count, msgs));
+    in.reset();
+    EXPECT_EQ(Batch(*s, "select id, v, datalength(v) from k order by id"),
+              "fmt id:int,v:varchar(3),:int\nrow 1|a|1\nrow 2|b|1\ndone 2\n");
 }

@@ -272,6 +272,40 @@ TEST(Convert, ParsersAcceptAndRefuseExactly) {
     }
 }
 
+// Numbers of a few plain digits are read by a shorter way: each text reads
+// as the same text does with twenty more leading zeros (which only the
+// general reading takes), value or error alike, for every number type.
+TEST(Convert, PlainNumbersReadAsByTheGeneralReading) {
+    const char* const Texts[] = {
+        "0", "-0", "1", "7x", "12.5", "-12.5", "12.", "12.34", "12.345", "12.344", "-12.345", "999999999999999999",
+        "-999999999999999999", "999999999999999999.99", "1000000000000000000", "123456789012345678.5",
+        "0000000000000000012", "9999999999.99", "9999999999.995", "10000000000", "-9999999999.99", "$5.25", "-$5.25",
+        "+ 3", " 42 ", "214748.3647", "214748.3648", "-214748.3648", "922337203685477.5807", "922337203685477.5808",
+        "255", "256", "-1", "32768", "2147483647", "2147483648", "9223372036854775807", "12.5.1", "1,5", "5e", "1 2",
+        "99.999", "0.000000000000000001", "1.000000000000000000", "1.0000000000000000001", "12.3456789012345678",
+    };
+    const TypeSpec Specs[] = {
+        {DataType::Numeric, 0, 12, 2}, {DataType::Numeric, 0, 38, 10}, {DataType::Decimal, 0, 18, 0},
+        {DataType::Numeric, 0, 5, 2},  {DataType::Numeric, 0, 20, 18}, {DataType::Numeric, 0, 38, 19},
+        {DataType::Money},             {DataType::Money4},              {DataType::TinyInt},
+        {DataType::SmallInt},          {DataType::Int},                 {DataType::BigInt},
+    };
+    for (const TypeSpec& Spec : Specs) {
+        for (const char* Text : Texts) {
+            std::string General = Text;
+            General.insert(General.find_first_of("0123456789."), std::string(20, '0'));
+            SCOPED_TRACE(std::string(TypeName(Spec.Type)) + "(" + std::to_string(Spec.Precision) + "," +
+                         std::to_string(Spec.Scale) + ") '" + Text + "'");
+            Value Short, Long;
+            const ConvError E = TextToValue(Text, Spec, Short);
+            EXPECT_EQ(E, TextToValue(General, Spec, Long));
+            if (E == ConvError::None) {
+                EXPECT_EQ(ValueToText(Short), ValueToText(Long));
+            }
+        }
+    }
+}
+
 // A copy In reads dates in the form a copy Out writes them by a shorter way:
 // each text reads as the same text does with one more space before its time
 // (which the general reading alone takes), value or error alike.
