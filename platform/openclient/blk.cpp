@@ -128,6 +128,22 @@ bool ReadColumn(CS_BLKDESC* Desc, size_t I, srv::Value& Out, srv::BulkText& Text
     return false;
 }
 
+// ReadColumn's most common case, kept small: a character bind of a number,
+// a date, char or varchar column, with a length (not ended by a NUL).
+inline bool PlainText(const Binding& B, const srv::Column& C, srv::BulkText& Text)
+{
+    if (!B.Bound || B.Format.datatype != CS_CHAR_TYPE || (B.Format.format & CS_FMT_NULLTERM) || !B.Buffer ||
+        (B.Indicator && *B.Indicator == -1))
+        return false;
+    if (srv::IsByteType(C.Type) && C.Type != srv::DataType::Char && C.Type != srv::DataType::VarChar) return false;
+    const CS_INT Max = B.Format.maxlength;   // positive: blk_bind takes no other for a character bind
+    CS_INT Len = B.Copied ? *B.Copied : Max;
+    if (Len == CS_NULLTERM || Len < 0 || Len > Max) Len = Max;
+    Text.Given = true;
+    Text.Text = std::string_view(static_cast<const char*>(B.Buffer), static_cast<size_t>(Len));
+    return true;
+}
+
 // The first of the texts handed over before column End that does not read
 // as its column's type (the row's columns are read in order).
 bool FirstBadText(CS_BLKDESC* Desc, const std::vector<srv::BulkText>& Texts, size_t End, std::string& Error)
@@ -306,8 +322,10 @@ CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
         std::string Error;
         static ThreadScratch<std::vector<srv::BulkText>> TextScratch;
         std::vector<srv::BulkText>& Texts = TextScratch.Get();
-        Texts.resize(Desc->Columns.size());
-        for (size_t I = 0; I < Desc->Columns.size(); ++I) {
+        const size_t Columns = Desc->Columns.size();
+        Texts.resize(Columns);
+        for (size_t I = 0; I < Columns; ++I) {
+            if (PlainText(Desc->Binds[I], Desc->Columns[I], Texts[I])) continue;
             if (!ReadColumn(Desc, I, Desc->RowBuf[I], Texts[I], Error)) {
                 FirstBadText(Desc, Texts, I, Error);
                 return BlkError(Desc, "blk_rowxfer", MsgBulkRow, "Row " + std::to_string(Row) + ", " + Error + ".",

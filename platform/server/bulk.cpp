@@ -152,10 +152,11 @@ public:
             Message fault;
             if (S.Srv.Fire(FaultPoint::BulkRow, fault)) throw SqlError{fault};
             // the statement was reset after its last step
-            for (size_t k = 0; k < T.Cols.size(); ++k) {
-                const Value* v = k < Values.size() ? &Values[k] : nullptr;
+            const size_t ncols = T.Cols.size(), nvalues = Values.size(), ngiven = Given ? Given->size() : 0;
+            for (size_t k = 0; k < ncols; ++k) {
+                const Value* v = k < nvalues ? &Values[k] : nullptr;
                 const SType& t = T.Types[k];
-                if (Given && k < Given->size() && (*Given)[k].Given) {
+                if (k < ngiven && (*Given)[k].Given) {
                     TextColumn& c = Texts[k];
                     if (c.Read == TextColumn::Stored) {
                         BindStored(St, static_cast<int>(k) + 1, c.Parsed, t, Keys[k].data());

@@ -1071,36 +1071,46 @@ ConvError TextToValue(std::string_view Text, const TypeSpec& Target, Value& Out)
 }
 
 ConvError TextToStored(std::string_view Text, const TypeSpec& Target, StoredValue& Out) {
+    // one switch instead of asking each family in turn: a copy In reads every value here
+    enum { Integer, Money, Exact, Approximate, Date, None } kind = None;
+    switch (Target.Type) {
+    case DataType::TinyInt: case DataType::SmallInt: case DataType::Int: case DataType::BigInt: case DataType::Bit:
+    case DataType::UShort: case DataType::Long: kind = Integer; break;
+    case DataType::Money: case DataType::Money4: kind = Money; break;
+    case DataType::Numeric: case DataType::Decimal: kind = Exact; break;
+    case DataType::Real: case DataType::Float: kind = Approximate; break;
+    case DataType::DateTime: case DataType::DateTime4: case DataType::Date: case DataType::Time: kind = Date; break;
+    default: return ConvError::Unsupported;
+    }
     const DataType tt = Target.Type;
-    if (IsByteType(tt)) return ConvError::Unsupported;
     const std::string_view s = Trim(Text);
     Out.IsNull = s.empty();
     if (Out.IsNull) return ConvError::None;
-    if (IsIntegerType(tt)) return TextToInteger(s, tt, Out.Int);
-    if (IsMoneyType(tt)) return TextToMoney(s, tt, Out.Int);
-    if (IsNumericType(tt)) return ParseNumeric(s, Target.Precision, Target.Scale, Out.Num);
-    if (IsFloatType(tt)) {
+    switch (kind) {
+    case Integer: return TextToInteger(s, tt, Out.Int);
+    case Money: return TextToMoney(s, tt, Out.Int);
+    case Exact: return ParseNumeric(s, Target.Precision, Target.Scale, Out.Num);
+    case Approximate: {
         ConvError e = ParseFloat(s, Out.Float);
         if (e != ConvError::None) return e;
         return FloatOf(tt, Out.Float);
     }
-    if (IsDateType(tt)) {
-        ConvError e = ParseDateTime(s, Out.Dt);
-        if (e != ConvError::None) return e;
-        switch (tt) {
-        case DataType::DateTime: return ConvError::None;
-        case DataType::DateTime4: {
-            SmallDateTime small;
-            e = DateTimeToSmall(Out.Dt, small);
-            if (e != ConvError::None) return e;
-            Out.Dt = SmallToDateTime(small);
-            return ConvError::None;
-        }
-        case DataType::Date: Out.Dt.Ticks = 0; return ConvError::None;
-        default: Out.Dt.Days = 0; return ConvError::None;   // time
-        }
+    default: break;
     }
-    return ConvError::Unsupported;
+    ConvError e = ParseDateTime(s, Out.Dt);
+    if (e != ConvError::None) return e;
+    switch (tt) {
+    case DataType::DateTime: return ConvError::None;
+    case DataType::DateTime4: {
+        SmallDateTime small;
+        e = DateTimeToSmall(Out.Dt, small);
+        if (e != ConvError::None) return e;
+        Out.Dt = SmallToDateTime(small);
+        return ConvError::None;
+    }
+    case DataType::Date: Out.Dt.Ticks = 0; return ConvError::None;
+    default: Out.Dt.Days = 0; return ConvError::None;   // time
+    }
 }
 
 ConvError ConvertValue(const Value& In, const TypeSpec& Target, Value& Out, DateStyle Style) {
