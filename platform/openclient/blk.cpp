@@ -129,16 +129,18 @@ bool ReadColumn(CS_BLKDESC* Desc, size_t I, srv::Value& Out, srv::BulkText& Text
 }
 
 // ReadColumn's most common case, kept small: a character bind of a number,
-// a date, char or varchar column, with a length (not ended by a NUL).
+// a date, char or varchar column.
 inline bool PlainText(const Binding& B, const srv::Column& C, srv::BulkText& Text)
 {
-    if (!B.Bound || B.Format.datatype != CS_CHAR_TYPE || (B.Format.format & CS_FMT_NULLTERM) || !B.Buffer ||
-        (B.Indicator && *B.Indicator == -1))
-        return false;
+    if (!B.Bound || B.Format.datatype != CS_CHAR_TYPE || !B.Buffer || (B.Indicator && *B.Indicator == -1)) return false;
     if (srv::IsByteType(C.Type) && C.Type != srv::DataType::Char && C.Type != srv::DataType::VarChar) return false;
     const CS_INT Max = B.Format.maxlength;   // positive: blk_bind takes no other for a character bind
     CS_INT Len = B.Copied ? *B.Copied : Max;
     if (Len == CS_NULLTERM || Len < 0 || Len > Max) Len = Max;
+    if ((B.Format.format & CS_FMT_NULLTERM) && Len > 0) {
+        const void* Nul = std::memchr(B.Buffer, 0, static_cast<size_t>(Len));
+        if (Nul) Len = static_cast<CS_INT>(static_cast<const char*>(Nul) - static_cast<const char*>(B.Buffer));
+    }
     Text.Given = true;
     Text.Text = std::string_view(static_cast<const char*>(B.Buffer), static_cast<size_t>(Len));
     return true;
