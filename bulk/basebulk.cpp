@@ -546,7 +546,8 @@ bool TCTLibBaseBulk::OtherColumnText(CS_CONTEXT* Context, int I, std::string_vie
     if (P.Kind == okInteger) {
         // An integer's text is its decimal digits, as the conversion writes them.
         const std::to_chars_result Digits =
-            std::to_chars(P.Digits, P.Digits + sizeof(P.Digits), IntegerValue(P.Col->DataType, Rec->BindBuffer()));
+            std::to_chars(P.Digits, P.Digits + sizeof(P.Digits) - 1, IntegerValue(P.Col->DataType, Rec->BindBuffer()));
+        *Digits.ptr = '\0';
         Text = std::string_view(P.Digits, static_cast<std::size_t>(Digits.ptr - P.Digits));
         return true;
     }

@@ -286,7 +286,7 @@ protected:
         bool TextCapable = false;   // In: may be bound as text (FInBinds)
         TOutKind Kind = okConvert;  // Out
         bool OutText = false;       // Out: bound as text though of another type
-        char Digits[22] = {};       // Out: an integer's text
+        char Digits[22] = {};       // Out: an integer's text and its terminator
     };
     std::vector<TColumnPlan> FPlan;
     TColumnPlan& Plan(int I) {

@@ -67,6 +67,10 @@ void TCTLibBulk::SetUnwritable() {
     FUnwritableWords[0] = EveryByte('\r');
     FUnwritableWords[1] = EveryByte('\n');
     FUnwritableWords[2] = EveryByte(Third);
+    FUnwritableSet[0] = '\r';
+    FUnwritableSet[1] = '\n';
+    FUnwritableSet[2] = static_cast<char>(Third);
+    FUnwritableSet[3] = '\0';
 }
 
 void TCTLibBulk::OpenDataFile() {
@@ -268,25 +272,25 @@ rtl::TDateTime TCTLibBulk::DateTimeOfColumn(int N, const std::string& Text) {
 }
 
 bool TCTLibBulk::Splittable(std::string_view Value) const {
-    // Every value written passes here: eight bytes at a time, each word
-    // compared with each byte a value may not hold (the last word overlaps
-    // the one before it); a value shorter than a word byte by byte.
+    // Every value written passes here. One that ends in a NUL, as a bound
+    // text does, is searched in one call for the first byte of the set (or
+    // the NUL, when it holds one of its own: the rest is searched below).
     const char* P = Value.data();
     const std::size_t N = Value.size();
-    if (N >= 8) {
-        const auto Clear = [this](const char* At) {
-            std::uint64_t Word;
-            std::memcpy(&Word, At, sizeof(Word));
-            return !(HoldsByte(Word, FUnwritableWords[0]) | HoldsByte(Word, FUnwritableWords[1]) |
-                     HoldsByte(Word, FUnwritableWords[2]));
-        };
-        for (std::size_t At = 0; At + 8 < N; At += 8)
-            if (!Clear(P + At)) return false;
-        if (!Clear(P + N - 8)) return false;
-    } else {
-        for (std::size_t At = 0; At < N; ++At)
-            if (FUnwritable[static_cast<unsigned char>(P[At])]) return false;
+    std::size_t At = 0;
+    if (P[N] == '\0') {
+        At = std::strcspn(P, FUnwritableSet);
+        if (At < N && P[At] != '\0') return false;
     }
+    for (; At + 8 <= N; At += 8) {
+        std::uint64_t Word;
+        std::memcpy(&Word, P + At, sizeof(Word));
+        if (HoldsByte(Word, FUnwritableWords[0]) | HoldsByte(Word, FUnwritableWords[1]) |
+            HoldsByte(Word, FUnwritableWords[2]))
+            return false;
+    }
+    for (; At < N; ++At)
+        if (FUnwritable[static_cast<unsigned char>(P[At])]) return false;
     return FFieldTerm.size() <= 1 || Value.find(FFieldTerm) == std::string_view::npos;
 }
 

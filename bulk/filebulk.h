@@ -55,7 +55,8 @@ private:
     void SetTerminators();
     // FUnwritable for the terminators in use.
     void SetUnwritable();
-    // Value can be written as one field: it holds no CR, LF or field terminator.
+    // Value can be written as one field: it holds no CR, LF or field
+    // terminator. The byte after Value may be read (the text's end).
     bool Splittable(std::string_view Value) const;
     void OpenDataFile();
     void CloseDataFile();
@@ -82,6 +83,8 @@ private:
     bool FUnwritable[256] = {};
     // The same bytes, each repeated through a word.
     std::uint64_t FUnwritableWords[3] = {};
+    // And as a set of characters.
+    char FUnwritableSet[4] = {};
     // Rows written but not yet handed to the file: the first FLineUsed bytes
     // of FLine, at most about WriteBlock.
     static constexpr std::size_t WriteBlock = 1 << 16;
