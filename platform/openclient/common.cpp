@@ -1,7 +1,10 @@
 // openclient/common.cpp — handle registry, client and server messages,
 // argument helpers and the debug trace shared by all routines.
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <unordered_map>
 #include "openclient/handles.h"
@@ -61,16 +64,128 @@ bool Full(const DiagQueue& Q, size_t Size)
 
 } // namespace
 
+namespace {
+
+// ---- The registry's cache -----------------------------------------------------------
+// What every routine looks at to check its handle, read without the
+// registry's lock: a table of the connections, commands and bulk
+// descriptors registered, each at the place its address gives, with the
+// connection it works on and that connection's call lock. The map stays the
+// registry: a handle not found here (its place taken by another, or being
+// written) is looked up there under the lock, as every other kind is.
+//
+// An entry is written under the registry's lock only; its sequence number is
+// odd while it is written and moves on with every write. A reader takes an
+// entry whose number is even and the same before and after it read it, locks
+// the call lock it found and then checks that the number has not moved: a
+// handle is dropped by a routine of its connection, which holds that lock,
+// and its entry (with a connection's, those of its commands and descriptors
+// too) is cleared before the handle is freed, so a handle whose entry is
+// unchanged while the lock is held is live and stays so until the routine
+// lets go. The locks are never freed (oc::PooledLock): one found for a
+// connection that has gone meanwhile is locked, seen to be stale and let go.
+struct CacheEntry {
+    std::atomic<std::uint32_t> Seq{0};
+    std::atomic<const void*> Handle{nullptr};
+    std::atomic<HandleKind> Kind{HandleKind::Context};
+    std::atomic<CS_CONNECTION*> Con{nullptr};
+    std::atomic<std::recursive_mutex*> Lock{nullptr};
+};
+
+constexpr unsigned CacheBits = 10;
+CacheEntry Cache[std::size_t{1} << CacheBits];
+
+CacheEntry& CacheHome(const void* Handle)
+{
+    const auto V = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(Handle));
+    return Cache[((V >> 4) * 0x9E3779B97F4A7C15ULL) >> (64 - CacheBits)];
+}
+
+// Under the registry's lock.
+void CacheWrite(CacheEntry& E, const void* Handle, HandleKind Kind, CS_CONNECTION* Con, std::recursive_mutex* Lock)
+{
+    // A reader that sees any of the new values sees the odd number too.
+    const std::uint32_t Seq = E.Seq.load(std::memory_order_relaxed);
+    E.Seq.store(Seq + 1, std::memory_order_relaxed);
+    E.Handle.store(Handle, std::memory_order_release);
+    E.Kind.store(Kind, std::memory_order_release);
+    E.Con.store(Con, std::memory_order_release);
+    E.Lock.store(Lock, std::memory_order_release);
+    E.Seq.store(Seq + 2, std::memory_order_release);
+}
+
+// Under the registry's lock: a live handle takes its place when it is free.
+void CacheFill(const void* Handle, HandleKind Kind, CS_CONNECTION* Con)
+{
+    CacheEntry& E = CacheHome(Handle);
+    if (E.Handle.load(std::memory_order_relaxed) == nullptr) CacheWrite(E, Handle, Kind, Con, Con->CallLock.get());
+}
+
+struct LockPool {
+    std::mutex Lock;
+    std::deque<std::recursive_mutex*> Free;
+};
+
+LockPool& Locks()
+{
+    // Never destroyed: a routine may lock one of them at any time.
+    static LockPool* P = new LockPool;
+    return *P;
+}
+
+} // namespace
+
+PooledLock::PooledLock()
+{
+    LockPool& P = Locks();
+    std::lock_guard<std::mutex> G(P.Lock);
+    for (auto It = P.Free.begin(); It != P.Free.end(); ++It) {
+        // One still held (by the routine that dropped its connection) is
+        // left for later.
+        if (!(*It)->try_lock()) continue;
+        (*It)->unlock();
+        FLock = *It;
+        P.Free.erase(It);
+        return;
+    }
+    FLock = new std::recursive_mutex;
+}
+
+PooledLock::~PooledLock()
+{
+    LockPool& P = Locks();
+    std::lock_guard<std::mutex> G(P.Lock);
+    P.Free.push_back(FLock);
+}
+
 void RegisterHandle(const void* Handle, HandleKind Kind)
 {
     std::lock_guard<std::mutex> L(RegistryLock());
     Registry()[Handle] = Kind;
+    switch (Kind) {
+    case HandleKind::Connection:
+        CacheFill(Handle, Kind, static_cast<CS_CONNECTION*>(const_cast<void*>(Handle)));
+        break;
+    case HandleKind::Command: CacheFill(Handle, Kind, static_cast<const CS_COMMAND*>(Handle)->Connection); break;
+    case HandleKind::BlkDesc: CacheFill(Handle, Kind, static_cast<const CS_BLKDESC*>(Handle)->Connection); break;
+    default: break;
+    }
 }
 
 void UnregisterHandle(const void* Handle)
 {
     std::lock_guard<std::mutex> L(RegistryLock());
-    Registry().erase(Handle);
+    auto It = Registry().find(Handle);
+    if (It == Registry().end()) return;
+    const HandleKind Kind = It->second;
+    Registry().erase(It);
+    CacheEntry& E = CacheHome(Handle);
+    if (E.Handle.load(std::memory_order_relaxed) == Handle) CacheWrite(E, nullptr, HandleKind::Context, nullptr, nullptr);
+    if (Kind != HandleKind::Connection) return;
+    // What works on the connection goes from the cache with it (a
+    // descriptor may outlive it, and is then looked up in the map).
+    for (CacheEntry& C : Cache)
+        if (C.Con.load(std::memory_order_relaxed) == Handle) CacheWrite(C, nullptr, HandleKind::Context, nullptr, nullptr);
 }
 
 bool IsLive(const void* Handle, HandleKind Kind)
@@ -123,42 +238,65 @@ ConnectionCall::ConnectionCall(CS_BLKDESC* Desc, const char* Routine) : FRoutine
     Enter(Desc, HandleKind::BlkDesc, Routine, false);
 }
 
+CS_CONNECTION* ConnectionCall::Lock(const void* Handle, HandleKind Kind)
+{
+    if (!Handle) return nullptr;
+    CacheEntry& E = CacheHome(Handle);
+    const std::uint32_t Seq = E.Seq.load(std::memory_order_acquire);
+    if (!(Seq & 1) && E.Handle.load(std::memory_order_acquire) == Handle) {
+        const HandleKind K = E.Kind.load(std::memory_order_acquire);
+        CS_CONNECTION* Con = E.Con.load(std::memory_order_acquire);
+        std::recursive_mutex* L = E.Lock.load(std::memory_order_acquire);
+        if (E.Seq.load(std::memory_order_relaxed) == Seq && K == Kind) {
+            L->lock();
+            if (E.Seq.load(std::memory_order_acquire) == Seq) {
+                FLock = L;
+                return Con;
+            }
+            L->unlock();
+        }
+    }
+    // Not in the cache, or it changed meanwhile: the map decides.
+    CS_CONNECTION* Con = nullptr;
+    std::recursive_mutex* L = nullptr;
+    {
+        std::lock_guard<std::mutex> G(RegistryLock());
+        Con = LiveConnectionLocked(Handle, Kind);
+        if (!Con) return nullptr;
+        L = Con->CallLock.get();
+        // Free (or this thread's): taken while the handle is known live.
+        if (L->try_lock()) {
+            CacheFill(Handle, Kind, Con);
+            FLock = L;
+            return Con;
+        }
+    }
+    // Waited for outside the registry's lock, which the holder may need; the
+    // holder may drop the handle meanwhile.
+    L->lock();
+    {
+        std::lock_guard<std::mutex> G(RegistryLock());
+        if (LiveConnectionLocked(Handle, Kind) == Con && Con->CallLock.get() == L) {
+            FLock = L;
+            return Con;
+        }
+    }
+    L->unlock();
+    return nullptr;
+}
+
 bool ConnectionCall::Enter(const void* Handle, HandleKind Kind, const char* Routine, bool Callable)
 {
-    CS_CONNECTION* Con = nullptr;
-    std::recursive_mutex* Lock = nullptr;
-    {
-        std::lock_guard<std::mutex> L(RegistryLock());
-        Con = LiveConnectionLocked(Handle, Kind);
-        if (!Con) return false;
-        Lock = Con->CallLock.get();
-        // Free (or this thread's): taken while the handle is known live.
-        // Else it is waited for below, and kept alive meanwhile.
-        if (!Lock->try_lock()) FKeep = Con->CallLock;
-    }
-    if (FKeep) {
-        // Outside the registry's lock, which the holder may need; the holder
-        // may drop the handle meanwhile.
-        Lock->lock();
-        bool Live = false;
-        {
-            std::lock_guard<std::mutex> L(RegistryLock());
-            Live = LiveConnectionLocked(Handle, Kind) == Con;
-        }
-        if (!Live) {
-            Lock->unlock();
-            FKeep.reset();
-            return false;
-        }
-    }
+    CS_CONNECTION* Con = Lock(Handle, Kind);
+    if (!Con) return false;
     if (Con->InTimeoutCallback && !Callable) {
         ApiError(Con, Routine, MsgBadSequence,
                  "This routine cannot be called from the callback of a time-out; the callback may call "
                  "ct_cancel(CS_CANCEL_ATTN), ct_con_props and ct_diag.");
-        Lock->unlock();
+        FLock->unlock();
+        FLock = nullptr;
         return false;
     }
-    FLock = Lock;
     FCon = Con;
     return true;
 }
@@ -170,11 +308,6 @@ ConnectionCall::~ConnectionCall()
     if (FTimed) FCon->WaitingRoutine = nullptr;
     if (FCmd) FCon->Running.store(FOuterRunning);
     FLock->unlock();
-}
-
-void ConnectionCall::KeepLock()
-{
-    if (FCon && !FKeep) FKeep = FCon->CallLock;
 }
 
 void ConnectionCall::StartTimer()

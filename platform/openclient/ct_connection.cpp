@@ -314,7 +314,6 @@ CS_RETCODE ct_con_drop(CS_CONNECTION* Connection)
 {
     ConnectionCall Call(Connection, "ct_con_drop");
     if (!Call) return CS_FAIL;
-    Call.KeepLock();
     if (Connection->Connected())
         return ApiError(Connection, "ct_con_drop", MsgBadSequence, "The connection must be closed first (ct_close).");
     DropCommands(Connection);

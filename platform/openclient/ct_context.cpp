@@ -157,7 +157,6 @@ CS_RETCODE ct_exit(CS_CONTEXT* Context, CS_INT Option)
         // thread on it ends first.
         ConnectionCall Call(Con, "ct_exit");
         if (!Call) continue;
-        Call.KeepLock();
         if (Con->Session) ct_close(Con, CS_FORCE_CLOSE);
         ct_con_drop(Con);
     }

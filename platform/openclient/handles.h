@@ -27,6 +27,22 @@ bool IsLive(const void* Handle, HandleKind Kind);
 // How many handles of a kind are live (tests count what a routine leaves).
 size_t LiveHandles(HandleKind Kind);
 
+// The call lock of a connection (see _cs_connection::CallLock). Locks are
+// never freed: a connection that goes hands its lock back for a later one,
+// so a lock found without the registry's lock can still be locked after its
+// connection went (the caller then sees the handle is gone and lets go).
+class PooledLock {
+public:
+    PooledLock();
+    ~PooledLock();
+    PooledLock(const PooledLock&) = delete;
+    PooledLock& operator=(const PooledLock&) = delete;
+    std::recursive_mutex* get() const { return FLock; }
+
+private:
+    std::recursive_mutex* FLock;
+};
+
 // A mark a handle carries while it lives, read without a lock: the only
 // check a routine may make when it is called from a signal or interrupt
 // handler (ct_cancel with CS_CANCEL_ATTN), which may have interrupted a
@@ -121,9 +137,9 @@ struct _cs_connection {
     // Routines on the connection, its commands and its bulk descriptors run
     // one at a time, whichever threads call them: each holds this lock for
     // its whole run (oc::ConnectionCall). Re-entrant, as a callback may call
-    // routines of the connection; shared, so that a routine waiting for it
+    // routines of the connection; pooled, so that a routine waiting for it
     // outlives a drop of the connection meanwhile.
-    std::shared_ptr<std::recursive_mutex> CallLock = std::make_shared<std::recursive_mutex>();
+    oc::PooledLock CallLock;
     // ct_cancel(CS_CANCEL_ATTN): the results of every command are discarded
     // at the next call on the connection or one of its commands.
     std::atomic<bool> Attention{false};
@@ -351,14 +367,12 @@ public:
     {
         if (FCon && !FCon->WaitingRoutine && FCon->Timeout != CS_NO_LIMIT && FCon->Timeout > 0) StartTimer();
     }
-    // Before a routine drops the connection: the lock outlives it.
-    void KeepLock();
 
 private:
     bool Enter(const void* Handle, HandleKind Kind, const char* Routine, bool Callable);
+    CS_CONNECTION* Lock(const void* Handle, HandleKind Kind);
     void StartTimer();
     std::recursive_mutex* FLock = nullptr;
-    std::shared_ptr<std::recursive_mutex> FKeep;   // when the connection may go first
     CS_CONNECTION* FCon = nullptr;
     CS_COMMAND* FCmd = nullptr;
     CS_COMMAND* FOuterRunning = nullptr;

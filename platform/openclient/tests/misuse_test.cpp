@@ -105,6 +105,74 @@ TEST(Misuse, HandlesOfTheWrongKindAndDroppedOnes)
     EXPECT_EQ(Cl.Rows("select 1"), (std::vector<std::vector<std::string>>{{"1"}}));
 }
 
+// Thousands of handles at once, more than the registry keeps at hand: each
+// handle reaches its own object whether it is looked up quickly or the long
+// way, and a dropped one, one of a dropped connection or one passed as
+// another kind is refused.
+TEST(Misuse, ThousandsOfHandlesEachReachTheirOwnAndDroppedOnesAreRefused)
+{
+    TempServer Server;
+    Client Cl;
+    ASSERT_EQ(Cl.Connect(Server), CS_SUCCEED);
+    constexpr int Count = 3000, Cons = 3;
+    CS_CONNECTION* Con[Cons] = {};
+    for (CS_CONNECTION*& C : Con) ASSERT_EQ(ct_con_alloc(Cl.Ctx, &C), CS_SUCCEED);
+    std::vector<CS_COMMAND*> Cmds(Count);
+    std::vector<CS_BLKDESC*> Descs(Count);
+    for (int I = 0; I < Count; ++I) {
+        ASSERT_EQ(ct_cmd_alloc(Con[I % Cons], &Cmds[I]), CS_SUCCEED);
+        CS_INT Mark = I;
+        ASSERT_EQ(ct_cmd_props(Cmds[I], CS_SET, CS_USERDATA, &Mark, sizeof(Mark), nullptr), CS_SUCCEED);
+        ASSERT_EQ(blk_alloc(Con[I % Cons], BLK_VERSION_100, &Descs[I]), CS_SUCCEED);
+        CS_INT Identity = I % 7 == 0 ? CS_TRUE : CS_FALSE;
+        ASSERT_EQ(blk_props(Descs[I], CS_SET, BLK_IDENTITY, &Identity, CS_UNUSED, nullptr), CS_SUCCEED);
+    }
+    // Every fifth command and descriptor dropped, then every one of the
+    // second connection with it.
+    for (int I = 0; I < Count; I += 5) {
+        ASSERT_EQ(ct_cmd_drop(Cmds[I]), CS_SUCCEED);
+        ASSERT_EQ(blk_drop(Descs[I]), CS_SUCCEED);
+    }
+    ASSERT_EQ(ct_con_drop(Con[1]), CS_SUCCEED);
+    enum State { Live, Dropped, ConnectionDropped };
+    auto StateOf = [](int I) { return I % 5 == 0 ? Dropped : I % Cons == 1 ? ConnectionDropped : Live; };
+    struct Seen {
+        CS_RETCODE Cmd, Desc, AsConnection, AsDesc;
+        CS_INT Mark, Identity;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<std::string> Wrong;
+    for (int I = 0; I < Count; ++I) {
+        Seen S{};
+        S.Mark = -1;
+        S.Identity = -1;
+        S.Cmd = ct_cmd_props(Cmds[I], CS_GET, CS_USERDATA, &S.Mark, sizeof(S.Mark), nullptr);
+        S.Desc = blk_props(Descs[I], CS_GET, BLK_IDENTITY, &S.Identity, CS_UNUSED, nullptr);
+        CS_INT Status = 0;
+        S.AsConnection =
+            ct_con_props(reinterpret_cast<CS_CONNECTION*>(Cmds[I]), CS_GET, CS_LOGIN_STATUS, &Status, CS_UNUSED, nullptr);
+        S.AsDesc = blk_props(reinterpret_cast<CS_BLKDESC*>(Cmds[I]), CS_GET, BLK_IDENTITY, &Status, CS_UNUSED, nullptr);
+        Seen Expected{CS_FAIL, CS_FAIL, CS_FAIL, CS_FAIL, -1, -1};
+        if (StateOf(I) == Live) {
+            Expected.Cmd = Expected.Desc = CS_SUCCEED;
+            Expected.Mark = I;
+            Expected.Identity = I % 7 == 0 ? CS_TRUE : CS_FALSE;
+        }
+        if (!(S == Expected)) Wrong.push_back("handle " + std::to_string(I) + " (state " + std::to_string(StateOf(I)) + ")");
+    }
+    EXPECT_EQ(Wrong, std::vector<std::string>{});
+    // The descriptors left, those that outlived their connection too, are
+    // dropped as before.
+    for (int I = 0; I < Count; ++I) {
+        if (StateOf(I) != Dropped) {
+            EXPECT_EQ(blk_drop(Descs[I]), CS_SUCCEED) << I;
+        }
+    }
+    EXPECT_EQ(ct_con_drop(Con[0]), CS_SUCCEED);
+    EXPECT_EQ(ct_con_drop(Con[2]), CS_SUCCEED);
+    EXPECT_EQ(Cl.Rows("select 1"), (std::vector<std::vector<std::string>>{{"1"}}));
+}
+
 // Lengths and counts out of range: CS_FAIL and a client message, where
 // ct_param took a name over its limit as no name (or cut it), a negative
 // maxlength went through, blk_bind took a negative length and

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "openclient/bkpublic.h"
 #include "openclient/ctpublic.h"
 #include "temp_server.h"
 
@@ -186,6 +187,88 @@ TEST(Threads, SeveralThreadsShareOneConnection)
     // The connection works on.
     ct_cancel(nullptr, Cl.Cmd, CS_CANCEL_ALL);
     EXPECT_EQ(Cl.Rows("select count(*) from t"), (std::vector<std::vector<std::string>>{{"3"}}));
+}
+
+// One thread allocates a connection, a command and a bulk descriptor, hands
+// them out and drops them, round after round, while other threads call
+// routines on whatever it handed out last, live or dropped by then. A
+// routine on a live handle reaches that handle's own object; on a dropped
+// one, or on a handle passed as another kind, it is refused. None may read
+// a freed handle (the sanitizers' build) or wait for ever.
+TEST(Threads, RoutinesOnHandlesThatAnotherThreadDrops)
+{
+    constexpr int Rounds = 1500, Callers = 4;
+    CS_CONTEXT* Ctx = nullptr;
+    ASSERT_EQ(cs_ctx_alloc(CS_VERSION_110, &Ctx), CS_SUCCEED);
+    ASSERT_EQ(ct_init(Ctx, CS_VERSION_110), CS_SUCCEED);
+    std::atomic<CS_CONNECTION*> SharedCon{nullptr};
+    std::atomic<CS_COMMAND*> SharedCmd{nullptr};
+    std::atomic<CS_BLKDESC*> SharedDesc{nullptr};
+    std::atomic<bool> Done{false};
+    std::string DropError;
+    std::thread Dropper([&] {
+        for (int R = 0; R < Rounds && DropError.empty(); ++R) {
+            CS_CONNECTION* Con = nullptr;
+            CS_COMMAND* Cmd = nullptr;
+            CS_BLKDESC* Desc = nullptr;
+            CS_INT Mark = R;
+            if (ct_con_alloc(Ctx, &Con) != CS_SUCCEED || ct_cmd_alloc(Con, &Cmd) != CS_SUCCEED ||
+                blk_alloc(Con, BLK_VERSION_100, &Desc) != CS_SUCCEED ||
+                ct_con_props(Con, CS_SET, CS_USERDATA, &Mark, sizeof(Mark), nullptr) != CS_SUCCEED ||
+                ct_cmd_props(Cmd, CS_SET, CS_USERDATA, &Mark, sizeof(Mark), nullptr) != CS_SUCCEED) {
+                DropError = "allocating in round " + std::to_string(R);
+                break;
+            }
+            SharedCon = Con;
+            SharedCmd = Cmd;
+            SharedDesc = Desc;
+            std::this_thread::yield();
+            if (blk_drop(Desc) != CS_SUCCEED || ct_cmd_drop(Cmd) != CS_SUCCEED || ct_con_drop(Con) != CS_SUCCEED)
+                DropError = "dropping in round " + std::to_string(R);
+        }
+        Done = true;
+    });
+    std::vector<std::string> Errors(Callers);
+    std::vector<std::thread> Threads;
+    for (int T = 0; T < Callers; ++T)
+        Threads.emplace_back([&, T] {
+            // A routine's answer: refused, or the mark of a round; or no mark
+            // at all, from a handle just allocated at the address of one
+            // dropped before and not marked yet.
+            auto Check = [&](const char* Routine, CS_RETCODE R, CS_INT Mark, CS_INT Len) {
+                if (R == CS_FAIL || (R == CS_SUCCEED && Len == 0) ||
+                    (R == CS_SUCCEED && Len == sizeof(Mark) && Mark >= 0 && Mark < Rounds))
+                    return;
+                Errors[T] = std::string(Routine) + " answered " + std::to_string(R) + " with " + std::to_string(Mark);
+            };
+            while (!Done && Errors[T].empty()) {
+                CS_INT Mark = -1, Len = -1;
+                if (CS_CONNECTION* Con = SharedCon) {
+                    const CS_RETCODE R = ct_con_props(Con, CS_GET, CS_USERDATA, &Mark, sizeof(Mark), &Len);
+                    Check("ct_con_props", R, Mark, Len);
+                }
+                Mark = Len = -1;
+                if (CS_COMMAND* Cmd = SharedCmd) {
+                    const CS_RETCODE R = ct_cmd_props(Cmd, CS_GET, CS_USERDATA, &Mark, sizeof(Mark), &Len);
+                    Check("ct_cmd_props", R, Mark, Len);
+                }
+                CS_INT Identity = 0;
+                if (CS_BLKDESC* Desc = SharedDesc) {
+                    const CS_RETCODE R = blk_props(Desc, CS_GET, BLK_IDENTITY, &Identity, CS_UNUSED, nullptr);
+                    Check("blk_props", R, Identity == CS_FALSE ? 0 : -1, sizeof(Mark));
+                    // A descriptor passed as a command is never taken for one.
+                    if (ct_cmd_props(reinterpret_cast<CS_COMMAND*>(Desc), CS_GET, CS_USERDATA, &Mark, sizeof(Mark),
+                                     nullptr) != CS_FAIL)
+                        Errors[T] = "a descriptor was taken for a command";
+                }
+            }
+        });
+    Dropper.join();
+    for (std::thread& T : Threads) T.join();
+    EXPECT_EQ(DropError, "");
+    for (int T = 0; T < Callers; ++T) EXPECT_EQ(Errors[T], "") << "thread " << T;
+    EXPECT_EQ(ct_exit(Ctx, CS_UNUSED), CS_SUCCEED);
+    EXPECT_EQ(cs_ctx_drop(Ctx), CS_SUCCEED);
 }
 
 // Threads that convert and end, round after round. The conversions keep
