@@ -76,14 +76,15 @@ namespace {
 //
 // An entry is written under the registry's lock only; its sequence number is
 // odd while it is written and moves on with every write. A reader takes an
-// entry whose number is even and the same before and after it read it, locks
-// the call lock it found and then checks that the number has not moved: a
-// handle is dropped by a routine of its connection, which holds that lock,
-// and its entry (with a connection's, those of its commands and descriptors
-// too) is cleared before the handle is freed, so a handle whose entry is
-// unchanged while the lock is held is live and stays so until the routine
-// lets go. The locks are never freed (oc::PooledLock): one found for a
-// connection that has gone meanwhile is locked, seen to be stale and let go.
+// entry whose number is even and the same before and after it read it, takes
+// the call lock it names when that is free (or its own thread's) and then
+// checks that the number has not moved: a handle is dropped by a routine of
+// its connection, which holds that lock, and its entry (with a connection's,
+// those of its commands and descriptors too) is cleared before the handle is
+// freed, so a handle whose entry is unchanged while the lock is held is live
+// and stays so until the routine lets go. The locks are never freed
+// (oc::PooledLock): one named by an entry of a connection that has gone
+// meanwhile can still be taken, is seen to be stale and let go.
 struct CacheEntry {
     std::atomic<std::uint32_t> Seq{0};
     std::atomic<const void*> Handle{nullptr};
@@ -247,8 +248,9 @@ CS_CONNECTION* ConnectionCall::Lock(const void* Handle, HandleKind Kind)
         const HandleKind K = E.Kind.load(std::memory_order_acquire);
         CS_CONNECTION* Con = E.Con.load(std::memory_order_acquire);
         std::recursive_mutex* L = E.Lock.load(std::memory_order_acquire);
-        if (E.Seq.load(std::memory_order_relaxed) == Seq && K == Kind) {
-            L->lock();
+        // A lock held by another thread is waited for the long way: the
+        // one found here may be stale by then.
+        if (E.Seq.load(std::memory_order_relaxed) == Seq && K == Kind && L->try_lock()) {
             if (E.Seq.load(std::memory_order_acquire) == Seq) {
                 FLock = L;
                 return Con;
@@ -256,7 +258,12 @@ CS_CONNECTION* ConnectionCall::Lock(const void* Handle, HandleKind Kind)
             L->unlock();
         }
     }
-    // Not in the cache, or it changed meanwhile: the map decides.
+    return LockSlowly(Handle, Kind);
+}
+
+CS_CONNECTION* ConnectionCall::LockSlowly(const void* Handle, HandleKind Kind)
+{
+    // Not in the cache, changed meanwhile or busy: the map decides.
     CS_CONNECTION* Con = nullptr;
     std::recursive_mutex* L = nullptr;
     {

@@ -371,6 +371,7 @@ public:
 private:
     bool Enter(const void* Handle, HandleKind Kind, const char* Routine, bool Callable);
     CS_CONNECTION* Lock(const void* Handle, HandleKind Kind);
+    [[gnu::noinline]] CS_CONNECTION* LockSlowly(const void* Handle, HandleKind Kind);
     void StartTimer();
     std::recursive_mutex* FLock = nullptr;
     CS_CONNECTION* FCon = nullptr;
