@@ -90,7 +90,7 @@ struct CacheEntry {
     std::atomic<const void*> Handle{nullptr};
     std::atomic<HandleKind> Kind{HandleKind::Context};
     std::atomic<CS_CONNECTION*> Con{nullptr};
-    std::atomic<std::recursive_mutex*> Lock{nullptr};
+    std::atomic<CallMutex*> Lock{nullptr};
 };
 
 constexpr unsigned CacheBits = 10;
@@ -103,7 +103,7 @@ CacheEntry& CacheHome(const void* Handle)
 }
 
 // Under the registry's lock.
-void CacheWrite(CacheEntry& E, const void* Handle, HandleKind Kind, CS_CONNECTION* Con, std::recursive_mutex* Lock)
+void CacheWrite(CacheEntry& E, const void* Handle, HandleKind Kind, CS_CONNECTION* Con, CallMutex* Lock)
 {
     // A reader that sees any of the new values sees the odd number too.
     const std::uint32_t Seq = E.Seq.load(std::memory_order_relaxed);
@@ -124,7 +124,7 @@ void CacheFill(const void* Handle, HandleKind Kind, CS_CONNECTION* Con)
 
 struct LockPool {
     std::mutex Lock;
-    std::deque<std::recursive_mutex*> Free;
+    std::deque<CallMutex*> Free;
 };
 
 LockPool& Locks()
@@ -135,6 +135,26 @@ LockPool& Locks()
 }
 
 } // namespace
+
+void CallMutex::Wait(std::thread::id Me)
+{
+    // The owner that lets go after this thread is counted takes the sleep
+    // lock to wake it, so the wake cannot come between the try and the wait.
+    std::unique_lock<std::mutex> L(FSleep);
+    FWaiters.fetch_add(1, std::memory_order_seq_cst);
+    for (;;) {
+        std::thread::id Free;
+        if (FOwner.compare_exchange_strong(Free, Me, std::memory_order_seq_cst)) break;
+        FWoken.wait(L);
+    }
+    FWaiters.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+void CallMutex::Wake()
+{
+    std::lock_guard<std::mutex> L(FSleep);
+    FWoken.notify_one();
+}
 
 PooledLock::PooledLock()
 {
@@ -149,7 +169,7 @@ PooledLock::PooledLock()
         P.Free.erase(It);
         return;
     }
-    FLock = new std::recursive_mutex;
+    FLock = new CallMutex;
 }
 
 PooledLock::~PooledLock()
@@ -247,7 +267,7 @@ CS_CONNECTION* ConnectionCall::Lock(const void* Handle, HandleKind Kind)
     if (!(Seq & 1) && E.Handle.load(std::memory_order_acquire) == Handle) {
         const HandleKind K = E.Kind.load(std::memory_order_acquire);
         CS_CONNECTION* Con = E.Con.load(std::memory_order_acquire);
-        std::recursive_mutex* L = E.Lock.load(std::memory_order_acquire);
+        CallMutex* L = E.Lock.load(std::memory_order_acquire);
         // A lock held by another thread is waited for the long way: the
         // one found here may be stale by then.
         if (E.Seq.load(std::memory_order_relaxed) == Seq && K == Kind && L->try_lock()) {
@@ -265,7 +285,7 @@ CS_CONNECTION* ConnectionCall::LockSlowly(const void* Handle, HandleKind Kind)
 {
     // Not in the cache, changed meanwhile or busy: the map decides.
     CS_CONNECTION* Con = nullptr;
-    std::recursive_mutex* L = nullptr;
+    CallMutex* L = nullptr;
     {
         std::lock_guard<std::mutex> G(RegistryLock());
         Con = LiveConnectionLocked(Handle, Kind);

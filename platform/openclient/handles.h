@@ -4,11 +4,13 @@
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 #include "openclient/bkpublic.h"
 #include "openclient/ctpublic.h"
@@ -27,20 +29,67 @@ bool IsLive(const void* Handle, HandleKind Kind);
 // How many handles of a kind are live (tests count what a routine leaves).
 size_t LiveHandles(HandleKind Kind);
 
-// The call lock of a connection (see _cs_connection::CallLock). Locks are
-// never freed: a connection that goes hands its lock back for a later one,
-// so a lock found without the registry's lock can still be locked after its
-// connection went (the caller then sees the handle is gone and lets go).
+// The call lock of a connection (see _cs_connection::CallLock): re-entrant,
+// as a callback may call routines of the connection. Taking it when it is
+// free and letting it go when nobody waits are one atomic operation each; a
+// thread that finds it held by another sleeps until it is let go.
+class CallMutex {
+public:
+    void lock()
+    {
+        const std::thread::id Me = std::this_thread::get_id();
+        if (FOwner.load(std::memory_order_relaxed) == Me) {
+            ++FDepth;
+            return;
+        }
+        std::thread::id Free;
+        if (!FOwner.compare_exchange_strong(Free, Me, std::memory_order_seq_cst)) Wait(Me);
+        FDepth = 1;
+    }
+    bool try_lock()
+    {
+        const std::thread::id Me = std::this_thread::get_id();
+        if (FOwner.load(std::memory_order_relaxed) == Me) {
+            ++FDepth;
+            return true;
+        }
+        std::thread::id Free;
+        if (!FOwner.compare_exchange_strong(Free, Me, std::memory_order_seq_cst)) return false;
+        FDepth = 1;
+        return true;
+    }
+    void unlock()
+    {
+        if (--FDepth > 0) return;
+        FOwner.store(std::thread::id(), std::memory_order_seq_cst);
+        if (FWaiters.load(std::memory_order_seq_cst) > 0) Wake();
+    }
+
+private:
+    void Wait(std::thread::id Me);
+    void Wake();
+    static_assert(std::atomic<std::thread::id>::is_always_lock_free);
+    std::atomic<std::thread::id> FOwner{};
+    unsigned FDepth = 0;   // the owner's alone
+    std::atomic<int> FWaiters{0};
+    std::mutex FSleep;
+    std::condition_variable FWoken;
+};
+
+// Call locks are never freed: a connection that goes hands its lock back for
+// a later one, so a lock found without the registry's lock can still be
+// taken after its connection went (the caller then sees the handle is gone
+// and lets go).
 class PooledLock {
 public:
     PooledLock();
     ~PooledLock();
     PooledLock(const PooledLock&) = delete;
     PooledLock& operator=(const PooledLock&) = delete;
-    std::recursive_mutex* get() const { return FLock; }
+    CallMutex* get() const { return FLock; }
 
 private:
-    std::recursive_mutex* FLock;
+    CallMutex* FLock;
 };
 
 // A mark a handle carries while it lives, read without a lock: the only
@@ -373,7 +422,7 @@ private:
     CS_CONNECTION* Lock(const void* Handle, HandleKind Kind);
     [[gnu::noinline]] CS_CONNECTION* LockSlowly(const void* Handle, HandleKind Kind);
     void StartTimer();
-    std::recursive_mutex* FLock = nullptr;
+    CallMutex* FLock = nullptr;
     CS_CONNECTION* FCon = nullptr;
     CS_COMMAND* FCmd = nullptr;
     CS_COMMAND* FOuterRunning = nullptr;
