@@ -1,5 +1,6 @@
 // openclient/blk.cpp — Bulk-Library: bulk copy In and Out of one table,
 // row by row through bound buffers, committed in batches.
+#include <algorithm>
 #include <cstring>
 #include "openclient/handles.h"
 #include "openclient/messages.h"
@@ -352,8 +353,10 @@ CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
         ++Desc->BatchRows;
         return CS_SUCCEED;
     }
-    // Out: the next row into the bound buffers.
-    if (!Desc->Copy->FetchRow(Desc->RowBuf, Msgs)) {
+    // Out: the next row into the bound buffers, a column bound as character
+    // data as the server's text of it, any other through its value.
+    srv::BulkCopy& Copy = *Desc->Copy;
+    if (!Copy.NextRow(Msgs)) {
         ServerMessages(Con, Msgs);
         bool Error = false;
         for (const srv::Message& M : Msgs) Error = Error || M.Severity > 10;
@@ -364,12 +367,21 @@ CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
     ServerMessages(Con, Msgs);
     ++Desc->RowNumber;
     CS_RETCODE Result = CS_SUCCEED;
-    for (size_t I = 0; I < Desc->Columns.size() && I < Desc->RowBuf.size(); ++I) {
+    const size_t Count = std::min(Desc->Columns.size(), Desc->RowBuf.size());
+    for (size_t I = 0; I < Count; ++I) {
         Binding& B = Desc->Binds[I];
         if (!B.Bound) continue;
         CS_INT Len = 0;
         CS_SMALLINT Ind = 0;
-        const srv::ConvError E = Pack(Desc->RowBuf[I], B.Format, B.Buffer, &Len, &Ind);
+        srv::ConvError E;
+        if (IsCharFormat(B.Format.datatype)) {
+            std::string_view Text;
+            E = Copy.ColumnText(I, Text) ? PackText(Text, B.Format, B.Buffer, &Len, &Ind)
+                                         : PackNull(B.Format, B.Buffer, &Len, &Ind);
+        } else {
+            Copy.ColumnValue(I, Desc->RowBuf[I]);
+            E = Pack(Desc->RowBuf[I], B.Format, B.Buffer, &Len, &Ind);
+        }
         if (B.Copied) *B.Copied = Len;
         if (B.Indicator) *B.Indicator = Ind;
         if (E != srv::ConvError::None) {

@@ -310,21 +310,33 @@ srv::ConvError Unpack(CS_INT T, const CS_VOID* Data, CS_INT Length, srv::Value& 
     return ConvError::None;
 }
 
-srv::ConvError Pack(const srv::Value& V, const CS_DATAFMT& F, CS_VOID* Buffer, CS_INT* OutLen, CS_SMALLINT* Indicator)
+srv::ConvError PackNull(const CS_DATAFMT& F, CS_VOID* Buffer, CS_INT* OutLen, CS_SMALLINT* Indicator)
+{
+    const CS_INT T = F.datatype;
+    if (Indicator) *Indicator = -1;
+    if (OutLen) *OutLen = 0;
+    if (Buffer && IsCharFormat(T) && T != CS_VARCHAR_TYPE && (F.format & CS_FMT_NULLTERM) && F.maxlength > 0)
+        static_cast<char*>(Buffer)[0] = '\0';
+    else if (Buffer && (T == CS_VARCHAR_TYPE || T == CS_VARBINARY_TYPE)) {
+        const CS_SMALLINT Zero = 0;
+        std::memcpy(Buffer, &Zero, sizeof(Zero));
+    }
+    return ConvError::None;
+}
+
+srv::ConvError PackAnyText(std::string_view Text, const CS_DATAFMT& F, CS_VOID* Buffer, CS_INT* OutLen,
+                           CS_SMALLINT* Indicator)
 {
     if (Indicator) *Indicator = 0;
+    if (!Buffer) return ConvError::Unsupported;
+    return PackBytes(Text.data(), Text.size(), F, false, Buffer, OutLen, Indicator);
+}
+
+srv::ConvError Pack(const srv::Value& V, const CS_DATAFMT& F, CS_VOID* Buffer, CS_INT* OutLen, CS_SMALLINT* Indicator)
+{
+    if (V.IsNull) return PackNull(F, Buffer, OutLen, Indicator);
+    if (Indicator) *Indicator = 0;
     const CS_INT T = F.datatype;
-    if (V.IsNull) {
-        if (Indicator) *Indicator = -1;
-        if (OutLen) *OutLen = 0;
-        if (Buffer && IsCharFormat(T) && T != CS_VARCHAR_TYPE && (F.format & CS_FMT_NULLTERM) && F.maxlength > 0)
-            static_cast<char*>(Buffer)[0] = '\0';
-        else if (Buffer && (T == CS_VARCHAR_TYPE || T == CS_VARBINARY_TYPE)) {
-            const CS_SMALLINT Zero = 0;
-            std::memcpy(Buffer, &Zero, sizeof(Zero));
-        }
-        return ConvError::None;
-    }
     if (!Buffer) return ConvError::Unsupported;
 
     // Character targets: the bytes as they are, or the server's text form.

@@ -3,6 +3,7 @@
 // values. The conversions themselves are the server's (server/convert.h);
 // this layer only packs and unpacks the Open Client forms.
 #pragma once
+#include <cstring>
 #include "openclient/cspublic.h"
 #include "server/convert.h"
 #include "server/value.h"
@@ -33,6 +34,28 @@ srv::ConvError Unpack(CS_INT DataType, const CS_VOID* Data, CS_INT Length, srv::
 // returned and the buffer holds what fits).
 srv::ConvError Pack(const srv::Value& V, const CS_DATAFMT& Format, CS_VOID* Buffer, CS_INT* OutLen,
                     CS_SMALLINT* Indicator);
+
+// What Pack writes for a NULL value, and for a character or binary value
+// of Text's bytes into a character Format (Format's datatype one of the
+// character formats): the two paths of a character bind, for text that is
+// not held in a value.
+srv::ConvError PackNull(const CS_DATAFMT& Format, CS_VOID* Buffer, CS_INT* OutLen, CS_SMALLINT* Indicator);
+srv::ConvError PackAnyText(std::string_view Text, const CS_DATAFMT& Format, CS_VOID* Buffer, CS_INT* OutLen,
+                           CS_SMALLINT* Indicator);
+// (Inline: a copy Out packs every value of its character binds here, and
+// most are plain CS_CHAR text that fits.)
+inline srv::ConvError PackText(std::string_view Text, const CS_DATAFMT& Format, CS_VOID* Buffer, CS_INT* OutLen,
+                               CS_SMALLINT* Indicator)
+{
+    if (Format.datatype == CS_CHAR_TYPE && !(Format.format & (CS_FMT_NULLTERM | CS_FMT_PADBLANK | CS_FMT_PADNULL)) &&
+        Buffer && Format.maxlength > 0 && Text.size() <= static_cast<size_t>(Format.maxlength)) {
+        std::memcpy(Buffer, Text.data(), Text.size());
+        if (OutLen) *OutLen = static_cast<CS_INT>(Text.size());
+        if (Indicator) *Indicator = 0;
+        return srv::ConvError::None;
+    }
+    return PackAnyText(Text, Format, Buffer, OutLen, Indicator);
+}
 
 // The CS datatype a client sees for a server column (varchar as CS_CHAR,
 // varbinary as CS_BINARY, as Client-Library describes them).

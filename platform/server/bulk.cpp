@@ -4,6 +4,7 @@
 #include <array>
 
 #include "server/catalog.h"
+#include "server/convert.h"
 #include "server/session_impl.h"
 
 namespace srv {
@@ -52,6 +53,7 @@ public:
             S.RaiseStep(rc, 1);
         S.BulkSt = St;
         Keys.resize(T.Cols.size());
+        for (const SType& t : T.Types) Kinds.push_back(t.S());
         if (!In) return;
         Texts.resize(T.Cols.size());
         for (size_t k = 0; k < T.Cols.size(); ++k) {
@@ -237,12 +239,19 @@ public:
     }
 
     bool FetchRow(Row& Values, Messages& Msgs) override {
+        if (!NextRow(Msgs)) return false;
+        if (Values.size() != T.Cols.size()) Values.resize(T.Cols.size());
+        for (size_t k = 0; k < T.Cols.size(); ++k) ReadValue(St, static_cast<int>(k), T.Types[k], Values[k]);
+        return true;
+    }
+
+    bool NextRow(Messages& Msgs) override {
+        OnRow = false;
         if (Gone(Msgs) || In || AtEnd) return false;
         int rc = sqlite3_step(St);
         if (rc == SQLITE_ROW) {
-            if (Values.size() != T.Cols.size()) Values.resize(T.Cols.size());
-            for (size_t k = 0; k < T.Cols.size(); ++k) ReadValue(St, static_cast<int>(k), T.Types[k], Values[k]);
             ++Sent;
+            OnRow = true;
             return true;
         }
         AtEnd = true;
@@ -257,6 +266,65 @@ public:
         }
         sqlite3_reset(St);
         return false;
+    }
+
+    void ColumnValue(size_t K, Value& V) override {
+        if (!OnRow || K >= T.Cols.size()) {
+            V.SetNull(K < T.Cols.size() ? T.Types[K].T : DataType::Int);
+            return;
+        }
+        ReadValue(St, static_cast<int>(K), T.Types[K], V);
+    }
+
+    // What ReadValue reads, written as text straight from SQLite's value:
+    // no row of values, no copy of character data.
+    bool ColumnText(size_t K, std::string_view& Text) override {
+        if (!OnRow || K >= Kinds.size()) return false;
+        const SType& t = T.Types[K];
+        sqlite3_value* v = sqlite3_column_value(St, static_cast<int>(K));
+        const int kind = sqlite3_value_type(v);
+        if (kind == SQLITE_NULL) return false;
+        switch (Kinds[K]) {
+        case Store::Text: {
+            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            const size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
+            if (t.T == DataType::Char && static_cast<int32_t>(n) < t.Len) {
+                Scratch.assign(p, n);
+                Scratch.resize(static_cast<size_t>(t.Len), ' ');
+                Text = Scratch;
+            } else {
+                Text = std::string_view(p, n);
+            }
+            return true;
+        }
+        case Store::Int:
+        case Store::Scaled:
+            Tmp.Int = kind == SQLITE_FLOAT ? static_cast<int64_t>(sqlite3_value_double(v)) : sqlite3_value_int64(v);
+            if (t.T == DataType::Bit) Tmp.Int = Tmp.Int != 0;
+            break;
+        case Store::Real:
+            Tmp.Float = sqlite3_value_double(v);
+            if (t.T == DataType::Real) Tmp.Float = static_cast<double>(static_cast<float>(Tmp.Float));
+            break;
+        case Store::Dec: ReadNumeric(v, t, Tmp.Num); break;
+        case Store::Ticks: {
+            const DateTime d = TicksToDateTime(sqlite3_value_int64(v));
+            if (t.T == DataType::DateTime4) Tmp.Sdt = SmallDateTime{d.Days, d.Ticks / (60 * 300)};
+            else Tmp.Dt = d;
+            break;
+        }
+        default:
+            // binary data and untyped columns: through the value
+            ReadValue(St, static_cast<int>(K), t, Tmp);
+            Scratch.clear();
+            ValueToText(Tmp, Scratch, DateStyle::Full);
+            Text = Scratch;
+            return true;
+        }
+        Tmp.Type = t.T;
+        Tmp.IsNull = false;
+        Text = std::string_view(Room, static_cast<size_t>(PutValueText(Room, Tmp, DateStyle::Full) - Room));
+        return true;
     }
 
     bool Done(int64_t& Count, Messages& Msgs) override {
@@ -286,6 +354,12 @@ private:
         srv::Value Value;
     };
     std::vector<TextColumn> Texts;
+    // Out: each column's storage; the current row's value and text of a column.
+    std::vector<Store> Kinds;
+    Value Tmp;
+    std::string Scratch;
+    char Room[kValueTextMax];
+    bool OnRow = false;
     bool InTx = false;
     bool Failed = false;
     bool AtEnd = false;

@@ -388,18 +388,39 @@ int ExpandYear(int y, int digits) {
 }
 
 // The date and time writers fill a buffer (a date and time take at most
-// 40 bytes) and append it once: every date and time of a result or a copy
-// Out passes here.
-constexpr size_t kDateTextMax = 48;
+// 40 bytes, within kValueTextMax): every date and time of a result or a
+// copy Out passes here.
 
-char* PutPad2(char* p, int v, char pad) {
-    *p++ = v < 10 ? pad : static_cast<char>('0' + v / 10);
-    *p++ = static_cast<char>('0' + v % 10);
+// "00" to "99", two characters a number.
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+// 0 <= v < 100
+inline char* PutPair(char* p, unsigned v) {
+    std::memcpy(p, kDigitPairs + 2 * v, 2);
+    return p + 2;
+}
+
+// 0 <= v < 100: padded on the left with Pad
+inline char* PutPad2(char* p, int v, char pad) {
+    p = PutPair(p, static_cast<unsigned>(v));
+    if (v < 10) p[-2] = pad;
     return p;
 }
 
 // V with at least Width characters, zeros after a minus sign ("%0<Width>d").
-char* PutZeroPadded(char* p, int v, int width) {
+inline char* PutZeroPadded(char* p, int v, int width) {
+    // the years, milliseconds and fields of every date, without a digit count
+    if (v >= 0 && v < 100 && width == 2) return PutPair(p, static_cast<unsigned>(v));
+    if (v >= 0 && v < 1000 && width == 3) {
+        *p++ = static_cast<char>('0' + v / 100);
+        return PutPair(p, static_cast<unsigned>(v % 100));
+    }
+    if (v >= 0 && v < 10000 && width == 4) {
+        p = PutPair(p, static_cast<unsigned>(v / 100));
+        return PutPair(p, static_cast<unsigned>(v % 100));
+    }
     unsigned mag = static_cast<unsigned>(v);
     if (v < 0) {
         *p++ = '-';
@@ -430,10 +451,7 @@ char* PutDatePart(char* p, int y, int m, int d, DateStyle style) {
     return PutZeroPadded(p, y, 4);
 }
 
-char* PutTimePart(char* p, int32_t ticks, bool withSeconds, DateStyle style) {
-    int ms = TicksToMilliseconds(ticks % 300);
-    int secs = ticks / 300;
-    int h = secs / 3600, mi = secs / 60 % 60, s = secs % 60;
+char* PutTimeFields(char* p, int h, int mi, int s, int ms, bool withSeconds, DateStyle style) {
     if (style == DateStyle::Iso) {
         p = PutZeroPadded(p, h, 2);
         *p++ = ':';
@@ -461,27 +479,20 @@ char* PutTimePart(char* p, int32_t ticks, bool withSeconds, DateStyle style) {
     return p;
 }
 
-void AppendDatePart(std::string& out, int y, int m, int d, DateStyle style) {
-    char buf[kDateTextMax];
-    out.append(buf, PutDatePart(buf, y, m, d, style));
-}
-
-void AppendTimePart(std::string& out, int32_t ticks, bool withSeconds, DateStyle style) {
-    char buf[kDateTextMax];
-    out.append(buf, PutTimePart(buf, ticks, withSeconds, style));
+char* PutTimePart(char* p, int32_t ticks, bool withSeconds, DateStyle style) {
+    const int secs = ticks / 300;
+    return PutTimeFields(p, secs / 3600, secs / 60 % 60, secs % 60, TicksToMilliseconds(ticks % 300), withSeconds,
+                         style);
 }
 
 // A date, a space and its time.
-void AppendDateAndTime(std::string& out, DateTime dt, bool withSeconds, DateStyle style) {
+char* PutDateAndTime(char* p, DateTime dt, bool withSeconds, DateStyle style) {
     int y, m, d, h, mi, s, ms;
     SplitDateTime(dt, y, m, d, h, mi, s, ms);
-    char buf[kDateTextMax];
-    char* p = PutDatePart(buf, y, m, d, style);
+    p = PutDatePart(p, y, m, d, style);
     *p++ = ' ';
-    out.append(buf, PutTimePart(p, dt.Ticks, withSeconds, style));
+    return PutTimeFields(p, h, mi, s, ms, withSeconds, style);
 }
-
-void AppendDateTimeText(std::string& out, DateTime V, DateStyle Style) { AppendDateAndTime(out, V, true, Style); }
 
 // Money's ten-thousandths as the numeric its text is written from.
 Numeric MoneyAsNumeric(int64_t TenThousandths) {
@@ -492,10 +503,10 @@ Numeric MoneyAsNumeric(int64_t TenThousandths) {
     return n;
 }
 
-void AppendNumericText(std::string& out, const Numeric& V) {
+char* PutNumericText(char* p, const Numeric& V) {
     Int128 v = V.Unscaled;
     if (v < 0) {
-        out += '-';
+        *p++ = '-';
         v = -v;
     }
     // All the digits, then the point Scale digits from their end (a whole
@@ -503,14 +514,23 @@ void AppendNumericText(std::string& out, const Numeric& V) {
     char digits[40];
     const size_t n = static_cast<size_t>(Int128Digits(digits, v));
     const size_t scale = V.Scale;
-    if (n > scale) out.append(digits, n - scale);
-    else out += '0';
-    if (scale > 0) {
-        out += '.';
-        if (n < scale) out.append(scale - n, '0');
-        const size_t frac = n < scale ? n : scale;
-        out.append(digits + (n - frac), frac);
+    if (n > scale) {
+        std::memcpy(p, digits, n - scale);
+        p += n - scale;
+    } else {
+        *p++ = '0';
     }
+    if (scale > 0) {
+        *p++ = '.';
+        if (n < scale) {
+            std::memset(p, '0', scale - n);
+            p += scale - n;
+        }
+        const size_t frac = n < scale ? n : scale;
+        std::memcpy(p, digits + (n - frac), frac);
+        p += frac;
+    }
+    return p;
 }
 
 } // namespace
@@ -588,23 +608,20 @@ DateTime Now() {
 // ---- value to text ----------------------------------------------------------
 
 std::string DateTimeToText(DateTime V, DateStyle Style) {
-    std::string out;
-    AppendDateTimeText(out, V, Style);
-    return out;
+    char buf[kValueTextMax];
+    return std::string(buf, PutDateAndTime(buf, V, true, Style));
 }
 
 std::string SmallDateTimeToText(SmallDateTime V, DateStyle Style) {
-    std::string out;
-    AppendDateAndTime(out, SmallToDateTime(V), Style == DateStyle::Iso, Style);
-    return out;
+    char buf[kValueTextMax];
+    return std::string(buf, PutDateAndTime(buf, SmallToDateTime(V), Style == DateStyle::Iso, Style));
 }
 
 std::string MoneyToText(int64_t TenThousandths) { return NumericToText(MoneyAsNumeric(TenThousandths)); }
 
 std::string NumericToText(const Numeric& V) {
-    std::string out;
-    AppendNumericText(out, V);
-    return out;
+    char buf[kValueTextMax];
+    return std::string(buf, PutNumericText(buf, V));
 }
 
 std::string BinaryToHex(std::string_view Bytes) {
@@ -619,37 +636,36 @@ std::string BinaryToHex(std::string_view Bytes) {
     return out;
 }
 
-bool ValueToText(const Value& V, std::string& Out, DateStyle Style) {
-    if (V.IsNull) return false;
-    char buf[64];
+char* PutValueText(char* P, const Value& V, DateStyle Style) {
     switch (V.Type) {
-    case DataType::TinyInt: case DataType::SmallInt: case DataType::Int: case DataType::BigInt:
-    case DataType::Bit: case DataType::UShort: case DataType::Long: {
-        auto r = std::to_chars(buf, buf + sizeof buf, V.Int);
-        Out.append(buf, r.ptr);
-        return true;
-    }
-    case DataType::Real: {
-        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(V.Float));
-        Out.append(buf, r.ptr);
-        return true;
-    }
-    case DataType::Float: {
-        auto r = std::to_chars(buf, buf + sizeof buf, V.Float);
-        Out.append(buf, r.ptr);
-        return true;
-    }
-    case DataType::Money: case DataType::Money4: AppendNumericText(Out, MoneyAsNumeric(V.Int)); return true;
-    case DataType::Numeric: case DataType::Decimal: AppendNumericText(Out, V.Num); return true;
-    case DataType::DateTime: AppendDateTimeText(Out, V.Dt, Style); return true;
-    case DataType::DateTime4: AppendDateAndTime(Out, SmallToDateTime(V.Sdt), Style == DateStyle::Iso, Style); return true;
+    case DataType::Real: return std::to_chars(P, P + kValueTextMax, static_cast<float>(V.Float)).ptr;
+    case DataType::Float: return std::to_chars(P, P + kValueTextMax, V.Float).ptr;
+    case DataType::Money: case DataType::Money4: return PutNumericText(P, MoneyAsNumeric(V.Int));
+    case DataType::Numeric: case DataType::Decimal: return PutNumericText(P, V.Num);
+    case DataType::DateTime: return PutDateAndTime(P, V.Dt, true, Style);
+    case DataType::DateTime4: return PutDateAndTime(P, SmallToDateTime(V.Sdt), Style == DateStyle::Iso, Style);
     case DataType::Date: {
         int y, m, d;
         CivilFromDays(V.Dt.Days + kDays1900, y, m, d);
-        AppendDatePart(Out, y, m, d, Style);
+        return PutDatePart(P, y, m, d, Style);
+    }
+    case DataType::Time: return PutTimePart(P, V.Dt.Ticks, true, Style == DateStyle::Default ? DateStyle::Full : Style);
+    default: return std::to_chars(P, P + kValueTextMax, V.Int).ptr;   // the integers
+    }
+}
+
+bool ValueToText(const Value& V, std::string& Out, DateStyle Style) {
+    if (V.IsNull) return false;
+    switch (V.Type) {
+    case DataType::TinyInt: case DataType::SmallInt: case DataType::Int: case DataType::BigInt:
+    case DataType::Bit: case DataType::UShort: case DataType::Long:
+    case DataType::Real: case DataType::Float: case DataType::Money: case DataType::Money4:
+    case DataType::Numeric: case DataType::Decimal:
+    case DataType::DateTime: case DataType::DateTime4: case DataType::Date: case DataType::Time: {
+        char buf[kValueTextMax];
+        Out.append(buf, PutValueText(buf, V, Style));
         return true;
     }
-    case DataType::Time: AppendTimePart(Out, V.Dt.Ticks, true, Style == DateStyle::Default ? DateStyle::Full : Style); return true;
     default:
         if (IsBinaryType(V.Type)) Out += BinaryToHex(V.Bytes);
         else Out += V.Bytes;

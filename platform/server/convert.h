@@ -45,6 +45,12 @@ enum class DateStyle {
 bool ValueToText(const Value& V, std::string& Out, DateStyle Style = DateStyle::Full);
 std::string ValueToText(const Value& V, DateStyle Style = DateStyle::Full);
 
+// The text ValueToText writes of a number or a date (an integer type, real,
+// float, money, numeric or one of the date types; not NULL), written into
+// P, which has room for kValueTextMax bytes. Returns the text's end.
+constexpr size_t kValueTextMax = 64;
+char* PutValueText(char* P, const Value& V, DateStyle Style = DateStyle::Full);
+
 std::string DateTimeToText(DateTime V, DateStyle Style = DateStyle::Full);
 std::string SmallDateTimeToText(SmallDateTime V, DateStyle Style = DateStyle::Full);
 std::string MoneyToText(int64_t TenThousandths);           // "12.3450"

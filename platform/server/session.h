@@ -240,6 +240,16 @@ public:
     virtual void CancelBatch() = 0;
     // Out: the next row, false at the end (or on an error, with messages).
     virtual bool FetchRow(Row& Values, Messages& Msgs) = 0;
+    // Out, a column at a time: NextRow steps to the next row without reading
+    // it (false at the end or on an error, as FetchRow); then ColumnValue
+    // reads column K of that row as FetchRow would, and ColumnText gives
+    // the text a character bind receives of it (numbers and dates as
+    // ValueToText writes them in the Full style, character data as FetchRow
+    // reads it, binary data in hex), false for NULL. The text stays valid
+    // until the next call on the copy.
+    virtual bool NextRow(Messages& Msgs) = 0;
+    virtual void ColumnValue(size_t K, Value& V) = 0;
+    virtual bool ColumnText(size_t K, std::string_view& Text) = 0;
     // Ends the copy (In: commits the open batch, Count := its rows).
     virtual bool Done(int64_t& Count, Messages& Msgs) = 0;
     virtual int64_t RowsSent() const = 0;      // In: rows sent in all batches

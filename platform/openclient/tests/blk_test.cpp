@@ -6,7 +6,9 @@
 #include <vector>
 #include "openclient/bkpublic.h"
 #include "openclient/messages.h"
+#include "openclient/values.h"
 #include "server/server.h"
+#include "server/session.h"
 #include "temp_server.h"
 
 using octest::Client;
@@ -166,6 +168,90 @@ TEST_F(Bulk, InAndOutRoundTripOfEveryType)
         for (size_t C = 0; C < Expect[R].size(); ++C) EXPECT_EQ(Out[R][C], Expect[R][C]) << "row " << R << " col " << C;
     // The same values through a query.
     EXPECT_EQ(Cl.Rows("select count(*) from b where d is not null"), (Rows{{"3"}}));
+}
+
+// A column bound as character data receives, in every format, what the
+// library packs of the column's value: the same bytes, length, indicator and
+// truncation, for every type, NULLs, empty and blank-padded values.
+TEST_F(Bulk, CharacterBindsReceiveTheirValuesPackedAsText)
+{
+    ASSERT_EQ(CopyIn("b", kRows, 0, nullptr, nullptr), CS_SUCCEED);
+    Cl.Run("insert b (i, bt, c, v, tx) values (4, 0, '', ' x', 'x  ')");
+    // The values, read by a copy Out of the server's own.
+    std::vector<srv::Row> Values;
+    {
+        std::string Error;
+        auto Srv = srv::Server::Open(Server.ServerDir(), Error);
+        ASSERT_TRUE(Srv) << Error;
+        srv::LoginInfo Login;
+        Login.UserName = "sa";
+        Login.BulkLogin = true;
+        srv::Messages Msgs;
+        auto Session = Srv->Login(Login, Msgs);
+        ASSERT_TRUE(Session);
+        auto Copy = Session->BulkInit("b", false, Msgs);
+        ASSERT_TRUE(Copy);
+        srv::Row R;
+        while (Copy->FetchRow(R, Msgs)) Values.push_back(R);
+        int64_t Count = 0;
+        EXPECT_TRUE(Copy->Done(Count, Msgs));
+    }
+    ASSERT_EQ(Values.size(), 4u);
+    const size_t Cols = Values[0].size();
+    struct Case {
+        CS_INT Type, Format, MaxLength;
+    };
+    const Case Cases[] = {
+        {CS_CHAR_TYPE, CS_FMT_UNUSED, 512},     {CS_CHAR_TYPE, CS_FMT_UNUSED, 3},
+        {CS_CHAR_TYPE, CS_FMT_NULLTERM, 512},   {CS_CHAR_TYPE, CS_FMT_NULLTERM, 4},
+        {CS_CHAR_TYPE, CS_FMT_PADBLANK, 40},    {CS_CHAR_TYPE, CS_FMT_PADNULL, 40},
+        {CS_CHAR_TYPE, CS_FMT_PADBLANK, 2},     {CS_VARCHAR_TYPE, CS_FMT_UNUSED, 256},
+        {CS_VARCHAR_TYPE, CS_FMT_UNUSED, 5},    {CS_LONGCHAR_TYPE, CS_FMT_UNUSED, 512},
+        {CS_TEXT_TYPE, CS_FMT_NULLTERM, 10},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE("datatype " + std::to_string(C.Type) + ", format " + std::to_string(C.Format) + ", maxlength " +
+                     std::to_string(C.MaxLength));
+        CS_BLKDESC* Desc = nullptr;
+        ASSERT_EQ(blk_alloc(Cl.Con, BLK_VERSION_100, &Desc), CS_SUCCEED);
+        ASSERT_EQ(blk_init(Desc, CS_BLK_OUT, "b", CS_NULLTERM), CS_SUCCEED);
+        const size_t Size = static_cast<size_t>(C.MaxLength) + 8;
+        std::vector<std::vector<char>> Buf(Cols, std::vector<char>(Size));
+        std::vector<CS_INT> Len(Cols);
+        std::vector<CS_SMALLINT> Ind(Cols);
+        CS_DATAFMT F;
+        std::memset(&F, 0, sizeof(F));
+        F.datatype = C.Type;
+        F.format = C.Format;
+        F.maxlength = C.MaxLength;
+        F.count = 1;
+        for (size_t I = 0; I < Cols; ++I)
+            ASSERT_EQ(blk_bind(Desc, static_cast<CS_INT>(I + 1), &F, Buf[I].data(), &Len[I], &Ind[I]), CS_SUCCEED);
+        for (const srv::Row& Row : Values) {
+            for (size_t I = 0; I < Cols; ++I) {
+                std::fill(Buf[I].begin(), Buf[I].end(), '#');
+                Len[I] = -7;
+                Ind[I] = -7;
+            }
+            const CS_RETCODE R = blk_rowxfer(Desc);
+            bool Failed = false;
+            for (size_t I = 0; I < Cols; ++I) {
+                std::vector<char> Want(Size, '#');
+                CS_INT WantLen = -7;
+                CS_SMALLINT WantInd = -7;
+                Failed = oc::Pack(Row[I], F, Want.data(), &WantLen, &WantInd) != srv::ConvError::None || Failed;
+                const std::string Where = "row " + std::to_string(Row[0].Int) + ", column " + std::to_string(I + 1);
+                EXPECT_EQ(std::string(Buf[I].begin(), Buf[I].end()), std::string(Want.begin(), Want.end())) << Where;
+                EXPECT_EQ(Len[I], WantLen) << Where;
+                EXPECT_EQ(Ind[I], WantInd) << Where;
+            }
+            EXPECT_EQ(R, Failed ? CS_ROW_FAIL : CS_SUCCEED);
+        }
+        EXPECT_EQ(blk_rowxfer(Desc), CS_END_DATA);
+        EXPECT_EQ(blk_done(Desc, CS_BLK_ALL, nullptr), CS_SUCCEED);
+        EXPECT_EQ(blk_drop(Desc), CS_SUCCEED);
+        Cl.ClientMessages();
+    }
 }
 
 TEST_F(Bulk, TypedBindsAndOutOfAnEmptyTable)

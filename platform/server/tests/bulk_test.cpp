@@ -369,3 +369,72 @@ TEST(Bulk, ARowOfTextThatDoesNotReadLeavesTheBatch) {
     EXPECT_EQ(Batch(*s, "select id, v, datalength(v) from k order by id"),
               "fmt id:int,v:varchar(3),:int\nrow 1|a|1\nrow 2|b|1\ndone 2\n");
 }
+
+// Out a column at a time gives what FetchRow gives: each column's value, and
+// as text the value's text (character data as stored, binary data in hex),
+// for every type at its limits, NULLs, empty strings and trailing blanks.
+TEST(Bulk, ColumnTextAndValueAreWhatFetchRowReads) {
+    TempServer ts;
+    auto s = ts.Login("sa", "", true);
+    Batch(*s,
+          "create table lim (i int null, si smallint null, ti tinyint null, bi bigint null, b bit not null,\n"
+          "  r real null, f float null, m money null, sm smallmoney null, n numeric(38,10) null,\n"
+          "  n0 numeric(38,0) null, nf numeric(38,38) null, d decimal(5,2) null, dt datetime null,\n"
+          "  sdt smalldatetime null, da date null, tm time null, c char(4) null, vc varchar(20) null,\n"
+          "  t text null, sn sysname null, bn binary(3) null, vb varbinary(10) null, im image null)\n"
+          "insert lim values (2147483647, 32767, 255, 9223372036854775807, 1, 3.4e38, 1.7976931348623157e308,\n"
+          "  922337203685477.5807, 214748.3647, 9999999999999999999999999999.9999999999,\n"
+          "  99999999999999999999999999999999999999, 0.99999999999999999999999999999999999999, 999.99,\n"
+          "  'Dec 31 9999 11:59:59:997PM', 'Jun  6 2079 11:59PM', 'Dec 31 9999', '23:59:59.997', 'abcd',\n"
+          "  'trailing  ', 'long text', 'name', 0x010203, 0x00, 0xDEADBEEF)\n"
+          "insert lim values (-2147483648, -32768, 0, -9223372036854775808, 0, -1.17549435e-38, 4.9e-324,\n"
+          "  -922337203685477.5808, -214748.3648, -9999999999999999999999999999.9999999999,\n"
+          "  -99999999999999999999999999999999999999, -0.00000000000000000000000000000000000001, -0.01,\n"
+          "  'Jan  1 1753 12:00:00:000AM', 'Jan  1 1900 12:00AM', 'Jan  1 1753', '00:00:00', 'a',\n"
+          "  '', '', ' ', 0x01, 0x, 0x)\n"
+          "insert lim values (0, 0, 1, 0, 1, 0, 0.1, 0, -0.0001, 0, 0, 0, 0,\n"
+          "  'Dec 12 2026 12:00:00:003PM', 'Dec 12 2026 12:00PM', 'Feb 29 2000', '12:00:00.003', '',\n"
+          "  '  ', ' x  ', 'x', 0x000000, 0x0000, 0x00)\n"
+          "insert lim (b) values (0)");
+    Messages msgs;
+    std::vector<Row> general;
+    {
+        auto out = s->BulkInit("lim", false, msgs);
+        ASSERT_TRUE(out);
+        Row r;
+        while (out->FetchRow(r, msgs)) general.push_back(r);
+        int64_t count = 0;
+        ASSERT_TRUE(out->Done(count, msgs));
+    }
+    ASSERT_EQ(general.size(), 4u) << (msgs.empty() ? "" : msgs[0].Text);
+    EXPECT_EQ(RowText(general[2]), "0|0|1|0|1|0|0.1|0.0000|-0.0001|0.0000000000|0|0.00000000000000000000000000000000000000|"
+                                   "0.00|Dec 12 2026 12:00:00:003PM|Dec 12 2026 12:00PM|Feb 29 2000|12:00:00:003PM|    |"
+                                   "| x  |x|000000|0000|00");
+
+    auto out = s->BulkInit("lim", false, msgs);
+    ASSERT_TRUE(out);
+    std::string_view text;
+    EXPECT_FALSE(out->ColumnText(0, text));   // before the first row
+    size_t n = 0;
+    Value v;
+    for (; out->NextRow(msgs); ++n) {
+        ASSERT_LT(n, general.size());
+        for (size_t k = 0; k < general[n].size(); ++k) {
+            const Value& want = general[n][k];
+            const std::string column = out->Columns()[k].Name + " of row " + std::to_string(n + 1);
+            ASSERT_EQ(out->ColumnText(k, text), !want.IsNull) << column;
+            if (!want.IsNull) {
+                EXPECT_EQ(std::string(text), ValueToText(want)) << column;
+            }
+            out->ColumnValue(k, v);
+            EXPECT_EQ(v.IsNull, want.IsNull) << column;
+            EXPECT_EQ(v.Type, want.Type) << column;
+            EXPECT_EQ(ValueToText(v), ValueToText(want)) << column;
+        }
+    }
+    EXPECT_EQ(n, general.size());
+    EXPECT_TRUE(msgs.empty());
+    EXPECT_FALSE(out->ColumnText(0, text));   // after the last row
+    int64_t count = 0;
+    EXPECT_TRUE(out->Done(count, msgs));
+}
