@@ -43,16 +43,20 @@ srv::ConvError PackNull(const CS_DATAFMT& Format, CS_VOID* Buffer, CS_INT* OutLe
 srv::ConvError PackAnyText(std::string_view Text, const CS_DATAFMT& Format, CS_VOID* Buffer, CS_INT* OutLen,
                            CS_SMALLINT* Indicator);
 // (Inline: a copy Out packs every value of its character binds here, and
-// most are plain CS_CHAR text that fits.)
+// most are CS_CHAR text that fits, null-terminated or not.)
 inline srv::ConvError PackText(std::string_view Text, const CS_DATAFMT& Format, CS_VOID* Buffer, CS_INT* OutLen,
                                CS_SMALLINT* Indicator)
 {
-    if (Format.datatype == CS_CHAR_TYPE && !(Format.format & (CS_FMT_NULLTERM | CS_FMT_PADBLANK | CS_FMT_PADNULL)) &&
-        Buffer && Format.maxlength > 0 && Text.size() <= static_cast<size_t>(Format.maxlength)) {
-        std::memcpy(Buffer, Text.data(), Text.size());
-        if (OutLen) *OutLen = static_cast<CS_INT>(Text.size());
-        if (Indicator) *Indicator = 0;
-        return srv::ConvError::None;
+    if (Format.datatype == CS_CHAR_TYPE && !(Format.format & (CS_FMT_PADBLANK | CS_FMT_PADNULL)) && Buffer &&
+        Format.maxlength > 0) {
+        const size_t Term = (Format.format & CS_FMT_NULLTERM) ? 1 : 0;
+        if (Text.size() + Term <= static_cast<size_t>(Format.maxlength)) {
+            std::memcpy(Buffer, Text.data(), Text.size());
+            if (Term) static_cast<char*>(Buffer)[Text.size()] = '\0';
+            if (OutLen) *OutLen = static_cast<CS_INT>(Text.size() + Term);
+            if (Indicator) *Indicator = 0;
+            return srv::ConvError::None;
+        }
     }
     return PackAnyText(Text, Format, Buffer, OutLen, Indicator);
 }

@@ -203,6 +203,7 @@ TEST_F(Bulk, CharacterBindsReceiveTheirValuesPackedAsText)
     };
     const Case Cases[] = {
         {CS_CHAR_TYPE, CS_FMT_UNUSED, 512},     {CS_CHAR_TYPE, CS_FMT_UNUSED, 3},
+        {CS_CHAR_TYPE, CS_FMT_UNUSED, 5},       {CS_CHAR_TYPE, CS_FMT_NULLTERM, 6},
         {CS_CHAR_TYPE, CS_FMT_NULLTERM, 512},   {CS_CHAR_TYPE, CS_FMT_NULLTERM, 4},
         {CS_CHAR_TYPE, CS_FMT_PADBLANK, 40},    {CS_CHAR_TYPE, CS_FMT_PADNULL, 40},
         {CS_CHAR_TYPE, CS_FMT_PADBLANK, 2},     {CS_VARCHAR_TYPE, CS_FMT_UNUSED, 256},

@@ -407,9 +407,9 @@ TEST(Bulk, ColumnTextAndValueAreWhatFetchRowReads) {
         ASSERT_TRUE(out->Done(count, msgs));
     }
     ASSERT_EQ(general.size(), 4u) << (msgs.empty() ? "" : msgs[0].Text);
-    EXPECT_EQ(RowText(general[2]), "0|0|1|0|1|0|0.1|0.0000|-0.0001|0.0000000000|0|0.00000000000000000000000000000000000000|"
-                                   "0.00|Dec 12 2026 12:00:00:003PM|Dec 12 2026 12:00PM|Feb 29 2000|12:00:00:003PM|    |"
-                                   "| x  |x|000000|0000|00");
+    EXPECT_EQ(RowText(general[2]),
+              "0|0|1|0|1|0|0.1|0.0000|-0.0001|0.0000000000|0|0.00000000000000000000000000000000000000|0.00|"
+              "Dec 12 2026 12:00:00:003PM|Dec 12 2026 12:00PM|Feb 29 2000|12:00:00:003PM|    || x  |x|000000|0000|00");
 
     auto out = s->BulkInit("lim", false, msgs);
     ASSERT_TRUE(out);
