@@ -362,7 +362,9 @@ TEST_F(MainFormTest, AFailedLoginSaysWhichServerAndWhyInTheUsersTerms) {
         EXPECT_EQ(LogMessages(F), std::vector<std::string>{"ERROR : " + C.Heading + ": " + C.Reason});
         const auto Shown = C.Page == 0 ? MessageWindowTexts() : BoxTexts();
         ASSERT_EQ(Shown.size(), 1u);
-        if (C.Page == 1) EXPECT_EQ(Shown[0].rfind(C.Heading + ".\r\n\r\n", 0), 0u) << Shown[0];
+        if (C.Page == 1) {
+            EXPECT_EQ(Shown[0].rfind(C.Heading + ".\r\n\r\n", 0), 0u) << Shown[0];
+        }
         EXPECT_NE(Shown[0].find(C.Reason), std::string::npos) << Shown[0];
         EXPECT_EQ(Shown[0].find("db_server"), std::string::npos) << Shown[0];
     }
