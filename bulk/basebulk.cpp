@@ -80,20 +80,12 @@ std::string BulkCallFailed(const char* Call) { return std::string(Call) + " Fail
 
 void ClearBulkDiag(CS_CONNECTION* Connection) { ClearDiag(Connection); }
 
-void HandleBulkMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLIENTMSG& CliMsg,
-                        TCTLibBaseBulk* Sender, bool RaiseOnError, bool EnhErr, bool EnhMsg, bool ShowMsg,
-                        bool ShowErr) {
-    if (!Connection) return;
-    // Asked before and after every row: with both queues empty (one call
-    // says so) there is nothing to read, clear or report, and a client
-    // message kept from an earlier call is let go (the record is emptied
-    // only when it holds one).
-    CS_INT AllCount = 0;
-    if (ct_diag(Connection, CS_STATUS, CS_ALLMSG_TYPE, CS_UNUSED, &AllCount) == CS_SUCCEED && AllCount <= 0) {
-        if (CliMsg.msgnumber != 0 || CliMsg.severity != 0 || CliMsg.msgstringlen != 0 || CliMsg.msgstring[0] != '\0')
-            CliMsg = CS_CLIENTMSG{};
-        return;
-    }
+namespace {
+
+// The messages waiting on the connection: read, reported and cleared.
+[[gnu::noinline]] void HandleQueuedMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLIENTMSG& CliMsg,
+                                            TCTLibBaseBulk* Sender, bool RaiseOnError, bool EnhErr, bool EnhMsg,
+                                            bool ShowMsg, bool ShowErr) {
     CS_INT ServerCount = 0, ClientCount = 0;
     if (ct_diag(Connection, CS_STATUS, CS_SERVERMSG_TYPE, CS_UNUSED, &ServerCount) != CS_SUCCEED) ServerCount = 0;
     if (ct_diag(Connection, CS_STATUS, CS_CLIENTMSG_TYPE, CS_UNUSED, &ClientCount) != CS_SUCCEED) ClientCount = 0;
@@ -157,6 +149,24 @@ void HandleBulkMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLIE
         }
         if (Sender && Sender->AfterDbMessage) Sender->AfterDbMessage(Sender);
     }
+}
+
+} // namespace
+
+void HandleBulkMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLIENTMSG& CliMsg,
+                        TCTLibBaseBulk* Sender, bool RaiseOnError, bool EnhErr, bool EnhMsg, bool ShowMsg,
+                        bool ShowErr) {
+    if (!Connection) return;
+    // Asked before and after every row: with both queues empty (one call
+    // says so) there is nothing to read, clear or report, and a client
+    // message kept from an earlier call is let go (the record is emptied
+    // only when it holds one).
+    if (NothingQueued(Connection)) {
+        if (CliMsg.msgnumber != 0 || CliMsg.severity != 0 || CliMsg.msgstringlen != 0 || CliMsg.msgstring[0] != '\0')
+            CliMsg = CS_CLIENTMSG{};
+        return;
+    }
+    HandleQueuedMessages(Connection, SrvMsg, CliMsg, Sender, RaiseOnError, EnhErr, EnhMsg, ShowMsg, ShowErr);
 }
 
 // ---- Component ------------------------------------------------------------------------

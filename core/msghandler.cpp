@@ -81,14 +81,12 @@ void ClearDiag(CS_CONNECTION* Connection) {
     (void)ct_diag(Connection, CS_CLEAR, CS_CLIENTMSG_TYPE, CS_UNUSED, nullptr);
 }
 
-void HandleCTLibMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLIENTMSG& CliMsg,
-                         rtl::TObject* Sender, bool RaiseOnError, bool EnhErr, bool EnhMsg, bool ShowMsg,
-                         bool ShowErr) {
-    if (!Connection) return;
-    // Asked after nearly every call: with both queues empty (one call says
-    // so) there is nothing to read, clear or report.
-    CS_INT AllCount = 0;
-    if (ct_diag(Connection, CS_STATUS, CS_ALLMSG_TYPE, CS_UNUSED, &AllCount) == CS_SUCCEED && AllCount <= 0) return;
+namespace {
+
+// The messages waiting on the connection: read, reported and cleared.
+[[gnu::noinline]] void HandleQueuedMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLIENTMSG& CliMsg,
+                                            rtl::TObject* Sender, bool RaiseOnError, bool EnhErr, bool EnhMsg,
+                                            bool ShowMsg, bool ShowErr) {
     ICTMessageSink* Sink = dynamic_cast<ICTMessageSink*>(Sender);
     Handler H{Connection, Sender, Sink, RaiseOnError, EnhErr, EnhMsg, ShowMsg, ShowErr};
     const bool Lines = !Sink || Sink->ShowLineNumbers();
@@ -152,11 +150,23 @@ void HandleCTLibMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLI
     }
 }
 
+} // namespace
+
+void HandleCTLibMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLIENTMSG& CliMsg,
+                         rtl::TObject* Sender, bool RaiseOnError, bool EnhErr, bool EnhMsg, bool ShowMsg,
+                         bool ShowErr) {
+    // Asked after nearly every call: with both queues empty (one call says
+    // so) there is nothing to read, clear or report.
+    if (!Connection || NothingQueued(Connection)) return;
+    HandleQueuedMessages(Connection, SrvMsg, CliMsg, Sender, RaiseOnError, EnhErr, EnhMsg, ShowMsg, ShowErr);
+}
+
 void HandleCTLibMessages(CS_CONNECTION* Connection, ICTMessageSink& Sender, rtl::TObject* SenderObject,
                          bool RaiseOnError) {
+    if (!Connection || NothingQueued(Connection)) return;
     TCTMessageState& S = Sender.MessageState();
-    HandleCTLibMessages(Connection, S.SrvMsg, S.CliMsg, SenderObject, RaiseOnError, S.EnhErr, S.EnhMsg, S.ShowMsg,
-                        S.ShowErr);
+    HandleQueuedMessages(Connection, S.SrvMsg, S.CliMsg, SenderObject, RaiseOnError, S.EnhErr, S.EnhMsg, S.ShowMsg,
+                         S.ShowErr);
 }
 
 std::vector<TMessageWindowRecord>& MessageWindowLog() {

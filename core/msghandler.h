@@ -57,6 +57,14 @@ bool IsServerError(CS_INT Number);
 // Clears the server queue, then the client queue.
 void ClearDiag(CS_CONNECTION* Connection);
 
+// Whether the connection's queues are known to be empty: the one question
+// asked after nearly every call and around every row of a bulk copy. A
+// refusal of the question counts as not known.
+inline bool NothingQueued(CS_CONNECTION* Connection) {
+    CS_INT AllCount = 0;
+    return ct_diag(Connection, CS_STATUS, CS_ALLMSG_TYPE, CS_UNUSED, &AllCount) == CS_SUCCEED && AllCount <= 0;
+}
+
 void HandleCTLibMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLIENTMSG& CliMsg,
                          rtl::TObject* Sender, bool RaiseOnError, bool EnhErr, bool EnhMsg, bool ShowMsg,
                          bool ShowErr);

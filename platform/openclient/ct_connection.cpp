@@ -267,6 +267,53 @@ void WatchTimeout(CS_CONNECTION* Con)
     Con->Session->Interrupt();
 }
 
+// ct_diag on a live connection whose call lock is held.
+[[gnu::noinline]] CS_RETCODE DiagOperation(CS_CONNECTION* Con, CS_INT Operation, CS_INT Type, CS_INT Index,
+                                           CS_VOID* Buffer)
+{
+    DiagQueue& Q = Con->Diag;
+    const bool Client = Type == CS_CLIENTMSG_TYPE, Server = Type == CS_SERVERMSG_TYPE, All = Type == CS_ALLMSG_TYPE;
+    switch (Operation) {
+    case CS_INIT:
+        Q.Inline = true;
+        return CS_SUCCEED;
+    case CS_CLEAR:
+        if (Client || All || Type == CS_UNUSED) Q.Client.clear();
+        if (Server || All || Type == CS_UNUSED) Q.Server.clear();
+        if (!Client && !Server && !All && Type != CS_UNUSED)
+            return ApiError(Con, "ct_diag", MsgBadArgument, "Unknown message type.");
+        return CS_SUCCEED;
+    case CS_MSGLIMIT:
+        if (!Buffer) return ApiError(Con, "ct_diag", MsgBadArgument, "No buffer.");
+        Q.Limit = *static_cast<CS_INT*>(Buffer);
+        return CS_SUCCEED;
+    case CS_STATUS: {
+        if (!Buffer) return ApiError(Con, "ct_diag", MsgBadArgument, "No buffer.");
+        CS_INT N = 0;
+        if (Client || All) N += static_cast<CS_INT>(Q.Client.size());
+        if (Server || All) N += static_cast<CS_INT>(Q.Server.size());
+        if (!Client && !Server && !All) return ApiError(Con, "ct_diag", MsgBadArgument, "Unknown message type.");
+        *static_cast<CS_INT*>(Buffer) = N;
+        return CS_SUCCEED;
+    }
+    case CS_GET:
+        if (!Buffer) return ApiError(Con, "ct_diag", MsgBadArgument, "No buffer.");
+        if (Client) {
+            if (Index < 1 || static_cast<size_t>(Index) > Q.Client.size()) return CS_NOMSG;
+            *static_cast<CS_CLIENTMSG*>(Buffer) = Q.Client[static_cast<size_t>(Index - 1)];
+            return CS_SUCCEED;
+        }
+        if (Server) {
+            if (Index < 1 || static_cast<size_t>(Index) > Q.Server.size()) return CS_NOMSG;
+            *static_cast<CS_SERVERMSG*>(Buffer) = Q.Server[static_cast<size_t>(Index - 1)];
+            return CS_SUCCEED;
+        }
+        return ApiError(Con, "ct_diag", MsgBadArgument, "Unknown message type.");
+    default:
+        return ApiError(Con, "ct_diag", MsgBadArgument, "Unknown operation.");
+    }
+}
+
 } // namespace
 
 namespace oc {
@@ -529,47 +576,15 @@ CS_RETCODE ct_diag(CS_CONNECTION* Connection, CS_INT Operation, CS_INT Type, CS_
     CS_CONNECTION* Con = Connection;
     ConnectionCall Call(Con, "ct_diag", true);
     if (!Call) return CS_FAIL;
-    DiagQueue& Q = Con->Diag;
-    const bool Client = Type == CS_CLIENTMSG_TYPE, Server = Type == CS_SERVERMSG_TYPE, All = Type == CS_ALLMSG_TYPE;
-    switch (Operation) {
-    case CS_INIT:
-        Q.Inline = true;
-        return CS_SUCCEED;
-    case CS_CLEAR:
-        if (Client || All || Type == CS_UNUSED) Q.Client.clear();
-        if (Server || All || Type == CS_UNUSED) Q.Server.clear();
-        if (!Client && !Server && !All && Type != CS_UNUSED)
-            return ApiError(Con, "ct_diag", MsgBadArgument, "Unknown message type.");
-        return CS_SUCCEED;
-    case CS_MSGLIMIT:
-        if (!Buffer) return ApiError(Con, "ct_diag", MsgBadArgument, "No buffer.");
-        Q.Limit = *static_cast<CS_INT*>(Buffer);
-        return CS_SUCCEED;
-    case CS_STATUS: {
-        if (!Buffer) return ApiError(Con, "ct_diag", MsgBadArgument, "No buffer.");
-        CS_INT N = 0;
-        if (Client || All) N += static_cast<CS_INT>(Q.Client.size());
-        if (Server || All) N += static_cast<CS_INT>(Q.Server.size());
-        if (!Client && !Server && !All) return ApiError(Con, "ct_diag", MsgBadArgument, "Unknown message type.");
-        *static_cast<CS_INT*>(Buffer) = N;
+    // Whether anything waits at all is asked around every row of a bulk copy
+    // and after each fetch: with both queues empty that is answered here, the
+    // rest of the routine is not entered.
+    if (Operation == CS_STATUS && Type == CS_ALLMSG_TYPE && Buffer && Con->Diag.Client.empty() &&
+        Con->Diag.Server.empty()) {
+        *static_cast<CS_INT*>(Buffer) = 0;
         return CS_SUCCEED;
     }
-    case CS_GET:
-        if (!Buffer) return ApiError(Con, "ct_diag", MsgBadArgument, "No buffer.");
-        if (Client) {
-            if (Index < 1 || static_cast<size_t>(Index) > Q.Client.size()) return CS_NOMSG;
-            *static_cast<CS_CLIENTMSG*>(Buffer) = Q.Client[static_cast<size_t>(Index - 1)];
-            return CS_SUCCEED;
-        }
-        if (Server) {
-            if (Index < 1 || static_cast<size_t>(Index) > Q.Server.size()) return CS_NOMSG;
-            *static_cast<CS_SERVERMSG*>(Buffer) = Q.Server[static_cast<size_t>(Index - 1)];
-            return CS_SUCCEED;
-        }
-        return ApiError(Con, "ct_diag", MsgBadArgument, "Unknown message type.");
-    default:
-        return ApiError(Con, "ct_diag", MsgBadArgument, "Unknown operation.");
-    }
+    return DiagOperation(Con, Operation, Type, Index, Buffer);
 }
 
 } // extern "C"

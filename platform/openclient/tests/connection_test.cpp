@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
+#include <vector>
 #include "openclient/ctpublic.h"
 #include "openclient/messages.h"
 #include "server/server.h"
@@ -300,6 +301,53 @@ TEST(CtDiag, ClientAndServerMessagesInOrder)
     ASSERT_EQ(ct_diag(Cl.Con, CS_CLEAR, CS_ALLMSG_TYPE, CS_UNUSED, nullptr), CS_SUCCEED);
     ASSERT_EQ(ct_diag(Cl.Con, CS_STATUS, CS_ALLMSG_TYPE, CS_UNUSED, &N), CS_SUCCEED);
     EXPECT_EQ(N, 0);
+}
+
+// How many messages wait on both queues together is answered without the
+// rest of the routine when both are empty: whatever waits, the answer is
+// the count of each queue added, and a bad argument is refused the same way.
+TEST(CtDiag, StatusOfBothQueuesIsTheSumOfEach)
+{
+    TempServer Server;
+    Client Cl;
+    ASSERT_EQ(Cl.Connect(Server), CS_SUCCEED);
+    struct Case {
+        int Prints, Misuses;
+    };
+    for (const Case& C : {Case{0, 0}, Case{2, 0}, Case{0, 1}, Case{1, 2}, Case{0, 0}}) {
+        SCOPED_TRACE(std::to_string(C.Prints) + " server, " + std::to_string(C.Misuses) + " client messages");
+        ASSERT_EQ(ct_diag(Cl.Con, CS_CLEAR, CS_ALLMSG_TYPE, CS_UNUSED, nullptr), CS_SUCCEED);
+        for (int I = 0; I < C.Prints; ++I) Cl.Run("print 'p'");
+        CS_INT Rows = 0;
+        for (int I = 0; I < C.Misuses; ++I) EXPECT_EQ(ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows), CS_FAIL);
+        CS_INT ServerN = -1, ClientN = -1, AllN = -1;
+        ASSERT_EQ(ct_diag(Cl.Con, CS_STATUS, CS_SERVERMSG_TYPE, CS_UNUSED, &ServerN), CS_SUCCEED);
+        ASSERT_EQ(ct_diag(Cl.Con, CS_STATUS, CS_CLIENTMSG_TYPE, CS_UNUSED, &ClientN), CS_SUCCEED);
+        ASSERT_EQ(ct_diag(Cl.Con, CS_STATUS, CS_ALLMSG_TYPE, CS_UNUSED, &AllN), CS_SUCCEED);
+        EXPECT_EQ(ServerN, C.Prints);
+        EXPECT_EQ(ClientN, C.Misuses);
+        EXPECT_EQ(AllN, ServerN + ClientN);
+        // Refused with a client message of its own, whatever waits.
+        ASSERT_EQ(ct_diag(Cl.Con, CS_CLEAR, CS_ALLMSG_TYPE, CS_UNUSED, nullptr), CS_SUCCEED);
+        for (int I = 0; I < C.Prints; ++I) Cl.Run("print 'p'");
+        EXPECT_EQ(ct_diag(Cl.Con, CS_STATUS, CS_ALLMSG_TYPE, CS_UNUSED, nullptr), CS_FAIL);
+        EXPECT_EQ(ct_diag(Cl.Con, CS_STATUS, 4711, CS_UNUSED, &AllN), CS_FAIL);
+        const std::vector<CS_CLIENTMSG> Refusals = Cl.ClientMessages();
+        ASSERT_EQ(Refusals.size(), 2u);
+        const std::string NoBuffer = Refusals[0].msgstring, BadType = Refusals[1].msgstring;
+        EXPECT_EQ(NoBuffer.rfind("ct_diag(): ", 0), 0u) << NoBuffer;
+        EXPECT_NE(NoBuffer.find("No buffer."), std::string::npos) << NoBuffer;
+        EXPECT_NE(BadType.find("Unknown message type."), std::string::npos) << BadType;
+        EXPECT_EQ(Refusals[0].severity, CS_SV_API_FAIL);
+        EXPECT_EQ(Cl.ServerMessages().size(), static_cast<size_t>(C.Prints));
+    }
+    // A connection that is gone answers nothing.
+    CS_CONNECTION* Gone = nullptr;
+    ASSERT_EQ(ct_con_alloc(Cl.Ctx, &Gone), CS_SUCCEED);
+    ASSERT_EQ(ct_con_drop(Gone), CS_SUCCEED);
+    CS_INT N = -1;
+    EXPECT_EQ(ct_diag(Gone, CS_STATUS, CS_ALLMSG_TYPE, CS_UNUSED, &N), CS_FAIL);
+    EXPECT_EQ(N, -1);
 }
 
 std::vector<std::string> gCallbackTexts;
