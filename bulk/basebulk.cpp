@@ -154,8 +154,7 @@ namespace {
 } // namespace
 
 void HandleBulkMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLIENTMSG& CliMsg,
-                        TCTLibBaseBulk* Sender, bool RaiseOnError, bool EnhErr, bool EnhMsg, bool ShowMsg,
-                        bool ShowErr) {
+                        TCTLibBaseBulk* Sender, bool RaiseOnError, const TCTMessageState& Settings) {
     if (!Connection) return;
     // Asked before and after every row: with both queues empty (one call
     // says so) there is nothing to read, clear or report, and a client
@@ -166,7 +165,8 @@ void HandleBulkMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLIE
             CliMsg = CS_CLIENTMSG{};
         return;
     }
-    HandleQueuedMessages(Connection, SrvMsg, CliMsg, Sender, RaiseOnError, EnhErr, EnhMsg, ShowMsg, ShowErr);
+    const TCTMessageState& S = Settings;
+    HandleQueuedMessages(Connection, SrvMsg, CliMsg, Sender, RaiseOnError, S.EnhErr, S.EnhMsg, S.ShowMsg, S.ShowErr);
 }
 
 // ---- Component ------------------------------------------------------------------------
@@ -286,11 +286,8 @@ void TCTLibBaseBulk::CheckMessages() {
     TCTMessageState& M = FMessages;
     M.LastErrorText.clear();
     M.LastMessageText.clear();
-    HandleBulkMessages(FSourceConnection, FSourceSrvMsg, FSourceCliMsg, this, true, M.EnhErr, M.EnhMsg, M.ShowMsg,
-                       M.ShowErr);
-    if (FTargetConnection)
-        HandleBulkMessages(FTargetConnection, FTargetSrvMsg, FTargetCliMsg, this, true, M.EnhErr, M.EnhMsg,
-                           M.ShowMsg, M.ShowErr);
+    HandleBulkMessages(FSourceConnection, FSourceSrvMsg, FSourceCliMsg, this, true, M);
+    if (FTargetConnection) HandleBulkMessages(FTargetConnection, FTargetSrvMsg, FTargetCliMsg, this, true, M);
 }
 
 void TCTLibBaseBulk::ReportCopyError(int Kind, int Record, const std::string& Message, bool Raise) {

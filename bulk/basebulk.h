@@ -49,9 +49,10 @@ std::string BulkCallFailed(const char* Call);
 // The bulk component's own message handler: the connection handler's rules,
 // writing into the bulk component (see HandleBulkMessages in the source).
 class TCTLibBaseBulk;
+// Settings gives how messages are shown (EnhErr, EnhMsg, ShowMsg, ShowErr);
+// they are read only when a message waits.
 void HandleBulkMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLIENTMSG& CliMsg,
-                        TCTLibBaseBulk* Sender, bool RaiseOnError, bool EnhErr, bool EnhMsg, bool ShowMsg,
-                        bool ShowErr);
+                        TCTLibBaseBulk* Sender, bool RaiseOnError, const TCTMessageState& Settings);
 // Clears the server and client message queues of the connection.
 void ClearBulkDiag(CS_CONNECTION* Connection);
 
