@@ -219,11 +219,6 @@ CS_INT FixedSize(CS_INT T)
     }
 }
 
-bool IsCharFormat(CS_INT T)
-{
-    return T == CS_CHAR_TYPE || T == CS_LONGCHAR_TYPE || T == CS_TEXT_TYPE || T == CS_VARCHAR_TYPE;
-}
-
 bool IsBinaryFormat(CS_INT T)
 {
     return T == CS_BINARY_TYPE || T == CS_LONGBINARY_TYPE || T == CS_IMAGE_TYPE || T == CS_VARBINARY_TYPE;

@@ -19,7 +19,11 @@ bool UnpackNumeric(const CS_NUMERIC& In, srv::Numeric& Out);
 srv::DataType ServerType(CS_INT DataType);
 // Fixed length of a CS datatype's buffer (0 for character and binary types).
 CS_INT FixedSize(CS_INT DataType);
-bool IsCharFormat(CS_INT DataType);     // char, longchar, text, varchar
+inline bool IsCharFormat(CS_INT DataType)   // char, longchar, text, varchar
+{
+    return DataType == CS_CHAR_TYPE || DataType == CS_LONGCHAR_TYPE || DataType == CS_TEXT_TYPE ||
+           DataType == CS_VARCHAR_TYPE;
+}
 bool IsBinaryFormat(CS_INT DataType);   // binary, longbinary, image, varbinary
 
 // Reads the value in Data (of Format's datatype; Length for character and

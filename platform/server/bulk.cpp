@@ -2,6 +2,7 @@
 // transaction per batch, Out through one statement read row by row.
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 #include "server/catalog.h"
 #include "server/convert.h"
@@ -53,8 +54,23 @@ public:
             S.RaiseStep(rc, 1);
         S.BulkSt = St;
         Keys.resize(T.Cols.size());
-        for (const SType& t : T.Types) Kinds.push_back(t.S());
-        if (!In) return;
+        if (!In) {
+            for (const SType& t : T.Types) {
+                OutColumn c;
+                c.S = t.S();
+                switch (t.T) {
+                case DataType::Char: c.How = OutText::Padded; break;
+                case DataType::TinyInt: case DataType::SmallInt: case DataType::Int: case DataType::BigInt:
+                case DataType::UShort: case DataType::Long:
+                    c.How = OutText::Integer;
+                    break;
+                case DataType::Numeric: case DataType::Decimal: c.How = OutText::Numeric; break;
+                default: c.How = c.S == Store::Text ? OutText::Chars : OutText::Other; break;
+                }
+                Outs.push_back(c);
+            }
+            return;
+        }
         Texts.resize(T.Cols.size());
         for (size_t k = 0; k < T.Cols.size(); ++k) {
             const SType& t = T.Types[k];
@@ -277,14 +293,39 @@ public:
     }
 
     // What ReadValue reads, written as text straight from SQLite's value:
-    // no row of values, no copy of character data.
+    // no row of values, no copy of character data. The common columns are
+    // taken first by the way worked out for the copy; a value stored in
+    // another form than its column's goes the general way.
     bool ColumnText(size_t K, std::string_view& Text) override {
-        if (!OnRow || K >= Kinds.size()) return false;
-        const SType& t = T.Types[K];
+        if (!OnRow || K >= Outs.size()) return false;
         sqlite3_value* v = sqlite3_column_value(St, static_cast<int>(K));
         const int kind = sqlite3_value_type(v);
         if (kind == SQLITE_NULL) return false;
-        switch (Kinds[K]) {
+        const OutColumn& c = Outs[K];
+        switch (c.How) {
+        case OutText::Chars: {
+            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            const size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
+            Text = std::string_view(p, n);
+            return true;
+        }
+        case OutText::Integer:
+            if (kind != SQLITE_INTEGER) break;
+            Text = std::string_view(Room, static_cast<size_t>(std::to_chars(Room, Room + kValueTextMax,
+                                                                            sqlite3_value_int64(v)).ptr - Room));
+            return true;
+        case OutText::Numeric: {
+            if (kind != SQLITE_BLOB) break;
+            const unsigned char* key = static_cast<const unsigned char*>(sqlite3_value_blob(v));
+            const char* end = PutNumericKeyText(Room, key, sqlite3_value_bytes(v), T.Types[K].Scale);
+            if (!end) break;
+            Text = std::string_view(Room, static_cast<size_t>(end - Room));
+            return true;
+        }
+        default: break;
+        }
+        const SType& t = T.Types[K];
+        switch (c.S) {
         case Store::Text: {
             const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
             const size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
@@ -355,7 +396,19 @@ private:
     };
     std::vector<TextColumn> Texts;
     // Out: each column's storage; the current row's value and text of a column.
-    std::vector<Store> Kinds;
+    // How each column's text is written Out (ColumnText).
+    enum class OutText : uint8_t {
+        Chars,     // character data as stored
+        Padded,    // char: blank-padded to its length
+        Integer,   // the integer types but bit: their digits
+        Numeric,   // numeric, decimal: from the key's digits
+        Other,     // through a value of the column's type
+    };
+    struct OutColumn {
+        OutText How = OutText::Other;
+        Store S = Store::Null;
+    };
+    std::vector<OutColumn> Outs;
     Value Tmp;
     std::string Scratch;
     char Room[kValueTextMax];

@@ -654,6 +654,66 @@ char* PutValueText(char* P, const Value& V, DateStyle Style) {
     }
 }
 
+char* PutNumericKeyText(char* P, const unsigned char* Key, int Len, int Scale) {
+    if (Len < 1 || Scale < 0 || Scale > MaxNumericPrecision) return nullptr;
+    char* p = P;
+    if (Key[0] == 0x80) {   // zero
+        if (Len != 1) return nullptr;
+        *p++ = '0';
+        if (Scale > 0) {
+            *p++ = '.';
+            std::memset(p, '0', static_cast<size_t>(Scale));
+            p += Scale;
+        }
+        return p;
+    }
+    // 0.d1...dn x 10^e, d1 and dn not zero: the key's first byte gives e and
+    // the sign, then come the digits in pairs (a negative value's as 0xFE -
+    // pair, ended by 0xFF).
+    const bool neg = Key[0] < 0x80;
+    const int e = neg ? 0x3F - Key[0] : Key[0] - 0xC0;
+    int pairs = Len - 1;
+    if (neg) {
+        if (Len < 3 || Key[Len - 1] != 0xFF) return nullptr;
+        --pairs;
+    }
+    if (pairs < 1 || pairs > 19) return nullptr;
+    char d[40];
+    for (int i = 0; i < pairs; ++i) {
+        const int pair = neg ? 0xFE - Key[1 + i] : Key[1 + i];
+        if (pair < 0 || pair > 99) return nullptr;
+        std::memcpy(d + 2 * i, kDigitPairs + 2 * pair, 2);
+    }
+    int n = 2 * pairs;
+    if (d[n - 1] == '0') --n;
+    // digits after the point, and in all, as the column's scale has them
+    if (d[0] == '0' || n - e > Scale || e + Scale > MaxNumericPrecision) return nullptr;
+    if (neg) *p++ = '-';
+    if (e <= 0) {
+        *p++ = '0';
+    } else if (e <= n) {
+        std::memcpy(p, d, static_cast<size_t>(e));
+        p += e;
+    } else {
+        std::memcpy(p, d, static_cast<size_t>(n));
+        std::memset(p + n, '0', static_cast<size_t>(e - n));
+        p += e;
+    }
+    if (Scale > 0) {
+        *p++ = '.';
+        const int lead = e < 0 ? -e : 0;          // zeros between the point and d1
+        const int from = e > 0 ? e : 0;           // the digits after the point
+        const int given = n > from ? n - from : 0;
+        std::memset(p, '0', static_cast<size_t>(lead));
+        p += lead;
+        std::memcpy(p, d + from, static_cast<size_t>(given));
+        p += given;
+        std::memset(p, '0', static_cast<size_t>(Scale - lead - given));
+        p += Scale - lead - given;
+    }
+    return p;
+}
+
 bool ValueToText(const Value& V, std::string& Out, DateStyle Style) {
     if (V.IsNull) return false;
     switch (V.Type) {

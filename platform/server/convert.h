@@ -50,6 +50,14 @@ std::string ValueToText(const Value& V, DateStyle Style = DateStyle::Full);
 // P, which has room for kValueTextMax bytes. Returns the text's end.
 constexpr size_t kValueTextMax = 64;
 char* PutValueText(char* P, const Value& V, DateStyle Style = DateStyle::Full);
+// The text of the numeric stored as Key (Len bytes, the order-preserving
+// key of server/numeric.h) in a column of scale Scale, as PutValueText
+// writes the value a column read gives, written from the key's digit pairs
+// without a number in between; nullptr, and nothing written, for a key it
+// leaves to that reading: one not in the key's form, one with more digits
+// after the point than Scale (which the reading rounds) or more than 38 in
+// all.
+char* PutNumericKeyText(char* P, const unsigned char* Key, int Len, int Scale);
 
 std::string DateTimeToText(DateTime V, DateStyle Style = DateStyle::Full);
 std::string SmallDateTimeToText(SmallDateTime V, DateStyle Style = DateStyle::Full);

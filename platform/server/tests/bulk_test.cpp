@@ -30,6 +30,51 @@ std::string RowText(const Row& R) {
     return out;
 }
 
+// Every row of Table, read by a copy Out with FetchRow.
+std::vector<Row> FetchAll(Session& S, const char* Table, Messages& Msgs) {
+    std::vector<Row> rows;
+    auto out = S.BulkInit(Table, false, Msgs);
+    if (!out) return rows;
+    Row r;
+    while (out->FetchRow(r, Msgs)) rows.push_back(r);
+    int64_t count = 0;
+    EXPECT_TRUE(out->Done(count, Msgs));
+    return rows;
+}
+
+// A copy Out of Table a column at a time gives General (what FetchRow read):
+// each column's value, and as text the value's text; nothing before the
+// first row or after the last.
+void ExpectColumnsAsFetched(Session& S, const char* Table, const std::vector<Row>& General) {
+    Messages msgs;
+    auto out = S.BulkInit(Table, false, msgs);
+    ASSERT_TRUE(out);
+    std::string_view text;
+    EXPECT_FALSE(out->ColumnText(0, text));   // before the first row
+    size_t n = 0;
+    Value v;
+    for (; out->NextRow(msgs); ++n) {
+        ASSERT_LT(n, General.size());
+        for (size_t k = 0; k < General[n].size(); ++k) {
+            const Value& want = General[n][k];
+            const std::string column = out->Columns()[k].Name + " of row " + std::to_string(n + 1);
+            ASSERT_EQ(out->ColumnText(k, text), !want.IsNull) << column;
+            if (!want.IsNull) {
+                EXPECT_EQ(std::string(text), ValueToText(want)) << column;
+            }
+            out->ColumnValue(k, v);
+            EXPECT_EQ(v.IsNull, want.IsNull) << column;
+            EXPECT_EQ(v.Type, want.Type) << column;
+            EXPECT_EQ(ValueToText(v), ValueToText(want)) << column;
+        }
+    }
+    EXPECT_EQ(n, General.size());
+    EXPECT_TRUE(msgs.empty());
+    EXPECT_FALSE(out->ColumnText(0, text));   // after the last row
+    int64_t count = 0;
+    EXPECT_TRUE(out->Done(count, msgs));
+}
+
 // Every stored value of a table, in the order of its rows: SQLite's own type
 // and literal of each column, so that two tables compare byte for byte.
 std::vector<std::string> StoredRows(const std::string& Dir, const char* Table, int Columns) {
@@ -397,44 +442,35 @@ TEST(Bulk, ColumnTextAndValueAreWhatFetchRowReads) {
           "  '  ', ' x  ', 'x', 0x000000, 0x0000, 0x00)\n"
           "insert lim (b) values (0)");
     Messages msgs;
-    std::vector<Row> general;
-    {
-        auto out = s->BulkInit("lim", false, msgs);
-        ASSERT_TRUE(out);
-        Row r;
-        while (out->FetchRow(r, msgs)) general.push_back(r);
-        int64_t count = 0;
-        ASSERT_TRUE(out->Done(count, msgs));
-    }
+    const std::vector<Row> general = FetchAll(*s, "lim", msgs);
     ASSERT_EQ(general.size(), 4u) << (msgs.empty() ? "" : msgs[0].Text);
     EXPECT_EQ(RowText(general[2]),
               "0|0|1|0|1|0|0.1|0.0000|-0.0001|0.0000000000|0|0.00000000000000000000000000000000000000|0.00|"
               "Dec 12 2026 12:00:00:003PM|Dec 12 2026 12:00PM|Feb 29 2000|12:00:00:003PM|    || x  |x|000000|0000|00");
 
-    auto out = s->BulkInit("lim", false, msgs);
-    ASSERT_TRUE(out);
-    std::string_view text;
-    EXPECT_FALSE(out->ColumnText(0, text));   // before the first row
-    size_t n = 0;
-    Value v;
-    for (; out->NextRow(msgs); ++n) {
-        ASSERT_LT(n, general.size());
-        for (size_t k = 0; k < general[n].size(); ++k) {
-            const Value& want = general[n][k];
-            const std::string column = out->Columns()[k].Name + " of row " + std::to_string(n + 1);
-            ASSERT_EQ(out->ColumnText(k, text), !want.IsNull) << column;
-            if (!want.IsNull) {
-                EXPECT_EQ(std::string(text), ValueToText(want)) << column;
-            }
-            out->ColumnValue(k, v);
-            EXPECT_EQ(v.IsNull, want.IsNull) << column;
-            EXPECT_EQ(v.Type, want.Type) << column;
-            EXPECT_EQ(ValueToText(v), ValueToText(want)) << column;
-        }
-    }
-    EXPECT_EQ(n, general.size());
-    EXPECT_TRUE(msgs.empty());
-    EXPECT_FALSE(out->ColumnText(0, text));   // after the last row
-    int64_t count = 0;
-    EXPECT_TRUE(out->Done(count, msgs));
+    ExpectColumnsAsFetched(*s, "lim", general);
+}
+
+// The common columns' texts are written by shorter ways (integers, numerics
+// from their stored keys): every value of them, trailing zeros, whole
+// numbers, fractions below a tenth, an identity, gives what FetchRow reads.
+TEST(Bulk, NumericAndIntegerTextsAreWhatFetchRowReads) {
+    TempServer ts;
+    auto s = ts.Login("sa", "", true);
+    Batch(*s,
+          "create table nums (id numeric(10,0) identity, a numeric(12,2) null, b decimal(38,10) null,\n"
+          "  c numeric(5,0) null, d numeric(38,38) null, e numeric(20,4) null, i int null, ti tinyint null)\n"
+          "insert nums (a, b, c, d, e, i, ti) values (3.70, 1200, 12345, 0.05, -0.0001, -2147483648, 0)\n"
+          "insert nums (a, b, c, d, e, i, ti) values (-3.7, -0.0000000001, -99999, -0.1, 1000000000000000.0000,\n"
+          "  2147483647, 255)\n"
+          "insert nums (a, b, c, d, e, i, ti) values (0, 0, 0, 0, 0, 0, 1)\n"
+          "insert nums (a, b, c, d, e, i, ti) values (9999999999.99, 9999999999999999999999999999.9999999999,\n"
+          "  100, 0.99999999999999999999999999999999999999, 0.1, 10, 100)\n"
+          "insert nums (a) values (0.01)");
+    Messages msgs;
+    const std::vector<Row> general = FetchAll(*s, "nums", msgs);
+    ASSERT_EQ(general.size(), 5u) << (msgs.empty() ? "" : msgs[0].Text);
+    EXPECT_EQ(RowText(general[0]), "1|3.70|1200.0000000000|12345|0.05000000000000000000000000000000000000|-0.0001|"
+                                   "-2147483648|0");
+    ExpectColumnsAsFetched(*s, "nums", general);
 }

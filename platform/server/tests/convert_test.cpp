@@ -1,5 +1,9 @@
 // Conversions between values and text, and between types.
 #include "server/convert.h"
+#include "server/numeric.h"
+
+#include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -334,4 +338,55 @@ TEST(Convert, DatesInTheOutFormReadAsByTheGeneralReading) {
     DateTime V;
     ASSERT_EQ(ParseDateTime("Dec 31 2015 11:59:59:999PM", V), ConvError::None);
     EXPECT_EQ(DateTimeToText(V, DateStyle::Full), "Jan  1 2016 12:00:00:000AM");
+}
+
+// A copy Out writes a stored numeric's text from its key's digits: for every
+// key and column scale the text is what reading the key into a numeric of
+// that scale writes, and a key left to that reading (more digits after the
+// point than the scale, more than 38 digits, or not a key at all) is left
+// whole, nothing written.
+TEST(Convert, NumericKeyTextIsWhatTheReadValueWrites) {
+    const char* const Values[] = {
+        "0", "1", "-1", "5", "10", "100", "1200", "-1200", "3.7", "3.70", "-3.7", "0.05", "-0.05", "0.5", "12.34",
+        "12.345", "-12.345", "0.001", "0.00000000000000000000000000000000000001", "99999999999999999999999999999999999999",
+        "-99999999999999999999999999999999999999", "0.99999999999999999999999999999999999999", "1234567890.12",
+        "9223372036854775807", "-9223372036854775808", "18446744073709551616", "100000000000000000000000000000",
+        "9999999999999999999999999999.9999999999", "101", "1.01", "0.101",
+    };
+    const int Scales[] = {0, 1, 2, 3, 4, 10, 19, 37, 38};
+    for (const char* Text : Values) {
+        const char* Point = std::strchr(Text, '.');
+        const int TextScale = Point ? static_cast<int>(std::strlen(Point + 1)) : 0;
+        Numeric Stored;
+        ASSERT_EQ(ParseNumeric(Text, MaxNumericPrecision, TextScale, Stored), ConvError::None) << Text;
+        unsigned char Key[MaxNumericKey];
+        const int Len = NumericKey(Stored.Unscaled, Stored.Scale, Key);
+        for (const int Scale : Scales) {
+            SCOPED_TRACE(std::string(Text) + " at scale " + std::to_string(Scale));
+            Int128 Unscaled = 0;
+            int KeyScale = 0;
+            ASSERT_TRUE(ReadNumericKey(Key, Len, Unscaled, KeyScale));
+            Numeric Read{Unscaled, MaxNumericPrecision, static_cast<uint8_t>(KeyScale)}, AtScale;
+            const bool Exact = KeyScale <= Scale &&
+                               RescaleNumeric(Read, MaxNumericPrecision, Scale, AtScale) == ConvError::None;
+            char Buf[kValueTextMax];
+            std::memset(Buf, '#', sizeof Buf);
+            const char* End = PutNumericKeyText(Buf, Key, Len, Scale);
+            ASSERT_EQ(End != nullptr, Exact);
+            if (End) {
+                EXPECT_EQ(std::string(static_cast<const char*>(Buf), End), NumericToText(AtScale));
+            } else {
+                EXPECT_EQ(Buf[0], '#');
+            }
+        }
+    }
+    // not keys: empty, zero with more, a sign byte alone, a pair above 99,
+    // a negative without its end, a leading zero digit, twenty pairs
+    const std::vector<std::vector<unsigned char>> NotKeys = {
+        {}, {0x80, 0x01}, {0xC1}, {0xC1, 100}, {0x3E, 0xFE - 5}, {0xC2, 5}, std::vector<unsigned char>(21, 0xC1),
+    };
+    for (const auto& K : NotKeys) {
+        char Buf[kValueTextMax];
+        EXPECT_EQ(PutNumericKeyText(Buf, K.data(), static_cast<int>(K.size()), 2), nullptr) << K.size();
+    }
 }
