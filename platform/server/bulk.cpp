@@ -65,6 +65,7 @@ public:
                     c.How = OutText::Integer;
                     break;
                 case DataType::Numeric: case DataType::Decimal: c.How = OutText::Numeric; break;
+                case DataType::DateTime: c.How = OutText::DateTime; break;
                 default: c.How = c.S == Store::Text ? OutText::Chars : OutText::Other; break;
                 }
                 Outs.push_back(c);
@@ -322,6 +323,11 @@ public:
             Text = std::string_view(Room, static_cast<size_t>(end - Room));
             return true;
         }
+        case OutText::DateTime:
+            if (kind != SQLITE_INTEGER) break;
+            Text = std::string_view(Room, static_cast<size_t>(
+                                              PutDateTimeText(Room, TicksToDateTime(sqlite3_value_int64(v))) - Room));
+            return true;
         default: break;
         }
         const SType& t = T.Types[K];
@@ -402,6 +408,7 @@ private:
         Padded,    // char: blank-padded to its length
         Integer,   // the integer types but bit: their digits
         Numeric,   // numeric, decimal: from the key's digits
+        DateTime,  // datetime: from its ticks
         Other,     // through a value of the column's type
     };
     struct OutColumn {

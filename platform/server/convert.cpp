@@ -494,6 +494,34 @@ char* PutDateAndTime(char* p, DateTime dt, bool withSeconds, DateStyle style) {
     return PutTimeFields(p, h, mi, s, ms, withSeconds, style);
 }
 
+// A datetime in the Full style with seconds, "Mmm dd yyyy hh:mi:ss:mmmAM":
+// every field at its place, what PutDateAndTime writes of it.
+char* PutFullDateTime(char* p, DateTime dt) {
+    int y, m, d, h, mi, s, ms;
+    SplitDateTime(dt, y, m, d, h, mi, s, ms);
+    if (y < 0 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || s < 0 || ms < 0 ||
+        ms > 999)
+        return PutDateAndTime(p, dt, true, DateStyle::Full);
+    std::memcpy(p, kMonths[m - 1], 3);
+    p[3] = ' ';
+    PutPad2(p + 4, d, ' ');
+    p[6] = ' ';
+    PutPair(p + 7, static_cast<unsigned>(y / 100));
+    PutPair(p + 9, static_cast<unsigned>(y % 100));
+    p[11] = ' ';
+    PutPad2(p + 12, h % 12 == 0 ? 12 : h % 12, ' ');
+    p[14] = ':';
+    PutPair(p + 15, static_cast<unsigned>(mi));
+    p[17] = ':';
+    PutPair(p + 18, static_cast<unsigned>(s));
+    p[20] = ':';
+    p[21] = static_cast<char>('0' + ms / 100);
+    PutPair(p + 22, static_cast<unsigned>(ms % 100));
+    p[24] = h < 12 ? 'A' : 'P';
+    p[25] = 'M';
+    return p + 26;
+}
+
 // Money's ten-thousandths as the numeric its text is written from.
 Numeric MoneyAsNumeric(int64_t TenThousandths) {
     Numeric n;
@@ -642,7 +670,8 @@ char* PutValueText(char* P, const Value& V, DateStyle Style) {
     case DataType::Float: return std::to_chars(P, P + kValueTextMax, V.Float).ptr;
     case DataType::Money: case DataType::Money4: return PutNumericText(P, MoneyAsNumeric(V.Int));
     case DataType::Numeric: case DataType::Decimal: return PutNumericText(P, V.Num);
-    case DataType::DateTime: return PutDateAndTime(P, V.Dt, true, Style);
+    case DataType::DateTime:
+        return Style == DateStyle::Full ? PutFullDateTime(P, V.Dt) : PutDateAndTime(P, V.Dt, true, Style);
     case DataType::DateTime4: return PutDateAndTime(P, SmallToDateTime(V.Sdt), Style == DateStyle::Iso, Style);
     case DataType::Date: {
         int y, m, d;
@@ -653,6 +682,8 @@ char* PutValueText(char* P, const Value& V, DateStyle Style) {
     default: return std::to_chars(P, P + kValueTextMax, V.Int).ptr;   // the integers
     }
 }
+
+char* PutDateTimeText(char* P, DateTime V) { return PutFullDateTime(P, V); }
 
 char* PutNumericKeyText(char* P, const unsigned char* Key, int Len, int Scale) {
     if (Len < 1 || Scale < 0 || Scale > MaxNumericPrecision) return nullptr;

@@ -50,6 +50,8 @@ std::string ValueToText(const Value& V, DateStyle Style = DateStyle::Full);
 // P, which has room for kValueTextMax bytes. Returns the text's end.
 constexpr size_t kValueTextMax = 64;
 char* PutValueText(char* P, const Value& V, DateStyle Style = DateStyle::Full);
+// What PutValueText writes of a datetime V in the Full style.
+char* PutDateTimeText(char* P, DateTime V);
 // The text of the numeric stored as Key (Len bytes, the order-preserving
 // key of server/numeric.h) in a column of scale Scale, as PutValueText
 // writes the value a column read gives, written from the key's digit pairs

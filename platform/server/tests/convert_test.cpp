@@ -374,7 +374,7 @@ TEST(Convert, NumericKeyTextIsWhatTheReadValueWrites) {
             const char* End = PutNumericKeyText(Buf, Key, Len, Scale);
             ASSERT_EQ(End != nullptr, Exact);
             if (End) {
-                EXPECT_EQ(std::string(static_cast<const char*>(Buf), End), NumericToText(AtScale));
+                EXPECT_EQ(std::string(Buf, static_cast<size_t>(End - Buf)), NumericToText(AtScale));
             } else {
                 EXPECT_EQ(Buf[0], '#');
             }
@@ -388,5 +388,31 @@ TEST(Convert, NumericKeyTextIsWhatTheReadValueWrites) {
     for (const auto& K : NotKeys) {
         char Buf[kValueTextMax];
         EXPECT_EQ(PutNumericKeyText(Buf, K.data(), static_cast<int>(K.size()), 2), nullptr) << K.size();
+    }
+}
+
+// A datetime's text in the Full style is written field by field at its place:
+// it is what the general writer writes, for every hour (noon and midnight
+// among them), month, day and millisecond step, the limits of the type, and
+// values outside them (a year before 1000 or past 9999, ticks past a day,
+// negative ticks).
+TEST(Convert, DateTimeTextIsWhatTheGeneralWriterWrites) {
+    std::vector<DateTime> Cases;
+    for (int h = 0; h < 24; ++h) Cases.push_back(MakeDateTime(2026, 12, 12, h, h * 2, 59 - h, h * 41));
+    for (int m = 1; m <= 12; ++m) Cases.push_back(MakeDateTime(2000, m, m * 2, 12, 0, 0, 0));
+    for (int32_t t = 0; t < 300; t += 7) Cases.push_back(DateTime{45000, 300 * 3599 + t});
+    for (const DateTime V : {MakeDateTime(1753, 1, 1, 0, 0, 0, 0), MakeDateTime(9999, 12, 31, 23, 59, 59, 997),
+                             MakeDateTime(1900, 1, 1, 0, 0, 0, 0), MakeDateTime(987, 1, 2, 0, 4, 0, 0),
+                             MakeDateTime(1, 1, 1, 1, 1, 1, 1), DateTime{3000000, 0}, DateTime{0, TicksPerDay + 5},
+                             DateTime{0, -1}, DateTime{-700000, 0}})
+        Cases.push_back(V);
+    for (const DateTime V : Cases) {
+        char Buf[kValueTextMax];
+        const char* End = PutDateTimeText(Buf, V);
+        EXPECT_EQ(std::string(Buf, static_cast<size_t>(End - Buf)), DateTimeToText(V, DateStyle::Full))
+            << V.Days << " " << V.Ticks;
+        Value Of;
+        Of.SetDateTime(V);
+        EXPECT_EQ(ValueToText(Of), DateTimeToText(V, DateStyle::Full));
     }
 }
