@@ -290,6 +290,14 @@ public:
             V.SetNull(K < T.Cols.size() ? T.Types[K].T : DataType::Int);
             return;
         }
+        if (K < Outs.size() && Outs[K].How == OutText::Integer) {
+            // an integer as ReadValue reads it, with one look at SQLite's value
+            sqlite3_value* v = sqlite3_column_value(St, static_cast<int>(K));
+            if (sqlite3_value_type(v) == SQLITE_INTEGER) {
+                V.SetInt(T.Types[K].T, sqlite3_value_int64(v));
+                return;
+            }
+        }
         ReadValue(St, static_cast<int>(K), T.Types[K], V);
     }
 
