@@ -698,21 +698,15 @@ char* PutNumericKeyText(char* P, const unsigned char* Key, int Len, int Scale) {
         }
         return p;
     }
-    // 0.d1...dn x 10^e, d1 and dn not zero: the key's first byte gives e and
-    // the sign, then come the digits in pairs (a negative value's as 0xFE -
-    // pair, ended by 0xFF).
-    const bool neg = Key[0] < 0x80;
-    const int e = neg ? 0x3F - Key[0] : Key[0] - 0xC0;
-    int pairs = Len - 1;
-    if (neg) {
-        if (Len < 3 || Key[Len - 1] != 0xFF) return nullptr;
-        --pairs;
-    }
-    if (pairs < 1 || pairs > 19) return nullptr;
+    NumericKeyHead h;
+    if (!ReadNumericKeyHead(Key, Len, h)) return nullptr;
+    const bool neg = h.Neg;
+    const int e = h.Exp;
+    const int pairs = h.Pairs;
     char d[40];
     for (int i = 0; i < pairs; ++i) {
-        const int pair = neg ? 0xFE - Key[1 + i] : Key[1 + i];
-        if (pair < 0 || pair > 99) return nullptr;
+        const int pair = NumericKeyPair(Key, h, i);
+        if (pair < 0) return nullptr;
         std::memcpy(d + 2 * i, kDigitPairs + 2 * pair, 2);
     }
     int n = 2 * pairs;

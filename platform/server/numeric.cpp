@@ -224,19 +224,15 @@ bool ReadNumericKey(const unsigned char* Key, int Len, Int128& Unscaled, int& Sc
         Scale = 0;
         return Len == 1;
     }
-    const bool neg = Key[0] < 0x80;
-    const int e = neg ? 0x3F - Key[0] : Key[0] - 0xC0;
-    int pairs = Len - 1;
-    if (neg) {
-        if (Len < 3 || Key[Len - 1] != 0xFF) return false;
-        --pairs;
-    }
-    if (pairs < 1 || pairs > 19) return false;
+    NumericKeyHead h;
+    if (!ReadNumericKeyHead(Key, Len, h)) return false;
+    const bool neg = h.Neg;
+    const int e = h.Exp;
     U128 m = 0;
     int n = 0;
-    for (int i = 0; i < pairs; ++i) {
-        int pair = neg ? 0xFE - Key[1 + i] : Key[1 + i];
-        if (pair < 0 || pair > 99) return false;
+    for (int i = 0; i < h.Pairs; ++i) {
+        const int pair = NumericKeyPair(Key, h, i);
+        if (pair < 0) return false;
         m = m * 100 + static_cast<U128>(pair);
         n += 2;
     }

@@ -26,6 +26,34 @@ std::string NumericKey(Int128 Unscaled, int Scale);
 // False when the bytes are no key (or need more than 38 digits).
 bool ReadNumericKey(const unsigned char* Key, int Len, Int128& Unscaled, int& Scale);
 
+// A key other than zero (first byte 0x80) stands for 0.d1...dn x 10^Exp, d1
+// and dn not zero: its first byte gives Exp and the sign, then come the
+// digits in pairs (a negative value's as 0xFE - pair, ended by 0xFF).
+struct NumericKeyHead {
+    bool Neg;
+    int Exp;
+    int Pairs;
+};
+
+// The head of a key other than zero; false when the bytes cannot be one.
+inline bool ReadNumericKeyHead(const unsigned char* Key, int Len, NumericKeyHead& H) {
+    H.Neg = Key[0] < 0x80;
+    H.Exp = H.Neg ? 0x3F - Key[0] : Key[0] - 0xC0;
+    H.Pairs = Len - 1;
+    if (H.Neg) {
+        if (Len < 3 || Key[Len - 1] != 0xFF) return false;
+        --H.Pairs;
+    }
+    return H.Pairs >= 1 && H.Pairs <= 19;
+}
+
+// Digit pair I (from 0) of a key read by ReadNumericKeyHead: 0 to 99, or -1
+// when the byte is none.
+inline int NumericKeyPair(const unsigned char* Key, const NumericKeyHead& H, int I) {
+    const int Pair = H.Neg ? 0xFE - Key[1 + I] : Key[1 + I];
+    return Pair >= 0 && Pair <= 99 ? Pair : -1;
+}
+
 // 10^N for N in 0..38.
 Int128 Pow10(int N);
 
