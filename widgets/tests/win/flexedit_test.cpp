@@ -310,7 +310,9 @@ TEST_F(FlexEditTest, OnExitAnInvalidFieldKeepsTheFocus) {
         Edit->SetText(c.good);
         EXPECT_EQ(TabAway(), Next);
         EXPECT_TRUE(V->Valid());
-        if (c.type != vtNone) EXPECT_EQ(Edit->SavedText(), c.good);   // vtNone does nothing more
+        if (c.type != vtNone) {
+            EXPECT_EQ(Edit->SavedText(), c.good);   // vtNone does nothing more
+        }
         Edit->OnValidationError = nullptr;
     }
 }

@@ -100,7 +100,9 @@ TEST_F(GridTest, HoldsTenThousandRowsAndScrollsToTheLast) {
 TEST_F(GridTest, UpdatesHoldBackTheScrollBarsUntilTheLastEnd) {
     Form->Show();
     auto VertMax = [&] {
-        SCROLLINFO SI{sizeof SI, SIF_RANGE};
+        SCROLLINFO SI{};
+        SI.cbSize = sizeof SI;
+        SI.fMask = SIF_RANGE;
         GetScrollInfo(Grid->Handle(), SB_VERT, &SI);
         return SI.nMax;
     };
