@@ -339,8 +339,7 @@ public:
         default: break;
         }
         const SType& t = T.Types[K];
-        switch (c.S) {
-        case Store::Text: {
+        if (c.S == Store::Text) {
             const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
             const size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
             if (t.T == DataType::Char && static_cast<int32_t>(n) < t.Len) {
@@ -352,33 +351,23 @@ public:
             }
             return true;
         }
+        // the other types as ReadValue reads them: numbers and dates by the
+        // one text writer, binary data and untyped columns through the value
+        ReadValue(St, static_cast<int>(K), t, Tmp);
+        switch (c.S) {
         case Store::Int:
         case Store::Scaled:
-            Tmp.Int = kind == SQLITE_FLOAT ? static_cast<int64_t>(sqlite3_value_double(v)) : sqlite3_value_int64(v);
-            if (t.T == DataType::Bit) Tmp.Int = Tmp.Int != 0;
-            break;
         case Store::Real:
-            Tmp.Float = sqlite3_value_double(v);
-            if (t.T == DataType::Real) Tmp.Float = static_cast<double>(static_cast<float>(Tmp.Float));
+        case Store::Dec:
+        case Store::Ticks:
+            Text = std::string_view(Room, static_cast<size_t>(PutValueText(Room, Tmp, DateStyle::Full) - Room));
             break;
-        case Store::Dec: ReadNumeric(v, t, Tmp.Num); break;
-        case Store::Ticks: {
-            const DateTime d = TicksToDateTime(sqlite3_value_int64(v));
-            if (t.T == DataType::DateTime4) Tmp.Sdt = SmallDateTime{d.Days, d.Ticks / (60 * 300)};
-            else Tmp.Dt = d;
-            break;
-        }
         default:
-            // binary data and untyped columns: through the value
-            ReadValue(St, static_cast<int>(K), t, Tmp);
             Scratch.clear();
             ValueToText(Tmp, Scratch, DateStyle::Full);
             Text = Scratch;
-            return true;
+            break;
         }
-        Tmp.Type = t.T;
-        Tmp.IsNull = false;
-        Text = std::string_view(Room, static_cast<size_t>(PutValueText(Room, Tmp, DateStyle::Full) - Room));
         return true;
     }
 
