@@ -129,12 +129,19 @@ bool ReadColumn(CS_BLKDESC* Desc, size_t I, srv::Value& Out, srv::BulkText& Text
     return false;
 }
 
-// ReadColumn's most common case, kept small: a character bind of a number,
-// a date, char or varchar column.
-inline bool PlainText(const Binding& B, const srv::Column& C, srv::BulkText& Text)
+// Whether column C's bind B is ReadColumn's most common case: a character
+// bind of a number, a date, char or varchar column (decided once a bind).
+bool PlainBind(const Binding& B, const srv::Column& C)
 {
-    if (!B.Bound || B.Format.datatype != CS_CHAR_TYPE || !B.Buffer || (B.Indicator && *B.Indicator == -1)) return false;
-    if (srv::IsByteType(C.Type) && C.Type != srv::DataType::Char && C.Type != srv::DataType::VarChar) return false;
+    if (!B.Bound || B.Format.datatype != CS_CHAR_TYPE || !B.Buffer) return false;
+    return !srv::IsByteType(C.Type) || C.Type == srv::DataType::Char || C.Type == srv::DataType::VarChar;
+}
+
+// ReadColumn's most common case, kept small: the text of a plain bind
+// (PlainBind), unless its indicator says NULL.
+inline bool PlainText(const Binding& B, srv::BulkText& Text)
+{
+    if (B.Indicator && *B.Indicator == -1) return false;
     const CS_INT Max = B.Format.maxlength;   // positive: blk_bind takes no other for a character bind
     CS_INT Len = B.Copied ? *B.Copied : Max;
     if (Len == CS_NULLTERM || Len < 0 || Len > Max) Len = Max;
@@ -255,6 +262,8 @@ CS_RETCODE blk_init(CS_BLKDESC* Desc, CS_INT Direction, const CS_CHAR* TableName
     Desc->Table = TrimText(Table);
     Desc->Columns = Desc->Copy->Columns();
     Desc->Binds.assign(Desc->Columns.size(), Binding{});
+    Desc->PlainBinds.assign(Desc->Columns.size(), 0);
+    Desc->Texts.assign(Desc->Columns.size(), srv::BulkText{});
     Desc->RowBuf.resize(Desc->Columns.size());
     Desc->RowNumber = 0;
     Desc->BatchRows = 0;
@@ -289,8 +298,10 @@ CS_RETCODE blk_bind(CS_BLKDESC* Desc, CS_INT Item, CS_DATAFMT* Format, CS_VOID* 
     if (Item < 1 || static_cast<size_t>(Item) > Desc->Columns.size())
         return BlkError(Desc, "blk_bind", MsgBadArgument, "Item " + std::to_string(Item) + " is not a column of the table.");
     Binding& B = Desc->Binds[static_cast<size_t>(Item - 1)];
+    unsigned char& Plain = Desc->PlainBinds[static_cast<size_t>(Item - 1)];
     if (!Buffer) {
         B = Binding{};
+        Plain = 0;
         return CS_SUCCEED;
     }
     if (!Format) return BlkError(Desc, "blk_bind", MsgBadArgument, "No format given.");
@@ -307,6 +318,7 @@ CS_RETCODE blk_bind(CS_BLKDESC* Desc, CS_INT Item, CS_DATAFMT* Format, CS_VOID* 
     B.Buffer = Buffer;
     B.Copied = DataLen;
     B.Indicator = Indicator;
+    Plain = PlainBind(B, Desc->Columns[static_cast<size_t>(Item - 1)]) ? 1 : 0;
     return CS_SUCCEED;
 }
 
@@ -323,12 +335,12 @@ CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
     if (Desc->Direction == CS_BLK_IN) {
         const CS_INT Row = Desc->RowNumber + 1;
         std::string Error;
-        static ThreadScratch<std::vector<srv::BulkText>> TextScratch;
-        std::vector<srv::BulkText>& Texts = TextScratch.Get();
+        std::vector<srv::BulkText>& Texts = Desc->Texts;
         const size_t Columns = Desc->Columns.size();
-        Texts.resize(Columns);
+        const unsigned char* Plain = Desc->PlainBinds.data();
+        const Binding* Binds = Desc->Binds.data();
         for (size_t I = 0; I < Columns; ++I) {
-            if (PlainText(Desc->Binds[I], Desc->Columns[I], Texts[I])) continue;
+            if (Plain[I] && PlainText(Binds[I], Texts[I])) continue;
             if (!ReadColumn(Desc, I, Desc->RowBuf[I], Texts[I], Error)) {
                 FirstBadText(Desc, Texts, I, Error);
                 return BlkError(Desc, "blk_rowxfer", MsgBulkRow, "Row " + std::to_string(Row) + ", " + Error + ".",
@@ -348,7 +360,7 @@ CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
                             "Row " + std::to_string(Row) + " was refused by the server; the rows of the open batch are rolled back.",
                             CS_SV_RETRY_FAIL);
         }
-        ServerMessages(Con, Msgs);
+        if (!Msgs.empty()) ServerMessages(Con, Msgs);
         ++Desc->RowNumber;
         ++Desc->BatchRows;
         return CS_SUCCEED;

@@ -341,6 +341,10 @@ struct _cs_blkdesc {
     std::vector<srv::Column> Columns;
     std::vector<Binding> Binds;
     srv::Row RowBuf;                 // reused for every row
+    // In: whether each column's bind is character text the server reads
+    // itself (decided when it is bound), and each column's text of the row.
+    std::vector<unsigned char> PlainBinds;
+    std::vector<srv::BulkText> Texts;
     CS_INT RowNumber = 0;            // rows transferred in this copy
     CS_INT BatchRows = 0;            // rows in the open batch
     bool Failed = false;             // the open batch was refused

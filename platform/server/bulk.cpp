@@ -82,6 +82,7 @@ public:
             // straight into the stored form where that is what the value would
             // be bound as; a numeric identity goes in as an integer, through a value
             const Store s = t.S();
+            c.S = s;
             if (col.Type == t.T && col.Precision == t.Prec && col.Scale == t.Scale &&
                 !(static_cast<int>(k) == T.IdentityCol && s == Store::Dec) &&
                 (s == Store::Int || s == Store::Scaled || s == Store::Real || s == Store::Dec || s == Store::Ticks))
@@ -90,6 +91,8 @@ public:
                 c.Read = TextColumn::AsIs;   // the text is the value: only its length is checked
             else
                 c.Read = TextColumn::AsValue;
+            // text no longer than the column's length (checked as it is read) fits its storage too
+            c.Fits = c.Read == TextColumn::AsIs && col.Type == t.T && col.MaxLength > 0 && t.Len >= col.MaxLength;
         }
     }
 
@@ -115,10 +118,11 @@ public:
         Bad = ConvError::None;
         if (In) {
             const size_t n = std::min(Given.size(), Texts.size());
+            const BulkText* given = Given.data();
             for (size_t k = 0; k < n; ++k) {
-                if (!Given[k].Given) continue;
+                if (!given[k].Given) continue;
                 TextColumn& c = Texts[k];
-                const std::string_view text = Given[k].Text;
+                const std::string_view text = given[k].Text;
                 switch (c.Read) {
                 case TextColumn::Stored: Bad = TextToStored(text, c.Spec, c.Parsed); break;
                 case TextColumn::AsIs:
@@ -168,8 +172,7 @@ public:
                 ExecSql(S.Db, "BEGIN");
                 InTx = true;
             }
-            Message fault;
-            if (S.Srv.Fire(FaultPoint::BulkRow, fault)) throw SqlError{fault};
+            if (S.Srv.Fire(FaultPoint::BulkRow, FaultMsg)) throw SqlError{FaultMsg};
             // the statement was reset after its last step
             const size_t ncols = T.Cols.size(), nvalues = Values.size(), ngiven = Given ? Given->size() : 0;
             for (size_t k = 0; k < ncols; ++k) {
@@ -178,11 +181,21 @@ public:
                 if (k < ngiven && (*Given)[k].Given) {
                     TextColumn& c = Texts[k];
                     if (c.Read == TextColumn::Stored) {
-                        BindStored(St, static_cast<int>(k) + 1, c.Parsed, t, Keys[k].data());
+                        BindStored(St, static_cast<int>(k) + 1, c.Parsed, c.S, Keys[k].data());
                         continue;
                     }
                     if (c.Read == TextColumn::AsIs) {
-                        BindBytes(k, (*Given)[k].Text, t.T);
+                        const std::string_view text = (*Given)[k].Text;
+                        if (!c.Fits) {
+                            BindBytes(k, text, t.T);
+                            continue;
+                        }
+                        // as BindBytes binds it, its length checked already
+                        size_t n = text.size();
+                        while (n > 0 && text[n - 1] == ' ') --n;
+                        const int rc = sqlite3_bind_text(St, static_cast<int>(k) + 1, text.data() ? text.data() : "",
+                                                         static_cast<int>(n), SQLITE_STATIC);
+                        if (rc != SQLITE_OK) CheckBind(St, rc);
                         continue;
                     }
                     v = &c.Value;
@@ -394,6 +407,8 @@ private:
     struct TextColumn {
         TypeSpec Spec;
         enum { Stored, AsIs, AsValue } Read = AsValue;   // into Parsed, bound as it is, or into Value
+        Store S = Store::Null;   // the column's storage
+        bool Fits = false;       // AsIs: text of the column's length fits the storage as it is
         StoredValue Parsed;
         srv::Value Value;
     };
@@ -421,6 +436,7 @@ private:
     bool Failed = false;
     bool AtEnd = false;
     Message Failure;
+    Message FaultMsg;   // In: what a fault injected for a row says
     int64_t InBatch = 0;
     int64_t Sent = 0;
     int64_t RowNo = 0;

@@ -315,15 +315,21 @@ constexpr uint32_t Key3(char A, char B, char C) {
 }
 
 int MonthOf3(std::string_view S) {
-    static constexpr auto kKeys = [] {
-        std::array<uint32_t, 12> keys{};
-        for (size_t m = 0; m < 12; ++m) keys[m] = Key3(kMonthNames[m][0], kMonthNames[m][1], kMonthNames[m][2]);
-        return keys;
-    }();
-    const uint32_t key = Key3(ToLower(S[0]), ToLower(S[1]), ToLower(S[2]));
-    for (int m = 0; m < 12; ++m)
-        if (kKeys[static_cast<size_t>(m)] == key) return m + 1;
-    return 0;
+    switch (Key3(ToLower(S[0]), ToLower(S[1]), ToLower(S[2]))) {
+    case Key3('j', 'a', 'n'): return 1;
+    case Key3('f', 'e', 'b'): return 2;
+    case Key3('m', 'a', 'r'): return 3;
+    case Key3('a', 'p', 'r'): return 4;
+    case Key3('m', 'a', 'y'): return 5;
+    case Key3('j', 'u', 'n'): return 6;
+    case Key3('j', 'u', 'l'): return 7;
+    case Key3('a', 'u', 'g'): return 8;
+    case Key3('s', 'e', 'p'): return 9;
+    case Key3('o', 'c', 't'): return 10;
+    case Key3('n', 'o', 'v'): return 11;
+    case Key3('d', 'e', 'c'): return 12;
+    default: return 0;
+    }
 }
 
 // hh[:mi[:ss[(:|.)fff]]][ ][AM|PM] → ticks since midnight
@@ -776,25 +782,23 @@ namespace {
 bool ParseOutForm(std::string_view s, DateTime& Out) {
     if (s.size() != 26 || s[3] != ' ' || s[6] != ' ' || s[11] != ' ' || s[14] != ':' || s[17] != ':' || s[20] != ':')
         return false;
-    auto digit = [&](size_t i) { return IsDigit(s[i]) ? s[i] - '0' : -1; };
-    auto number = [&](size_t i, size_t n) {
-        int v = 0;
-        for (size_t k = 0; k < n; ++k) {
-            const int dg = digit(i + k);
-            if (dg < 0) return -1;
-            v = v * 10 + dg;
-        }
-        return v;
-    };
-    // " d" or "dd"
-    auto padded = [&](size_t i) { return s[i] == ' ' ? digit(i + 1) : number(i, 2); };
-    if (!IsAlpha(s[0]) || !IsAlpha(s[1]) || !IsAlpha(s[2])) return false;
+    const char* p = s.data();
+    // a digit's value; any other byte gives more than 9
+    auto dg = [p](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(p[i])) - '0'; };
+    // the day and the hour: " d" or "dd"
+    const unsigned d1 = p[4] == ' ' ? 0 : dg(4), h1 = p[12] == ' ' ? 0 : dg(12);
+    const unsigned f[] = {d1,    dg(5),  dg(7),  dg(8),  dg(9),  dg(10), h1,    dg(13),
+                          dg(15), dg(16), dg(18), dg(19), dg(21), dg(22), dg(23)};
+    unsigned bad = 0;
+    for (unsigned v : f) bad |= v > 9 ? 1u : 0u;
+    if (bad) return false;
     const int m = MonthOf3(s);
-    const int d = padded(4), y = number(7, 4), h12 = padded(12), mi = number(15, 2), sec = number(18, 2),
-              ms = number(21, 3);
+    const int d = static_cast<int>(f[0] * 10 + f[1]), y = static_cast<int>(((f[2] * 10 + f[3]) * 10 + f[4]) * 10 + f[5]),
+              h12 = static_cast<int>(f[6] * 10 + f[7]), mi = static_cast<int>(f[8] * 10 + f[9]),
+              sec = static_cast<int>(f[10] * 10 + f[11]), ms = static_cast<int>((f[12] * 10 + f[13]) * 10 + f[14]);
     const char half = ToUpper(s[24]);
-    if (m == 0 || d < 0 || y < 0 || h12 < 1 || h12 > 12 || mi < 0 || mi > 59 || sec < 0 || sec > 59 || ms < 0 ||
-        (half != 'A' && half != 'P') || ToUpper(s[25]) != 'M' || !ValidDate(y, m, d))
+    if (m == 0 || h12 < 1 || h12 > 12 || mi > 59 || sec > 59 || (half != 'A' && half != 'P') || ToUpper(s[25]) != 'M' ||
+        !ValidDate(y, m, d))
         return false;
     const int h = h12 % 12 + (half == 'P' ? 12 : 0);
     const int64_t t = (static_cast<int64_t>(h) * 3600 + mi * 60 + sec) * 300 + (static_cast<int64_t>(ms) * 600 + 1000) / 2000;
@@ -804,6 +808,60 @@ bool ParseOutForm(std::string_view s, DateTime& Out) {
     if (days < kMinDays || days > kMaxDays) return false;
     Out.Days = static_cast<int32_t>(days);
     Out.Ticks = static_cast<int32_t>(carry ? t - TicksPerDay : t);
+    return true;
+}
+
+// The plain texts a copy In mostly reads, taken without the general
+// reading's trimming, signs and exponents: what they read is what the
+// general reading makes of them, and every other text is left to it (false).
+
+// A minus at most, then 1 to 18 digits (64 bits hold any of them).
+bool PlainInteger(std::string_view s, int64_t& Out) {
+    const size_t from = !s.empty() && s[0] == '-' ? 1 : 0;
+    if (s.size() == from || s.size() - from > 18) return false;
+    uint64_t v = 0;
+    for (size_t k = from; k < s.size(); ++k) {
+        const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(s[k])) - '0';
+        if (d > 9) return false;
+        v = v * 10 + d;
+    }
+    Out = from ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+    return true;
+}
+
+// A minus at most, 1 to 18 digits, then a point and at most Scale digits
+// (Scale at most 18): the value at Scale digits after the point, or
+// Overflow (E) when more than MaxIntDigits digits but leading zeros stand
+// before the point.
+bool PlainDecimal(std::string_view s, int Scale, int MaxIntDigits, Int128& Out, ConvError& E) {
+    if (Scale < 0 || Scale > 18) return false;
+    const size_t from = !s.empty() && s[0] == '-' ? 1 : 0;
+    size_t k = from;
+    uint64_t whole = 0;
+    unsigned d;
+    while (k < s.size() && (d = static_cast<unsigned>(static_cast<unsigned char>(s[k])) - '0') <= 9) {
+        whole = whole * 10 + d;
+        ++k;
+    }
+    const size_t wholeEnd = k;
+    if (wholeEnd == from || wholeEnd - from > 18) return false;
+    uint64_t frac = 0;
+    int fracDigits = 0;
+    if (k < s.size()) {
+        if (s[k++] != '.') return false;
+        while (k < s.size() && (d = static_cast<unsigned>(static_cast<unsigned char>(s[k])) - '0') <= 9) {
+            frac = frac * 10 + d;
+            ++k;
+            ++fracDigits;
+        }
+        if (k != s.size() || fracDigits > Scale) return false;
+    }
+    size_t lead = from;
+    while (lead < wholeEnd && s[lead] == '0') ++lead;
+    E = static_cast<int>(wholeEnd - lead) > MaxIntDigits ? ConvError::Overflow : ConvError::None;
+    const Int128 v = static_cast<Int128>(whole) * static_cast<Int128>(kPow10[Scale]) +
+                     static_cast<Int128>(frac * kPow10[Scale - fracDigits]);
+    Out = from ? -v : v;
     return true;
 }
 
@@ -1171,19 +1229,85 @@ ConvError TextToValue(std::string_view Text, const TypeSpec& Target, Value& Out)
     return ConvError::Unsupported;
 }
 
+namespace {
+
+// A date read for a column of type Tt, as it stores it.
+ConvError StoredDate(DataType Tt, DateTime& Dt) {
+    switch (Tt) {
+    case DataType::DateTime: return ConvError::None;
+    case DataType::DateTime4: {
+        SmallDateTime small;
+        const ConvError e = DateTimeToSmall(Dt, small);
+        if (e != ConvError::None) return e;
+        Dt = SmallToDateTime(small);
+        return ConvError::None;
+    }
+    case DataType::Date: Dt.Ticks = 0; return ConvError::None;
+    default: Dt.Days = 0; return ConvError::None;   // time
+    }
+}
+
+} // namespace
+
 ConvError TextToStored(std::string_view Text, const TypeSpec& Target, StoredValue& Out) {
-    // one switch instead of asking each family in turn: a copy In reads every value here
-    enum { Integer, Money, Exact, Approximate, Date, None } kind = None;
-    switch (Target.Type) {
+    // one switch instead of asking each family in turn: a copy In reads every
+    // value here; the plain texts of each family first, the rest trimmed and
+    // read by the general readings
+    const DataType tt = Target.Type;
+    enum { Integer, Money, Exact, Approximate, Date } kind;
+    switch (tt) {
     case DataType::TinyInt: case DataType::SmallInt: case DataType::Int: case DataType::BigInt: case DataType::Bit:
-    case DataType::UShort: case DataType::Long: kind = Integer; break;
-    case DataType::Money: case DataType::Money4: kind = Money; break;
-    case DataType::Numeric: case DataType::Decimal: kind = Exact; break;
+    case DataType::UShort: case DataType::Long: {
+        int64_t v;
+        if (PlainInteger(Text, v)) {
+            Out.IsNull = false;
+            if (tt == DataType::Bit) v = v != 0 ? 1 : 0;
+            if (!IntRange(tt, v)) return ConvError::Overflow;
+            Out.Int = v;
+            return ConvError::None;
+        }
+        kind = Integer;
+        break;
+    }
+    case DataType::Money: case DataType::Money4: {
+        Int128 v;
+        ConvError e;
+        if (PlainDecimal(Text, 4, 34, v, e)) {
+            Out.IsNull = false;
+            if (e != ConvError::None) return e;
+            if (!MoneyRange(DataType::Money, v) || !MoneyRange(tt, v)) return ConvError::Overflow;
+            Out.Int = static_cast<int64_t>(v);
+            return ConvError::None;
+        }
+        kind = Money;
+        break;
+    }
+    case DataType::Numeric: case DataType::Decimal: {
+        const int prec = Target.Precision, scale = Target.Scale;
+        Int128 v;
+        ConvError e;
+        if (prec >= 1 && prec <= MaxNumericPrecision && scale >= 0 && scale <= prec &&
+            PlainDecimal(Text, scale, prec - scale, v, e)) {
+            Out.IsNull = false;
+            if (e != ConvError::None) return e;
+            Out.Num.Unscaled = v;
+            Out.Num.Precision = static_cast<uint8_t>(prec);
+            Out.Num.Scale = static_cast<uint8_t>(scale);
+            return ConvError::None;
+        }
+        kind = Exact;
+        break;
+    }
     case DataType::Real: case DataType::Float: kind = Approximate; break;
-    case DataType::DateTime: case DataType::DateTime4: case DataType::Date: case DataType::Time: kind = Date; break;
+    case DataType::DateTime: case DataType::DateTime4: case DataType::Date: case DataType::Time:
+        if (ParseOutForm(Text, Out.Dt)) {
+            Out.IsNull = false;
+            return StoredDate(tt, Out.Dt);
+        }
+        kind = Date;
+        break;
     default: return ConvError::Unsupported;
     }
-    const DataType tt = Target.Type;
     const std::string_view s = Trim(Text);
     Out.IsNull = s.empty();
     if (Out.IsNull) return ConvError::None;
@@ -1196,22 +1320,11 @@ ConvError TextToStored(std::string_view Text, const TypeSpec& Target, StoredValu
         if (e != ConvError::None) return e;
         return FloatOf(tt, Out.Float);
     }
-    default: break;
+    case Date: break;
     }
     ConvError e = ParseDateTime(s, Out.Dt);
     if (e != ConvError::None) return e;
-    switch (tt) {
-    case DataType::DateTime: return ConvError::None;
-    case DataType::DateTime4: {
-        SmallDateTime small;
-        e = DateTimeToSmall(Out.Dt, small);
-        if (e != ConvError::None) return e;
-        Out.Dt = SmallToDateTime(small);
-        return ConvError::None;
-    }
-    case DataType::Date: Out.Dt.Ticks = 0; return ConvError::None;
-    default: Out.Dt.Days = 0; return ConvError::None;   // time
-    }
+    return StoredDate(tt, Out.Dt);
 }
 
 ConvError ConvertValue(const Value& In, const TypeSpec& Target, Value& Out, DateStyle Style) {

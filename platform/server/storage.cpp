@@ -222,22 +222,26 @@ void BindValue(sqlite3_stmt* St, int Index, const Value& V, const SType& T, bool
     BindConverted(St, Index, c, T, SQLITE_TRANSIENT, KeyRoom);
 }
 
-void BindStored(sqlite3_stmt* St, int Index, const StoredValue& V, const SType& T, unsigned char* KeyRoom) {
+void BindStored(sqlite3_stmt* St, int Index, const StoredValue& V, Store S, unsigned char* KeyRoom) {
+    int rc;
     if (V.IsNull) {
-        CheckBind(St, sqlite3_bind_null(St, Index));
-        return;
+        rc = sqlite3_bind_null(St, Index);
+    } else {
+        switch (S) {
+        case Store::Int: case Store::Scaled: rc = sqlite3_bind_int64(St, Index, V.Int); break;
+        case Store::Real: rc = sqlite3_bind_double(St, Index, V.Float); break;
+        case Store::Dec:
+            rc = sqlite3_bind_blob(St, Index, KeyRoom, NumericKey(V.Num.Unscaled, V.Num.Scale, KeyRoom), SQLITE_STATIC);
+            break;
+        case Store::Ticks: rc = sqlite3_bind_int64(St, Index, DateTimeToTicks(V.Dt)); break;
+        default: rc = sqlite3_bind_null(St, Index); break;   // no text reads as these
+        }
     }
-    switch (T.S()) {
-    case Store::Int: case Store::Scaled: CheckBind(St, sqlite3_bind_int64(St, Index, V.Int)); return;
-    case Store::Real: CheckBind(St, sqlite3_bind_double(St, Index, V.Float)); return;
-    case Store::Dec: {
-        const int n = NumericKey(V.Num.Unscaled, V.Num.Scale, KeyRoom);
-        CheckBind(St, sqlite3_bind_blob(St, Index, KeyRoom, n, SQLITE_STATIC));
-        return;
-    }
-    case Store::Ticks: CheckBind(St, sqlite3_bind_int64(St, Index, DateTimeToTicks(V.Dt))); return;
-    default: CheckBind(St, sqlite3_bind_null(St, Index)); return;   // no text reads as these
-    }
+    if (rc != SQLITE_OK) CheckBind(St, rc);
+}
+
+void BindStored(sqlite3_stmt* St, int Index, const StoredValue& V, const SType& T, unsigned char* KeyRoom) {
+    BindStored(St, Index, V, T.S(), KeyRoom);
 }
 
 void ReadValue(sqlite3_stmt* St, int Col, const SType& T, Value& V) {

@@ -380,6 +380,43 @@ TEST_F(Bulk, TheFirstValueThatDoesNotConvertIsNamed)
               (Rows{{"1", "1", "ab", "2", "Jan  1 2015 12:00:00:000AM"}, {"2", "0", "ab", "2", "NULL"}}));
 }
 
+// Whether a column's bind is text the server reads itself is decided when it
+// is bound: a column bound again, in another form or as text again, or
+// unbound, is read in its new form from the next row on.
+TEST_F(Bulk, AColumnBoundAgainIsReadInItsNewForm)
+{
+    Cl.Run("create table r (i int null, s varchar(5) null)");
+    Cl.ServerMessages();
+    CS_BLKDESC* Desc = nullptr;
+    ASSERT_EQ(blk_alloc(Cl.Con, BLK_VERSION_100, &Desc), CS_SUCCEED);
+    ASSERT_EQ(blk_init(Desc, CS_BLK_IN, "r", CS_NULLTERM), CS_SUCCEED);
+    CS_DATAFMT Text, Int;
+    std::memset(&Text, 0, sizeof(Text));
+    Text.datatype = CS_CHAR_TYPE;
+    Text.maxlength = 8;
+    Text.count = 1;
+    ASSERT_EQ(blk_describe(Desc, 1, &Int), CS_SUCCEED);
+    char Digits[8] = "7";
+    CS_INT DigitsLen = 1, Number = 8, NumberLen = 4;
+    char Str[8] = "ab";
+    CS_INT StrLen = 2;
+    ASSERT_EQ(blk_bind(Desc, 1, &Text, Digits, &DigitsLen, nullptr), CS_SUCCEED);
+    ASSERT_EQ(blk_bind(Desc, 2, &Text, Str, &StrLen, nullptr), CS_SUCCEED);
+    EXPECT_EQ(blk_rowxfer(Desc), CS_SUCCEED);
+    ASSERT_EQ(blk_bind(Desc, 1, &Int, &Number, &NumberLen, nullptr), CS_SUCCEED);
+    EXPECT_EQ(blk_rowxfer(Desc), CS_SUCCEED);
+    std::strcpy(Digits, "9");
+    ASSERT_EQ(blk_bind(Desc, 1, &Text, Digits, &DigitsLen, nullptr), CS_SUCCEED);
+    ASSERT_EQ(blk_bind(Desc, 2, nullptr, nullptr, nullptr, nullptr), CS_SUCCEED);
+    EXPECT_EQ(blk_rowxfer(Desc), CS_SUCCEED);
+    CS_INT N = 0;
+    ASSERT_EQ(blk_done(Desc, CS_BLK_ALL, &N), CS_SUCCEED);
+    EXPECT_EQ(N, 3);
+    blk_drop(Desc);
+    EXPECT_TRUE(Cl.ClientMessages().empty());
+    EXPECT_EQ(Cl.Rows("select i, s from r order by i"), (Rows{{"7", "ab"}, {"8", "ab"}, {"9", "NULL"}}));
+}
+
 TEST_F(Bulk, CancelDiscardsTheOpenBatch)
 {
     CS_BLKDESC* Desc = nullptr;

@@ -310,6 +310,68 @@ TEST(Convert, PlainNumbersReadAsByTheGeneralReading) {
     }
 }
 
+// A copy In reads the plain texts of numbers and dates (digits with a minus
+// and a point at most, a date in the form a copy Out writes) into their
+// stored form by a shorter way: each reads as the same text between blanks
+// does (which only the general reading takes), value or error alike, for
+// every type a copy reads text into.
+TEST(Convert, PlainTextsAreStoredAsTheGeneralReadingStoresThem) {
+    const char* const Texts[] = {
+        "", "-", "0", "-0", "1", "-1", "7x", "x7", "12.5", "-12.5", "12.", "-12.", ".5", "-.5", "12.34", "12.345",
+        "-12.344", "1.5.", "12..5", "--5", "-+5", "+5", "$5", "5e2", "1,5", "1 2", "255", "256", "-128", "32767", "32768",
+        "65535", "65536", "2147483647", "2147483648", "-2147483648", "-2147483649", "214748.3647", "214748.3648",
+        "-214748.3648", "-214748.3649", "999999999999999999", "-999999999999999999", "1000000000000000000",
+        "999999999999999999.99", "123456789012345678.123456789012345678", "0000000000000000012.5",
+        "000000000000000000000000000001", "9999999999.99", "9999999999.995", "10000000000", "0.000000000000000001",
+        "1.0000000000000000001", "922337203685477.5807", "922337203685477.5808", "9223372036854775807",
+        "12\xB2", "\xB2", "5\xA0", "1.2\x80", "Jan  2 2015  2:11:59:010AM", "Dec 31 2018 12:13:20:000PM",
+        "dec 31 9999 11:59:59:997pm", "Dec 31 9999 11:59:59:999PM", "Jan  1 1753 12:00:00:000AM",
+        "Dec 31 1752 11:59:59:999PM", "Feb 29 2016  1:02:03:004AM", "Feb 29 2015  1:02:03:004AM",
+        "Feb 29 1900  1:02:03:004AM", "Feb 29 2000  1:02:03:004AM", "Jun  6 2079 11:59:00:000PM",
+        "Jun  6 2079 11:59:30:000PM", "Jan  1 1900 12:00:00:000AM", "Jan  1 1900 11:59:59:998PM", "Jan 01 2015 01:02:03:004AM",
+        "Jan  0 2015 12:00:00:000AM", "Jan 32 2015 12:00:00:000AM", "Jan  1 2015  0:00:00:000AM",
+        "Jan  1 2015 13:00:00:000PM", "Jan  1 2015 12:60:00:000AM", "Jan  1 2015 12:00:60:000AM", "Jux  1 2015 12:00:00:000AM",
+        "Jan  1 2015 12:00:00:000XM", "Jan  1 2015 12:00:00:000AX", "Jan 1  2015 12:00:00:000AM", "Jan  1 2015 12:00:00.500AM",
+        "Jan  1 2015 12:00:00:0a0AM", "J1n  1 2015 12:00:00:000AM", "Jan  x 2015 12:00:00:000AM", "Jan  1 2015 x2:00:00:000AM",
+        "2015-01-02", "Jan  1 2015", "12:00",
+    };
+    const TypeSpec Specs[] = {
+        {DataType::TinyInt},          {DataType::SmallInt},         {DataType::Int},
+        {DataType::BigInt},           {DataType::Bit},              {DataType::UShort},
+        {DataType::Long},             {DataType::Money},            {DataType::Money4},
+        {DataType::Numeric, 0, 12, 2}, {DataType::Numeric, 0, 38, 10}, {DataType::Decimal, 0, 18, 0},
+        {DataType::Numeric, 0, 5, 2}, {DataType::Numeric, 0, 20, 18}, {DataType::Numeric, 0, 38, 19},
+        {DataType::Numeric, 0, 38, 38}, {DataType::Numeric, 0, 0, 0}, {DataType::Numeric, 0, 5, 7},
+        {DataType::Float},            {DataType::Real},             {DataType::DateTime},
+        {DataType::DateTime4},        {DataType::Date},             {DataType::Time},
+    };
+    for (const TypeSpec& Spec : Specs) {
+        for (const char* Text : Texts) {
+            const std::string General = std::string(" ") + Text + " ";
+            SCOPED_TRACE(std::string(TypeName(Spec.Type)) + "(" + std::to_string(Spec.Precision) + "," +
+                         std::to_string(Spec.Scale) + ") '" + Text + "'");
+            StoredValue Short, Long;
+            const ConvError E = TextToStored(Text, Spec, Short);
+            ASSERT_EQ(E, TextToStored(General, Spec, Long));
+            if (E != ConvError::None) continue;
+            EXPECT_EQ(Short.IsNull, Long.IsNull);
+            EXPECT_EQ(Short.Int, Long.Int);
+            EXPECT_EQ(Short.Float, Long.Float);
+            EXPECT_EQ(Short.Dt.Days, Long.Dt.Days);
+            EXPECT_EQ(Short.Dt.Ticks, Long.Dt.Ticks);
+            EXPECT_TRUE(Short.Num.Unscaled == Long.Num.Unscaled);
+            EXPECT_EQ(Short.Num.Precision, Long.Num.Precision);
+            EXPECT_EQ(Short.Num.Scale, Long.Num.Scale);
+            // and as TextToValue reads the text, for the types it stores as they are
+            if (IsNumericType(Spec.Type) && Short.IsNull == false) {
+                Value V;
+                ASSERT_EQ(TextToValue(Text, Spec, V), ConvError::None);
+                EXPECT_TRUE(V.Num.Unscaled == Short.Num.Unscaled);
+            }
+        }
+    }
+}
+
 // A copy In reads dates in the form a copy Out writes them by a shorter way:
 // each text reads as the same text does with one more space before its time
 // (which the general reading alone takes), value or error alike.
@@ -322,6 +384,14 @@ TEST(Convert, DatesInTheOutFormReadAsByTheGeneralReading) {
         "Jan  1 2015 13:00:00:000PM", "Jan  1 2015 12:60:00:000AM", "Jan  1 2015 12:00:60:000AM",
         "Jan  1 0000 12:00:00:000AM", "Jux  1 2015 12:00:00:000AM", "Jan  1 2015 12:00:00:000XM",
         "Jan 1  2015 12:00:00:000AM", "Jan  1 2015 12:00:00.500AM", "Jan  1 2015 12:00:00:0a0AM",
+        "Feb 29 2000 12:00:00:000PM",
+        "Feb 29 1900 12:00:00:000PM", "Feb 30 2016 12:00:00:000PM", "Apr 31 2015 12:00:00:000PM",
+        "Jan 01 2015 01:02:03:004AM", "Jan 32 2015 12:00:00:000AM", "mAy  5 2015  7:08:09:010Pm",
+        "Jun  6 2079 11:59:59:999PM", "Sep 30 1753  1:00:00:998AM", "Oct 10 2010 10:10:10:010AM",
+        "Nov 11 2011 11:11:11:011AM", "Mar  3 2003  3:03:03:003PM", "Aug  8 2008  8:08:08:008PM",
+        "Jul  7 2007  7:07:07:007AM", "Apr  4 2004  4:04:04:004AM", "Jan  1 2015 12:00:00:000A ",
+        "Jan  1 2015 12:00:00:000 M", "Jan  x 2015 12:00:00:000AM", "Jan  1 2015 x2:00:00:000AM",
+        "Jan  1 2o15 12:00:00:000AM", "J@n  1 2015 12:00:00:000AM", "Jan  1 2015 12:00:00:000AMX",
     };
     for (const char* Text : Texts) {
         SCOPED_TRACE(Text);
