@@ -116,27 +116,53 @@ public:
     bool SendRow(const Row& Values, const std::vector<BulkText>& Given, size_t& BadColumn, ConvError& Bad,
                  Messages& Msgs) override {
         Bad = ConvError::None;
-        if (In) {
-            const size_t n = std::min(Given.size(), Texts.size());
-            const BulkText* given = Given.data();
-            for (size_t k = 0; k < n; ++k) {
-                if (!given[k].Given) continue;
-                TextColumn& c = Texts[k];
-                const std::string_view text = given[k].Text;
-                switch (c.Read) {
-                case TextColumn::Stored: Bad = TextToStored(text, c.Spec, c.Parsed); break;
-                case TextColumn::AsIs:
-                    if (c.Spec.MaxLength > 0 && text.size() > static_cast<size_t>(c.Spec.MaxLength)) Bad = ConvError::Truncated;
-                    break;
-                case TextColumn::AsValue: Bad = TextToValue(text, c.Spec, c.Value); break;
+        if (!In) return Send(Values, &Given, Msgs);
+        const size_t n = std::min(Given.size(), Texts.size());
+        const BulkText* given = Given.data();
+        // When nothing but a text that does not read can stop the row, a
+        // text read into its stored form, or char or varchar text that fits,
+        // is bound as soon as it is read; Send binds the rest (and all of
+        // them again should SQLite refuse one, to fail the row as it fails).
+        const bool bindNow = !Failed && !Alive.expired();
+        int rc = SQLITE_OK;
+        size_t bound = 0;
+        for (size_t k = 0; k < n; ++k) {
+            if (!given[k].Given) continue;
+            TextColumn& c = Texts[k];
+            const std::string_view text = given[k].Text;
+            switch (c.Read) {
+            case TextColumn::Stored:
+                Bad = TextToStored(text, c.Spec, c.Parsed);
+                if (bindNow && Bad == ConvError::None) {
+                    rc |= TryBindStored(St, static_cast<int>(k) + 1, c.Parsed, c.S, Keys[k].data());
+                    ++bound;
                 }
-                if (Bad != ConvError::None) {
-                    BadColumn = k;
-                    return false;
+                break;
+            case TextColumn::AsIs:
+                if (c.Spec.MaxLength > 0 && text.size() > static_cast<size_t>(c.Spec.MaxLength)) {
+                    Bad = ConvError::Truncated;
+                } else if (bindNow && c.Fits) {
+                    rc |= BindText(k, text);
+                    ++bound;
                 }
+                break;
+            case TextColumn::AsValue: Bad = TextToValue(text, c.Spec, c.Value); break;
+            }
+            if (Bad != ConvError::None) {
+                BadColumn = k;
+                return false;
             }
         }
-        return Send(Values, &Given, Msgs);
+        return Send(Values, &Given, Msgs, rc != SQLITE_OK ? None : bound == T.Cols.size() ? All : Plain);
+    }
+
+    // Char or varchar text K that fits its column, as BindBytes binds it
+    // (trailing blanks dropped); SQLite's result.
+    int BindText(size_t K, std::string_view Text) {
+        size_t n = Text.size();
+        while (n > 0 && Text[n - 1] == ' ') --n;
+        return sqlite3_bind_text(St, static_cast<int>(K) + 1, Text.data() ? Text.data() : "", static_cast<int>(n),
+                                 SQLITE_STATIC);
     }
 
     // A character or binary value of type Vt into column K: false (nothing
@@ -160,7 +186,12 @@ public:
     }
 
     // Values[k], or the text read for column k when Given says so.
-    bool Send(const Row& Values, const std::vector<BulkText>* Given, Messages& Msgs) {
+    // Which of the given texts SendRow bound already: none, the plain ones
+    // (read into their stored form, char and varchar text that fits), all
+    // columns of the row.
+    enum Bound { None, Plain, All };
+
+    bool Send(const Row& Values, const std::vector<BulkText>* Given, Messages& Msgs, Bound Already = None) {
         if (Gone(Msgs) || !In) return false;
         ++RowNo;
         if (Failed) {
@@ -174,28 +205,22 @@ public:
             }
             if (S.Srv.Fire(FaultPoint::BulkRow, FaultMsg)) throw SqlError{FaultMsg};
             // the statement was reset after its last step
-            const size_t ncols = T.Cols.size(), nvalues = Values.size(), ngiven = Given ? Given->size() : 0;
+            const size_t ncols = Already == All ? 0 : T.Cols.size(), nvalues = Values.size(),
+                         ngiven = Given ? Given->size() : 0;
             for (size_t k = 0; k < ncols; ++k) {
                 const Value* v = k < nvalues ? &Values[k] : nullptr;
                 const SType& t = T.Types[k];
                 if (k < ngiven && (*Given)[k].Given) {
                     TextColumn& c = Texts[k];
                     if (c.Read == TextColumn::Stored) {
-                        BindStored(St, static_cast<int>(k) + 1, c.Parsed, c.S, Keys[k].data());
+                        if (Already == None)
+                            CheckBind(St, TryBindStored(St, static_cast<int>(k) + 1, c.Parsed, c.S, Keys[k].data()));
                         continue;
                     }
                     if (c.Read == TextColumn::AsIs) {
                         const std::string_view text = (*Given)[k].Text;
-                        if (!c.Fits) {
-                            BindBytes(k, text, t.T);
-                            continue;
-                        }
-                        // as BindBytes binds it, its length checked already
-                        size_t n = text.size();
-                        while (n > 0 && text[n - 1] == ' ') --n;
-                        const int rc = sqlite3_bind_text(St, static_cast<int>(k) + 1, text.data() ? text.data() : "",
-                                                         static_cast<int>(n), SQLITE_STATIC);
-                        if (rc != SQLITE_OK) CheckBind(St, rc);
+                        if (!c.Fits) BindBytes(k, text, t.T);
+                        else if (Already == None) CheckBind(St, BindText(k, text));   // its length checked already
                         continue;
                     }
                     v = &c.Value;

@@ -786,16 +786,16 @@ bool ParseOutForm(std::string_view s, DateTime& Out) {
     // a digit's value; any other byte gives more than 9
     auto dg = [p](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(p[i])) - '0'; };
     // the day and the hour: " d" or "dd"
-    const unsigned d1 = p[4] == ' ' ? 0 : dg(4), h1 = p[12] == ' ' ? 0 : dg(12);
-    const unsigned f[] = {d1,    dg(5),  dg(7),  dg(8),  dg(9),  dg(10), h1,    dg(13),
-                          dg(15), dg(16), dg(18), dg(19), dg(21), dg(22), dg(23)};
-    unsigned bad = 0;
-    for (unsigned v : f) bad |= v > 9 ? 1u : 0u;
-    if (bad) return false;
+    const unsigned d1 = p[4] == ' ' ? 0 : dg(4), d2 = dg(5), y1 = dg(7), y2 = dg(8), y3 = dg(9), y4 = dg(10),
+                   h1 = p[12] == ' ' ? 0 : dg(12), h2 = dg(13), mi1 = dg(15), mi2 = dg(16), s1 = dg(18), s2 = dg(19),
+                   ms1 = dg(21), ms2 = dg(22), ms3 = dg(23);
+    if ((d1 > 9) | (d2 > 9) | (y1 > 9) | (y2 > 9) | (y3 > 9) | (y4 > 9) | (h1 > 9) | (h2 > 9) | (mi1 > 9) | (mi2 > 9) |
+        (s1 > 9) | (s2 > 9) | (ms1 > 9) | (ms2 > 9) | (ms3 > 9))
+        return false;
     const int m = MonthOf3(s);
-    const int d = static_cast<int>(f[0] * 10 + f[1]), y = static_cast<int>(((f[2] * 10 + f[3]) * 10 + f[4]) * 10 + f[5]),
-              h12 = static_cast<int>(f[6] * 10 + f[7]), mi = static_cast<int>(f[8] * 10 + f[9]),
-              sec = static_cast<int>(f[10] * 10 + f[11]), ms = static_cast<int>((f[12] * 10 + f[13]) * 10 + f[14]);
+    const int d = static_cast<int>(d1 * 10 + d2), y = static_cast<int>(((y1 * 10 + y2) * 10 + y3) * 10 + y4),
+              h12 = static_cast<int>(h1 * 10 + h2), mi = static_cast<int>(mi1 * 10 + mi2),
+              sec = static_cast<int>(s1 * 10 + s2), ms = static_cast<int>((ms1 * 10 + ms2) * 10 + ms3);
     const char half = ToUpper(s[24]);
     if (m == 0 || h12 < 1 || h12 > 12 || mi > 59 || sec > 59 || (half != 'A' && half != 'P') || ToUpper(s[25]) != 'M' ||
         !ValidDate(y, m, d))
@@ -1249,82 +1249,82 @@ ConvError StoredDate(DataType Tt, DateTime& Dt) {
 
 } // namespace
 
+namespace {
+
+// TextToStored's general way: the text trimmed, read by the general readings.
+[[gnu::noinline]] ConvError TextToStoredGenerally(std::string_view Text, const TypeSpec& Target, StoredValue& Out) {
+    const DataType tt = Target.Type;
+    const std::string_view s = Trim(Text);
+    Out.IsNull = s.empty();
+    if (Out.IsNull) return ConvError::None;
+    switch (tt) {
+    case DataType::TinyInt: case DataType::SmallInt: case DataType::Int: case DataType::BigInt: case DataType::Bit:
+    case DataType::UShort: case DataType::Long:
+        return TextToInteger(s, tt, Out.Int);
+    case DataType::Money: case DataType::Money4: return TextToMoney(s, tt, Out.Int);
+    case DataType::Numeric: case DataType::Decimal: return ParseNumeric(s, Target.Precision, Target.Scale, Out.Num);
+    case DataType::Real: case DataType::Float: {
+        ConvError e = ParseFloat(s, Out.Float);
+        if (e != ConvError::None) return e;
+        return FloatOf(tt, Out.Float);
+    }
+    default: break;
+    }
+    ConvError e = ParseDateTime(s, Out.Dt);
+    if (e != ConvError::None) return e;
+    return StoredDate(tt, Out.Dt);
+}
+
+} // namespace
+
 ConvError TextToStored(std::string_view Text, const TypeSpec& Target, StoredValue& Out) {
     // one switch instead of asking each family in turn: a copy In reads every
-    // value here; the plain texts of each family first, the rest trimmed and
-    // read by the general readings
+    // value here; the plain texts of each family first, the rest by the
+    // general way
     const DataType tt = Target.Type;
-    enum { Integer, Money, Exact, Approximate, Date } kind;
     switch (tt) {
     case DataType::TinyInt: case DataType::SmallInt: case DataType::Int: case DataType::BigInt: case DataType::Bit:
     case DataType::UShort: case DataType::Long: {
         int64_t v;
-        if (PlainInteger(Text, v)) {
-            Out.IsNull = false;
-            if (tt == DataType::Bit) v = v != 0 ? 1 : 0;
-            if (!IntRange(tt, v)) return ConvError::Overflow;
-            Out.Int = v;
-            return ConvError::None;
-        }
-        kind = Integer;
-        break;
+        if (!PlainInteger(Text, v)) break;
+        Out.IsNull = false;
+        if (tt == DataType::Bit) v = v != 0 ? 1 : 0;
+        if (!IntRange(tt, v)) return ConvError::Overflow;
+        Out.Int = v;
+        return ConvError::None;
     }
     case DataType::Money: case DataType::Money4: {
         Int128 v;
         ConvError e;
-        if (PlainDecimal(Text, 4, 34, v, e)) {
-            Out.IsNull = false;
-            if (e != ConvError::None) return e;
-            if (!MoneyRange(DataType::Money, v) || !MoneyRange(tt, v)) return ConvError::Overflow;
-            Out.Int = static_cast<int64_t>(v);
-            return ConvError::None;
-        }
-        kind = Money;
-        break;
+        if (!PlainDecimal(Text, 4, 34, v, e)) break;
+        Out.IsNull = false;
+        if (e != ConvError::None) return e;
+        if (!MoneyRange(DataType::Money, v) || !MoneyRange(tt, v)) return ConvError::Overflow;
+        Out.Int = static_cast<int64_t>(v);
+        return ConvError::None;
     }
     case DataType::Numeric: case DataType::Decimal: {
         const int prec = Target.Precision, scale = Target.Scale;
         Int128 v;
         ConvError e;
-        if (prec >= 1 && prec <= MaxNumericPrecision && scale >= 0 && scale <= prec &&
-            PlainDecimal(Text, scale, prec - scale, v, e)) {
-            Out.IsNull = false;
-            if (e != ConvError::None) return e;
-            Out.Num.Unscaled = v;
-            Out.Num.Precision = static_cast<uint8_t>(prec);
-            Out.Num.Scale = static_cast<uint8_t>(scale);
-            return ConvError::None;
-        }
-        kind = Exact;
-        break;
+        if (prec < 1 || prec > MaxNumericPrecision || scale < 0 || scale > prec ||
+            !PlainDecimal(Text, scale, prec - scale, v, e))
+            break;
+        Out.IsNull = false;
+        if (e != ConvError::None) return e;
+        Out.Num.Unscaled = v;
+        Out.Num.Precision = static_cast<uint8_t>(prec);
+        Out.Num.Scale = static_cast<uint8_t>(scale);
+        return ConvError::None;
     }
-    case DataType::Real: case DataType::Float: kind = Approximate; break;
+    case DataType::Real: case DataType::Float: break;
     case DataType::DateTime: case DataType::DateTime4: case DataType::Date: case DataType::Time:
-        if (ParseOutForm(Text, Out.Dt)) {
-            Out.IsNull = false;
-            return StoredDate(tt, Out.Dt);
-        }
-        kind = Date;
-        break;
+        if (!ParseOutForm(Text, Out.Dt)) break;
+        Out.IsNull = false;
+        return StoredDate(tt, Out.Dt);
     default: return ConvError::Unsupported;
     }
-    const std::string_view s = Trim(Text);
-    Out.IsNull = s.empty();
-    if (Out.IsNull) return ConvError::None;
-    switch (kind) {
-    case Integer: return TextToInteger(s, tt, Out.Int);
-    case Money: return TextToMoney(s, tt, Out.Int);
-    case Exact: return ParseNumeric(s, Target.Precision, Target.Scale, Out.Num);
-    case Approximate: {
-        ConvError e = ParseFloat(s, Out.Float);
-        if (e != ConvError::None) return e;
-        return FloatOf(tt, Out.Float);
-    }
-    case Date: break;
-    }
-    ConvError e = ParseDateTime(s, Out.Dt);
-    if (e != ConvError::None) return e;
-    return StoredDate(tt, Out.Dt);
+    return TextToStoredGenerally(Text, Target, Out);
 }
 
 ConvError ConvertValue(const Value& In, const TypeSpec& Target, Value& Out, DateStyle Style) {

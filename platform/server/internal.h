@@ -139,8 +139,9 @@ void BindValue(sqlite3_stmt* St, int Index, const Value& V, const SType& T, bool
 // precision and scale), as BindValue binds what TextToValue reads from the
 // same text; KeyRoom as for BindValue.
 void BindStored(sqlite3_stmt* St, int Index, const StoredValue& V, const SType& T, unsigned char* KeyRoom);
-// The same with T's storage (T.S()) worked out once by the caller.
-void BindStored(sqlite3_stmt* St, int Index, const StoredValue& V, Store S, unsigned char* KeyRoom);
+// The same with T's storage (T.S()) worked out once by the caller, and
+// SQLite's result returned instead of checked.
+int TryBindStored(sqlite3_stmt* St, int Index, const StoredValue& V, Store S, unsigned char* KeyRoom);
 // The result of a sqlite3_bind_*: a value SQLite does not take (longer than
 // it allows, no memory for it) fails the statement with the storage's
 // message; it never goes in as the NULL left in its place.

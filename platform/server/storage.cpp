@@ -222,26 +222,20 @@ void BindValue(sqlite3_stmt* St, int Index, const Value& V, const SType& T, bool
     BindConverted(St, Index, c, T, SQLITE_TRANSIENT, KeyRoom);
 }
 
-void BindStored(sqlite3_stmt* St, int Index, const StoredValue& V, Store S, unsigned char* KeyRoom) {
-    int rc;
-    if (V.IsNull) {
-        rc = sqlite3_bind_null(St, Index);
-    } else {
-        switch (S) {
-        case Store::Int: case Store::Scaled: rc = sqlite3_bind_int64(St, Index, V.Int); break;
-        case Store::Real: rc = sqlite3_bind_double(St, Index, V.Float); break;
-        case Store::Dec:
-            rc = sqlite3_bind_blob(St, Index, KeyRoom, NumericKey(V.Num.Unscaled, V.Num.Scale, KeyRoom), SQLITE_STATIC);
-            break;
-        case Store::Ticks: rc = sqlite3_bind_int64(St, Index, DateTimeToTicks(V.Dt)); break;
-        default: rc = sqlite3_bind_null(St, Index); break;   // no text reads as these
-        }
+int TryBindStored(sqlite3_stmt* St, int Index, const StoredValue& V, Store S, unsigned char* KeyRoom) {
+    if (V.IsNull) return sqlite3_bind_null(St, Index);
+    switch (S) {
+    case Store::Int: case Store::Scaled: return sqlite3_bind_int64(St, Index, V.Int);
+    case Store::Real: return sqlite3_bind_double(St, Index, V.Float);
+    case Store::Dec:
+        return sqlite3_bind_blob(St, Index, KeyRoom, NumericKey(V.Num.Unscaled, V.Num.Scale, KeyRoom), SQLITE_STATIC);
+    case Store::Ticks: return sqlite3_bind_int64(St, Index, DateTimeToTicks(V.Dt));
+    default: return sqlite3_bind_null(St, Index);   // no text reads as these
     }
-    if (rc != SQLITE_OK) CheckBind(St, rc);
 }
 
 void BindStored(sqlite3_stmt* St, int Index, const StoredValue& V, const SType& T, unsigned char* KeyRoom) {
-    BindStored(St, Index, V, T.S(), KeyRoom);
+    CheckBind(St, TryBindStored(St, Index, V, T.S(), KeyRoom));
 }
 
 void ReadValue(sqlite3_stmt* St, int Col, const SType& T, Value& V) {

@@ -415,6 +415,55 @@ TEST(Bulk, ARowOfTextThatDoesNotReadLeavesTheBatch) {
               "fmt id:int,v:varchar(3),:int\nrow 1|a|1\nrow 2|b|1\ndone 2\n");
 }
 
+// Text that reads is bound as it is read, unless the row cannot go in
+// anyway: after a refused row the batch's next rows are refused as before
+// until the batch ends, the rows after it go in, a row whose later column
+// does not read leaves nothing behind, and a column given as a value beside
+// texts goes in as that value.
+TEST(Bulk, RowsAroundARefusedRowAndBadTextGoInAsBefore) {
+    TempServer ts;
+    auto s = ts.Login("sa", "", true);
+    Batch(*s, "create table k (id int not null, v varchar(3) null, n numeric(5,2) null)");
+    Messages msgs;
+    auto in = s->BulkInit("k", true, msgs);
+    ASSERT_TRUE(in);
+    size_t badColumn = 0;
+    ConvError bad = ConvError::None;
+    auto send = [&](const char* Id, const char* V, const char* N) {
+        std::vector<BulkText> texts{BulkText{true, Id}, BulkText{V != nullptr, V ? V : ""}, BulkText{true, N}};
+        Row values(3);
+        values[1].SetBytes(DataType::VarChar, "val");
+        bad = ConvError::None;
+        return in->SendRow(values, texts, badColumn, bad, msgs);
+    };
+    int64_t count = 0;
+    EXPECT_TRUE(send("1", "a", "1.5"));
+    EXPECT_FALSE(send(" ", "b", "2"));   // NULL into id: the server refuses the row and the batch
+    EXPECT_EQ(bad, ConvError::None);
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].Number, 515);
+    EXPECT_FALSE(send("2", "c", "2"));   // the batch is refused until it ends
+    EXPECT_EQ(bad, ConvError::None);
+    EXPECT_EQ(msgs.size(), 2u);
+    EXPECT_FALSE(send("2", "c", "x"));   // text that does not read is named first
+    EXPECT_EQ(bad, ConvError::Syntax);
+    EXPECT_EQ(badColumn, 2u);
+    EXPECT_FALSE(in->Batch(count, msgs));
+    msgs.clear();
+    EXPECT_TRUE(send("3", "d  ", "-3.25"));
+    EXPECT_FALSE(send("4", "e", "1000"));   // bound 4 and e, then the numeric overflows: nothing goes in
+    EXPECT_EQ(bad, ConvError::Overflow);
+    EXPECT_EQ(badColumn, 2u);
+    EXPECT_TRUE(send("5", nullptr, ""));    // v as the row's value, n empty: NULL
+    EXPECT_TRUE(msgs.empty());
+    ASSERT_TRUE(in->Batch(count, msgs));
+    EXPECT_EQ(count, 2);
+    ASSERT_TRUE(in->Done(count, msgs));
+    in.reset();
+    EXPECT_EQ(Batch(*s, "select id, v, datalength(v), n from k order by id"),
+              "fmt id:int,v:varchar(3),:int,n:numeric(5,2)\nrow 3|d|1|-3.25\nrow 5|val|3|NULL\ndone 2\n");
+}
+
 // Out a column at a time gives what FetchRow gives: each column's value, and
 // as text the value's text (character data as stored, binary data in hex),
 // for every type at its limits, NULLs, empty strings and trailing blanks.
