@@ -96,11 +96,14 @@ struct CacheEntry {
 constexpr unsigned CacheBits = 10;
 CacheEntry Cache[std::size_t{1} << CacheBits];
 
-CacheEntry& CacheHome(const void* Handle)
+// The place of a handle in a table of 1 << CacheBits, by its address.
+std::size_t PlaceOf(const void* Handle)
 {
     const auto V = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(Handle));
-    return Cache[((V >> 4) * 0x9E3779B97F4A7C15ULL) >> (64 - CacheBits)];
+    return static_cast<std::size_t>(((V >> 4) * 0x9E3779B97F4A7C15ULL) >> (64 - CacheBits));
 }
+
+CacheEntry& CacheHome(const void* Handle) { return Cache[PlaceOf(Handle)]; }
 
 // Under the registry's lock.
 void CacheWrite(CacheEntry& E, const void* Handle, HandleKind Kind, CS_CONNECTION* Con, CallMutex* Lock)
@@ -207,6 +210,28 @@ void UnregisterHandle(const void* Handle)
     // descriptor may outlive it, and is then looked up in the map).
     for (CacheEntry& C : Cache)
         if (C.Con.load(std::memory_order_relaxed) == Handle) CacheWrite(C, nullptr, HandleKind::Context, nullptr, nullptr);
+}
+
+std::atomic<CS_INT>& QueuedTally(const void* Con)
+{
+    static std::atomic<CS_INT> Tallies[std::size_t{1} << CacheBits];
+    return Tallies[PlaceOf(Con)];
+}
+
+bool NothingWaitsOn(const void* Con)
+{
+    // The connection itself is not read: another thread may drop it
+    // meanwhile. Its entry, read as a routine's check reads it, shows it
+    // live; the tally is in a table that is never freed.
+    if (!Con) return false;
+    const std::size_t Place = PlaceOf(Con);
+    const CacheEntry& E = Cache[Place];
+    const std::uint32_t Seq = E.Seq.load(std::memory_order_acquire);
+    if ((Seq & 1) || E.Handle.load(std::memory_order_acquire) != Con ||
+        E.Kind.load(std::memory_order_acquire) != HandleKind::Connection ||
+        E.Seq.load(std::memory_order_acquire) != Seq)
+        return false;
+    return QueuedTally(Con).load(std::memory_order_acquire) == 0;
 }
 
 bool IsLive(const void* Handle, HandleKind Kind)
@@ -389,7 +414,7 @@ CS_RETCODE ClientMessage(CS_CONTEXT* Ctx, CS_CONNECTION* Con, const char* Routin
     // The context's queue is shared by the threads of its connections.
     std::unique_lock<std::mutex> L;
     if (Q == &Ctx->CtDiag) L = std::unique_lock<std::mutex>(Ctx->Lock);
-    if (!Full(*Q, Q->Client.size())) Q->Client.push_back(M);
+    if (!Full(*Q, Q->Client.size())) Q->Add(M);
     return CS_SUCCEED;
 }
 
@@ -428,7 +453,7 @@ void ServerMessage(CS_CONNECTION* Con, const srv::Message& Msg)
         Cb(Con->Context, Con, &M);
         return;
     }
-    if (!Full(Con->Diag, Con->Diag.Server.size())) Con->Diag.Server.push_back(M);
+    if (!Full(Con->Diag, Con->Diag.Server.size())) Con->Diag.Add(M);
 }
 
 void ServerMessages(CS_CONNECTION* Con, const srv::Messages& Ms)
@@ -450,7 +475,7 @@ void CsLibMessage(CS_CONTEXT* Ctx, const char* Routine, CS_INT Severity, CS_INT 
         return;
     }
     std::lock_guard<std::mutex> L(Ctx->Lock);
-    if (!Full(Ctx->CsDiag, Ctx->CsDiag.Client.size())) Ctx->CsDiag.Client.push_back(M);
+    if (!Full(Ctx->CsDiag, Ctx->CsDiag.Client.size())) Ctx->CsDiag.Add(M);
 }
 
 bool CopyOut(const std::string& Text, CS_VOID* Buffer, CS_INT BufLen, CS_INT* OutLen)

@@ -289,7 +289,7 @@ CS_RETCODE cs_diag(CS_CONTEXT* Context, CS_INT Operation, CS_INT Type, CS_INT In
         Q.Inline = true;
         return CS_SUCCEED;
     case CS_CLEAR:
-        Q.Client.clear();
+        Q.ClearClient();
         return CS_SUCCEED;
     case CS_MSGLIMIT:
         if (!Buffer) return CS_FAIL;

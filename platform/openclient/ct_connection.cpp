@@ -278,8 +278,8 @@ void WatchTimeout(CS_CONNECTION* Con)
         Q.Inline = true;
         return CS_SUCCEED;
     case CS_CLEAR:
-        if (Client || All || Type == CS_UNUSED) Q.Client.clear();
-        if (Server || All || Type == CS_UNUSED) Q.Server.clear();
+        if (Client || All || Type == CS_UNUSED) Q.ClearClient();
+        if (Server || All || Type == CS_UNUSED) Q.ClearServer();
         if (!Client && !Server && !All && Type != CS_UNUSED)
             return ApiError(Con, "ct_diag", MsgBadArgument, "Unknown message type.");
         return CS_SUCCEED;
@@ -312,6 +312,14 @@ void WatchTimeout(CS_CONNECTION* Con)
     default:
         return ApiError(Con, "ct_diag", MsgBadArgument, "Unknown operation.");
     }
+}
+
+// ct_diag the whole way: the handle checked and the call lock held.
+[[gnu::noinline]] CS_RETCODE DiagCall(CS_CONNECTION* Con, CS_INT Operation, CS_INT Type, CS_INT Index, CS_VOID* Buffer)
+{
+    ConnectionCall Call(Con, "ct_diag", true);
+    if (!Call) return CS_FAIL;
+    return DiagOperation(Con, Operation, Type, Index, Buffer);
 }
 
 } // namespace
@@ -574,17 +582,15 @@ CS_RETCODE ct_options(CS_CONNECTION* Connection, CS_INT Action, CS_INT Option, C
 CS_RETCODE ct_diag(CS_CONNECTION* Connection, CS_INT Operation, CS_INT Type, CS_INT Index, CS_VOID* Buffer)
 {
     CS_CONNECTION* Con = Connection;
-    ConnectionCall Call(Con, "ct_diag", true);
-    if (!Call) return CS_FAIL;
     // Whether anything waits at all is asked around every row of a bulk copy
-    // and after each fetch: with both queues empty that is answered here, the
-    // rest of the routine is not entered.
-    if (Operation == CS_STATUS && Type == CS_ALLMSG_TYPE && Buffer && Con->Diag.Client.empty() &&
-        Con->Diag.Server.empty()) {
+    // and after each fetch: for a live connection whose tally is zero (none
+    // of its messages, nor of the few connections that share the tally)
+    // that is answered here, without the call lock.
+    if (Operation == CS_STATUS && Type == CS_ALLMSG_TYPE && Buffer && NothingWaitsOn(Con)) {
         *static_cast<CS_INT*>(Buffer) = 0;
         return CS_SUCCEED;
     }
-    return DiagOperation(Con, Operation, Type, Index, Buffer);
+    return DiagCall(Con, Operation, Type, Index, Buffer);
 }
 
 } // extern "C"

@@ -109,13 +109,66 @@ struct LiveMark {
 // ---- Diagnostics ---------------------------------------------------------------------
 // Messages wait here until ct_diag/cs_diag reads and clears them. Without
 // inline handling they are kept too (up to the limit), so misuse is visible.
+//
+// A connection's queues also count their messages into a tally (see
+// QueuedTally) that ct_diag reads without the connection's call lock, so
+// that "is anything waiting" costs next to nothing while nothing is. The
+// queues are read directly; they change only through the routines below,
+// which keep the tally.
 struct DiagQueue {
+    explicit DiagQueue(std::atomic<CS_INT>* Tally = nullptr) : FTally(Tally) {}
+    ~DiagQueue() { Count(-static_cast<CS_INT>(Client.size() + Server.size())); }
+    DiagQueue(const DiagQueue&) = delete;
+    DiagQueue& operator=(const DiagQueue&) = delete;
     bool Inline = false;
     CS_INT Limit = 4096;            // per type; CS_NO_LIMIT: none
     std::deque<CS_CLIENTMSG> Client;
     std::deque<CS_SERVERMSG> Server;
-    void Clear() { Client.clear(); Server.clear(); }
+    void Add(const CS_CLIENTMSG& M)
+    {
+        Client.push_back(M);
+        Count(1);
+    }
+    void Add(const CS_SERVERMSG& M)
+    {
+        Server.push_back(M);
+        Count(1);
+    }
+    void ClearClient()
+    {
+        Count(-static_cast<CS_INT>(Client.size()));
+        Client.clear();
+    }
+    void ClearServer()
+    {
+        Count(-static_cast<CS_INT>(Server.size()));
+        Server.clear();
+    }
+    void Clear()
+    {
+        ClearClient();
+        ClearServer();
+    }
+
+private:
+    void Count(CS_INT By)
+    {
+        if (FTally && By != 0) FTally->fetch_add(By, std::memory_order_acq_rel);
+    }
+    std::atomic<CS_INT>* FTally;
 };
+
+// The tally of the connection at Con: the messages waiting in the queues of
+// every connection whose address falls on the same place of a fixed table
+// (never freed, so it may be read for a handle that has just gone). Zero
+// means that the connection has nothing waiting; anything else is decided
+// by its queues.
+std::atomic<CS_INT>& QueuedTally(const void* Con);
+// Without a lock: Con is a live connection by the registry's cache and its
+// tally is zero, so nothing waits in its queues. False when either is not
+// known so (a connection not in the cache may still be live): the registry
+// and the queues decide then.
+bool NothingWaitsOn(const void* Con);
 
 // Client message layers and origins (packed into msgnumber).
 enum Layer : CS_INT { LayerUserApi = 1, LayerCommonLib = 2, LayerDirectory = 3, LayerNetwork = 4, LayerBulk = 5 };
@@ -246,7 +299,7 @@ struct _cs_connection {
     CS_COMMAND* StreamOwner = nullptr;     // the command reading the session's result stream
     CS_BLKDESC* Bulk = nullptr;            // an open bulk copy keeps the session busy
     std::vector<CS_COMMAND*> Commands;
-    oc::DiagQueue Diag;
+    oc::DiagQueue Diag{&oc::QueuedTally(this)};
     std::vector<CS_DS_OBJECT*> DsObjects;
     CS_INT DebugFlags = 0;
     bool Connected() const { return Session != nullptr && !Dead; }

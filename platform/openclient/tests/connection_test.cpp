@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "openclient/ctpublic.h"
+#include "openclient/handles.h"
 #include "openclient/messages.h"
 #include "server/server.h"
 #include "temp_server.h"
@@ -348,6 +349,85 @@ TEST(CtDiag, StatusOfBothQueuesIsTheSumOfEach)
     CS_INT N = -1;
     EXPECT_EQ(ct_diag(Gone, CS_STATUS, CS_ALLMSG_TYPE, CS_UNUSED, &N), CS_FAIL);
     EXPECT_EQ(N, -1);
+}
+
+// The status of both queues is answered without the call lock while the
+// connection's tally is zero. Connections share a tally by their address:
+// whatever waits on one of them, and whatever was cleared or dropped with
+// messages waiting, each connection's answer is what its queues hold,
+// counted the whole way (each queue's own status).
+TEST(CtDiag, StatusOfBothQueuesIsWhatTheQueuesHoldWhoeverSharesTheTally)
+{
+    CS_CONTEXT* Ctx = nullptr;
+    ASSERT_EQ(cs_ctx_alloc(CS_VERSION_110, &Ctx), CS_SUCCEED);
+    ASSERT_EQ(ct_init(Ctx, CS_VERSION_110), CS_SUCCEED);
+    // Two connections on one tally, found among a few hundred.
+    std::vector<CS_CONNECTION*> All;
+    CS_CONNECTION *A = nullptr, *B = nullptr;
+    while (!B && All.size() < 4096) {
+        CS_CONNECTION* Con = nullptr;
+        ASSERT_EQ(ct_con_alloc(Ctx, &Con), CS_SUCCEED);
+        for (CS_CONNECTION* Other : All)
+            if (&oc::QueuedTally(Other) == &oc::QueuedTally(Con)) {
+                A = Other;
+                B = Con;
+            }
+        All.push_back(Con);
+    }
+    ASSERT_TRUE(B) << "no two connections share a tally";
+    const CS_INT Before = oc::QueuedTally(A).load();
+    // A misuse queues one client message on the connection.
+    auto Misuse = [](CS_CONNECTION* Con, int Times) {
+        CS_INT V = 0;
+        for (int I = 0; I < Times; ++I) {
+            EXPECT_EQ(ct_con_props(Con, CS_SET, 4711, &V, CS_UNUSED, nullptr), CS_FAIL);
+        }
+    };
+    auto Status = [](CS_CONNECTION* Con, CS_INT Type) {
+        CS_INT N = -1;
+        EXPECT_EQ(ct_diag(Con, CS_STATUS, Type, CS_UNUSED, &N), CS_SUCCEED);
+        return N;
+    };
+    struct Case {
+        int OnA, OnB;       // messages added
+        CS_INT ClearA;      // then cleared on A (0: nothing)
+    };
+    const Case Cases[] = {
+        {0, 0, 0}, {2, 0, 0}, {0, 0, CS_CLIENTMSG_TYPE}, {0, 1, 0}, {3, 0, CS_SERVERMSG_TYPE},
+        {0, 0, CS_ALLMSG_TYPE}, {0, 0, 0},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(std::to_string(C.OnA) + " on A, " + std::to_string(C.OnB) + " on B, clear " +
+                     std::to_string(C.ClearA));
+        Misuse(A, C.OnA);
+        Misuse(B, C.OnB);
+        if (C.ClearA) {
+            ASSERT_EQ(ct_diag(A, CS_CLEAR, C.ClearA, CS_UNUSED, nullptr), CS_SUCCEED);
+        }
+        for (CS_CONNECTION* Con : {A, B}) {
+            const CS_INT Client = Status(Con, CS_CLIENTMSG_TYPE), Server = Status(Con, CS_SERVERMSG_TYPE);
+            EXPECT_EQ(Server, 0);
+            EXPECT_EQ(Status(Con, CS_ALLMSG_TYPE), Client + Server);
+        }
+        EXPECT_EQ(oc::QueuedTally(A).load() - Before, Status(A, CS_ALLMSG_TYPE) + Status(B, CS_ALLMSG_TYPE));
+    }
+    // B's messages go with B; A is answered as before.
+    EXPECT_EQ(Status(B, CS_ALLMSG_TYPE), 1);
+    Misuse(A, 2);
+    ASSERT_EQ(ct_con_drop(B), CS_SUCCEED);
+    std::erase(All, B);
+    EXPECT_EQ(oc::QueuedTally(A).load() - Before, 2);
+    EXPECT_EQ(Status(A, CS_ALLMSG_TYPE), 2);
+    ASSERT_EQ(ct_diag(A, CS_CLEAR, CS_ALLMSG_TYPE, CS_UNUSED, nullptr), CS_SUCCEED);
+    EXPECT_EQ(Status(A, CS_ALLMSG_TYPE), 0);
+    EXPECT_EQ(oc::QueuedTally(A).load(), Before);
+    // A dropped connection is refused, its tally zero or not.
+    CS_INT N = -1;
+    EXPECT_EQ(ct_diag(B, CS_STATUS, CS_ALLMSG_TYPE, CS_UNUSED, &N), CS_FAIL);
+    EXPECT_EQ(N, -1);
+    for (CS_CONNECTION* Con : All) ASSERT_EQ(ct_con_drop(Con), CS_SUCCEED);
+    ct_exit(Ctx, CS_UNUSED);
+    cs_ctx_drop(Ctx);
 }
 
 std::vector<std::string> gCallbackTexts;
