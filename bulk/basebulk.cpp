@@ -512,6 +512,7 @@ void TCTLibBaseBulk::MakePlan() {
         const CS_INT Type = P.Col->DataType;
         P.Chars = Type == CS_CHAR_TYPE;
         P.TextCapable = N < FInBinds.size() && FInBinds[N].TextCapable;
+        if (P.TextCapable) P.Plain = PlainRule(Type, P.Col->Precision, P.Col->Scale);
         P.OutText = N < FOutAsText.size() && FOutAsText[N];
         if (!P.Rec->BindBuffer()) P.Kind = okConvert;
         else if (P.Chars || P.OutText) P.Kind = okText;
@@ -529,7 +530,7 @@ bool TCTLibBaseBulk::ConvertValue(CS_CONTEXT* Context, int I, std::string_view V
         return false;
     }
     if (CopyChars(P, Value)) return true;
-    if (P.TextCapable && PassText(I, Value)) return true;
+    if (P.TextCapable && PassText(P, I, Value)) return true;
     if (static_cast<std::size_t>(I) < FInBinds.size()) BindAsText(I, false);
     const TColumnFormats& Formats = ColumnFormats(I);
     CS_DATAFMT ColFmt = Formats.Column;
@@ -577,15 +578,12 @@ bool TCTLibBaseBulk::OtherColumnText(CS_CONTEXT* Context, int I, std::string_vie
     return true;
 }
 
-bool TCTLibBaseBulk::PassText(int I, std::string_view Value) {
-    const std::size_t N = static_cast<std::size_t>(I);
-    if (N >= FInBinds.size() || !FInBinds[N].TextCapable || !FSourceDesc) return false;
-    const TColumnPlan& P = Plan(I);
+bool TCTLibBaseBulk::PassText(const TColumnPlan& P, int I, std::string_view Value) {
+    // TextCapable: the column has its FInBinds entry and may be bound as text.
+    if (!P.TextCapable || !FSourceDesc) return false;
     TCSRecordData* Rec = P.Rec;
-    if (Value.size() > static_cast<std::size_t>(Rec->BufferSize()) ||
-        !PlainText(P.Col->DataType, P.Col->Precision, P.Col->Scale, Value))
-        return false;
-    if (!FInBinds[N].AsText) BindAsText(I, true);
+    if (Value.size() > static_cast<std::size_t>(Rec->BufferSize()) || !PlainText(P.Plain, Value)) return false;
+    if (!FInBinds[static_cast<std::size_t>(I)].AsText) BindAsText(I, true);
     std::memcpy(Rec->BindBuffer(), Value.data(), Value.size());
     Rec->DataLength = static_cast<CS_INT>(Value.size());
     return true;

@@ -15,6 +15,7 @@
 #include "core/ctlibtypes.h"
 #include "core/msgsettings.h"
 #include "core/rowdata.h"
+#include "bulk/plaintext.h"
 #include "db/dbtypes.h"
 #include "openclient/bkpublic.h"
 #include "openclient/ctpublic.h"
@@ -158,22 +159,29 @@ protected:
     void OpenBulk(CS_BLKDESC*& Desc, CS_CONNECTION*& Connection, CS_CONTEXT*& Context, int ExpectedColumns,
                   TBulkDirection Dir, TCSRecordDataManager& Records, TCSColumnDataManager& Columns,
                   const std::string& Table, TCTLibDatabase* Db);
+    // What the conversions of every row need of each column (below).
+    struct TColumnPlan;
     // In: converts Value, the text of column I (from 0), into its bound
     // buffer. MayHoldNul: Value may hold a NUL byte (which fails it); a
     // caller that has looked at the whole line says when none can.
     bool ConvertColumn(CS_CONTEXT* Context, int I, std::string_view Value, bool MayHoldNul = true) {
+        return ConvertColumn(Context, Plan(I), I, Value, MayHoldNul);
+    }
+    // The same with column I's plan.
+    bool ConvertColumn(CS_CONTEXT* Context, const TColumnPlan& P, int I, std::string_view Value,
+                       bool MayHoldNul) {
         // Every value of a row comes here: a text or plain value is handed
         // on in place, anything else in ConvertValue.
-        const TColumnPlan& P = Plan(I);
-        if (!MayHoldNul && (CopyChars(P, Value) || (P.TextCapable && PassText(I, Value)))) return true;
+        if (!MayHoldNul && (CopyChars(P, Value) || (P.TextCapable && PassText(P, I, Value)))) return true;
         return ConvertValue(Context, I, Value, MayHoldNul);
     }
     // Out: Text := the text of column I's fetched value, where it lies: the
     // bound buffer for a value bound as text, else a buffer of the column's
     // or the record's value text, valid until the next row. False when the
     // value did not convert (reported).
-    bool ColumnText(CS_CONTEXT* Context, int I, std::string_view& Text) {
-        const TColumnPlan& P = Plan(I);
+    bool ColumnText(CS_CONTEXT* Context, int I, std::string_view& Text) { return ColumnText(Context, Plan(I), I, Text); }
+    // The same with column I's plan.
+    bool ColumnText(CS_CONTEXT* Context, const TColumnPlan& P, int I, std::string_view& Text) {
         if (P.Kind == okText) {
             // A character value is its text up to its terminator, as long as
             // the fetch said; only one too long for the text buffer goes to
@@ -287,6 +295,7 @@ protected:
         bool TextCapable = false;   // In: may be bound as text (FInBinds)
         TOutKind Kind = okConvert;  // Out
         bool OutText = false;       // Out: bound as text though of another type
+        TPlainRule Plain;           // In: what a plain value is (TextCapable)
         char Digits[22] = {};       // Out: an integer's text and its terminator
     };
     std::vector<TColumnPlan> FPlan;
@@ -311,9 +320,9 @@ protected:
     bool ConvertValue(CS_CONTEXT* Context, int I, std::string_view Value, bool MayHoldNul);
     // ColumnText of a value not bound as text: an integer's digits, or cs_convert.
     bool OtherColumnText(CS_CONTEXT* Context, int I, std::string_view& Text);
-    // Text of column I handed to the library as it is; false when the value
-    // is not plain (nothing done then).
-    bool PassText(int I, std::string_view Value);
+    // Text of column I (plan P) handed to the library as it is; false when
+    // the value is not plain (nothing done then).
+    bool PassText(const TColumnPlan& P, int I, std::string_view Value);
     // In: a value that goes through cs_convert, NUL-terminated.
     std::string FConvValue;
     void BindAsText(int I, bool Text);

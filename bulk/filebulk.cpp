@@ -40,6 +40,26 @@ bool HoldsByte(std::uint64_t Word, std::uint64_t Pattern) {
     return ((X - Ones) & ~X & (Ones << 7)) != 0;
 }
 
+// A character of the text a number or a date is written as.
+bool NumberOrDateChar(char C) {
+    const unsigned char U = static_cast<unsigned char>(C);
+    return (U >= '0' && U <= '9') || ((U | 0x20) >= 'a' && (U | 0x20) <= 'z') || U == ' ' || U == '.' || U == ':' ||
+           U == '+' || U == '-';
+}
+
+// The types whose text, as the copy writes it, is a number or a date: the
+// library's text of a number or date bound as text, an integer's digits.
+bool NumberOrDateText(CS_INT DataType) {
+    switch (DataType) {
+    case CS_TINYINT_TYPE: case CS_SMALLINT_TYPE: case CS_INT_TYPE: case CS_BIGINT_TYPE: case CS_BIT_TYPE:
+    case CS_NUMERIC_TYPE: case CS_DECIMAL_TYPE: case CS_MONEY_TYPE: case CS_MONEY4_TYPE: case CS_FLOAT_TYPE:
+    case CS_REAL_TYPE: case CS_DATETIME_TYPE: case CS_DATETIME4_TYPE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 void TCTLibBulk::SetTerminators() {
@@ -71,6 +91,17 @@ void TCTLibBulk::SetUnwritable() {
     FUnwritableSet[1] = '\n';
     FUnwritableSet[2] = static_cast<char>(Third);
     FUnwritableSet[3] = '\0';
+    // CR and LF are never in a number's or a date's text; the field
+    // terminator may be.
+    const bool TermFree = std::none_of(FFieldTerm.begin(), FFieldTerm.end(), NumberOrDateChar);
+    const int Count = FColumnManager->Count();
+    FSeparatorFree.assign(static_cast<std::size_t>(Count), 0);
+    for (int I = 0; I < Count && TermFree; ++I) {
+        const CS_INT Type = FColumnManager->Items(I)->DataType;
+        // A date written in the local form may hold anything.
+        const bool LocalDate = FPellamDtFmt && (Type == CS_DATETIME_TYPE || Type == CS_DATETIME4_TYPE);
+        FSeparatorFree[static_cast<std::size_t>(I)] = NumberOrDateText(Type) && !LocalDate;
+    }
 }
 
 void TCTLibBulk::OpenDataFile() {
@@ -198,8 +229,13 @@ bool TCTLibBulk::SplitFields(const std::string& Terminator, const std::string& L
 }
 
 bool TCTLibBulk::PrepareRow() {
-    for (int I = 0; I < FRecordManager->Count(); ++I) {
-        TCSRecordData* Rec = Plan(I).Rec;
+    const int Count = FRecordManager->Count();
+    if (Count == 0) return true;
+    // Made at the first row, the same for every row after it.
+    const TColumnPlan* const Plans = &Plan(0);
+    for (int I = 0; I < Count; ++I) {
+        const TColumnPlan& P = Plans[I];
+        TCSRecordData* Rec = P.Rec;
         const std::string_view Field = FFields[static_cast<std::size_t>(I)];
         // An empty field is NULL, as character-mode copies take it.
         if (Field.empty()) {
@@ -208,7 +244,7 @@ bool TCTLibBulk::PrepareRow() {
             continue;
         }
         Rec->Indicator = 0;
-        if (!ConvertColumn(FSourceContext, I, Field, FLineHoldsNul)) return false;
+        if (!ConvertColumn(FSourceContext, P, I, Field, FLineHoldsNul)) return false;
     }
     return true;
 }
@@ -295,8 +331,11 @@ bool TCTLibBulk::Splittable(std::string_view Value) const {
 }
 
 void TCTLibBulk::RowFetched() {
-    for (int I = 0; I < FRecordManager->Count(); ++I) {
-        const TColumnPlan& P = Plan(I);
+    const int Count = FRecordManager->Count();
+    // Made at the first row, the same for every row after it.
+    const TColumnPlan* const Plans = Count > 0 ? &Plan(0) : nullptr;
+    for (int I = 0; I < Count; ++I) {
+        const TColumnPlan& P = Plans[I];
         TCSRecordData* Rec = P.Rec;
         std::string_view& Text = FTexts[static_cast<std::size_t>(I)];
         // NULL is written as an empty field.
@@ -304,7 +343,7 @@ void TCTLibBulk::RowFetched() {
             Text = std::string_view();
             continue;
         }
-        if (!ColumnText(FSourceContext, I, Text)) {
+        if (!ColumnText(FSourceContext, P, I, Text)) {
             // Neither written nor counted; the error entry has been made.
             FRowFailed = true;
             break;
@@ -318,7 +357,7 @@ void TCTLibBulk::RowFetched() {
         }
         // The file is not quoted: a value holding a separator would read back
         // as other rows or columns, so it fails its column's conversion.
-        if (!Splittable(Text)) {
+        if (!FSeparatorFree[static_cast<std::size_t>(I)] && !Splittable(Text)) {
             ReportConvertError(I, Text, *P.Col);
             FRowFailed = true;
             break;

@@ -85,6 +85,10 @@ private:
     std::uint64_t FUnwritableWords[3] = {};
     // And as a set of characters.
     char FUnwritableSet[4] = {};
+    // Out, by column: its text is a number's or a date's, made only of
+    // ASCII letters and digits, blanks and '.', ':', '+', '-', and no
+    // separator of this copy is one of them: it is not searched.
+    std::vector<char> FSeparatorFree;
     // Rows written but not yet handed to the file: the first FLineUsed bytes
     // of FLine, at most about WriteBlock.
     static constexpr std::size_t WriteBlock = 1 << 16;

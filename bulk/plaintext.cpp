@@ -69,24 +69,54 @@ bool PlainDateTime(std::string_view Text, int FirstYear, int LastYear) {
 
 } // namespace
 
-bool PlainText(CS_INT DataType, CS_INT Precision, CS_INT Scale, std::string_view Text) {
+TPlainRule PlainRule(CS_INT DataType, CS_INT Precision, CS_INT Scale) {
+    auto Number = [](int Whole, int Fraction, bool Signed, int MaxLength = 0) {
+        TPlainRule R;
+        R.Kind = TPlainRule::Number;
+        R.Whole = static_cast<unsigned char>(Whole);
+        R.Fraction = static_cast<unsigned char>(Fraction);
+        R.Signed = Signed;
+        R.MaxLength = static_cast<unsigned char>(MaxLength);
+        return R;
+    };
+    auto Date = [](int FirstYear, int LastYear) {
+        TPlainRule R;
+        R.Kind = TPlainRule::DateTime;
+        R.FirstYear = static_cast<short>(FirstYear);
+        R.LastYear = static_cast<short>(LastYear);
+        return R;
+    };
     switch (DataType) {
-    case CS_TINYINT_TYPE: return PlainNumber(Text, 2, 0, false);
-    case CS_SMALLINT_TYPE: return PlainNumber(Text, 4, 0, true);
-    case CS_INT_TYPE: return PlainNumber(Text, 9, 0, true);
-    case CS_BIGINT_TYPE: return PlainNumber(Text, 18, 0, true);
+    case CS_TINYINT_TYPE: return Number(2, 0, false);
+    case CS_SMALLINT_TYPE: return Number(4, 0, true);
+    case CS_INT_TYPE: return Number(9, 0, true);
+    case CS_BIGINT_TYPE: return Number(18, 0, true);
     case CS_NUMERIC_TYPE:
     case CS_DECIMAL_TYPE:
-        if (Precision < 1 || Precision > 38 || Scale < 0 || Scale > Precision || Precision == Scale) return false;
-        return PlainNumber(Text, Precision - Scale, Scale, true);
-    case CS_MONEY_TYPE: return PlainNumber(Text, 14, 4, true);
-    case CS_MONEY4_TYPE: return PlainNumber(Text, 5, 4, true);
-    case CS_FLOAT_TYPE: return PlainNumber(Text, 15, 15, true) && Text.size() <= 17;
+        if (Precision < 1 || Precision > 38 || Scale < 0 || Scale > Precision || Precision == Scale) return {};
+        return Number(Precision - Scale, Scale, true);
+    case CS_MONEY_TYPE: return Number(14, 4, true);
+    case CS_MONEY4_TYPE: return Number(5, 4, true);
+    case CS_FLOAT_TYPE: return Number(15, 15, true, 17);
     // Clear of the ends of each range: a time rounded up never leaves it.
-    case CS_DATETIME_TYPE: return PlainDateTime(Text, 1753, 9998);
-    case CS_DATETIME4_TYPE: return PlainDateTime(Text, 1900, 2078);
+    case CS_DATETIME_TYPE: return Date(1753, 9998);
+    case CS_DATETIME4_TYPE: return Date(1900, 2078);
+    default: return {};
+    }
+}
+
+bool PlainText(const TPlainRule& Rule, std::string_view Text) {
+    switch (Rule.Kind) {
+    case TPlainRule::Number:
+        return PlainNumber(Text, Rule.Whole, Rule.Fraction, Rule.Signed) &&
+               (Rule.MaxLength == 0 || Text.size() <= Rule.MaxLength);
+    case TPlainRule::DateTime: return PlainDateTime(Text, Rule.FirstYear, Rule.LastYear);
     default: return false;
     }
+}
+
+bool PlainText(CS_INT DataType, CS_INT Precision, CS_INT Scale, std::string_view Text) {
+    return PlainText(PlainRule(DataType, Precision, Scale), Text);
 }
 
 bool HasPlainText(CS_INT DataType, CS_INT Precision, CS_INT Scale) {

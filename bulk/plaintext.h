@@ -15,6 +15,18 @@ namespace tarnix {
 // blanks, exponents, other date forms, values near a limit — is false and
 // goes through cs_convert, which reports what fails.
 bool PlainText(CS_INT DataType, CS_INT Precision, CS_INT Scale, std::string_view Text);
+// PlainText's rule for one column, worked out once for the values of a copy.
+struct TPlainRule {
+    enum TKind : unsigned char { None, Number, DateTime };
+    TKind Kind = None;
+    bool Signed = false;
+    unsigned char Whole = 0, Fraction = 0;   // digits before and after the point
+    unsigned char MaxLength = 0;             // 0: no limit beyond the digits
+    short FirstYear = 0, LastYear = 0;
+};
+TPlainRule PlainRule(CS_INT DataType, CS_INT Precision, CS_INT Scale);
+// PlainText(DataType, Precision, Scale, Text) with the rule of the type.
+bool PlainText(const TPlainRule& Rule, std::string_view Text);
 // True when some text is plain for a column of DataType.
 bool HasPlainText(CS_INT DataType, CS_INT Precision, CS_INT Scale);
 

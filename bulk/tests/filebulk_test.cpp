@@ -820,6 +820,75 @@ TEST_F(FileBulk, OutFindsASeparatorAtEveryPlaceOfAValue) {
     }
 }
 
+// A number's or a date's text is not searched for separators when none of
+// them can be in it: whatever the field terminator, every column of every
+// type reports and writes what a search of each value finds, the texts of
+// the tab-separated copy joined by the terminator.
+TEST_F(FileBulk, OutSkipsTheSearchOnlyWhereNoSeparatorCanBe) {
+    Sql(AllTypes("a"));
+    WriteFile(File("data.txt"),
+              "1\t-32768\t0\t0\t1.5\t-2.25\t922337203685477.5807\t-214748.3648\t9999999999.99\t"
+              "Dec 31 9999 11:59:59:996PM\tJan  1 1900 12:00AM\tabc\tsome words\t0x01020304\t0x0102030405\tlong text\t"
+              "-9223372036854775808\r\n"
+              "2\t32767\t255\t1\t0\t1e+100\t-922337203685477.5808\t214748.3647\t-9999999999.99\t"
+              "Jan  1 1753 12:00:00:000AM\tJun  6 2079 11:59PM\tabcde\tx\t0xff\t0x0102\t\t9223372036854775807\r\n"
+              "3\t\t\t1\t\t\t\t\t\t\t\t\t\t\t\t\t\r\n"
+              "4\t7\t8\t0\t-0.125\t3.25e-05\t-1.5\t2.0001\t0.5\tAug 15 2024  1:02:03:004AM\tFeb 28 2000  9:59PM\t,|;:.\t"
+              "a~~b 5+e-AM\t0xabcdef\t0x00\tx,y|z\t42\r\n");
+    Bulk->SetTableName("a");
+    ASSERT_EQ(Run(), "");
+    ASSERT_EQ(Bulk->RowsCopied(), 4);
+    // Every row's texts, as the tab-separated copy writes them.
+    Bulk->SetDirection(bdOut);
+    Bulk->SetFormat(bcCharacter);
+    ASSERT_EQ(Run(), "");
+    std::vector<std::vector<std::string>> Texts;
+    {
+        const std::string Tabbed = ReadFile(File("data.txt"));
+        std::size_t From = 0;
+        for (std::size_t End; (End = Tabbed.find("\r\n", From)) != std::string::npos; From = End + 2) {
+            std::vector<std::string> Fields;
+            const std::string Line = Tabbed.substr(From, End - From);
+            std::size_t F = 0;
+            for (std::size_t T; (T = Line.find('\t', F)) != std::string::npos; F = T + 1) Fields.push_back(Line.substr(F, T - F));
+            Fields.push_back(Line.substr(F));
+            Texts.push_back(Fields);
+        }
+    }
+    ASSERT_EQ(Texts.size(), 4u);
+    for (const char* Term : {",", "|", ";", "~~", "0", "5", "9", ":", ".", "-", "+", " ", "e", "A", "M", "x", "AM", "1.", "  "}) {
+        SCOPED_TRACE(std::string("terminator '") + Term + "'");
+        Bulk->SetFormat(bcNone);
+        Bulk->SetFieldTerminator(Term);
+        std::vector<std::string> Reported;
+        Bulk->OnConvertError = [&](rtl::TObject*, int, int Column, int, const std::string&, const std::string& Msg) {
+            Reported.push_back(std::to_string(Column) + ":" + Msg.substr(0, Msg.find(" - ")));
+        };
+        ASSERT_EQ(Run(), "");
+        // What a search of each value finds.
+        const std::string T = Term;
+        std::string Written;
+        std::vector<std::string> Expect;
+        for (const std::vector<std::string>& Row : Texts) {
+            int Holding = -1;
+            for (std::size_t C = 0; C < Row.size() && Holding < 0; ++C) {
+                const bool Found = T.size() == 1 ? Row[C].find_first_of(T + "\r\n") != std::string::npos
+                                                 : Row[C].find_first_of("\r\n") != std::string::npos ||
+                                                       Row[C].find(T) != std::string::npos;
+                if (Found) Holding = static_cast<int>(C);
+            }
+            if (Holding >= 0) {
+                Expect.push_back(std::to_string(Holding) + ":Record " + Row[0]);
+                continue;
+            }
+            for (std::size_t C = 0; C < Row.size(); ++C) Written += Row[C] + (C + 1 < Row.size() ? T : "\r\n");
+        }
+        EXPECT_EQ(Reported, Expect);
+        EXPECT_EQ(ReadFile(File("data.txt")), Written);
+        Bulk->OnConvertError = nullptr;
+    }
+}
+
 TEST_F(FileBulk, NativeOutIsRefusedAndLeavesTheFilesAsTheyWere) {
     // Before: each value was written up to its first zero byte, without
     // separators, and the run reported success.
