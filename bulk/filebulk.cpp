@@ -60,6 +60,32 @@ bool NumberOrDateText(CS_INT DataType) {
     }
 }
 
+// Text copied to Out; the end of the copy. A short text is moved as two
+// words that may overlap, which a call would cost more than.
+char* CopyText(char* Out, std::string_view Text) {
+    const char* From = Text.data();
+    const std::size_t N = Text.size();
+    auto Move = [](char* To, const char* Src, auto Word) {
+        std::memcpy(&Word, Src, sizeof(Word));
+        std::memcpy(To, &Word, sizeof(Word));
+    };
+    if (N >= 8 && N <= 16) {
+        Move(Out, From, std::uint64_t{});
+        Move(Out + N - 8, From + N - 8, std::uint64_t{});
+    } else if (N >= 4 && N < 8) {
+        Move(Out, From, std::uint32_t{});
+        Move(Out + N - 4, From + N - 4, std::uint32_t{});
+    } else if (N >= 2 && N < 4) {
+        Move(Out, From, std::uint16_t{});
+        Move(Out + N - 2, From + N - 2, std::uint16_t{});
+    } else if (N == 1) {
+        *Out = *From;
+    } else if (N > 16) {
+        std::memcpy(Out, From, N);
+    }
+    return Out + N;
+}
+
 } // namespace
 
 void TCTLibBulk::SetTerminators() {
@@ -368,23 +394,24 @@ void TCTLibBulk::RowFetched() {
 
 void TCTLibBulk::WriteRow() {
     const std::size_t Count = FTexts.size();
+    const std::string_view* const Texts = FTexts.data();
     std::size_t Size = FRowTerm.size() + (Count > 0 ? (Count - 1) * FFieldTerm.size() : 0);
-    for (const std::string_view Text : FTexts) Size += Text.size();
+    for (std::size_t I = 0; I < Count; ++I) Size += Texts[I].size();
     // Rows go to the file in blocks; the rest when the file is closed.
     if (FLineUsed + Size > FLine.size()) {
         if (FLineUsed > 0) FlushRows();
         if (Size > FLine.size()) FLine.resize(std::max(WriteBlock, Size));
     }
     char* Out = FLine.data() + FLineUsed;
+    const bool OneChar = FFieldTerm.size() == 1;
+    const char Term = OneChar ? FFieldTerm[0] : '\0';
     for (std::size_t I = 0; I < Count; ++I) {
-        const std::string_view Text = FTexts[I];
-        if (!Text.empty()) std::memcpy(Out, Text.data(), Text.size());
-        Out += Text.size();
-        const std::string& Term = I + 1 < Count ? FFieldTerm : FRowTerm;
-        if (Term.size() == 1) *Out = Term[0];
-        else if (!Term.empty()) std::memcpy(Out, Term.data(), Term.size());
-        Out += Term.size();
+        Out = CopyText(Out, Texts[I]);
+        if (I + 1 == Count) break;
+        if (OneChar) *Out++ = Term;
+        else Out = CopyText(Out, FFieldTerm);
     }
+    Out = CopyText(Out, FRowTerm);
     FLineUsed = static_cast<std::size_t>(Out - FLine.data());
 }
 

@@ -820,6 +820,35 @@ TEST_F(FileBulk, OutFindsASeparatorAtEveryPlaceOfAValue) {
     }
 }
 
+// Each value and terminator is moved into the row as it is, whatever its
+// length (short ones are moved as words that may overlap).
+TEST_F(FileBulk, OutWritesValuesOfEveryLengthWhole) {
+    Sql("create table w (id int not null, name varchar(40) null)");
+    std::string Insert;
+    std::vector<std::string> Values;
+    for (int Length = 1; Length <= 40; ++Length) {
+        std::string V;
+        for (int I = 0; I < Length; ++I) V += static_cast<char>('a' + (I * 7 + Length) % 26);
+        Values.push_back(V);
+        Insert += "insert w values (" + std::to_string(Length) + ", '" + V + "')\n";
+    }
+    Insert += "insert w values (41, null)\n";
+    Sql(Insert);
+    for (const char* Term : {"|", "||", "<->", "~~~~~~~~~~~~~~~~~~", ""}) {
+        SCOPED_TRACE(std::string("terminator '") + Term + "'");
+        Bulk->SetTableName("w");
+        Bulk->SetDirection(bdOut);
+        Bulk->SetFormat(*Term ? bcNone : bcCharacter);
+        Bulk->SetFieldTerminator(Term);
+        ASSERT_EQ(Run(), "");
+        const std::string T = *Term ? Term : "\t";
+        std::string Expect;
+        for (std::size_t I = 0; I < Values.size(); ++I) Expect += std::to_string(I + 1) + T + Values[I] + "\r\n";
+        Expect += "41" + T + "\r\n";
+        EXPECT_EQ(ReadFile(File("data.txt")), Expect);
+    }
+}
+
 // A number's or a date's text is not searched for separators when none of
 // them can be in it: whatever the field terminator, every column of every
 // type reports and writes what a search of each value finds, the texts of
