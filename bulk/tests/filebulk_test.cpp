@@ -78,17 +78,20 @@ const char* const kAllTypes =
 
 std::string AllTypes(const char* Name) { return rtl::Format(kAllTypes, {std::string(Name)}); }
 
+// Rows of every type at its limits; row 3: every nullable column NULL (empty fields).
+const char* const kAllTypesLines =
+    "1\t-32768\t0\t0\t1.5\t-2.25\t922337203685477.5807\t-214748.3648\t9999999999.99\t"
+    "Dec 31 9999 11:59:59:996PM\tJan  1 1900 12:00AM\tabc\tsome words\t0x01020304\t0x0102030405\tlong text\t"
+    "-9223372036854775808\r\n"
+    "2\t32767\t255\t1\t0\t1e+100\t-922337203685477.5808\t214748.3647\t-9999999999.99\t"
+    "Jan  1 1753 12:00:00:000AM\tJun  6 2079 11:59PM\tabcde\tx\t0xff\t0x0102\t\t9223372036854775807\r\n"
+    "3\t\t\t1\t\t\t\t\t\t\t\t\t\t\t\t\t\r\n";
+
 TEST_F(FileBulk, EveryColumnTypeGoesOutAndBackInUnchanged) {
     Sql(AllTypes("a"));
     Sql(AllTypes("a2"));
     // Row 3: every nullable column NULL (empty fields).
-    WriteFile(File("data.txt"),
-              "1\t-32768\t0\t0\t1.5\t-2.25\t922337203685477.5807\t-214748.3648\t9999999999.99\t"
-              "Dec 31 9999 11:59:59:996PM\tJan  1 1900 12:00AM\tabc\tsome words\t0x01020304\t0x0102030405\tlong text\t"
-              "-9223372036854775808\r\n"
-              "2\t32767\t255\t1\t0\t1e+100\t-922337203685477.5808\t214748.3647\t-9999999999.99\t"
-              "Jan  1 1753 12:00:00:000AM\tJun  6 2079 11:59PM\tabcde\tx\t0xff\t0x0102\t\t9223372036854775807\r\n"
-              "3\t\t\t1\t\t\t\t\t\t\t\t\t\t\t\t\t\r\n");
+    WriteFile(File("data.txt"), kAllTypesLines);
     Bulk->SetTableName("a");
     ASSERT_EQ(Run(), "");
     ASSERT_EQ(ErrorFileText(), "");
@@ -856,12 +859,7 @@ TEST_F(FileBulk, OutWritesValuesOfEveryLengthWhole) {
 TEST_F(FileBulk, OutSkipsTheSearchOnlyWhereNoSeparatorCanBe) {
     Sql(AllTypes("a"));
     WriteFile(File("data.txt"),
-              "1\t-32768\t0\t0\t1.5\t-2.25\t922337203685477.5807\t-214748.3648\t9999999999.99\t"
-              "Dec 31 9999 11:59:59:996PM\tJan  1 1900 12:00AM\tabc\tsome words\t0x01020304\t0x0102030405\tlong text\t"
-              "-9223372036854775808\r\n"
-              "2\t32767\t255\t1\t0\t1e+100\t-922337203685477.5808\t214748.3647\t-9999999999.99\t"
-              "Jan  1 1753 12:00:00:000AM\tJun  6 2079 11:59PM\tabcde\tx\t0xff\t0x0102\t\t9223372036854775807\r\n"
-              "3\t\t\t1\t\t\t\t\t\t\t\t\t\t\t\t\t\r\n"
+              std::string(kAllTypesLines) +
               "4\t7\t8\t0\t-0.125\t3.25e-05\t-1.5\t2.0001\t0.5\tAug 15 2024  1:02:03:004AM\tFeb 28 2000  9:59PM\t,|;:.\t"
               "a~~b 5+e-AM\t0xabcdef\t0x00\tx,y|z\t42\r\n");
     Bulk->SetTableName("a");
