@@ -584,7 +584,7 @@ bool TCTLibBaseBulk::PassText(const TColumnPlan& P, int I, std::string_view Valu
     TCSRecordData* Rec = P.Rec;
     if (Value.size() > static_cast<std::size_t>(Rec->BufferSize()) || !PlainText(P.Plain, Value)) return false;
     if (!FInBinds[static_cast<std::size_t>(I)].AsText) BindAsText(I, true);
-    std::memcpy(Rec->BindBuffer(), Value.data(), Value.size());
+    CopyText(Rec->BindBuffer(), Value);
     Rec->DataLength = static_cast<CS_INT>(Value.size());
     return true;
 }

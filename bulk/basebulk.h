@@ -4,6 +4,7 @@
 // TCTLibServerBulk (table to table) build on it.
 #pragma once
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -25,6 +26,33 @@
 namespace tarnix {
 
 class TCTLibDatabase;
+
+// Text copied to Out; the end of the copy. A short text is moved as two
+// words that may overlap, which a call would cost more than.
+inline char* CopyText(char* Out, std::string_view Text) {
+    const char* From = Text.data();
+    const std::size_t N = Text.size();
+    auto Move = [](char* To, const char* Src, auto Word) {
+        std::memcpy(&Word, Src, sizeof(Word));
+        std::memcpy(To, &Word, sizeof(Word));
+    };
+    if (N >= 8 && N <= 16) {
+        Move(Out, From, std::uint64_t{});
+        Move(Out + N - 8, From + N - 8, std::uint64_t{});
+    } else if (N >= 4 && N < 8) {
+        Move(Out, From, std::uint32_t{});
+        Move(Out + N - 4, From + N - 4, std::uint32_t{});
+    } else if (N >= 2 && N < 4) {
+        Move(Out, From, std::uint16_t{});
+        Move(Out + N - 2, From + N - 2, std::uint16_t{});
+    } else if (N == 1) {
+        *Out = *From;
+    } else if (N > 16) {
+        std::memcpy(Out, From, N);
+    }
+    return Out + N;
+}
+
 
 enum TBulkDirection { bdIn, bdOut };
 enum TFormat { bcNative, bcCharacter, bcNone };
@@ -312,7 +340,7 @@ protected:
             return false;
         // Text into a character column is the text itself: what the
         // conversion would copy, without passing through it.
-        if (!Value.empty()) std::memcpy(Rec->BindBuffer(), Value.data(), Value.size());
+        CopyText(Rec->BindBuffer(), Value);
         Rec->DataLength = static_cast<CS_INT>(Value.size());
         return true;
     }

@@ -60,32 +60,6 @@ bool NumberOrDateText(CS_INT DataType) {
     }
 }
 
-// Text copied to Out; the end of the copy. A short text is moved as two
-// words that may overlap, which a call would cost more than.
-char* CopyText(char* Out, std::string_view Text) {
-    const char* From = Text.data();
-    const std::size_t N = Text.size();
-    auto Move = [](char* To, const char* Src, auto Word) {
-        std::memcpy(&Word, Src, sizeof(Word));
-        std::memcpy(To, &Word, sizeof(Word));
-    };
-    if (N >= 8 && N <= 16) {
-        Move(Out, From, std::uint64_t{});
-        Move(Out + N - 8, From + N - 8, std::uint64_t{});
-    } else if (N >= 4 && N < 8) {
-        Move(Out, From, std::uint32_t{});
-        Move(Out + N - 4, From + N - 4, std::uint32_t{});
-    } else if (N >= 2 && N < 4) {
-        Move(Out, From, std::uint16_t{});
-        Move(Out + N - 2, From + N - 2, std::uint16_t{});
-    } else if (N == 1) {
-        *Out = *From;
-    } else if (N > 16) {
-        std::memcpy(Out, From, N);
-    }
-    return Out + N;
-}
-
 } // namespace
 
 void TCTLibBulk::SetTerminators() {
@@ -221,30 +195,37 @@ void TCTLibBulk::CopyData() {
 bool TCTLibBulk::SplitFields(const std::string& Terminator, const std::string& Line) {
     const std::size_t Count = FFields.size();
     const std::string_view Text(Line);
+    std::string_view* const Fields = FFields.data();
     std::size_t Index = 0;
     std::size_t From = 0;
     bool Mismatch = false;
-    for (;;) {
-        std::size_t P = std::string::npos;
-        if (Terminator.size() == 1) {
-            const void* At = std::memchr(Text.data() + From, Terminator[0], Text.size() - From);
-            if (At) P = static_cast<std::size_t>(static_cast<const char*>(At) - Text.data());
-        } else if (!Terminator.empty()) {
-            P = Text.find(Terminator, From);
+    if (Terminator.size() == 1) {
+        const char Term = Terminator[0];
+        const char* const Begin = Text.data();
+        const char* const End = Begin + Text.size();
+        const char* Field = Begin;
+        for (const char* At; (At = static_cast<const char*>(std::memchr(Field, Term, static_cast<std::size_t>(End - Field))));
+             Field = At + 1) {
+            if (Index >= Count) {
+                Mismatch = true;
+                break;
+            }
+            Fields[Index++] = std::string_view(Field, static_cast<std::size_t>(At - Field));
         }
-        if (P == std::string::npos) break;
-        if (Index >= Count) {
-            Mismatch = true;
-            break;
+        From = static_cast<std::size_t>(Field - Begin);
+    } else if (!Terminator.empty()) {
+        for (std::size_t P; (P = Text.find(Terminator, From)) != std::string::npos; From = P + Terminator.size()) {
+            if (Index >= Count) {
+                Mismatch = true;
+                break;
+            }
+            Fields[Index++] = Text.substr(From, P - From);
         }
-        FFields[Index] = Text.substr(From, P - From);
-        ++Index;
-        From = P + Terminator.size();
     }
     if (!Mismatch) {
         ++Index;
         if (Index == Count) {
-            FFields[Index - 1] = Text.substr(From);
+            Fields[Index - 1] = Text.substr(From);
             return true;
         }
     }
