@@ -30,6 +30,30 @@ bool TDataFileReader::Fill() {
 }
 
 bool TDataFileReader::ReadLine(std::string& Line) {
+    std::string_view View;
+    if (!ReadLine(View, Line)) return false;
+    if (View.data() != Line.data()) Line.assign(View);
+    return true;
+}
+
+bool TDataFileReader::ReadLine(std::string_view& Line, std::string& Spill) {
+    if (FPos < FEnd) {
+        // Nearly every line ends in the buffer: it is read where it lies.
+        const char* Start = FBuffer.data() + FPos;
+        if (const void* Nl = std::memchr(Start, '\n', FEnd - FPos)) {
+            std::size_t N = static_cast<std::size_t>(static_cast<const char*>(Nl) - Start);
+            FPos += N + 1;
+            if (N > 0 && Start[N - 1] == '\r') --N;
+            Line = std::string_view(Start, N);
+            return true;
+        }
+    }
+    if (!GatherLine(Spill)) return false;
+    Line = Spill;
+    return true;
+}
+
+bool TDataFileReader::GatherLine(std::string& Line) {
     Line.clear();
     bool Any = false;
     for (;;) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnix {
@@ -22,9 +23,14 @@ public:
     // The next line without its end; false at the end of the file. A read
     // failure raises EInOutError.
     bool ReadLine(std::string& Line);
+    // The same as a view: into the reader's buffer when the line lies whole
+    // in it (valid until the next read), else into Spill, which gathers it.
+    bool ReadLine(std::string_view& Line, std::string& Spill);
 
 private:
     bool Fill();
+    // ReadLine(Line) from wherever the buffer stands, across refills.
+    bool GatherLine(std::string& Line);
 
     std::FILE* FFile = nullptr;
     std::vector<char> FBuffer = std::vector<char>(1 << 16);

@@ -192,7 +192,7 @@ void TCTLibBulk::CopyData() {
 
 // ---- In -----------------------------------------------------------------------------------
 
-bool TCTLibBulk::SplitFields(const std::string& Terminator, const std::string& Line) {
+bool TCTLibBulk::SplitFields(const std::string& Terminator, std::string_view Line) {
     const std::size_t Count = FFields.size();
     const std::string_view Text(Line);
     std::string_view* const Fields = FFields.data();
@@ -259,14 +259,14 @@ bool TCTLibBulk::PrepareRow() {
 void TCTLibBulk::CopyIn() {
     FGoOn = true;
     FLinesRead = 0;
-    std::string& Line = FInLine;
+    std::string_view Line;
     for (;;) {
         ProcessMessages();
         if (!FCopying) break;
         // Past the window nothing more is read, so a line after it can
         // neither be reported nor fail the run; the end step commits.
         if (PastLastRow()) break;
-        if (!FReader.ReadLine(Line)) break;
+        if (!FReader.ReadLine(Line, FInLine)) break;
         ++FLinesRead;
         if (!Line.empty()) {
             // A line that does not split keeps the row number.

@@ -39,7 +39,7 @@ public:
 
     // Splits Line at Terminator into one field per column; a mismatch is
     // reported and yields False. The fields are views into Line.
-    bool SplitFields(const std::string& Terminator, const std::string& Line);
+    bool SplitFields(const std::string& Terminator, std::string_view Line);
     const std::vector<std::string_view>& Fields() const { return FFields; }
 
     // The date and time of a server date-time text, to the second.
@@ -74,7 +74,7 @@ private:
     std::string FFieldTerm;
     std::string FRowTerm;
     std::vector<std::string_view> FFields;   // the fields of the current line, one per column
-    std::string FInLine;                      // the line they lie in
+    std::string FInLine;                      // the line they lie in, when not in the reader's buffer
     bool FLineHoldsNul = false;               // the line holds a NUL byte
     // Out: each value's text of the fetched row (ColumnText).
     std::vector<std::string_view> FTexts;

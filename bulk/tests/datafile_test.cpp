@@ -67,4 +67,41 @@ TEST(DataFile, LongLinesCrossTheBuffer) {
     EXPECT_FALSE(R.Open(Path));
 }
 
+// Lines read as views are the lines read as strings: in the buffer or across
+// its refills, a CR LF split by a refill included, whatever the length.
+TEST(DataFile, LinesReadAsViewsWhereverTheyLie) {
+    const std::string Path = (std::filesystem::temp_directory_path() / "tarnix_bulk_datafile_views.txt").string();
+    // The first line's CR is the last byte of the first 64 KB read, its LF
+    // the first of the next.
+    std::vector<std::string> Lines{std::string(65535, 'y')};
+    std::string Content = Lines[0] + "\r\n";
+    // Lengths that put every line end, CR and LF apart or together, at the
+    // buffer's end sooner or later.
+    for (int I = 0; Content.size() < 300000; ++I) {
+        std::string L(static_cast<std::size_t>((I * 37) % 301), static_cast<char>('a' + I % 26));
+        if (I % 5 == 0) L += "\rx";   // a lone CR is data
+        Lines.push_back(L);
+        Content += L + (I % 3 == 0 ? "\n" : "\r\n");
+    }
+    Lines.push_back("last");
+    Content += "last\r";
+    {
+        std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+        Out << Content;
+    }
+    TDataFileReader Views, Strings;
+    ASSERT_TRUE(Views.Open(Path));
+    ASSERT_TRUE(Strings.Open(Path));
+    std::vector<std::string> Got, GotStrings;
+    std::string_view View;
+    std::string Spill, Line;
+    while (Views.ReadLine(View, Spill)) Got.emplace_back(View);
+    while (Strings.ReadLine(Line)) GotStrings.push_back(Line);
+    EXPECT_EQ(Got, Lines);
+    EXPECT_EQ(GotStrings, Lines);
+    Views.Close();
+    Strings.Close();
+    std::filesystem::remove(Path);
+}
+
 } // namespace
