@@ -83,6 +83,13 @@ public:
             // be bound as; a numeric identity goes in as an integer, through a value
             const Store s = t.S();
             c.S = s;
+            switch (s) {
+            case Store::Int: c.Family = TextColumn::Integer; break;
+            case Store::Scaled: c.Family = TextColumn::Money; break;
+            case Store::Dec: c.Family = TextColumn::Exact; break;
+            case Store::Ticks: c.Family = TextColumn::Date; break;
+            default: c.Family = TextColumn::Other; break;
+            }
             if (col.Type == t.T && col.Precision == t.Prec && col.Scale == t.Scale &&
                 !(static_cast<int>(k) == T.IdentityCol && s == Store::Dec) &&
                 (s == Store::Int || s == Store::Scaled || s == Store::Real || s == Store::Dec || s == Store::Ticks))
@@ -132,7 +139,13 @@ public:
             const std::string_view text = given[k].Text;
             switch (c.Read) {
             case TextColumn::Stored:
-                Bad = TextToStored(text, c.Spec, c.Parsed);
+                switch (c.Family) {
+                case TextColumn::Integer: Bad = TextToStoredInteger(text, c.Spec.Type, c.Parsed); break;
+                case TextColumn::Money: Bad = TextToStoredMoney(text, c.Spec.Type, c.Parsed); break;
+                case TextColumn::Exact: Bad = TextToStoredExact(text, c.Spec, c.Parsed); break;
+                case TextColumn::Date: Bad = TextToStoredDate(text, c.Spec.Type, c.Parsed); break;
+                case TextColumn::Other: Bad = TextToStored(text, c.Spec, c.Parsed); break;
+                }
                 if (bindNow && Bad == ConvError::None) {
                     rc |= TryBindStored(St, static_cast<int>(k) + 1, c.Parsed, c.S, Keys[k].data());
                     ++bound;
@@ -433,6 +446,7 @@ private:
         TypeSpec Spec;
         enum { Stored, AsIs, AsValue } Read = AsValue;   // into Parsed, bound as it is, or into Value
         Store S = Store::Null;   // the column's storage
+        enum { Integer, Money, Exact, Date, Other } Family = Other;   // Stored: the reading of its type's family
         bool Fits = false;       // AsIs: text of the column's length fits the storage as it is
         StoredValue Parsed;
         srv::Value Value;

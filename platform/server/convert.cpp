@@ -1277,54 +1277,63 @@ namespace {
 
 } // namespace
 
+ConvError TextToStoredInteger(std::string_view Text, DataType Type, StoredValue& Out) {
+    int64_t v;
+    if (!PlainInteger(Text, v)) return TextToStoredGenerally(Text, TypeSpec{Type}, Out);
+    Out.IsNull = false;
+    if (Type == DataType::Bit) v = v != 0 ? 1 : 0;
+    if (!IntRange(Type, v)) return ConvError::Overflow;
+    Out.Int = v;
+    return ConvError::None;
+}
+
+ConvError TextToStoredMoney(std::string_view Text, DataType Type, StoredValue& Out) {
+    Int128 v;
+    ConvError e;
+    if (!PlainDecimal(Text, 4, 34, v, e)) return TextToStoredGenerally(Text, TypeSpec{Type}, Out);
+    Out.IsNull = false;
+    if (e != ConvError::None) return e;
+    if (!MoneyRange(DataType::Money, v) || !MoneyRange(Type, v)) return ConvError::Overflow;
+    Out.Int = static_cast<int64_t>(v);
+    return ConvError::None;
+}
+
+ConvError TextToStoredExact(std::string_view Text, const TypeSpec& Target, StoredValue& Out) {
+    const int prec = Target.Precision, scale = Target.Scale;
+    Int128 v;
+    ConvError e;
+    if (prec < 1 || prec > MaxNumericPrecision || scale < 0 || scale > prec ||
+        !PlainDecimal(Text, scale, prec - scale, v, e))
+        return TextToStoredGenerally(Text, Target, Out);
+    Out.IsNull = false;
+    if (e != ConvError::None) return e;
+    Out.Num.Unscaled = v;
+    Out.Num.Precision = static_cast<uint8_t>(prec);
+    Out.Num.Scale = static_cast<uint8_t>(scale);
+    return ConvError::None;
+}
+
+ConvError TextToStoredDate(std::string_view Text, DataType Type, StoredValue& Out) {
+    if (!ParseOutForm(Text, Out.Dt)) return TextToStoredGenerally(Text, TypeSpec{Type}, Out);
+    Out.IsNull = false;
+    return StoredDate(Type, Out.Dt);
+}
+
 ConvError TextToStored(std::string_view Text, const TypeSpec& Target, StoredValue& Out) {
-    // one switch instead of asking each family in turn: a copy In reads every
-    // value here; the plain texts of each family first, the rest by the
-    // general way
+    // one switch instead of asking each family in turn; the plain texts of
+    // each family first, the rest by the general way
     const DataType tt = Target.Type;
     switch (tt) {
     case DataType::TinyInt: case DataType::SmallInt: case DataType::Int: case DataType::BigInt: case DataType::Bit:
-    case DataType::UShort: case DataType::Long: {
-        int64_t v;
-        if (!PlainInteger(Text, v)) break;
-        Out.IsNull = false;
-        if (tt == DataType::Bit) v = v != 0 ? 1 : 0;
-        if (!IntRange(tt, v)) return ConvError::Overflow;
-        Out.Int = v;
-        return ConvError::None;
-    }
-    case DataType::Money: case DataType::Money4: {
-        Int128 v;
-        ConvError e;
-        if (!PlainDecimal(Text, 4, 34, v, e)) break;
-        Out.IsNull = false;
-        if (e != ConvError::None) return e;
-        if (!MoneyRange(DataType::Money, v) || !MoneyRange(tt, v)) return ConvError::Overflow;
-        Out.Int = static_cast<int64_t>(v);
-        return ConvError::None;
-    }
-    case DataType::Numeric: case DataType::Decimal: {
-        const int prec = Target.Precision, scale = Target.Scale;
-        Int128 v;
-        ConvError e;
-        if (prec < 1 || prec > MaxNumericPrecision || scale < 0 || scale > prec ||
-            !PlainDecimal(Text, scale, prec - scale, v, e))
-            break;
-        Out.IsNull = false;
-        if (e != ConvError::None) return e;
-        Out.Num.Unscaled = v;
-        Out.Num.Precision = static_cast<uint8_t>(prec);
-        Out.Num.Scale = static_cast<uint8_t>(scale);
-        return ConvError::None;
-    }
-    case DataType::Real: case DataType::Float: break;
+    case DataType::UShort: case DataType::Long:
+        return TextToStoredInteger(Text, tt, Out);
+    case DataType::Money: case DataType::Money4: return TextToStoredMoney(Text, tt, Out);
+    case DataType::Numeric: case DataType::Decimal: return TextToStoredExact(Text, Target, Out);
+    case DataType::Real: case DataType::Float: return TextToStoredGenerally(Text, Target, Out);
     case DataType::DateTime: case DataType::DateTime4: case DataType::Date: case DataType::Time:
-        if (!ParseOutForm(Text, Out.Dt)) break;
-        Out.IsNull = false;
-        return StoredDate(tt, Out.Dt);
+        return TextToStoredDate(Text, tt, Out);
     default: return ConvError::Unsupported;
     }
-    return TextToStoredGenerally(Text, Target, Out);
 }
 
 ConvError ConvertValue(const Value& In, const TypeSpec& Target, Value& Out, DateStyle Style) {

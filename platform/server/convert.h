@@ -91,6 +91,13 @@ struct StoredValue {
     Numeric Num;
 };
 ConvError TextToStored(std::string_view Text, const TypeSpec& Target, StoredValue& Out);
+// The same for a target of one family, worked out once by the caller: an
+// integer type (bit too), money or smallmoney, numeric or decimal, a date or
+// time type.
+ConvError TextToStoredInteger(std::string_view Text, DataType Type, StoredValue& Out);
+ConvError TextToStoredMoney(std::string_view Text, DataType Type, StoredValue& Out);
+ConvError TextToStoredExact(std::string_view Text, const TypeSpec& Target, StoredValue& Out);
+ConvError TextToStoredDate(std::string_view Text, DataType Type, StoredValue& Out);
 
 ConvError ParseDateTime(std::string_view Text, DateTime& Out);
 ConvError ParseMoney(std::string_view Text, int64_t& TenThousandths);
