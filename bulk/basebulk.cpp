@@ -2,7 +2,6 @@
 #include "bulk/basebulk.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -50,26 +49,6 @@ constexpr CS_INT OutTextRoom = 64;
 // The integer types whose bound value the Out copy writes without a conversion.
 bool IntegerColumn(CS_INT DataType) {
     return DataType == CS_INT_TYPE || DataType == CS_SMALLINT_TYPE || DataType == CS_TINYINT_TYPE;
-}
-
-std::int64_t IntegerValue(CS_INT DataType, const char* Buffer) {
-    switch (DataType) {
-    case CS_INT_TYPE: {
-        CS_INT V;
-        std::memcpy(&V, Buffer, sizeof(V));
-        return V;
-    }
-    case CS_SMALLINT_TYPE: {
-        CS_SMALLINT V;
-        std::memcpy(&V, Buffer, sizeof(V));
-        return V;
-    }
-    default: {
-        CS_TINYINT V;
-        std::memcpy(&V, Buffer, sizeof(V));
-        return V;
-    }
-    }
 }
 
 } // namespace
@@ -551,14 +530,6 @@ bool TCTLibBaseBulk::OtherColumnText(CS_CONTEXT* Context, int I, std::string_vie
     TColumnPlan& P = Plan(I);
     TCSRecordData* Rec = P.Rec;
     const CS_INT ValueLength = std::min(Rec->DataLength, Rec->BufferSize());
-    if (P.Kind == okInteger) {
-        // An integer's text is its decimal digits, as the conversion writes them.
-        const std::to_chars_result Digits =
-            std::to_chars(P.Digits, P.Digits + sizeof(P.Digits) - 1, IntegerValue(P.Col->DataType, Rec->BindBuffer()));
-        *Digits.ptr = '\0';
-        Text = std::string_view(P.Digits, static_cast<std::size_t>(Digits.ptr - P.Digits));
-        return true;
-    }
     const TColumnFormats& Formats = ColumnFormats(I);
     CS_DATAFMT ColFmt = Formats.Column;
     CS_DATAFMT TextFmt = Formats.Text;
@@ -575,17 +546,6 @@ bool TCTLibBaseBulk::OtherColumnText(CS_CONTEXT* Context, int I, std::string_vie
         Length > 0 ? std::min(static_cast<std::size_t>(Length), FConvBuffer.size()) : FConvBuffer.size();
     Rec->ValueText.assign(FConvBuffer.data(), strnlen(FConvBuffer.data(), Written));
     Text = Rec->ValueText;
-    return true;
-}
-
-bool TCTLibBaseBulk::PassText(const TColumnPlan& P, int I, std::string_view Value) {
-    // TextCapable: the column has its FInBinds entry and may be bound as text.
-    if (!P.TextCapable || !FSourceDesc) return false;
-    TCSRecordData* Rec = P.Rec;
-    if (Value.size() > static_cast<std::size_t>(Rec->BufferSize()) || !PlainText(P.Plain, Value)) return false;
-    if (!FInBinds[static_cast<std::size_t>(I)].AsText) BindAsText(I, true);
-    CopyText(Rec->BindBuffer(), Value);
-    Rec->DataLength = static_cast<CS_INT>(Value.size());
     return true;
 }
 

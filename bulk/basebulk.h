@@ -4,6 +4,7 @@
 // TCTLibServerBulk (table to table) build on it.
 #pragma once
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -26,6 +27,27 @@
 namespace tarnix {
 
 class TCTLibDatabase;
+
+// The value of an integer column (int, smallint, tinyint) in its bound buffer.
+inline std::int64_t BoundInteger(CS_INT DataType, const char* Buffer) {
+    switch (DataType) {
+    case CS_INT_TYPE: {
+        CS_INT V;
+        std::memcpy(&V, Buffer, sizeof(V));
+        return V;
+    }
+    case CS_SMALLINT_TYPE: {
+        CS_SMALLINT V;
+        std::memcpy(&V, Buffer, sizeof(V));
+        return V;
+    }
+    default: {
+        CS_TINYINT V;
+        std::memcpy(&V, Buffer, sizeof(V));
+        return V;
+    }
+    }
+}
 
 // Text copied to Out; the end of the copy. A short text is moved as two
 // words that may overlap, which a call would cost more than.
@@ -209,7 +231,7 @@ protected:
     // value did not convert (reported).
     bool ColumnText(CS_CONTEXT* Context, int I, std::string_view& Text) { return ColumnText(Context, Plan(I), I, Text); }
     // The same with column I's plan.
-    bool ColumnText(CS_CONTEXT* Context, const TColumnPlan& P, int I, std::string_view& Text) {
+    bool ColumnText(CS_CONTEXT* Context, TColumnPlan& P, int I, std::string_view& Text) {
         if (P.Kind == okText) {
             // A character value is its text up to its terminator, as long as
             // the fetch said; only one too long for the text buffer goes to
@@ -224,6 +246,13 @@ protected:
                     return true;
                 }
             }
+        } else if (P.Kind == okInteger) {
+            // An integer's text is its decimal digits, as the conversion writes them.
+            const std::to_chars_result Digits =
+                std::to_chars(P.Digits, P.Digits + sizeof(P.Digits) - 1, BoundInteger(P.Col->DataType, P.Rec->BindBuffer()));
+            *Digits.ptr = '\0';
+            Text = std::string_view(P.Digits, static_cast<std::size_t>(Digits.ptr - P.Digits));
+            return true;
         }
         return OtherColumnText(Context, I, Text);
     }
@@ -346,11 +375,20 @@ protected:
     }
     // ConvertColumn for every value: a NUL, a text, a plain or another value.
     bool ConvertValue(CS_CONTEXT* Context, int I, std::string_view Value, bool MayHoldNul);
-    // ColumnText of a value not bound as text: an integer's digits, or cs_convert.
+    // ColumnText of a value neither bound as text nor an integer: cs_convert.
     bool OtherColumnText(CS_CONTEXT* Context, int I, std::string_view& Text);
     // Text of column I (plan P) handed to the library as it is; false when
     // the value is not plain (nothing done then).
-    bool PassText(const TColumnPlan& P, int I, std::string_view Value);
+    bool PassText(const TColumnPlan& P, int I, std::string_view Value) {
+        // TextCapable: the column has its FInBinds entry and may be bound as text.
+        if (!P.TextCapable || !FSourceDesc) return false;
+        TCSRecordData* Rec = P.Rec;
+        if (Value.size() > static_cast<std::size_t>(Rec->BufferSize()) || !PlainText(P.Plain, Value)) return false;
+        if (!FInBinds[static_cast<std::size_t>(I)].AsText) BindAsText(I, true);
+        CopyText(Rec->BindBuffer(), Value);
+        Rec->DataLength = static_cast<CS_INT>(Value.size());
+        return true;
+    }
     // In: a value that goes through cs_convert, NUL-terminated.
     std::string FConvValue;
     void BindAsText(int I, bool Text);

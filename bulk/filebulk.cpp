@@ -340,9 +340,9 @@ bool TCTLibBulk::Splittable(std::string_view Value) const {
 void TCTLibBulk::RowFetched() {
     const int Count = FRecordManager->Count();
     // Made at the first row, the same for every row after it.
-    const TColumnPlan* const Plans = Count > 0 ? &Plan(0) : nullptr;
+    TColumnPlan* const Plans = Count > 0 ? &Plan(0) : nullptr;
     for (int I = 0; I < Count; ++I) {
-        const TColumnPlan& P = Plans[I];
+        TColumnPlan& P = Plans[I];
         TCSRecordData* Rec = P.Rec;
         std::string_view& Text = FTexts[static_cast<std::size_t>(I)];
         // NULL is written as an empty field.
