@@ -218,20 +218,20 @@ std::atomic<CS_INT>& QueuedTally(const void* Con)
     return Tallies[PlaceOf(Con)];
 }
 
-bool NothingWaitsOn(const void* Con)
+CS_RETCODE DiagStatusOfAll(CS_CONNECTION* Con, CS_VOID* Buffer)
 {
     // The connection itself is not read: another thread may drop it
     // meanwhile. Its entry, read as a routine's check reads it, shows it
     // live; the tally is in a table that is never freed.
-    if (!Con) return false;
-    const std::size_t Place = PlaceOf(Con);
-    const CacheEntry& E = Cache[Place];
+    const CacheEntry& E = Cache[PlaceOf(Con)];
     const std::uint32_t Seq = E.Seq.load(std::memory_order_acquire);
-    if ((Seq & 1) || E.Handle.load(std::memory_order_acquire) != Con ||
-        E.Kind.load(std::memory_order_acquire) != HandleKind::Connection ||
-        E.Seq.load(std::memory_order_acquire) != Seq)
-        return false;
-    return QueuedTally(Con).load(std::memory_order_acquire) == 0;
+    if (Con && !(Seq & 1) && E.Handle.load(std::memory_order_acquire) == Con &&
+        E.Kind.load(std::memory_order_acquire) == HandleKind::Connection &&
+        E.Seq.load(std::memory_order_acquire) == Seq && QueuedTally(Con).load(std::memory_order_acquire) == 0) {
+        *static_cast<CS_INT*>(Buffer) = 0;
+        return CS_SUCCEED;
+    }
+    return DiagCall(Con, CS_STATUS, CS_ALLMSG_TYPE, CS_UNUSED, Buffer);
 }
 
 bool IsLive(const void* Handle, HandleKind Kind)

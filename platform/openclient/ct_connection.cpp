@@ -314,17 +314,16 @@ void WatchTimeout(CS_CONNECTION* Con)
     }
 }
 
-// ct_diag the whole way: the handle checked and the call lock held.
+} // namespace
+
+namespace oc {
+
 [[gnu::noinline]] CS_RETCODE DiagCall(CS_CONNECTION* Con, CS_INT Operation, CS_INT Type, CS_INT Index, CS_VOID* Buffer)
 {
     ConnectionCall Call(Con, "ct_diag", true);
     if (!Call) return CS_FAIL;
     return DiagOperation(Con, Operation, Type, Index, Buffer);
 }
-
-} // namespace
-
-namespace oc {
 
 void SessionOpened(CS_CONNECTION* Con)
 {
@@ -585,11 +584,8 @@ CS_RETCODE ct_diag(CS_CONNECTION* Connection, CS_INT Operation, CS_INT Type, CS_
     // Whether anything waits at all is asked around every row of a bulk copy
     // and after each fetch: for a live connection whose tally is zero (none
     // of its messages, nor of the few connections that share the tally)
-    // that is answered here, without the call lock.
-    if (Operation == CS_STATUS && Type == CS_ALLMSG_TYPE && Buffer && NothingWaitsOn(Con)) {
-        *static_cast<CS_INT*>(Buffer) = 0;
-        return CS_SUCCEED;
-    }
+    // that is answered without the call lock.
+    if (Operation == CS_STATUS && Type == CS_ALLMSG_TYPE && Buffer) return DiagStatusOfAll(Con, Buffer);
     return DiagCall(Con, Operation, Type, Index, Buffer);
 }
 

@@ -164,11 +164,13 @@ private:
 // means that the connection has nothing waiting; anything else is decided
 // by its queues.
 std::atomic<CS_INT>& QueuedTally(const void* Con);
-// Without a lock: Con is a live connection by the registry's cache and its
-// tally is zero, so nothing waits in its queues. False when either is not
-// known so (a connection not in the cache may still be live): the registry
-// and the queues decide then.
-bool NothingWaitsOn(const void* Con);
+// ct_diag(Con, CS_STATUS, CS_ALLMSG_TYPE, CS_UNUSED, Buffer), Buffer given:
+// answered without a lock when Con is a live connection by the registry's
+// cache and its tally is zero, so nothing waits in its queues; else the
+// whole way (DiagCall: a connection not in the cache may still be live).
+CS_RETCODE DiagStatusOfAll(CS_CONNECTION* Con, CS_VOID* Buffer);
+// ct_diag the whole way: the handle checked and the call lock held.
+CS_RETCODE DiagCall(CS_CONNECTION* Con, CS_INT Operation, CS_INT Type, CS_INT Index, CS_VOID* Buffer);
 
 // Client message layers and origins (packed into msgnumber).
 enum Layer : CS_INT { LayerUserApi = 1, LayerCommonLib = 2, LayerDirectory = 3, LayerNetwork = 4, LayerBulk = 5 };
