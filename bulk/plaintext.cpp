@@ -63,7 +63,7 @@ bool PlainDateTime(std::string_view Text, int FirstYear, int LastYear) {
         Rest += 7;
     }
     if ((Rest[0] != 'A' && Rest[0] != 'P') || Rest[1] != 'M') return false;
-    return Year >= FirstYear && Year <= LastYear && Day >= 1 && Day <= DaysIn(Year, Month) && Hour >= 1 &&
+    return Year >= FirstYear && Year <= LastYear && Day >= 1 && (Day <= 28 || Day <= DaysIn(Year, Month)) && Hour >= 1 &&
            Hour <= 12 && Minute <= 59 && Second <= 59;
 }
 

@@ -59,6 +59,14 @@ const PlainCase kCases[] = {
     {CS_DATETIME_TYPE, 0, 0, "Dec 31 9998 11:59:59:999PM", true},
     {CS_DATETIME_TYPE, 0, 0, "Feb 29 2016 12:00AM", true},
     {CS_DATETIME_TYPE, 0, 0, "Feb 29 2015 12:00AM", false},   // no such day
+    {CS_DATETIME_TYPE, 0, 0, "Feb 28 2015 12:00AM", true},
+    {CS_DATETIME_TYPE, 0, 0, "Feb 30 2016 12:00AM", false},
+    {CS_DATETIME_TYPE, 0, 0, "Feb 29 1900 12:00AM", false},
+    {CS_DATETIME_TYPE, 0, 0, "Feb 29 2000 12:00AM", true},
+    {CS_DATETIME_TYPE, 0, 0, "Apr 30 2015 12:00AM", true},
+    {CS_DATETIME_TYPE, 0, 0, "Apr 31 2015 12:00AM", false},
+    {CS_DATETIME_TYPE, 0, 0, "Jan 31 2015 12:00AM", true},
+    {CS_DATETIME_TYPE, 0, 0, "Dec 32 2015 12:00AM", false},
     {CS_DATETIME_TYPE, 0, 0, "Dec 31 9999 11:59:59:996PM", false},  // the last year: rounding could leave it
     {CS_DATETIME_TYPE, 0, 0, "Jan  1 1752 12:00AM", false},
     {CS_DATETIME_TYPE, 0, 0, "Jan  5 2015 13:05:03:120PM", false},
