@@ -172,6 +172,43 @@ bool FirstBadText(CS_BLKDESC* Desc, const std::vector<srv::BulkText>& Texts, siz
     return false;
 }
 
+// How a copy Out fills a column's bind.
+enum : unsigned char {
+    OutUnbound,          // not at all
+    OutPlaced,           // character text the server writes into the buffer when it fits
+    OutPlacedNullTerm,   // the same, null-terminated
+    OutText,             // the server's text, packed as the format says
+    OutValue,            // the column's value, packed into the bind's type
+};
+
+// Works out each column's way into its bind for the rows that follow: a
+// character bind that Pack fills with the text and nothing else (neither
+// padded nor length-prefixed) receives the server's text where it lies.
+void PlanOut(CS_BLKDESC* Desc)
+{
+    const size_t Count = std::min(Desc->Columns.size(), Desc->RowBuf.size());
+    Desc->OutWays.assign(Count, OutUnbound);
+    Desc->OutPlaces.assign(Count, srv::BulkTextPlace{});
+    for (size_t I = 0; I < Count; ++I) {
+        const Binding& B = Desc->Binds[I];
+        if (!B.Bound) continue;
+        const CS_INT T = B.Format.datatype;
+        unsigned char& Way = Desc->OutWays[I];
+        if (!IsCharFormat(T)) {
+            Way = OutValue;
+            continue;
+        }
+        Way = OutText;
+        if (T == CS_VARCHAR_TYPE || !B.Buffer || B.Format.maxlength <= 0 ||
+            (B.Format.format & (CS_FMT_PADBLANK | CS_FMT_PADNULL)))
+            continue;
+        const bool NullTerm = (B.Format.format & CS_FMT_NULLTERM) != 0;
+        Way = NullTerm ? OutPlacedNullTerm : OutPlaced;
+        Desc->OutPlaces[I].Dest = static_cast<char*>(B.Buffer);
+        Desc->OutPlaces[I].Room = static_cast<size_t>(B.Format.maxlength) - (NullTerm ? 1 : 0);
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -265,6 +302,7 @@ CS_RETCODE blk_init(CS_BLKDESC* Desc, CS_INT Direction, const CS_CHAR* TableName
     Desc->PlainBinds.assign(Desc->Columns.size(), 0);
     Desc->Texts.assign(Desc->Columns.size(), srv::BulkText{});
     Desc->RowBuf.resize(Desc->Columns.size());
+    Desc->OutWays.clear();
     Desc->RowNumber = 0;
     Desc->BatchRows = 0;
     Desc->Failed = false;
@@ -299,6 +337,7 @@ CS_RETCODE blk_bind(CS_BLKDESC* Desc, CS_INT Item, CS_DATAFMT* Format, CS_VOID* 
         return BlkError(Desc, "blk_bind", MsgBadArgument, "Item " + std::to_string(Item) + " is not a column of the table.");
     Binding& B = Desc->Binds[static_cast<size_t>(Item - 1)];
     unsigned char& Plain = Desc->PlainBinds[static_cast<size_t>(Item - 1)];
+    Desc->OutWays.clear();
     if (!Buffer) {
         B = Binding{};
         Plain = 0;
@@ -376,17 +415,28 @@ CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
         Desc->Ended = true;
         return CS_END_DATA;
     }
-    ServerMessages(Con, Msgs);
+    if (!Msgs.empty()) ServerMessages(Con, Msgs);
     ++Desc->RowNumber;
+    if (Desc->OutWays.empty()) PlanOut(Desc);
+    const size_t Count = Desc->OutWays.size();
+    srv::BulkTextPlace* Places = Desc->OutPlaces.data();
+    Copy.RowTexts(Places, Count);
     CS_RETCODE Result = CS_SUCCEED;
-    const size_t Count = std::min(Desc->Columns.size(), Desc->RowBuf.size());
     for (size_t I = 0; I < Count; ++I) {
+        const unsigned char Way = Desc->OutWays[I];
+        if (Way == OutUnbound) continue;
         Binding& B = Desc->Binds[I];
-        if (!B.Bound) continue;
         CS_INT Len = 0;
         CS_SMALLINT Ind = 0;
-        srv::ConvError E;
-        if (IsCharFormat(B.Format.datatype)) {
+        srv::ConvError E = srv::ConvError::None;
+        const int32_t Placed = Places[I].Len;
+        if (Placed >= 0) {
+            // the text is in the buffer and fits it
+            if (Way == OutPlacedNullTerm) Places[I].Dest[Placed] = '\0';
+            Len = Placed + (Way == OutPlacedNullTerm ? 1 : 0);
+        } else if (Placed == srv::BulkTextNull) {
+            E = PackNull(B.Format, B.Buffer, &Len, &Ind);
+        } else if (Way != OutValue) {
             std::string_view Text;
             E = Copy.ColumnText(I, Text) ? PackText(Text, B.Format, B.Buffer, &Len, &Ind)
                                          : PackNull(B.Format, B.Buffer, &Len, &Ind);

@@ -400,6 +400,10 @@ struct _cs_blkdesc {
     // itself (decided when it is bound), and each column's text of the row.
     std::vector<unsigned char> PlainBinds;
     std::vector<srv::BulkText> Texts;
+    // Out: each column's way into its bind, and where the server writes its
+    // text; worked out at the first row after blk_init or a blk_bind (blk.cpp).
+    std::vector<unsigned char> OutWays;
+    std::vector<srv::BulkTextPlace> OutPlaces;
     CS_INT RowNumber = 0;            // rows transferred in this copy
     CS_INT BatchRows = 0;            // rows in the open batch
     bool Failed = false;             // the open batch was refused

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 #include "server/catalog.h"
 #include "server/convert.h"
@@ -14,6 +15,19 @@ namespace {
 
 class BulkCopyImpl : public BulkCopy {
 public:
+    // How each column's text is written Out (ColumnText, RowTexts).
+    enum class OutText : uint8_t {
+        Chars,     // character data as stored
+        Padded,    // char: blank-padded to its length
+        Integer,   // the integer types but bit: their digits
+        Numeric,   // numeric, decimal: from the key's digits
+        DateTime,  // datetime: from its ticks
+        Other,     // through a value of the column's type
+    };
+    struct OutColumn {
+        OutText How = OutText::Other;
+        Store S = Store::Null;
+    };
     BulkCopyImpl(SessionImpl& S, TableInfo T, bool In) : S(S), Alive(S.Alive), T(std::move(T)), In(In) {}
 
     ~BulkCopyImpl() override {
@@ -352,6 +366,82 @@ public:
         ReadValue(St, static_cast<int>(K), T.Types[K], V);
     }
 
+    // The text of column K's value v (of SQLite's kind Kind) by the short
+    // way of an integer, numeric or datetime column, written at P, which has
+    // room for kValueTextMax bytes; null when the value is not stored in its
+    // column's form (the general way writes it then).
+    char* PutShort(OutText How, size_t K, sqlite3_value* v, int Kind, char* P) {
+        switch (How) {
+        case OutText::Integer:
+            if (Kind != SQLITE_INTEGER) return nullptr;
+            return std::to_chars(P, P + kValueTextMax, sqlite3_value_int64(v)).ptr;
+        case OutText::Numeric:
+            if (Kind != SQLITE_BLOB) return nullptr;
+            return PutNumericKeyText(P, static_cast<const unsigned char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v),
+                                     T.Types[K].Scale);
+        case OutText::DateTime:
+            if (Kind != SQLITE_INTEGER) return nullptr;
+            return PutDateTimeText(P, TicksToDateTime(sqlite3_value_int64(v)));
+        default: return nullptr;
+        }
+    }
+
+    // ColumnText's texts of the row, each into its place: one call a row,
+    // and the common columns written where the client wants them.
+    void RowTexts(BulkTextPlace* Places, size_t Count) override {
+        const size_t n = OnRow ? std::min(Count, Outs.size()) : 0;
+        for (size_t k = n; k < Count; ++k) Places[k].Len = BulkTextNotWritten;
+        for (size_t k = 0; k < n; ++k) {
+            BulkTextPlace& at = Places[k];
+            at.Len = BulkTextNotWritten;
+            if (!at.Dest) continue;
+            sqlite3_value* v = sqlite3_column_value(St, static_cast<int>(k));
+            const int kind = sqlite3_value_type(v);
+            if (kind == SQLITE_NULL) {
+                at.Len = BulkTextNull;
+                continue;
+            }
+            const OutColumn& c = Outs[k];
+            switch (c.How) {
+            case OutText::Chars:
+            case OutText::Padded: {
+                if (c.S != Store::Text) break;
+                const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                const size_t bytes = static_cast<size_t>(sqlite3_value_bytes(v));
+                // char: blank-padded to its length
+                const int32_t width = c.How == OutText::Padded ? T.Types[k].Len : 0;
+                const size_t len = width > 0 ? std::max(bytes, static_cast<size_t>(width)) : bytes;
+                if (len > at.Room) continue;
+                if (bytes) std::memcpy(at.Dest, p, bytes);
+                if (len > bytes) std::memset(at.Dest + bytes, ' ', len - bytes);
+                at.Len = static_cast<int32_t>(len);
+                continue;
+            }
+            case OutText::Integer:
+            case OutText::Numeric:
+            case OutText::DateTime: {
+                // straight into the place when any text fits there
+                char* p = at.Room >= kValueTextMax ? at.Dest : Room;
+                const char* end = PutShort(c.How, k, v, kind, p);
+                if (!end) break;
+                const size_t len = static_cast<size_t>(end - p);
+                if (len > at.Room) continue;
+                if (p != at.Dest) std::memcpy(at.Dest, p, len);
+                at.Len = static_cast<int32_t>(len);
+                continue;
+            }
+            default: break;
+            }
+            std::string_view text;
+            if (!ColumnText(k, text)) {
+                at.Len = BulkTextNull;
+            } else if (text.size() <= at.Room) {
+                std::memcpy(at.Dest, text.data(), text.size());
+                at.Len = static_cast<int32_t>(text.size());
+            }
+        }
+    }
+
     // What ReadValue reads, written as text straight from SQLite's value:
     // no row of values, no copy of character data. The common columns are
     // taken first by the way worked out for the copy; a value stored in
@@ -370,23 +460,13 @@ public:
             return true;
         }
         case OutText::Integer:
-            if (kind != SQLITE_INTEGER) break;
-            Text = std::string_view(Room, static_cast<size_t>(std::to_chars(Room, Room + kValueTextMax,
-                                                                            sqlite3_value_int64(v)).ptr - Room));
-            return true;
-        case OutText::Numeric: {
-            if (kind != SQLITE_BLOB) break;
-            const unsigned char* key = static_cast<const unsigned char*>(sqlite3_value_blob(v));
-            const char* end = PutNumericKeyText(Room, key, sqlite3_value_bytes(v), T.Types[K].Scale);
-            if (!end) break;
-            Text = std::string_view(Room, static_cast<size_t>(end - Room));
-            return true;
-        }
+        case OutText::Numeric:
         case OutText::DateTime:
-            if (kind != SQLITE_INTEGER) break;
-            Text = std::string_view(Room, static_cast<size_t>(
-                                              PutDateTimeText(Room, TicksToDateTime(sqlite3_value_int64(v))) - Room));
-            return true;
+            if (const char* end = PutShort(c.How, K, v, kind, Room)) {
+                Text = std::string_view(Room, static_cast<size_t>(end - Room));
+                return true;
+            }
+            break;
         default: break;
         }
         const SType& t = T.Types[K];
@@ -453,19 +533,6 @@ private:
     };
     std::vector<TextColumn> Texts;
     // Out: each column's storage; the current row's value and text of a column.
-    // How each column's text is written Out (ColumnText).
-    enum class OutText : uint8_t {
-        Chars,     // character data as stored
-        Padded,    // char: blank-padded to its length
-        Integer,   // the integer types but bit: their digits
-        Numeric,   // numeric, decimal: from the key's digits
-        DateTime,  // datetime: from its ticks
-        Other,     // through a value of the column's type
-    };
-    struct OutColumn {
-        OutText How = OutText::Other;
-        Store S = Store::Null;
-    };
     std::vector<OutColumn> Outs;
     Value Tmp;
     std::string Scratch;

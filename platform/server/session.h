@@ -215,6 +215,15 @@ struct BulkText {
     std::string_view Text;
 };
 
+// Out: where BulkCopy::RowTexts writes a column's text, and what it wrote.
+struct BulkTextPlace {
+    char* Dest = nullptr;    // null: the column's text is not wanted here
+    size_t Room = 0;         // bytes Dest has room for
+    int32_t Len = 0;         // the text's length, or BulkTextNull, BulkTextNotWritten
+};
+constexpr int32_t BulkTextNull = -1;
+constexpr int32_t BulkTextNotWritten = -2;
+
 // A bulk copy on one table: In through one prepared insert, one transaction
 // per batch; Out through one statement, row by row.
 class BulkCopy {
@@ -250,6 +259,12 @@ public:
     virtual bool NextRow(Messages& Msgs) = 0;
     virtual void ColumnValue(size_t K, Value& V) = 0;
     virtual bool ColumnText(size_t K, std::string_view& Text) = 0;
+    // Out: the texts of the current row that ColumnText gives, each written
+    // straight into its place: Places[k] is column k's. Len := the text's
+    // length when it fits in Room, BulkTextNull for NULL; BulkTextNotWritten
+    // when it does not fit (Dest's bytes are then undefined), when Dest is
+    // null, or before the first row and after the last.
+    virtual void RowTexts(BulkTextPlace* Places, size_t Count) = 0;
     // Ends the copy (In: commits the open batch, Count := its rows).
     virtual bool Done(int64_t& Count, Messages& Msgs) = 0;
     virtual int64_t RowsSent() const = 0;      // In: rows sent in all batches

@@ -1,6 +1,7 @@
 // Bulk-Library: copy In and Out with every column type, NULLs and limits;
 // batches, a refused batch, cancel, and the bulk-login rule.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -172,7 +173,9 @@ TEST_F(Bulk, InAndOutRoundTripOfEveryType)
 
 // A column bound as character data receives, in every format, what the
 // library packs of the column's value: the same bytes, length, indicator and
-// truncation, for every type, NULLs, empty and blank-padded values.
+// truncation, for every type, NULLs, empty and blank-padded values; also
+// when the binds change between rows (every other row another format, and
+// the last column unbound).
 TEST_F(Bulk, CharacterBindsReceiveTheirValuesPackedAsText)
 {
     ASSERT_EQ(CopyIn("b", kRows, 0, nullptr, nullptr), CS_SUCCEED);
@@ -208,7 +211,10 @@ TEST_F(Bulk, CharacterBindsReceiveTheirValuesPackedAsText)
         {CS_CHAR_TYPE, CS_FMT_PADBLANK, 40},    {CS_CHAR_TYPE, CS_FMT_PADNULL, 40},
         {CS_CHAR_TYPE, CS_FMT_PADBLANK, 2},     {CS_VARCHAR_TYPE, CS_FMT_UNUSED, 256},
         {CS_VARCHAR_TYPE, CS_FMT_UNUSED, 5},    {CS_LONGCHAR_TYPE, CS_FMT_UNUSED, 512},
-        {CS_TEXT_TYPE, CS_FMT_NULLTERM, 10},
+        {CS_TEXT_TYPE, CS_FMT_NULLTERM, 10},    {CS_CHAR_TYPE, CS_FMT_UNUSED, 26},
+        {CS_CHAR_TYPE, CS_FMT_NULLTERM, 27},    {CS_CHAR_TYPE, CS_FMT_UNUSED, 20},
+        {CS_CHAR_TYPE, CS_FMT_NULLTERM, 20},    {CS_CHAR_TYPE, CS_FMT_NULLTERM, 1},
+        {CS_LONGCHAR_TYPE, CS_FMT_NULLTERM, 64}, {CS_TEXT_TYPE, CS_FMT_UNUSED, 9},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE("datatype " + std::to_string(C.Type) + ", format " + std::to_string(C.Format) + ", maxlength " +
@@ -216,7 +222,7 @@ TEST_F(Bulk, CharacterBindsReceiveTheirValuesPackedAsText)
         CS_BLKDESC* Desc = nullptr;
         ASSERT_EQ(blk_alloc(Cl.Con, BLK_VERSION_100, &Desc), CS_SUCCEED);
         ASSERT_EQ(blk_init(Desc, CS_BLK_OUT, "b", CS_NULLTERM), CS_SUCCEED);
-        const size_t Size = static_cast<size_t>(C.MaxLength) + 8;
+        const size_t Size = static_cast<size_t>(std::max(C.MaxLength, 7)) + 8;
         std::vector<std::vector<char>> Buf(Cols, std::vector<char>(Size));
         std::vector<CS_INT> Len(Cols);
         std::vector<CS_SMALLINT> Ind(Cols);
@@ -226,10 +232,18 @@ TEST_F(Bulk, CharacterBindsReceiveTheirValuesPackedAsText)
         F.format = C.Format;
         F.maxlength = C.MaxLength;
         F.count = 1;
-        for (size_t I = 0; I < Cols; ++I)
-            ASSERT_EQ(blk_bind(Desc, static_cast<CS_INT>(I + 1), &F, Buf[I].data(), &Len[I], &Ind[I]), CS_SUCCEED);
-        for (const srv::Row& Row : Values) {
+        CS_DATAFMT Other = F;
+        Other.datatype = CS_CHAR_TYPE;
+        Other.format = CS_FMT_NULLTERM;
+        Other.maxlength = 7;
+        for (size_t Index = 0; Index < Values.size(); ++Index) {
+            const srv::Row& Row = Values[Index];
+            const CS_DATAFMT& Now = Index % 2 ? Other : F;
+            const size_t Bound = Index % 2 ? Cols - 1 : Cols;
             for (size_t I = 0; I < Cols; ++I) {
+                ASSERT_EQ(blk_bind(Desc, static_cast<CS_INT>(I + 1), I < Bound ? const_cast<CS_DATAFMT*>(&Now) : nullptr,
+                                   I < Bound ? Buf[I].data() : nullptr, &Len[I], &Ind[I]),
+                          CS_SUCCEED);
                 std::fill(Buf[I].begin(), Buf[I].end(), '#');
                 Len[I] = -7;
                 Ind[I] = -7;
@@ -240,7 +254,8 @@ TEST_F(Bulk, CharacterBindsReceiveTheirValuesPackedAsText)
                 std::vector<char> Want(Size, '#');
                 CS_INT WantLen = -7;
                 CS_SMALLINT WantInd = -7;
-                Failed = oc::Pack(Row[I], F, Want.data(), &WantLen, &WantInd) != srv::ConvError::None || Failed;
+                if (I < Bound)
+                    Failed = oc::Pack(Row[I], Now, Want.data(), &WantLen, &WantInd) != srv::ConvError::None || Failed;
                 const std::string Where = "row " + std::to_string(Row[0].Int) + ", column " + std::to_string(I + 1);
                 EXPECT_EQ(std::string(Buf[I].begin(), Buf[I].end()), std::string(Want.begin(), Want.end())) << Where;
                 EXPECT_EQ(Len[I], WantLen) << Where;

@@ -42,19 +42,61 @@ std::vector<Row> FetchAll(Session& S, const char* Table, Messages& Msgs) {
     return rows;
 }
 
+// RowTexts of the row Out stands on, into places of every room (a room past
+// every text, each text's own length, one byte less, none, no place; and a
+// place past the columns): the texts of Row where they fit, nothing written
+// past a place's room.
+void ExpectRowTexts(BulkCopy& Out, const Row& Row, const std::string& Where) {
+    const size_t ncols = Row.size();
+    for (int room = 0; room < 5; ++room) {
+        std::vector<std::string> buffers(ncols + 1, std::string(kValueTextMax + 8, '#'));
+        std::vector<BulkTextPlace> places(ncols + 1);
+        std::vector<std::string> wants(ncols);
+        for (size_t k = 0; k <= ncols; ++k) {
+            if (k < ncols && !Row[k].IsNull) wants[k] = ValueToText(Row[k]);
+            const size_t size = k < ncols ? wants[k].size() : 0;
+            places[k].Dest = room == 4 ? nullptr : buffers[k].data();
+            places[k].Room = room == 0 ? kValueTextMax : room == 1 ? size : room == 2 && size > 0 ? size - 1 : 0;
+            places[k].Len = 77;
+        }
+        Out.RowTexts(places.data(), places.size());
+        EXPECT_EQ(places[ncols].Len, BulkTextNotWritten) << Where;
+        for (size_t k = 0; k < ncols; ++k) {
+            const std::string column = Where + ", column " + std::to_string(k + 1) + ", room " + std::to_string(room);
+            const bool fits = places[k].Dest && wants[k].size() <= places[k].Room;
+            if (!places[k].Dest) {
+                EXPECT_EQ(places[k].Len, BulkTextNotWritten) << column;
+            } else if (Row[k].IsNull) {
+                EXPECT_EQ(places[k].Len, BulkTextNull) << column;
+            } else if (fits) {
+                ASSERT_EQ(places[k].Len, static_cast<int32_t>(wants[k].size())) << column;
+                EXPECT_EQ(buffers[k].substr(0, wants[k].size()), wants[k]) << column;
+            } else {
+                EXPECT_EQ(places[k].Len, BulkTextNotWritten) << column;
+            }
+            EXPECT_EQ(buffers[k].find_first_not_of('#', places[k].Room), std::string::npos) << column;
+        }
+    }
+}
+
 // A copy Out of Table a column at a time gives General (what FetchRow read):
-// each column's value, and as text the value's text; nothing before the
-// first row or after the last.
+// each column's value, and as text the value's text, also a row at a time
+// into places (RowTexts); nothing before the first row or after the last.
 void ExpectColumnsAsFetched(Session& S, const char* Table, const std::vector<Row>& General) {
     Messages msgs;
     auto out = S.BulkInit(Table, false, msgs);
     ASSERT_TRUE(out);
     std::string_view text;
     EXPECT_FALSE(out->ColumnText(0, text));   // before the first row
+    char buffer[8];
+    BulkTextPlace place{buffer, sizeof(buffer), 77};
+    out->RowTexts(&place, 1);
+    EXPECT_EQ(place.Len, BulkTextNotWritten);
     size_t n = 0;
     Value v;
     for (; out->NextRow(msgs); ++n) {
         ASSERT_LT(n, General.size());
+        ExpectRowTexts(*out, General[n], "row " + std::to_string(n + 1));
         for (size_t k = 0; k < General[n].size(); ++k) {
             const Value& want = General[n][k];
             const std::string column = out->Columns()[k].Name + " of row " + std::to_string(n + 1);
@@ -71,6 +113,9 @@ void ExpectColumnsAsFetched(Session& S, const char* Table, const std::vector<Row
     EXPECT_EQ(n, General.size());
     EXPECT_TRUE(msgs.empty());
     EXPECT_FALSE(out->ColumnText(0, text));   // after the last row
+    place.Len = 77;
+    out->RowTexts(&place, 1);
+    EXPECT_EQ(place.Len, BulkTextNotWritten);
     int64_t count = 0;
     EXPECT_TRUE(out->Done(count, msgs));
 }
