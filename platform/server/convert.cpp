@@ -502,7 +502,57 @@ char* PutDateAndTime(char* p, DateTime dt, bool withSeconds, DateStyle style) {
 
 // A datetime in the Full style with seconds, "Mmm dd yyyy hh:mi:ss:mmmAM":
 // every field at its place, what PutDateAndTime writes of it.
+// The year, month and day of a day of the type's range (1753 to 9999,
+// counted from Jan 1 1970) in 32-bit steps of multiplications and shifts:
+// the same as CivilFromDays, which also takes any other day.
+inline void CivilFromDaysInRange(int32_t Days, unsigned& Year, unsigned& Month, unsigned& Day) {
+    // days from Mar 1 of year 0, in centuries, then years of the century,
+    // then the day of the year counted from March
+    const uint32_t n1 = 4 * static_cast<uint32_t>(Days + 719468) + 3;
+    const uint32_t century = n1 / 146097;
+    const uint32_t n2 = (n1 % 146097) | 3;
+    const uint64_t p2 = uint64_t{2939745} * n2;
+    const uint32_t yearOfCentury = static_cast<uint32_t>(p2 >> 32);
+    const uint32_t dayOfYear = static_cast<uint32_t>(p2) / 2939745 / 4;
+    const uint32_t n3 = 2141 * dayOfYear + 197913;
+    const uint32_t month = n3 >> 16;   // 3 .. 14
+    const bool nextYear = dayOfYear >= 306;   // January and February
+    Year = 100 * century + yearOfCentury + (nextYear ? 1 : 0);
+    Month = nextYear ? month - 12 : month;
+    Day = (n3 & 0xFFFF) / 2141 + 1;
+}
+
 char* PutFullDateTime(char* p, DateTime dt) {
+    if (dt.Days >= kMinDays && dt.Days <= kMaxDays && dt.Ticks >= 0 && dt.Ticks < TicksPerDay) {
+        // the type's range, the common case: every field at its place
+        unsigned y, m, d;
+        CivilFromDaysInRange(static_cast<int32_t>(dt.Days + kDays1900), y, m, d);
+        const unsigned ticks = static_cast<unsigned>(dt.Ticks);
+        const unsigned secs = ticks / 300;
+        const unsigned h = secs / 3600;
+        const unsigned minsecs = secs - h * 3600;
+        const unsigned mi = minsecs / 60;
+        const unsigned ms = ((ticks - secs * 300) * 10 + 1) / 3;
+        std::memcpy(p, kMonths[m - 1], 3);
+        p[3] = ' ';
+        PutPad2(p + 4, static_cast<int>(d), ' ');
+        p[6] = ' ';
+        PutPair(p + 7, y / 100);
+        PutPair(p + 9, y % 100);
+        p[11] = ' ';
+        const unsigned h12 = h >= 12 ? h - 12 : h;
+        PutPad2(p + 12, h12 == 0 ? 12 : static_cast<int>(h12), ' ');
+        p[14] = ':';
+        PutPair(p + 15, mi);
+        p[17] = ':';
+        PutPair(p + 18, minsecs - mi * 60);
+        p[20] = ':';
+        p[21] = static_cast<char>('0' + ms / 100);
+        PutPair(p + 22, ms % 100);
+        p[24] = h < 12 ? 'A' : 'P';
+        p[25] = 'M';
+        return p + 26;
+    }
     int y, m, d, h, mi, s, ms;
     SplitDateTime(dt, y, m, d, h, mi, s, ms);
     if (y < 0 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || s < 0 || ms < 0 ||

@@ -465,7 +465,7 @@ TEST(Convert, NumericKeyTextIsWhatTheReadValueWrites) {
 // it is what the general writer writes, for every hour (noon and midnight
 // among them), month, day and millisecond step, the limits of the type, and
 // values outside them (a year before 1000 or past 9999, ticks past a day,
-// negative ticks).
+// negative ticks); every day of four centuries and of the range's ends.
 TEST(Convert, DateTimeTextIsWhatTheGeneralWriterWrites) {
     std::vector<DateTime> Cases;
     for (int h = 0; h < 24; ++h) Cases.push_back(MakeDateTime(2026, 12, 12, h, h * 2, 59 - h, h * 41));
@@ -476,6 +476,17 @@ TEST(Convert, DateTimeTextIsWhatTheGeneralWriterWrites) {
                              MakeDateTime(1, 1, 1, 1, 1, 1, 1), DateTime{3000000, 0}, DateTime{0, TicksPerDay + 5},
                              DateTime{0, -1}, DateTime{-700000, 0}})
         Cases.push_back(V);
+    // every day of a 400-year cycle (the leap years and the centuries that
+    // are none) and of the first and last years of the type's range, every
+    // 101st day between, at times of the day that pass through the hours
+    const int32_t First = MakeDateTime(1753, 1, 1).Days, Last = MakeDateTime(9999, 12, 31).Days;
+    const int32_t Cycle = MakeDateTime(1896, 1, 1).Days, CycleEnd = MakeDateTime(2304, 1, 1).Days;
+    int32_t Ticks = 0;
+    for (int32_t Day = First; Day <= Last; ++Day) {
+        if (Day >= First + 3000 && Day <= Last - 3000 && (Day < Cycle || Day > CycleEnd) && Day % 101 != 0) continue;
+        Cases.push_back(DateTime{Day, Ticks});
+        Ticks = (Ticks + 7919) % TicksPerDay;
+    }
     for (const DateTime V : Cases) {
         char Buf[kValueTextMax];
         const char* End = PutDateTimeText(Buf, V);
