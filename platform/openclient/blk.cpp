@@ -187,13 +187,15 @@ enum : unsigned char {
 void PlanOut(CS_BLKDESC* Desc)
 {
     const size_t Count = std::min(Desc->Columns.size(), Desc->RowBuf.size());
-    Desc->OutWays.assign(Count, OutUnbound);
+    Desc->OutWays.assign(Count, BulkOutColumn{});
     Desc->OutPlaces.assign(Count, srv::BulkTextPlace{});
     for (size_t I = 0; I < Count; ++I) {
         const Binding& B = Desc->Binds[I];
         if (!B.Bound) continue;
         const CS_INT T = B.Format.datatype;
-        unsigned char& Way = Desc->OutWays[I];
+        Desc->OutWays[I].Copied = B.Copied;
+        Desc->OutWays[I].Indicator = B.Indicator;
+        unsigned char& Way = Desc->OutWays[I].Way;
         if (!IsCharFormat(T)) {
             Way = OutValue;
             continue;
@@ -404,8 +406,9 @@ CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
         ++Desc->BatchRows;
         return CS_SUCCEED;
     }
-    // Out: the next row into the bound buffers, a column bound as character
-    // data as the server's text of it, any other through its value.
+    // Out: the next row into the bound buffers: a column bound as character
+    // data as the server's text of it (written into the buffer by the server
+    // when it fits there and needs nothing more), any other through its value.
     srv::BulkCopy& Copy = *Desc->Copy;
     if (!Copy.NextRow(Msgs)) {
         ServerMessages(Con, Msgs);
@@ -422,21 +425,26 @@ CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
     srv::BulkTextPlace* Places = Desc->OutPlaces.data();
     Copy.RowTexts(Places, Count);
     CS_RETCODE Result = CS_SUCCEED;
+    const BulkOutColumn* Ways = Desc->OutWays.data();
     for (size_t I = 0; I < Count; ++I) {
-        const unsigned char Way = Desc->OutWays[I];
-        if (Way == OutUnbound) continue;
-        Binding& B = Desc->Binds[I];
-        CS_INT Len = 0;
-        CS_SMALLINT Ind = 0;
-        srv::ConvError E = srv::ConvError::None;
+        const BulkOutColumn& Out = Ways[I];
         const int32_t Placed = Places[I].Len;
         if (Placed >= 0) {
             // the text is in the buffer and fits it
-            if (Way == OutPlacedNullTerm) Places[I].Dest[Placed] = '\0';
-            Len = Placed + (Way == OutPlacedNullTerm ? 1 : 0);
-        } else if (Placed == srv::BulkTextNull) {
+            CS_INT Len = Placed;
+            if (Out.Way == OutPlacedNullTerm) Places[I].Dest[Len++] = '\0';
+            if (Out.Copied) *Out.Copied = Len;
+            if (Out.Indicator) *Out.Indicator = 0;
+            continue;
+        }
+        if (Out.Way == OutUnbound) continue;
+        const Binding& B = Desc->Binds[I];
+        CS_INT Len = 0;
+        CS_SMALLINT Ind = 0;
+        srv::ConvError E = srv::ConvError::None;
+        if (Placed == srv::BulkTextNull) {
             E = PackNull(B.Format, B.Buffer, &Len, &Ind);
-        } else if (Way != OutValue) {
+        } else if (Out.Way != OutValue) {
             std::string_view Text;
             E = Copy.ColumnText(I, Text) ? PackText(Text, B.Format, B.Buffer, &Len, &Ind)
                                          : PackNull(B.Format, B.Buffer, &Len, &Ind);
@@ -444,8 +452,8 @@ CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
             Copy.ColumnValue(I, Desc->RowBuf[I]);
             E = Pack(Desc->RowBuf[I], B.Format, B.Buffer, &Len, &Ind);
         }
-        if (B.Copied) *B.Copied = Len;
-        if (B.Indicator) *B.Indicator = Ind;
+        if (Out.Copied) *Out.Copied = Len;
+        if (Out.Indicator) *Out.Indicator = Ind;
         if (E != srv::ConvError::None) {
             Result = CS_ROW_FAIL;
             BlkError(Desc, "blk_rowxfer", MsgConversion,

@@ -236,6 +236,13 @@ struct Binding {
     CS_SMALLINT* Indicator = nullptr;
 };
 
+// How a copy Out fills one column's bulk bind (worked out in blk.cpp).
+struct BulkOutColumn {
+    unsigned char Way = 0;
+    CS_INT* Copied = nullptr;
+    CS_SMALLINT* Indicator = nullptr;
+};
+
 struct _cs_connection {
     oc::LiveMark Mark{oc::LiveMark::Connection};
     // Routines on the connection, its commands and its bulk descriptors run
@@ -402,7 +409,7 @@ struct _cs_blkdesc {
     std::vector<srv::BulkText> Texts;
     // Out: each column's way into its bind, and where the server writes its
     // text; worked out at the first row after blk_init or a blk_bind (blk.cpp).
-    std::vector<unsigned char> OutWays;
+    std::vector<BulkOutColumn> OutWays;
     std::vector<srv::BulkTextPlace> OutPlaces;
     CS_INT RowNumber = 0;            // rows transferred in this copy
     CS_INT BatchRows = 0;            // rows in the open batch

@@ -17,8 +17,8 @@ class BulkCopyImpl : public BulkCopy {
 public:
     // How each column's text is written Out (ColumnText, RowTexts).
     enum class OutText : uint8_t {
-        Chars,     // character data as stored
-        Padded,    // char: blank-padded to its length
+        Chars,     // character data stored as text, as it is
+        Padded,    // char stored as text: blank-padded to its length
         Integer,   // the integer types but bit: their digits
         Numeric,   // numeric, decimal: from the key's digits
         DateTime,  // datetime: from its ticks
@@ -38,8 +38,10 @@ public:
         S.BulkSt = nullptr;
     }
 
-    bool Gone(Messages& Msgs) {
-        if (!Alive.expired()) return false;
+    // True, with a message, when the session has closed (asked for every row).
+    bool Gone(Messages& Msgs) { return Alive.expired() && Closed(Msgs); }
+
+    bool Closed(Messages& Msgs) {
         Message m;
         m.Number = 4803;
         m.Severity = 16;
@@ -73,7 +75,7 @@ public:
                 OutColumn c;
                 c.S = t.S();
                 switch (t.T) {
-                case DataType::Char: c.How = OutText::Padded; break;
+                case DataType::Char: c.How = c.S == Store::Text ? OutText::Padded : OutText::Other; break;
                 case DataType::TinyInt: case DataType::SmallInt: case DataType::Int: case DataType::BigInt:
                 case DataType::UShort: case DataType::Long:
                     c.How = OutText::Integer;
@@ -386,6 +388,15 @@ public:
         }
     }
 
+    // The text from P to End into its place when it fits there (P is the
+    // place's buffer or the copy's room).
+    static void Place(BulkTextPlace& At, const char* P, const char* End) {
+        const size_t len = static_cast<size_t>(End - P);
+        if (len > At.Room) return;
+        if (P != At.Dest) std::memcpy(At.Dest, P, len);
+        At.Len = static_cast<int32_t>(len);
+    }
+
     // ColumnText's texts of the row, each into its place: one call a row,
     // and the common columns written where the client wants them.
     void RowTexts(BulkTextPlace* Places, size_t Count) override {
@@ -403,13 +414,19 @@ public:
             }
             const OutColumn& c = Outs[k];
             switch (c.How) {
-            case OutText::Chars:
-            case OutText::Padded: {
-                if (c.S != Store::Text) break;
+            case OutText::Chars: {
                 const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
                 const size_t bytes = static_cast<size_t>(sqlite3_value_bytes(v));
-                // char: blank-padded to its length
-                const int32_t width = c.How == OutText::Padded ? T.Types[k].Len : 0;
+                if (bytes > at.Room) continue;
+                if (bytes) std::memcpy(at.Dest, p, bytes);
+                at.Len = static_cast<int32_t>(bytes);
+                continue;
+            }
+            case OutText::Padded: {
+                // blank-padded to the column's length
+                const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                const size_t bytes = static_cast<size_t>(sqlite3_value_bytes(v));
+                const int32_t width = T.Types[k].Len;
                 const size_t len = width > 0 ? std::max(bytes, static_cast<size_t>(width)) : bytes;
                 if (len > at.Room) continue;
                 if (bytes) std::memcpy(at.Dest, p, bytes);
@@ -417,17 +434,27 @@ public:
                 at.Len = static_cast<int32_t>(len);
                 continue;
             }
-            case OutText::Integer:
-            case OutText::Numeric:
-            case OutText::DateTime: {
-                // straight into the place when any text fits there
+            // numbers and dates straight into the place when any text fits
+            // there; a numeric's writer fills its room past the text, so it
+            // has the copy's own
+            case OutText::Integer: {
+                if (kind != SQLITE_INTEGER) break;
                 char* p = at.Room >= kValueTextMax ? at.Dest : Room;
-                const char* end = PutShort(c.How, k, v, kind, p);
+                Place(at, p, std::to_chars(p, p + kValueTextMax, sqlite3_value_int64(v)).ptr);
+                continue;
+            }
+            case OutText::Numeric: {
+                if (kind != SQLITE_BLOB) break;
+                const char* end = PutNumericKeyText(Room, static_cast<const unsigned char*>(sqlite3_value_blob(v)),
+                                                    sqlite3_value_bytes(v), T.Types[k].Scale);
                 if (!end) break;
-                const size_t len = static_cast<size_t>(end - p);
-                if (len > at.Room) continue;
-                if (p != at.Dest) std::memcpy(at.Dest, p, len);
-                at.Len = static_cast<int32_t>(len);
+                Place(at, Room, end);
+                continue;
+            }
+            case OutText::DateTime: {
+                if (kind != SQLITE_INTEGER) break;
+                char* p = at.Room >= kValueTextMax ? at.Dest : Room;
+                Place(at, p, PutDateTimeText(p, TicksToDateTime(sqlite3_value_int64(v))));
                 continue;
             }
             default: break;

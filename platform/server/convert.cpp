@@ -756,41 +756,39 @@ char* PutNumericKeyText(char* P, const unsigned char* Key, int Len, int Scale) {
     }
     NumericKeyHead h;
     if (!ReadNumericKeyHead(Key, Len, h)) return nullptr;
-    const bool neg = h.Neg;
     const int e = h.Exp;
     const int pairs = h.Pairs;
-    char d[40];
+    const int first = NumericKeyPair(Key, h, 0), last = NumericKeyPair(Key, h, pairs - 1);
+    if (first < 0 || last < 0) return nullptr;
+    const int n = 2 * pairs - (last % 10 == 0 ? 1 : 0);   // digits d1 .. dn
+    // digits after the point, and in all, as the column's scale has them
+    if (first < 10 || n - e > Scale || e + Scale > MaxNumericPrecision) return nullptr;
+    // The digits in place around a point at kPoint, zeros all around them:
+    // the whole part ends before it, the fraction starts at it.
+    constexpr int kPoint = 48;   // past the most whole digits (38)
+    char z[128];                 // the point, and the most digits before (37) and after it (38)
+    std::memset(z, '0', sizeof z);
+    char* d = z + kPoint - e;
     for (int i = 0; i < pairs; ++i) {
         const int pair = NumericKeyPair(Key, h, i);
         if (pair < 0) return nullptr;
         std::memcpy(d + 2 * i, kDigitPairs + 2 * pair, 2);
     }
-    int n = 2 * pairs;
-    if (d[n - 1] == '0') --n;
-    // digits after the point, and in all, as the column's scale has them
-    if (d[0] == '0' || n - e > Scale || e + Scale > MaxNumericPrecision) return nullptr;
-    if (neg) *p++ = '-';
+    // P has room for kValueTextMax bytes: the short parts are copied whole
+    // in one piece of a fixed size, what lies past their end written over.
+    if (h.Neg) *p++ = '-';
     if (e <= 0) {
         *p++ = '0';
-    } else if (e <= n) {
-        std::memcpy(p, d, static_cast<size_t>(e));
-        p += e;
     } else {
-        std::memcpy(p, d, static_cast<size_t>(n));
-        std::memset(p + n, '0', static_cast<size_t>(e - n));
+        if (e <= 24) std::memcpy(p, z + kPoint - e, 24);
+        else std::memcpy(p, z + kPoint - e, static_cast<size_t>(e));
         p += e;
     }
     if (Scale > 0) {
         *p++ = '.';
-        const int lead = e < 0 ? -e : 0;          // zeros between the point and d1
-        const int from = e > 0 ? e : 0;           // the digits after the point
-        const int given = n > from ? n - from : 0;
-        std::memset(p, '0', static_cast<size_t>(lead));
-        p += lead;
-        std::memcpy(p, d + from, static_cast<size_t>(given));
-        p += given;
-        std::memset(p, '0', static_cast<size_t>(Scale - lead - given));
-        p += Scale - lead - given;
+        if (Scale <= 16) std::memcpy(p, z + kPoint, 16);
+        else std::memcpy(p, z + kPoint, static_cast<size_t>(Scale));
+        p += Scale;
     }
     return p;
 }

@@ -58,7 +58,8 @@ char* PutDateTimeText(char* P, DateTime V);
 // without a number in between; nullptr, and nothing written, for a key it
 // leaves to that reading: one not in the key's form, one with more digits
 // after the point than Scale (which the reading rounds) or more than 38 in
-// all.
+// all. P has room for kValueTextMax bytes, and the bytes past the text may
+// be written over.
 char* PutNumericKeyText(char* P, const unsigned char* Key, int Len, int Scale);
 
 std::string DateTimeToText(DateTime V, DateStyle Style = DateStyle::Full);

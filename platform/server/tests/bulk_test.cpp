@@ -45,7 +45,7 @@ std::vector<Row> FetchAll(Session& S, const char* Table, Messages& Msgs) {
 // RowTexts of the row Out stands on, into places of every room (a room past
 // every text, each text's own length, one byte less, none, no place; and a
 // place past the columns): the texts of Row where they fit, nothing written
-// past a place's room.
+// past a text or, where it does not fit, past the place's room.
 void ExpectRowTexts(BulkCopy& Out, const Row& Row, const std::string& Where) {
     const size_t ncols = Row.size();
     for (int room = 0; room < 5; ++room) {
@@ -74,7 +74,9 @@ void ExpectRowTexts(BulkCopy& Out, const Row& Row, const std::string& Where) {
             } else {
                 EXPECT_EQ(places[k].Len, BulkTextNotWritten) << column;
             }
-            EXPECT_EQ(buffers[k].find_first_not_of('#', places[k].Room), std::string::npos) << column;
+            // nothing written past the text, or past the room when it did not fit
+            const size_t end = places[k].Len >= 0 ? static_cast<size_t>(places[k].Len) : places[k].Room;
+            EXPECT_EQ(buffers[k].find_first_not_of('#', end), std::string::npos) << column;
         }
     }
 }
