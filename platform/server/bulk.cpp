@@ -38,10 +38,8 @@ public:
         S.BulkSt = nullptr;
     }
 
-    // True, with a message, when the session has closed (asked for every row).
-    bool Gone(Messages& Msgs) { return Alive.expired() && Closed(Msgs); }
-
-    bool Closed(Messages& Msgs) {
+    bool Gone(Messages& Msgs) {
+        if (!Alive.expired()) return false;
         Message m;
         m.Number = 4803;
         m.Severity = 16;
@@ -331,7 +329,8 @@ public:
 
     bool NextRow(Messages& Msgs) override {
         OnRow = false;
-        if (Gone(Msgs) || In || AtEnd) return false;
+        // (the session's check first here, without a call, for every row)
+        if ((Alive.expired() && Gone(Msgs)) || In || AtEnd) return false;
         int rc = sqlite3_step(St);
         if (rc == SQLITE_ROW) {
             ++Sent;
