@@ -129,28 +129,36 @@ bool ReadColumn(CS_BLKDESC* Desc, size_t I, srv::Value& Out, srv::BulkText& Text
     return false;
 }
 
-// Whether column C's bind B is ReadColumn's most common case: a character
-// bind of a number, a date, char or varchar column (decided once a bind).
-bool PlainBind(const Binding& B, const srv::Column& C)
+// Column C's bind B as ReadColumn's most common case, when it is that: a
+// character bind of a number, a date, char or varchar column (decided once
+// a bind; Buffer null otherwise).
+CS_BLKDESC::PlainBind PlainBindOf(const Binding& B, const srv::Column& C)
 {
-    if (!B.Bound || B.Format.datatype != CS_CHAR_TYPE || !B.Buffer) return false;
-    return !srv::IsByteType(C.Type) || C.Type == srv::DataType::Char || C.Type == srv::DataType::VarChar;
+    CS_BLKDESC::PlainBind P;
+    if (!B.Bound || B.Format.datatype != CS_CHAR_TYPE || !B.Buffer) return P;
+    if (srv::IsByteType(C.Type) && C.Type != srv::DataType::Char && C.Type != srv::DataType::VarChar) return P;
+    P.Buffer = static_cast<const char*>(B.Buffer);
+    P.Copied = B.Copied;
+    P.Indicator = B.Indicator;
+    P.Max = B.Format.maxlength;   // positive: blk_bind takes no other for a character bind
+    P.NullTerm = (B.Format.format & CS_FMT_NULLTERM) != 0;
+    return P;
 }
 
-// ReadColumn's most common case, kept small: the text of a plain bind
-// (PlainBind), unless its indicator says NULL.
-inline bool PlainText(const Binding& B, srv::BulkText& Text)
+// ReadColumn's most common case, kept small: the text of a plain bind,
+// unless its indicator says NULL.
+inline bool PlainText(const CS_BLKDESC::PlainBind& B, srv::BulkText& Text)
 {
-    if (B.Indicator && *B.Indicator == -1) return false;
-    const CS_INT Max = B.Format.maxlength;   // positive: blk_bind takes no other for a character bind
+    if (!B.Buffer || (B.Indicator && *B.Indicator == -1)) return false;
+    const CS_INT Max = B.Max;
     CS_INT Len = B.Copied ? *B.Copied : Max;
     if (Len == CS_NULLTERM || Len < 0 || Len > Max) Len = Max;
-    if ((B.Format.format & CS_FMT_NULLTERM) && Len > 0) {
+    if (B.NullTerm && Len > 0) {
         const void* Nul = std::memchr(B.Buffer, 0, static_cast<size_t>(Len));
-        if (Nul) Len = static_cast<CS_INT>(static_cast<const char*>(Nul) - static_cast<const char*>(B.Buffer));
+        if (Nul) Len = static_cast<CS_INT>(static_cast<const char*>(Nul) - B.Buffer);
     }
     Text.Given = true;
-    Text.Text = std::string_view(static_cast<const char*>(B.Buffer), static_cast<size_t>(Len));
+    Text.Text = std::string_view(B.Buffer, static_cast<size_t>(Len));
     return true;
 }
 
@@ -301,7 +309,7 @@ CS_RETCODE blk_init(CS_BLKDESC* Desc, CS_INT Direction, const CS_CHAR* TableName
     Desc->Table = TrimText(Table);
     Desc->Columns = Desc->Copy->Columns();
     Desc->Binds.assign(Desc->Columns.size(), Binding{});
-    Desc->PlainBinds.assign(Desc->Columns.size(), 0);
+    Desc->PlainBinds.assign(Desc->Columns.size(), CS_BLKDESC::PlainBind{});
     Desc->Texts.assign(Desc->Columns.size(), srv::BulkText{});
     Desc->RowBuf.resize(Desc->Columns.size());
     Desc->OutWays.clear();
@@ -338,11 +346,11 @@ CS_RETCODE blk_bind(CS_BLKDESC* Desc, CS_INT Item, CS_DATAFMT* Format, CS_VOID* 
     if (Item < 1 || static_cast<size_t>(Item) > Desc->Columns.size())
         return BlkError(Desc, "blk_bind", MsgBadArgument, "Item " + std::to_string(Item) + " is not a column of the table.");
     Binding& B = Desc->Binds[static_cast<size_t>(Item - 1)];
-    unsigned char& Plain = Desc->PlainBinds[static_cast<size_t>(Item - 1)];
+    CS_BLKDESC::PlainBind& Plain = Desc->PlainBinds[static_cast<size_t>(Item - 1)];
     Desc->OutWays.clear();
     if (!Buffer) {
         B = Binding{};
-        Plain = 0;
+        Plain = CS_BLKDESC::PlainBind{};
         return CS_SUCCEED;
     }
     if (!Format) return BlkError(Desc, "blk_bind", MsgBadArgument, "No format given.");
@@ -359,7 +367,7 @@ CS_RETCODE blk_bind(CS_BLKDESC* Desc, CS_INT Item, CS_DATAFMT* Format, CS_VOID* 
     B.Buffer = Buffer;
     B.Copied = DataLen;
     B.Indicator = Indicator;
-    Plain = PlainBind(B, Desc->Columns[static_cast<size_t>(Item - 1)]) ? 1 : 0;
+    Plain = PlainBindOf(B, Desc->Columns[static_cast<size_t>(Item - 1)]);
     return CS_SUCCEED;
 }
 
@@ -378,10 +386,9 @@ CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
         std::string Error;
         std::vector<srv::BulkText>& Texts = Desc->Texts;
         const size_t Columns = Desc->Columns.size();
-        const unsigned char* Plain = Desc->PlainBinds.data();
-        const Binding* Binds = Desc->Binds.data();
+        const CS_BLKDESC::PlainBind* Plain = Desc->PlainBinds.data();
         for (size_t I = 0; I < Columns; ++I) {
-            if (Plain[I] && PlainText(Binds[I], Texts[I])) continue;
+            if (PlainText(Plain[I], Texts[I])) continue;
             if (!ReadColumn(Desc, I, Desc->RowBuf[I], Texts[I], Error)) {
                 FirstBadText(Desc, Texts, I, Error);
                 return BlkError(Desc, "blk_rowxfer", MsgBulkRow, "Row " + std::to_string(Row) + ", " + Error + ".",

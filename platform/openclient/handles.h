@@ -403,9 +403,17 @@ struct _cs_blkdesc {
     std::vector<srv::Column> Columns;
     std::vector<Binding> Binds;
     srv::Row RowBuf;                 // reused for every row
-    // In: whether each column's bind is character text the server reads
-    // itself (decided when it is bound), and each column's text of the row.
-    std::vector<unsigned char> PlainBinds;
+    // In: each column's bind when it is character text the server reads
+    // itself (decided when it is bound; Buffer null otherwise), and each
+    // column's text of the row.
+    struct PlainBind {
+        const char* Buffer = nullptr;
+        CS_INT* Copied = nullptr;
+        CS_SMALLINT* Indicator = nullptr;
+        CS_INT Max = 0;
+        bool NullTerm = false;
+    };
+    std::vector<PlainBind> PlainBinds;
     std::vector<srv::BulkText> Texts;
     // Out: each column's way into its bind, and where the server writes its
     // text; worked out at the first row after blk_init or a blk_bind (blk.cpp).

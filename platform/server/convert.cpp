@@ -315,7 +315,9 @@ constexpr uint32_t Key3(char A, char B, char C) {
 }
 
 int MonthOf3(std::string_view S) {
-    switch (Key3(ToLower(S[0]), ToLower(S[1]), ToLower(S[2]))) {
+    // a byte with bit 5 set is a given lower-case letter only when it is
+    // that letter in either case
+    switch (Key3(static_cast<char>(S[0] | 0x20), static_cast<char>(S[1] | 0x20), static_cast<char>(S[2] | 0x20))) {
     case Key3('j', 'a', 'n'): return 1;
     case Key3('f', 'e', 'b'): return 2;
     case Key3('m', 'a', 'r'): return 3;
@@ -844,11 +846,11 @@ bool ParseOutForm(std::string_view s, DateTime& Out) {
     const int d = static_cast<int>(d1 * 10 + d2), y = static_cast<int>(((y1 * 10 + y2) * 10 + y3) * 10 + y4),
               h12 = static_cast<int>(h1 * 10 + h2), mi = static_cast<int>(mi1 * 10 + mi2),
               sec = static_cast<int>(s1 * 10 + s2), ms = static_cast<int>((ms1 * 10 + ms2) * 10 + ms3);
-    const char half = ToUpper(s[24]);
-    if (m == 0 || h12 < 1 || h12 > 12 || mi > 59 || sec > 59 || (half != 'A' && half != 'P') || ToUpper(s[25]) != 'M' ||
+    const char half = static_cast<char>(s[24] | 0x20);   // as MonthOf3 takes a letter in either case
+    if (m == 0 || h12 < 1 || h12 > 12 || mi > 59 || sec > 59 || (half != 'a' && half != 'p') || (s[25] | 0x20) != 'm' ||
         !ValidDate(y, m, d))
         return false;
-    const int h = h12 % 12 + (half == 'P' ? 12 : 0);
+    const int h = h12 % 12 + (half == 'p' ? 12 : 0);
     const int64_t t = (static_cast<int64_t>(h) * 3600 + mi * 60 + sec) * 300 + (static_cast<int64_t>(ms) * 600 + 1000) / 2000;
     const bool carry = t >= TicksPerDay;
     const int64_t days =
