@@ -193,8 +193,9 @@ TEST(Threads, SeveralThreadsShareOneConnection)
 // them out and drops them, round after round, while other threads call
 // routines on whatever it handed out last, live or dropped by then. A
 // routine on a live handle reaches that handle's own object; on a dropped
-// one, or on a handle passed as another kind, it is refused. None may read
-// a freed handle (the sanitizers' build) or wait for ever.
+// one it is refused, unless a handle allocated since took the same address;
+// a live handle passed as another kind is refused. None may read a freed
+// handle (the sanitizers' build) or wait for ever.
 TEST(Threads, RoutinesOnHandlesThatAnotherThreadDrops)
 {
     constexpr int Rounds = 1500, Callers = 4;
@@ -205,6 +206,8 @@ TEST(Threads, RoutinesOnHandlesThatAnotherThreadDrops)
     std::atomic<CS_COMMAND*> SharedCmd{nullptr};
     std::atomic<CS_BLKDESC*> SharedDesc{nullptr};
     std::atomic<bool> Done{false};
+    // Even while the round's handles are live, odd once their drop begins.
+    std::atomic<int> Phase{1};
     std::string DropError;
     std::thread Dropper([&] {
         for (int R = 0; R < Rounds && DropError.empty(); ++R) {
@@ -222,7 +225,9 @@ TEST(Threads, RoutinesOnHandlesThatAnotherThreadDrops)
             SharedCon = Con;
             SharedCmd = Cmd;
             SharedDesc = Desc;
+            Phase = 2 * R;
             std::this_thread::yield();
+            Phase = 2 * R + 1;
             if (blk_drop(Desc) != CS_SUCCEED || ct_cmd_drop(Cmd) != CS_SUCCEED || ct_con_drop(Con) != CS_SUCCEED)
                 DropError = "dropping in round " + std::to_string(R);
         }
@@ -253,13 +258,16 @@ TEST(Threads, RoutinesOnHandlesThatAnotherThreadDrops)
                     Check("ct_cmd_props", R, Mark, Len);
                 }
                 CS_INT Identity = 0;
+                const int Before = Phase;
                 if (CS_BLKDESC* Desc = SharedDesc) {
                     const CS_RETCODE R = blk_props(Desc, CS_GET, BLK_IDENTITY, &Identity, CS_UNUSED, nullptr);
                     Check("blk_props", R, Identity == CS_FALSE ? 0 : -1, sizeof(Mark));
-                    // A descriptor passed as a command is never taken for one.
-                    if (ct_cmd_props(reinterpret_cast<CS_COMMAND*>(Desc), CS_GET, CS_USERDATA, &Mark, sizeof(Mark),
-                                     nullptr) != CS_FAIL)
-                        Errors[T] = "a descriptor was taken for a command";
+                    // A descriptor passed as a command is never taken for one while it
+                    // lives; once dropped, a command allocated since may have its address.
+                    const bool Taken = ct_cmd_props(reinterpret_cast<CS_COMMAND*>(Desc), CS_GET, CS_USERDATA, &Mark,
+                                                    sizeof(Mark), nullptr) != CS_FAIL;
+                    if (Taken && Before % 2 == 0 && Phase == Before)
+                        Errors[T] = "a live descriptor was taken for a command";
                 }
             }
         });
