@@ -842,22 +842,31 @@ bool ParseOutForm(std::string_view s, DateTime& Out) {
     if ((d1 > 9) | (d2 > 9) | (y1 > 9) | (y2 > 9) | (y3 > 9) | (y4 > 9) | (h1 > 9) | (h2 > 9) | (mi1 > 9) | (mi2 > 9) |
         (s1 > 9) | (s2 > 9) | (ms1 > 9) | (ms2 > 9) | (ms3 > 9))
         return false;
-    const int m = MonthOf3(s);
-    const int d = static_cast<int>(d1 * 10 + d2), y = static_cast<int>(((y1 * 10 + y2) * 10 + y3) * 10 + y4),
-              h12 = static_cast<int>(h1 * 10 + h2), mi = static_cast<int>(mi1 * 10 + mi2),
-              sec = static_cast<int>(s1 * 10 + s2), ms = static_cast<int>((ms1 * 10 + ms2) * 10 + ms3);
+    const unsigned m = static_cast<unsigned>(MonthOf3(s));
+    const unsigned d = d1 * 10 + d2, y = ((y1 * 10 + y2) * 10 + y3) * 10 + y4, h12 = h1 * 10 + h2, mi = mi1 * 10 + mi2,
+                   sec = s1 * 10 + s2, ms = (ms1 * 10 + ms2) * 10 + ms3;
     const char half = static_cast<char>(s[24] | 0x20);   // as MonthOf3 takes a letter in either case
-    if (m == 0 || h12 < 1 || h12 > 12 || mi > 59 || sec > 59 || (half != 'a' && half != 'p') || (s[25] | 0x20) != 'm' ||
-        !ValidDate(y, m, d))
+    // each month's days (none for month 0, which is no month), and its first
+    // day's place in a year that starts in March
+    static constexpr unsigned char kMonthDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static constexpr uint16_t kFromMarch[13] = {0, 306, 337, 0, 31, 61, 92, 122, 153, 184, 214, 245, 275};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    const unsigned monthDays = kMonthDays[m] + (m == 2 && leap ? 1 : 0);
+    if (y == 0 || d - 1 >= monthDays || h12 - 1 > 11 || mi > 59 || sec > 59 || (half != 'a' && half != 'p') ||
+        (s[25] | 0x20) != 'm')
         return false;
-    const int h = h12 % 12 + (half == 'p' ? 12 : 0);
-    const int64_t t = (static_cast<int64_t>(h) * 3600 + mi * 60 + sec) * 300 + (static_cast<int64_t>(ms) * 600 + 1000) / 2000;
-    const bool carry = t >= TicksPerDay;
-    const int64_t days =
-        DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - kDays1900 + (carry ? 1 : 0);
+    const unsigned h = (h12 == 12 ? 0 : h12) + (half == 'p' ? 12 : 0);
+    // ms * 600 + 1000 over 2000, the nearest tick
+    const unsigned t = (h * 3600 + mi * 60 + sec) * 300 + (ms * 3 + 5) / 10;
+    const bool carry = t >= static_cast<unsigned>(TicksPerDay);
+    // days since March 1st of the year 0 (a year that starts in March has
+    // its leap day last), then since 1970 as DaysFromCivil counts them
+    const unsigned yy = y - (m <= 2 ? 1 : 0);
+    const unsigned fromYear0 = yy * 365 + yy / 4 - yy / 100 + yy / 400 + kFromMarch[m] + d - 1;
+    const int64_t days = static_cast<int64_t>(fromYear0) - 719468 - kDays1900 + (carry ? 1 : 0);
     if (days < kMinDays || days > kMaxDays) return false;
     Out.Days = static_cast<int32_t>(days);
-    Out.Ticks = static_cast<int32_t>(carry ? t - TicksPerDay : t);
+    Out.Ticks = static_cast<int32_t>(carry ? t - static_cast<unsigned>(TicksPerDay) : t);
     return true;
 }
 

@@ -191,14 +191,47 @@ int DigitCount(Int128 V) {
 // one byte each (0..99; a last single digit counts as d0). A negative value's
 // pairs are stored as 0xFE - pair and end with 0xFF, so that a longer
 // negative mantissa sorts first.
+namespace {
+
+// NumericKey of a magnitude M (not zero) that 64 bits hold: its pairs taken
+// from its last digits up, by 64-bit divisions.
+int NumericKey64(bool Neg, uint64_t M, int Scale, unsigned char* Buf) {
+    int n = 1;   // M's digits
+    while (n < 20 && M >= kPow10u64[n]) ++n;
+    const int e = n - Scale;
+    while (M % 10 == 0) {
+        M /= 10;
+        --n;
+    }
+    Buf[0] = static_cast<unsigned char>(Neg ? 0x3F - e : 0xC0 + e);
+    const int pairs = (n + 1) / 2;
+    int k = pairs;
+    if (n % 2 != 0) {   // the last digit single: its pair ends in a zero
+        Buf[k--] = static_cast<unsigned char>(M % 10 * 10);
+        M /= 10;
+    }
+    for (; k >= 1; --k) {
+        Buf[k] = static_cast<unsigned char>(M % 100);
+        M /= 100;
+    }
+    if (!Neg) return 1 + pairs;
+    for (k = 1; k <= pairs; ++k) Buf[k] = static_cast<unsigned char>(0xFE - Buf[k]);
+    Buf[pairs + 1] = 0xFF;
+    return pairs + 2;
+}
+
+} // namespace
+
 int NumericKey(Int128 Unscaled, int Scale, unsigned char* Buf) {
     if (Unscaled == 0) {
         Buf[0] = 0x80;
         return 1;
     }
     const bool neg = Unscaled < 0;
+    const U128 mag = Magnitude(Unscaled);
+    if (mag <= UINT64_MAX) return NumericKey64(neg, static_cast<uint64_t>(mag), Scale, Buf);
     char d[40];
-    int n = Digits(d, Magnitude(Unscaled));
+    int n = Digits(d, mag);
     const int e = n - Scale;
     while (d[n - 1] == '0') --n;
     Buf[0] = static_cast<unsigned char>(neg ? 0x3F - e : 0xC0 + e);

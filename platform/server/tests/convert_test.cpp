@@ -2,6 +2,7 @@
 #include "server/convert.h"
 #include "server/numeric.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -410,6 +411,64 @@ TEST(Convert, DatesInTheOutFormReadAsByTheGeneralReading) {
     DateTime V;
     ASSERT_EQ(ParseDateTime("Dec 31 2015 11:59:59:999PM", V), ConvError::None);
     EXPECT_EQ(DateTimeToText(V, DateStyle::Full), "Jan  1 2016 12:00:00:000AM");
+}
+
+// Every day of the Out form's months, the days just past them and day 0, in
+// years of every kind of leap rule and at the ends of the range, at the ends
+// of the day and of its halves: read as the general reading reads them.
+TEST(Convert, EveryDayInTheOutFormReadsAsByTheGeneralReading) {
+    const int Years[] = {0, 1, 4, 100, 399, 400, 1600, 1700, 1752, 1753, 1754, 1899, 1900,
+                         1999, 2000, 2001, 2024, 2100, 2400, 9998, 9999};
+    const char* const Months[] = {"Jan", "feb", "MAR", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const char* const Times[] = {"12:00:00:000AM", "11:59:59:999PM", "12:59:59:998PM", " 1:00:00:001AM", "11:59:59:997AM"};
+    for (const int Year : Years)
+        for (const char* Month : Months)
+            for (int Day = 0; Day <= 32; ++Day)
+                for (const char* Time : Times) {
+                    char Text[40];
+                    std::snprintf(Text, sizeof Text, "%s %2d %04d %s", Month, Day, Year, Time);
+                    SCOPED_TRACE(Text);
+                    std::string General = Text;
+                    General.insert(12, " ");
+                    DateTime Short{-1, -1}, Long{-1, -1};
+                    const ConvError E = ParseDateTime(Text, Short);
+                    ASSERT_EQ(E, ParseDateTime(General, Long));
+                    if (E == ConvError::None) {
+                        ASSERT_EQ(Short.Days, Long.Days);
+                        ASSERT_EQ(Short.Ticks, Long.Ticks);
+                    }
+                }
+}
+
+// A value that 64 bits hold has its key worked out in 64 bits: the key is
+// the one of the same value given with zeros after the point that take it
+// past 64 bits, which takes the general way.
+TEST(Convert, NumericKeysOf64BitValuesAreThoseOfTheGeneralWay) {
+    const int64_t Values[] = {1, 2, 9, 10, 11, 99, 100, 101, 370, 3700, 12345, 120000, 1000001, 999999999,
+                              1234567890123456789, 999999999999999999, 1000000000000000000, INT64_MAX};
+    const uint64_t Large[] = {9999999999999999999u, 10000000000000000000u, 12345678901234567890u, UINT64_MAX};
+    std::vector<Int128> All;
+    for (const int64_t V : Values) {
+        All.push_back(V);
+        All.push_back(-static_cast<Int128>(V));
+    }
+    for (const uint64_t V : Large) {
+        All.push_back(static_cast<Int128>(V));
+        All.push_back(-static_cast<Int128>(V));
+    }
+    for (const Int128 V : All) {
+        // as few zeros more as take the value past 64 bits
+        Int128 Wide = V;
+        int More = 0;
+        for (; (Wide < 0 ? -Wide : Wide) <= static_cast<Int128>(UINT64_MAX); ++More) Wide *= 10;
+        for (const int Scale : {0, 1, 2, 4, 10, 18, 19, 20}) {
+            SCOPED_TRACE(std::to_string(static_cast<double>(V)) + " at scale " + std::to_string(Scale));
+            unsigned char Key[MaxNumericKey], General[MaxNumericKey];
+            const int Len = NumericKey(V, Scale, Key);
+            ASSERT_EQ(Len, NumericKey(Wide, Scale + More, General));
+            EXPECT_EQ(0, std::memcmp(Key, General, static_cast<size_t>(Len)));
+        }
+    }
 }
 
 // A copy Out writes a stored numeric's text from its key's digits: for every
