@@ -4,6 +4,7 @@
 #include "server/numeric.h"
 
 #include <array>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -824,28 +825,54 @@ std::string ValueToText(const Value& V, DateStyle Style) {
 
 namespace {
 
-// The form every date and time of a copy Out is written in, read field by
-// field: "Mmm dd yyyy hh:mi:ss:mmmAM", the day and the hour padded with a
+// Eight bytes from P, the first at the lowest place.
+inline uint64_t Load8(const char* P) {
+    uint64_t w;
+    std::memcpy(&w, P, sizeof w);
+    return w;
+}
+
+// Whether the bytes of W that Mask selects are all digits; Values gets each
+// of them as its digit's value, every other byte zero. (A byte whose high
+// half is 3 is a digit when adding 6 leaves that half, and never carries.)
+inline bool DigitBytes(uint64_t W, uint64_t Mask, uint64_t& Values) {
+    constexpr uint64_t kZeros = 0x3030303030303030u, kHigh = 0xF0F0F0F0F0F0F0F0u, kSix = 0x0606060606060606u;
+    const uint64_t x = (W & Mask) | (kZeros & ~Mask);
+    Values = x - kZeros;
+    return ((x & kHigh) == kZeros) & (((x + kSix) & kHigh) == kZeros);
+}
+
+// A byte's value at place I of W.
+inline unsigned ByteAt(uint64_t W, int I) { return static_cast<unsigned>(W >> (8 * I)) & 0xFF; }
+
+// The form every date and time of a copy Out is written in, its digits and
+// separators read eight bytes at a time: "Mmm dd yyyy hh:mi:ss:mmmAM", the day and the hour padded with a
 // space. False when the text is not in that form or its value is not valid:
 // the general reading then decides, with its own error. What it reads is
 // what the general reading makes of the same text.
 bool ParseOutForm(std::string_view s, DateTime& Out) {
-    if (s.size() != 26 || s[3] != ' ' || s[6] != ' ' || s[11] != ' ' || s[14] != ':' || s[17] != ':' || s[20] != ':')
-        return false;
+    static_assert(std::endian::native == std::endian::little, "the words below are read with their first byte lowest");
+    if (s.size() != 26 || s[3] != ' ') return false;
     const char* p = s.data();
-    // a digit's value; any other byte gives more than 9
-    auto dg = [p](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(p[i])) - '0'; };
-    // the day and the hour: " d" or "dd"
-    const unsigned d1 = p[4] == ' ' ? 0 : dg(4), d2 = dg(5), y1 = dg(7), y2 = dg(8), y3 = dg(9), y4 = dg(10),
-                   h1 = p[12] == ' ' ? 0 : dg(12), h2 = dg(13), mi1 = dg(15), mi2 = dg(16), s1 = dg(18), s2 = dg(19),
-                   ms1 = dg(21), ms2 = dg(22), ms3 = dg(23);
-    if ((d1 > 9) | (d2 > 9) | (y1 > 9) | (y2 > 9) | (y3 > 9) | (y4 > 9) | (h1 > 9) | (h2 > 9) | (mi1 > 9) | (mi2 > 9) |
-        (s1 > 9) | (s2 > 9) | (ms1 > 9) | (ms2 > 9) | (ms3 > 9))
+    // "dd yyyy ", "hh:mi:ss" and "ss:mmmAM" (bytes 4, 12 and 18 on), read a word at a time
+    uint64_t a = Load8(p + 4), b = Load8(p + 12);
+    const uint64_t c = Load8(p + 18);
+    if ((a & 0xFF00000000FF0000u) != 0x2000000000200000u || (b & 0xFF0000FF0000u) != 0x3A00003A0000u ||
+        (c & 0xFF0000u) != 0x3A0000u)
         return false;
+    // the day and the hour: " d" or "dd"
+    if ((a & 0xFF) == ' ') a |= 0x10;
+    if ((b & 0xFF) == ' ') b |= 0x10;
+    uint64_t da, db, dc;
+    if (!(DigitBytes(a, 0x00FFFFFFFF00FFFFu, da) & DigitBytes(b, 0xFFFF00FFFF00FFFFu, db) &
+          DigitBytes(c, 0x0000FFFFFF000000u, dc)))
+        return false;
+    // each byte with the one after it, as a number of two digits (at most 99: nothing carries)
+    const uint64_t pa = da * 10 + (da >> 8), pb = db * 10 + (db >> 8), pc = dc * 10 + (dc >> 8);
     const unsigned m = static_cast<unsigned>(MonthOf3(s));
-    const unsigned d = d1 * 10 + d2, y = ((y1 * 10 + y2) * 10 + y3) * 10 + y4, h12 = h1 * 10 + h2, mi = mi1 * 10 + mi2,
-                   sec = s1 * 10 + s2, ms = (ms1 * 10 + ms2) * 10 + ms3;
-    const char half = static_cast<char>(s[24] | 0x20);   // as MonthOf3 takes a letter in either case
+    const unsigned d = ByteAt(pa, 0), y = ByteAt(pa, 3) * 100 + ByteAt(pa, 5), h12 = ByteAt(pb, 0),
+                   mi = ByteAt(pb, 3), sec = ByteAt(pb, 6), ms = ByteAt(pc, 3) * 10 + ByteAt(dc, 5);
+    const char half = static_cast<char>(ByteAt(c, 6) | 0x20);   // as MonthOf3 takes a letter in either case
     // each month's days (none for month 0, which is no month), and its first
     // day's place in a year that starts in March
     static constexpr unsigned char kMonthDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -853,7 +880,7 @@ bool ParseOutForm(std::string_view s, DateTime& Out) {
     const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     const unsigned monthDays = kMonthDays[m] + (m == 2 && leap ? 1 : 0);
     if (y == 0 || d - 1 >= monthDays || h12 - 1 > 11 || mi > 59 || sec > 59 || (half != 'a' && half != 'p') ||
-        (s[25] | 0x20) != 'm')
+        (ByteAt(c, 7) | 0x20) != 'm')
         return false;
     const unsigned h = (h12 == 12 ? 0 : h12) + (half == 'p' ? 12 : 0);
     // ms * 600 + 1000 over 2000, the nearest tick
