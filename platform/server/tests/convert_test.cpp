@@ -394,7 +394,7 @@ TEST(Convert, DatesInTheOutFormReadAsByTheGeneralReading) {
         "Jan  1 2015 12:00:00:000 M", "Jan  x 2015 12:00:00:000AM", "Jan  1 2015 x2:00:00:000AM",
         "Jan  1 2o15 12:00:00:000AM", "J@n  1 2015 12:00:00:000AM", "Jan  1 2015 12:00:00:000AMX",
         "jAN  1 2015 12:00:00:000aM", "Dec 31 2015 11:59:59:996Pm", "Jan  1 2015 12:00:00:000!M",
-        "Jan  1 2015 12:00:00:000A-", "\x4Aan  1 2015 12:00:00:000AM", "j\xC1n  1 2015 12:00:00:000AM",
+        "Jan  1 2015 12:00:00:000A-", "\xCA" "an  1 2015 12:00:00:000AM", "j\xC1n  1 2015 12:00:00:000AM",
     };
     for (const char* Text : Texts) {
         SCOPED_TRACE(Text);
