@@ -373,6 +373,22 @@ TEST(Convert, PlainTextsAreStoredAsTheGeneralReadingStoresThem) {
     }
 }
 
+// A date in the Out form (one blank between the date and the time) reads as
+// the general reading reads the same date with the usual two blanks.
+static ::testing::AssertionResult ReadsAsTheGeneralReading(const char* Text) {
+    std::string General = Text;
+    General.insert(12, " ");
+    DateTime Short{-1, -1}, Long{-1, -1};
+    const ConvError E = ParseDateTime(Text, Short), G = ParseDateTime(General, Long);
+    if (E != G)
+        return ::testing::AssertionFailure() << Text << ": error " << static_cast<int>(E) << ", the general reading's "
+                                             << static_cast<int>(G);
+    if (E == ConvError::None && (Short.Days != Long.Days || Short.Ticks != Long.Ticks))
+        return ::testing::AssertionFailure() << Text << ": " << Short.Days << "/" << Short.Ticks
+                                             << ", the general reading's " << Long.Days << "/" << Long.Ticks;
+    return ::testing::AssertionSuccess();
+}
+
 // A copy In reads dates in the form a copy Out writes them by a shorter way:
 // each text reads as the same text does with one more space before its time
 // (which the general reading alone takes), value or error alike.
@@ -396,18 +412,7 @@ TEST(Convert, DatesInTheOutFormReadAsByTheGeneralReading) {
         "jAN  1 2015 12:00:00:000aM", "Dec 31 2015 11:59:59:996Pm", "Jan  1 2015 12:00:00:000!M",
         "Jan  1 2015 12:00:00:000A-", "\xCA" "an  1 2015 12:00:00:000AM", "j\xC1n  1 2015 12:00:00:000AM",
     };
-    for (const char* Text : Texts) {
-        SCOPED_TRACE(Text);
-        std::string General = Text;
-        General.insert(12, " ");
-        DateTime Short{-1, -1}, Long{-1, -1};
-        const ConvError E = ParseDateTime(Text, Short);
-        EXPECT_EQ(E, ParseDateTime(General, Long));
-        if (E == ConvError::None) {
-            EXPECT_EQ(Short.Days, Long.Days);
-            EXPECT_EQ(Short.Ticks, Long.Ticks);
-        }
-    }
+    for (const char* Text : Texts) EXPECT_TRUE(ReadsAsTheGeneralReading(Text));
     DateTime V;
     ASSERT_EQ(ParseDateTime("Dec 31 2015 11:59:59:999PM", V), ConvError::None);
     EXPECT_EQ(DateTimeToText(V, DateStyle::Full), "Jan  1 2016 12:00:00:000AM");
@@ -427,16 +432,7 @@ TEST(Convert, EveryDayInTheOutFormReadsAsByTheGeneralReading) {
                 for (const char* Time : Times) {
                     char Text[40];
                     std::snprintf(Text, sizeof Text, "%s %2d %04d %s", Month, Day, Year, Time);
-                    SCOPED_TRACE(Text);
-                    std::string General = Text;
-                    General.insert(12, " ");
-                    DateTime Short{-1, -1}, Long{-1, -1};
-                    const ConvError E = ParseDateTime(Text, Short);
-                    ASSERT_EQ(E, ParseDateTime(General, Long));
-                    if (E == ConvError::None) {
-                        ASSERT_EQ(Short.Days, Long.Days);
-                        ASSERT_EQ(Short.Ticks, Long.Ticks);
-                    }
+                    ASSERT_TRUE(ReadsAsTheGeneralReading(Text));
                 }
 }
 
