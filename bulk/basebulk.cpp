@@ -140,8 +140,7 @@ void HandleBulkMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLIE
     // message kept from an earlier call is let go (the record is emptied
     // only when it holds one).
     if (NothingQueued(Connection)) {
-        if (CliMsg.msgnumber != 0 || CliMsg.severity != 0 || CliMsg.msgstringlen != 0 || CliMsg.msgstring[0] != '\0')
-            CliMsg = CS_CLIENTMSG{};
+        if (HoldsClientMessage(CliMsg)) CliMsg = CS_CLIENTMSG{};
         return;
     }
     const TCTMessageState& S = Settings;
@@ -261,10 +260,8 @@ void TCTLibBaseBulk::StartRun() {
 
 // ---- Messages -------------------------------------------------------------------------
 
-void TCTLibBaseBulk::CheckMessages() {
+void TCTLibBaseBulk::CheckQueuedMessages() {
     TCTMessageState& M = FMessages;
-    M.LastErrorText.clear();
-    M.LastMessageText.clear();
     HandleBulkMessages(FSourceConnection, FSourceSrvMsg, FSourceCliMsg, this, true, M);
     if (FTargetConnection) HandleBulkMessages(FTargetConnection, FTargetSrvMsg, FTargetCliMsg, this, true, M);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/ctlibtypes.h"
+#include "core/msghandler.h"
 #include "core/msgsettings.h"
 #include "core/rowdata.h"
 #include "bulk/plaintext.h"
@@ -106,6 +107,10 @@ void HandleBulkMessages(CS_CONNECTION* Connection, CS_SERVERMSG& SrvMsg, CS_CLIE
                         TCTLibBaseBulk* Sender, bool RaiseOnError, const TCTMessageState& Settings);
 // Clears the server and client message queues of the connection.
 void ClearBulkDiag(CS_CONNECTION* Connection);
+// The record holds a client message (an empty one is all zeros).
+inline bool HoldsClientMessage(const CS_CLIENTMSG& Msg) {
+    return Msg.msgnumber != 0 || Msg.severity != 0 || Msg.msgstringlen != 0 || Msg.msgstring[0] != '\0';
+}
 
 class TCTLibBaseBulk : public rtl::TComponent, public TCTMessageSettings {
 public:
@@ -276,7 +281,23 @@ protected:
     // What NameRefusedRow does with a refusal before it passes on.
     void RefusedRow();
     void CopyOut();
-    void CheckMessages();
+    // The message check, asked before and after every row: with no target
+    // and both queues of the source empty (one question says so), there is
+    // nothing to read, clear or report, and a client message kept from an
+    // earlier check is let go, as HandleBulkMessages does. Anything else goes
+    // the whole way.
+    void CheckMessages() {
+        TCTMessageState& M = FMessages;
+        M.LastErrorText.clear();
+        M.LastMessageText.clear();
+        if (!FTargetConnection && FSourceConnection && NothingQueued(FSourceConnection)) {
+            if (HoldsClientMessage(FSourceCliMsg)) FSourceCliMsg = CS_CLIENTMSG{};
+            return;
+        }
+        CheckQueuedMessages();
+    }
+    // The whole message check of both connections.
+    void CheckQueuedMessages();
     void ReportCopyError(int Kind, int Record, const std::string& Message, bool Raise);
     void OpenErrorFile();
     void CloseErrorFile();
