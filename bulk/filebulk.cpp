@@ -178,6 +178,7 @@ void TCTLibBulk::CopyData() {
         if (BeforeCopy) BeforeCopy(this);
         SetTerminators();
         SetUnwritable();
+        if (FDirection == bdOut) SetLongestRow();
         if (FDirection == bdIn) CopyIn();
         else CopyOut();
     } catch (...) {
@@ -337,43 +338,99 @@ bool TCTLibBulk::Splittable(std::string_view Value) const {
     return FFieldTerm.size() <= 1 || Value.find(FFieldTerm) == std::string_view::npos;
 }
 
+void TCTLibBulk::SetLongestRow() {
+    // A text is at most its bound buffer (a character value, or a number or
+    // date bound as text), or the conversion's buffer (a value converted,
+    // the digits of an integer); a date in the local form is not bounded
+    // here, so those rows are never put together early.
+    const int Count = FRecordManager->Count();
+    std::size_t Longest = FRowTerm.size() + static_cast<std::size_t>(std::max(Count - 1, 0)) * FFieldTerm.size();
+    for (int I = 0; I < Count; ++I)
+        Longest += std::max(static_cast<std::size_t>(std::max(FRecordManager->Items(I)->BufferSize(), 0)), FConvBuffer.size());
+    FLongestRow = FPellamDtFmt ? SIZE_MAX : Longest;
+    FStaged = false;
+    if (FLine.size() < WriteBlock) FLine.resize(WriteBlock);
+}
+
 void TCTLibBulk::RowFetched() {
     const int Count = FRecordManager->Count();
     // Made at the first row, the same for every row after it.
     TColumnPlan* const Plans = Count > 0 ? &Plan(0) : nullptr;
+    FStaged = false;
+    // With room for any row, each text goes into the block as it is found.
+    const bool Stage = FLine.size() - FLineUsed >= FLongestRow;
+    char* Out = FLine.data() + FLineUsed;
+    // A value of one search: a one-character terminator, no local dates.
+    const bool OneSearch = FFieldTerm.size() <= 1 && !FPellamDtFmt;
     for (int I = 0; I < Count; ++I) {
         TColumnPlan& P = Plans[I];
         TCSRecordData* Rec = P.Rec;
-        std::string_view& Text = FTexts[static_cast<std::size_t>(I)];
+        std::string_view Text;
         // NULL is written as an empty field.
-        if (Rec->Indicator == -1) {
-            Text = std::string_view();
-            continue;
-        }
-        if (!ColumnText(FSourceContext, P, I, Text)) {
-            // Neither written nor counted; the error entry has been made.
-            FRowFailed = true;
-            break;
-        }
-        if (FPellamDtFmt) {
-            const CS_INT Type = P.Col->DataType;
-            if (Type == CS_DATETIME_TYPE || Type == CS_DATETIME4_TYPE) {
-                Rec->ValueText = rtl::DateTimeToStr(DateTimeOfColumn(I + 1, std::string(Text)));
-                Text = Rec->ValueText;
+        if (Rec->Indicator != -1) {
+            bool Searched = false;
+            if (P.Kind == okText && !FSeparatorFree[static_cast<std::size_t>(I)] && OneSearch) {
+                // A character value bound as text: one search finds where it
+                // ends (its NUL, within the length the fetch said) and whether
+                // a separator comes first. The byte after the bound buffer is
+                // always a NUL, so the search ends within it.
+                const char* Buffer = Rec->BindBuffer();
+                const CS_INT ValueLength = std::min(Rec->DataLength, Rec->BufferSize());
+                if (ValueLength >= 0) {
+                    const std::size_t Limit = static_cast<std::size_t>(ValueLength);
+                    const std::size_t At = std::strcspn(Buffer, FUnwritableSet);
+                    const std::size_t Length = std::min(At, Limit);
+                    if ((Buffer[At] == '\0' || At >= Limit) && (Length < FConvBuffer.size() || P.OutText)) {
+                        Text = std::string_view(Buffer, Length);
+                        Searched = true;
+                    }
+                }
+            }
+            if (!Searched) {
+                if (!ColumnText(FSourceContext, P, I, Text)) {
+                    // Neither written nor counted; the error entry has been made.
+                    FRowFailed = true;
+                    break;
+                }
+                if (FPellamDtFmt) {
+                    const CS_INT Type = P.Col->DataType;
+                    if (Type == CS_DATETIME_TYPE || Type == CS_DATETIME4_TYPE) {
+                        Rec->ValueText = rtl::DateTimeToStr(DateTimeOfColumn(I + 1, std::string(Text)));
+                        Text = Rec->ValueText;
+                    }
+                }
+                // The file is not quoted: a value holding a separator would read back
+                // as other rows or columns, so it fails its column's conversion.
+                if (!FSeparatorFree[static_cast<std::size_t>(I)] && !Splittable(Text)) {
+                    ReportConvertError(I, Text, *P.Col);
+                    FRowFailed = true;
+                    break;
+                }
             }
         }
-        // The file is not quoted: a value holding a separator would read back
-        // as other rows or columns, so it fails its column's conversion.
-        if (!FSeparatorFree[static_cast<std::size_t>(I)] && !Splittable(Text)) {
-            ReportConvertError(I, Text, *P.Col);
-            FRowFailed = true;
-            break;
+        if (!Stage) {
+            FTexts[static_cast<std::size_t>(I)] = Text;
+            continue;
         }
+        Out = CopyText(Out, Text);
+        if (I + 1 == Count) break;
+        if (FFieldTerm.size() == 1) *Out++ = FFieldTerm[0];
+        else Out = CopyText(Out, FFieldTerm);
+    }
+    if (Stage && !FRowFailed) {
+        FStagedEnd = static_cast<std::size_t>(CopyText(Out, FRowTerm) - FLine.data());
+        FStaged = true;
     }
     CheckMessages();
 }
 
 void TCTLibBulk::WriteRow() {
+    if (FStaged) {
+        // Put together by RowFetched, in the block already.
+        FStaged = false;
+        FLineUsed = FStagedEnd;
+        return;
+    }
     const std::size_t Count = FTexts.size();
     const std::string_view* const Texts = FTexts.data();
     std::size_t Size = FRowTerm.size() + (Count > 0 ? (Count - 1) * FFieldTerm.size() : 0);

@@ -95,6 +95,14 @@ private:
     void FlushRows();
     std::string FLine;
     std::size_t FLineUsed = 0;
+    // Out: the longest row the columns' texts and terminators can make
+    // (SetLongestRow). While the block has room for it, RowFetched puts the
+    // row together after FLineUsed as it finds each text, and WriteRow only
+    // takes it in (FStaged: up to FStagedEnd); else WriteRow writes FTexts.
+    void SetLongestRow();
+    std::size_t FLongestRow = 0;
+    bool FStaged = false;
+    std::size_t FStagedEnd = 0;
 };
 
 } // namespace tarnix

@@ -3,6 +3,7 @@
 // Stop, line ends, and the run's errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -849,6 +850,83 @@ TEST_F(FileBulk, OutWritesValuesOfEveryLengthWhole) {
         for (std::size_t I = 0; I < Values.size(); ++I) Expect += std::to_string(I + 1) + T + Values[I] + "\r\n";
         Expect += "41" + T + "\r\n";
         EXPECT_EQ(ReadFile(File("data.txt")), Expect);
+    }
+}
+
+// While its block has room for the longest row, a row is put together in it
+// as each text is found; near the block's end it is written after the
+// events as before. Rows of many lengths fill the block several times over:
+// every row, wherever it falls, is the line its texts make, and a row
+// holding a separator is reported and leaves nothing of itself behind.
+TEST_F(FileBulk, OutRowsAreTheSameWhereverTheBlockFills) {
+    Sql("create table w (id int not null, name varchar(30) null, amount numeric(12,2) null, note varchar(255) null)");
+    struct Row {
+        std::string Name, Amount, Note;   // "" is NULL
+    };
+    std::vector<Row> Values;
+    std::string Insert;
+    const char Separators[] = {'\t', '\r', '\n', '|'};
+    for (int I = 0; I < 1500; ++I) {
+        Row R;
+        R.Name = "n" + std::to_string(I);
+        if (I % 13 == 5) R.Name.clear();
+        R.Amount = I % 11 == 3 ? "" : std::to_string(I * 7) + "." + std::to_string(10 + I % 90);
+        R.Note.assign(static_cast<std::size_t>(I * 37 % 256), static_cast<char>('a' + I % 26));
+        // A separator at some place of the name or the note now and then.
+        std::string* Holder = I % 2 ? &R.Note : &R.Name;
+        if (I % 97 == 7 && !Holder->empty()) (*Holder)[static_cast<std::size_t>(I) % Holder->size()] = Separators[I % 4];
+        auto Expr = [](const std::string& V) {
+            if (V.empty()) return std::string("null");
+            std::string E = "''";
+            for (const char C : V) E += C == '\'' || static_cast<unsigned char>(C) < 32 || C == '|'
+                                            ? " + char(" + std::to_string(static_cast<int>(C)) + ")"
+                                            : std::string(" + '") + C + "'";
+            return E;
+        };
+        Insert += "insert w values (" + std::to_string(I) + ", " + Expr(R.Name) + ", " +
+                  (R.Amount.empty() ? "null" : R.Amount) + ", " + Expr(R.Note) + ")\n";
+        Values.push_back(R);
+        if (I % 100 == 99) {
+            Sql(Insert);
+            Insert.clear();
+        }
+    }
+    struct Case {
+        TFormat Format;
+        const char* Terminator;
+        const char* Separators;   // what may not be written
+    };
+    for (const Case& C : {Case{bcCharacter, "", "\t\r\n"}, Case{bcNone, "|", "|\r\n"}, Case{bcNone, "<>", "\r\n"}}) {
+        SCOPED_TRACE(std::string("terminator '") + C.Terminator + "'");
+        Bulk->SetTableName("w");
+        Bulk->SetDirection(bdOut);
+        Bulk->SetFormat(C.Format);
+        Bulk->SetFieldTerminator(C.Terminator);
+        std::vector<int> Reported;
+        Bulk->OnConvertError = [&](rtl::TObject*, int, int, int, const std::string&, const std::string& Msg) {
+            Reported.push_back(std::stoi(Msg.substr(7)) - 1);
+        };
+        ASSERT_EQ(Run(), "");
+        const std::string T = C.Format == bcCharacter ? "\t" : C.Terminator;
+        std::string Written;
+        std::vector<int> Expect;
+        for (std::size_t I = 0; I < Values.size(); ++I) {
+            const Row& R = Values[I];
+            if (R.Name.find_first_of(C.Separators) != std::string::npos ||
+                R.Note.find_first_of(C.Separators) != std::string::npos) {
+                Expect.push_back(static_cast<int>(I));
+                continue;
+            }
+            Written += std::to_string(I) + T + R.Name + T + R.Amount + T + R.Note + "\r\n";
+        }
+        EXPECT_EQ(Reported, Expect);
+        EXPECT_EQ(Bulk->RowsCopied(), static_cast<int>(Values.size() - Expect.size()));
+        const std::string File = ReadFile(this->File("data.txt"));
+        ASSERT_GT(File.size(), 3u * (1u << 16));
+        EXPECT_TRUE(File == Written) << "the first difference at byte "
+                                     << std::mismatch(File.begin(), File.end(), Written.begin(), Written.end()).first -
+                                            File.begin();
+        Bulk->OnConvertError = nullptr;
     }
 }
 
