@@ -1,6 +1,9 @@
 // bulk/plaintext.cpp — the plain texts a copy In passes to the Bulk-Library.
 #include "bulk/plaintext.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tarnix {
 
 namespace {
@@ -30,39 +33,113 @@ int DaysIn(int Year, int Month) {
     return Month == 2 && Leap ? 29 : Days[Month - 1];
 }
 
-// Two places at At: a digit, or a blank then a digit when Padded.
-bool TwoPlaces(const char* At, bool Padded, int& Value) {
-    if (!IsDigit(At[1])) return false;
-    if (IsDigit(At[0])) Value = (At[0] - '0') * 10 + (At[1] - '0');
-    else if (Padded && At[0] == ' ') Value = At[1] - '0';
-    else return false;
-    return true;
+std::uint64_t Load8(const char* At) {
+    std::uint64_t Word;
+    std::memcpy(&Word, At, sizeof(Word));
+    return Word;
+}
+
+// A word of eight bytes of a text, laid out from a picture of them: ' ',
+// ':' stand for themselves, 'd' for a digit, 'p' for a digit or a blank
+// (the blank read as a zero), '.' for a byte not looked at here. Each
+// picture becomes the masks below once, at compile time.
+struct TWordShape {
+    std::uint64_t Pattern = 0;   // the separators, and '0' where a digit goes
+    std::uint64_t Mask = 0;      // 0xFF at a separator, 0xF0 at a digit
+    std::uint64_t Six = 0;       // 0x06 at a digit
+    std::uint64_t Digits = 0;    // 0xF0 at a digit
+    std::uint64_t Padded = 0;    // 0xFF at a place a blank may fill
+    constexpr explicit TWordShape(const char (&Picture)[9]) {
+        for (int I = 0; I < 8; ++I) {
+            const int Shift = 8 * I;
+            const char C = Picture[I];
+            if (C == 'd' || C == 'p') {
+                Pattern |= std::uint64_t{'0'} << Shift;
+                Mask |= std::uint64_t{0xF0} << Shift;
+                Six |= std::uint64_t{0x06} << Shift;
+                Digits |= std::uint64_t{0xF0} << Shift;
+                if (C == 'p') Padded |= std::uint64_t{0xFF} << Shift;
+            } else if (C != '.') {
+                Pattern |= std::uint64_t{static_cast<unsigned char>(C)} << Shift;
+                Mask |= std::uint64_t{0xFF} << Shift;
+            }
+        }
+    }
+    // The word's bytes less the pattern (a digit's value where a digit
+    // goes), or nothing when a byte is not what the picture says.
+    bool Read(std::uint64_t Word, std::uint64_t& Values) const {
+        // A blank in a padded place reads as a zero.
+        const std::uint64_t Blanks = Word ^ (0x2020202020202020ULL & Padded);
+        const std::uint64_t BlankBytes = ~(((Blanks & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | Blanks | 0x7F7F7F7F7F7F7F7FULL);
+        Word |= (BlankBytes >> 7) * 0x10 & Padded;
+        const std::uint64_t X = Word ^ Pattern;
+        if ((X & Mask) != 0 || ((X + Six) & Digits) != 0) return false;
+        Values = X;
+        return true;
+    }
+};
+
+// The digit of byte I of a word read by a shape.
+constexpr int DigitAt(std::uint64_t Values, int I) { return static_cast<int>((Values >> (8 * I)) & 0xF); }
+
+// The month of its three letters as the Out form writes them, 0 for none:
+// the letters' key, multiplied, gives each month a place of its own.
+int MonthOf(const char* T) {
+    constexpr std::uint32_t Multiplier = 0xCF24CF6FU;
+    static constexpr char Names[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    struct TPlaces {
+        std::uint32_t Key[16] = {};
+        unsigned char Month[16] = {};
+        constexpr TPlaces() {
+            for (int M = 0; M < 12; ++M) {
+                const std::uint32_t Key = static_cast<std::uint32_t>(static_cast<unsigned char>(Names[3 * M])) |
+                                          static_cast<std::uint32_t>(static_cast<unsigned char>(Names[3 * M + 1])) << 8 |
+                                          static_cast<std::uint32_t>(static_cast<unsigned char>(Names[3 * M + 2])) << 16;
+                const std::uint32_t Place = (Key * Multiplier) >> 28;
+                this->Key[Place] = Key;
+                Month[Place] = static_cast<unsigned char>(M + 1);
+            }
+        }
+    };
+    static constexpr TPlaces Places;
+    const std::uint32_t Key = static_cast<std::uint32_t>(static_cast<unsigned char>(T[0])) |
+                              static_cast<std::uint32_t>(static_cast<unsigned char>(T[1])) << 8 |
+                              static_cast<std::uint32_t>(static_cast<unsigned char>(T[2])) << 16;
+    const std::uint32_t Place = (Key * Multiplier) >> 28;
+    return Places.Key[Place] == Key ? Places.Month[Place] : 0;
 }
 
 // "Mon dd yyyy hh:mm[:ss:mmm]AM|PM", day and hour blank-padded to two places,
 // with the year in FirstYear..LastYear: every field has its place, so the
-// text is 19 characters long, or 26 with the seconds.
+// text is 19 characters long, or 26 with the seconds. Its places are read
+// eight bytes at a time.
 bool PlainDateTime(std::string_view Text, int FirstYear, int LastYear) {
-    static const char Months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
-    if (Text.size() != 19 && Text.size() != 26) return false;
+    static constexpr TWordShape DayAndYear(" pd dddd");      // bytes 3 to 10
+    static constexpr TWordShape Time(" pd:dd:d");            // 11 to 18, with the seconds
+    static constexpr TWordShape ShortTime(" pd:dd..");       // 11 to 18, without
+    static constexpr TWordShape Seconds("dd:ddd..");         // 18 to 25
+    const std::size_t Size = Text.size();
+    if (Size != 19 && Size != 26) return false;
     const char* T = Text.data();
-    int Month = 0;
-    for (int M = 0; M < 12 && Month == 0; ++M)
-        if (T[0] == Months[3 * M] && T[1] == Months[3 * M + 1] && T[2] == Months[3 * M + 2]) Month = M + 1;
+    const int Month = MonthOf(T);
     if (Month == 0) return false;
-    int Day = 0, Hour = 0, Minute = 0, Second = 0;
-    if (T[3] != ' ' || !TwoPlaces(T + 4, true, Day) || T[6] != ' ') return false;
-    if (!IsDigit(T[7]) || !IsDigit(T[8]) || !IsDigit(T[9]) || !IsDigit(T[10]) || T[11] != ' ') return false;
-    const int Year = (T[7] - '0') * 1000 + (T[8] - '0') * 100 + (T[9] - '0') * 10 + (T[10] - '0');
-    if (!TwoPlaces(T + 12, true, Hour) || T[14] != ':' || !TwoPlaces(T + 15, false, Minute)) return false;
-    const char* Rest = T + 17;
-    if (Text.size() == 26) {
-        if (Rest[0] != ':' || !TwoPlaces(Rest + 1, false, Second) || Rest[3] != ':' || !IsDigit(Rest[4]) ||
-            !IsDigit(Rest[5]) || !IsDigit(Rest[6]))
-            return false;
-        Rest += 7;
+    std::uint64_t Date = 0, Clock = 0, Rest = 0;
+    if (!DayAndYear.Read(Load8(T + 3), Date)) return false;
+    int Second = 0;
+    const char* Half;
+    if (Size == 26) {
+        if (!Time.Read(Load8(T + 11), Clock) || !Seconds.Read(Load8(T + 18), Rest)) return false;
+        Second = DigitAt(Rest, 0) * 10 + DigitAt(Rest, 1);
+        Half = T + 24;
+    } else {
+        if (!ShortTime.Read(Load8(T + 11), Clock)) return false;
+        Half = T + 17;
     }
-    if ((Rest[0] != 'A' && Rest[0] != 'P') || Rest[1] != 'M') return false;
+    if ((Half[0] != 'A' && Half[0] != 'P') || Half[1] != 'M') return false;
+    const int Day = DigitAt(Date, 1) * 10 + DigitAt(Date, 2);
+    const int Year = DigitAt(Date, 4) * 1000 + DigitAt(Date, 5) * 100 + DigitAt(Date, 6) * 10 + DigitAt(Date, 7);
+    const int Hour = DigitAt(Clock, 1) * 10 + DigitAt(Clock, 2);
+    const int Minute = DigitAt(Clock, 4) * 10 + DigitAt(Clock, 5);
     return Year >= FirstYear && Year <= LastYear && Day >= 1 && (Day <= 28 || Day <= DaysIn(Year, Month)) && Hour >= 1 &&
            Hour <= 12 && Minute <= 59 && Second <= 59;
 }
