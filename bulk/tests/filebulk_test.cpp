@@ -66,7 +66,30 @@ protected:
         return S;
     }
 
+    // Copies table W out with the format and terminator; the rows reported
+    // as holding a separator (their number less one: the table's ids from 0).
+    std::vector<int> OutOfW(TFormat Format, const char* Terminator) {
+        Bulk->SetTableName("w");
+        Bulk->SetDirection(bdOut);
+        Bulk->SetFormat(Format);
+        Bulk->SetFieldTerminator(Terminator);
+        std::vector<int> Reported;
+        Bulk->OnConvertError = [&](rtl::TObject*, int, int, int, const std::string&, const std::string& Msg) {
+            Reported.push_back(std::stoi(Msg.substr(7)) - 1);
+        };
+        EXPECT_EQ(Run(), "");
+        Bulk->OnConvertError = nullptr;
+        return Reported;
+    }
+
     TCTLibBulk* Bulk = nullptr;
+};
+
+// A format, its terminator, and the bytes a value written with them may not hold.
+struct OutTerminators {
+    TFormat Format;
+    const char* Terminator;
+    const char* Separators;
 };
 
 // ---- Every column type --------------------------------------------------------------
@@ -796,22 +819,9 @@ TEST_F(FileBulk, OutFindsASeparatorAtEveryPlaceOfAValue) {
         Insert += "insert w values (" + std::to_string(I) + ", " + Expr + ")\n";
     }
     Sql(Insert);
-    struct Case {
-        TFormat Format;
-        const char* Terminator;
-        const char* Separators;   // what may not be written
-    };
-    for (const Case& C : {Case{bcCharacter, "|", "\t\r\n"}, Case{bcNone, "|", "|\r\n"}}) {
+    for (const OutTerminators& C : {OutTerminators{bcCharacter, "|", "\t\r\n"}, OutTerminators{bcNone, "|", "|\r\n"}}) {
         SCOPED_TRACE(C.Separators);
-        Bulk->SetTableName("w");
-        Bulk->SetDirection(bdOut);
-        Bulk->SetFormat(C.Format);
-        Bulk->SetFieldTerminator(C.Terminator);
-        std::vector<int> Reported;
-        Bulk->OnConvertError = [&](rtl::TObject*, int, int, int, const std::string&, const std::string& Msg) {
-            Reported.push_back(std::stoi(Msg.substr(7)) - 1);
-        };
-        ASSERT_EQ(Run(), "");
+        const std::vector<int> Reported = OutOfW(C.Format, C.Terminator);
         std::vector<int> Expect;
         std::string Written;
         const std::string Term = C.Format == bcCharacter ? "\t" : C.Terminator;
@@ -891,22 +901,10 @@ TEST_F(FileBulk, OutRowsAreTheSameWhereverTheBlockFills) {
             Insert.clear();
         }
     }
-    struct Case {
-        TFormat Format;
-        const char* Terminator;
-        const char* Separators;   // what may not be written
-    };
-    for (const Case& C : {Case{bcCharacter, "", "\t\r\n"}, Case{bcNone, "|", "|\r\n"}, Case{bcNone, "<>", "\r\n"}}) {
+    for (const OutTerminators& C : {OutTerminators{bcCharacter, "", "\t\r\n"}, OutTerminators{bcNone, "|", "|\r\n"},
+                                    OutTerminators{bcNone, "<>", "\r\n"}}) {
         SCOPED_TRACE(std::string("terminator '") + C.Terminator + "'");
-        Bulk->SetTableName("w");
-        Bulk->SetDirection(bdOut);
-        Bulk->SetFormat(C.Format);
-        Bulk->SetFieldTerminator(C.Terminator);
-        std::vector<int> Reported;
-        Bulk->OnConvertError = [&](rtl::TObject*, int, int, int, const std::string&, const std::string& Msg) {
-            Reported.push_back(std::stoi(Msg.substr(7)) - 1);
-        };
-        ASSERT_EQ(Run(), "");
+        const std::vector<int> Reported = OutOfW(C.Format, C.Terminator);
         const std::string T = C.Format == bcCharacter ? "\t" : C.Terminator;
         std::string Written;
         std::vector<int> Expect;
@@ -926,7 +924,6 @@ TEST_F(FileBulk, OutRowsAreTheSameWhereverTheBlockFills) {
         EXPECT_TRUE(File == Written) << "the first difference at byte "
                                      << std::mismatch(File.begin(), File.end(), Written.begin(), Written.end()).first -
                                             File.begin();
-        Bulk->OnConvertError = nullptr;
     }
 }
 
