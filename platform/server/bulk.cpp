@@ -38,8 +38,10 @@ public:
         S.BulkSt = nullptr;
     }
 
-    bool Gone(Messages& Msgs) {
-        if (!Alive.expired()) return false;
+    bool Gone(Messages& Msgs) { return Alive.expired() && Closed(Msgs); }
+
+    // Says that the copy's connection is gone; true.
+    [[gnu::noinline]] static bool Closed(Messages& Msgs) {
         Message m;
         m.Number = 4803;
         m.Severity = 16;
@@ -97,13 +99,6 @@ public:
             // be bound as; a numeric identity goes in as an integer, through a value
             const Store s = t.S();
             c.S = s;
-            switch (s) {
-            case Store::Int: c.Family = TextColumn::Integer; break;
-            case Store::Scaled: c.Family = TextColumn::Money; break;
-            case Store::Dec: c.Family = TextColumn::Exact; break;
-            case Store::Ticks: c.Family = TextColumn::Date; break;
-            default: c.Family = TextColumn::Other; break;
-            }
             if (col.Type == t.T && col.Precision == t.Prec && col.Scale == t.Scale &&
                 !(static_cast<int>(k) == T.IdentityCol && s == Store::Dec) &&
                 (s == Store::Int || s == Store::Scaled || s == Store::Real || s == Store::Dec || s == Store::Ticks))
@@ -114,6 +109,19 @@ public:
                 c.Read = TextColumn::AsValue;
             // text no longer than the column's length (checked as it is read) fits its storage too
             c.Fits = c.Read == TextColumn::AsIs && col.Type == t.T && col.MaxLength > 0 && t.Len >= col.MaxLength;
+            if (c.Read == TextColumn::Stored) {
+                switch (s) {
+                case Store::Int: c.Way = TextColumn::By::Integer; break;
+                case Store::Scaled: c.Way = TextColumn::By::Money; break;
+                case Store::Dec: c.Way = TextColumn::By::Exact; break;
+                case Store::Ticks: c.Way = TextColumn::By::Date; break;
+                default: c.Way = TextColumn::By::OtherStored; break;
+                }
+            } else if (c.Read == TextColumn::AsIs) {
+                c.Way = c.Fits ? TextColumn::By::TextThatFits : TextColumn::By::TextChecked;
+            } else {
+                c.Way = TextColumn::By::AsValue;
+            }
         }
     }
 
@@ -147,33 +155,47 @@ public:
         const bool bindNow = !Failed && !Alive.expired();
         int rc = SQLITE_OK;
         size_t bound = 0;
+        TextColumn* texts = Texts.data();
+        const auto bind = [&](size_t K, const StoredValue& V, Store S) {
+            rc |= TryBindStored(St, static_cast<int>(K) + 1, V, S, Keys[K].data());
+            ++bound;
+        };
         for (size_t k = 0; k < n; ++k) {
             if (!given[k].Given) continue;
-            TextColumn& c = Texts[k];
+            TextColumn& c = texts[k];
             const std::string_view text = given[k].Text;
-            switch (c.Read) {
-            case TextColumn::Stored:
-                switch (c.Family) {
-                case TextColumn::Integer: Bad = TextToStoredInteger(text, c.Spec.Type, c.Parsed); break;
-                case TextColumn::Money: Bad = TextToStoredMoney(text, c.Spec.Type, c.Parsed); break;
-                case TextColumn::Exact: Bad = TextToStoredExact(text, c.Spec, c.Parsed); break;
-                case TextColumn::Date: Bad = TextToStoredDate(text, c.Spec.Type, c.Parsed); break;
-                case TextColumn::Other: Bad = TextToStored(text, c.Spec, c.Parsed); break;
-                }
-                if (bindNow && Bad == ConvError::None) {
-                    rc |= TryBindStored(St, static_cast<int>(k) + 1, c.Parsed, c.S, Keys[k].data());
-                    ++bound;
-                }
+            // each family's reading, then its own binding (the storage is the family's)
+            switch (c.Way) {
+            case TextColumn::By::Integer:
+                Bad = TextToStoredInteger(text, c.Spec.Type, c.Parsed);
+                if (bindNow && Bad == ConvError::None) bind(k, c.Parsed, Store::Int);
                 break;
-            case TextColumn::AsIs:
+            case TextColumn::By::Money:
+                Bad = TextToStoredMoney(text, c.Spec.Type, c.Parsed);
+                if (bindNow && Bad == ConvError::None) bind(k, c.Parsed, Store::Scaled);
+                break;
+            case TextColumn::By::Exact:
+                Bad = TextToStoredExact(text, c.Spec, c.Parsed);
+                if (bindNow && Bad == ConvError::None) bind(k, c.Parsed, Store::Dec);
+                break;
+            case TextColumn::By::Date:
+                Bad = TextToStoredDate(text, c.Spec.Type, c.Parsed);
+                if (bindNow && Bad == ConvError::None) bind(k, c.Parsed, Store::Ticks);
+                break;
+            case TextColumn::By::OtherStored:
+                Bad = TextToStored(text, c.Spec, c.Parsed);
+                if (bindNow && Bad == ConvError::None) bind(k, c.Parsed, c.S);
+                break;
+            case TextColumn::By::TextThatFits:
+            case TextColumn::By::TextChecked:
                 if (c.Spec.MaxLength > 0 && text.size() > static_cast<size_t>(c.Spec.MaxLength)) {
                     Bad = ConvError::Truncated;
-                } else if (bindNow && c.Fits) {
+                } else if (bindNow && c.Way == TextColumn::By::TextThatFits) {
                     rc |= BindText(k, text);
                     ++bound;
                 }
                 break;
-            case TextColumn::AsValue: Bad = TextToValue(text, c.Spec, c.Value); break;
+            case TextColumn::By::AsValue: Bad = TextToValue(text, c.Spec, c.Value); break;
             }
             if (Bad != ConvError::None) {
                 BadColumn = k;
@@ -230,7 +252,9 @@ public:
                 ExecSql(S.Db, "BEGIN");
                 InTx = true;
             }
-            if (S.Srv.Fire(FaultPoint::BulkRow, FaultMsg)) throw SqlError{FaultMsg};
+            // (no call for the row when no fault is set at all)
+            if (S.Srv.AnyFaults.load(std::memory_order_acquire) && S.Srv.Fire(FaultPoint::BulkRow, FaultMsg))
+                throw SqlError{FaultMsg};
             // the statement was reset after its last step
             const size_t ncols = Already == All ? 0 : T.Cols.size(), nvalues = Values.size(),
                          ngiven = Given ? Given->size() : 0;
@@ -552,8 +576,12 @@ private:
         TypeSpec Spec;
         enum { Stored, AsIs, AsValue } Read = AsValue;   // into Parsed, bound as it is, or into Value
         Store S = Store::Null;   // the column's storage
-        enum { Integer, Money, Exact, Date, Other } Family = Other;   // Stored: the reading of its type's family
         bool Fits = false;       // AsIs: text of the column's length fits the storage as it is
+        // Read and Fits as one: Stored by the reading of the storage's family
+        // (any other storage by the general one), AsIs bound as it is when it
+        // fits, or only checked for its length, AsValue
+        enum class By : uint8_t { Integer, Money, Exact, Date, OtherStored, TextThatFits, TextChecked, AsValue };
+        By Way = By::AsValue;
         StoredValue Parsed;
         srv::Value Value;
     };

@@ -140,8 +140,19 @@ void BindValue(sqlite3_stmt* St, int Index, const Value& V, const SType& T, bool
 // same text; KeyRoom as for BindValue.
 void BindStored(sqlite3_stmt* St, int Index, const StoredValue& V, const SType& T, unsigned char* KeyRoom);
 // The same with T's storage (T.S()) worked out once by the caller, and
-// SQLite's result returned instead of checked.
-int TryBindStored(sqlite3_stmt* St, int Index, const StoredValue& V, Store S, unsigned char* KeyRoom);
+// SQLite's result returned instead of checked. Inline: a caller that knows
+// the storage keeps only its own case.
+inline int TryBindStored(sqlite3_stmt* St, int Index, const StoredValue& V, Store S, unsigned char* KeyRoom) {
+    if (V.IsNull) return sqlite3_bind_null(St, Index);
+    switch (S) {
+    case Store::Int: case Store::Scaled: return sqlite3_bind_int64(St, Index, V.Int);
+    case Store::Real: return sqlite3_bind_double(St, Index, V.Float);
+    case Store::Dec:
+        return sqlite3_bind_blob(St, Index, KeyRoom, NumericKey(V.Num.Unscaled, V.Num.Scale, KeyRoom), SQLITE_STATIC);
+    case Store::Ticks: return sqlite3_bind_int64(St, Index, static_cast<int64_t>(V.Dt.Days) * TicksPerDay + V.Dt.Ticks);
+    default: return sqlite3_bind_null(St, Index);   // no text reads as these
+    }
+}
 // The result of a sqlite3_bind_*: a value SQLite does not take (longer than
 // it allows, no memory for it) fails the statement with the storage's
 // message; it never goes in as the NULL left in its place.

@@ -222,18 +222,6 @@ void BindValue(sqlite3_stmt* St, int Index, const Value& V, const SType& T, bool
     BindConverted(St, Index, c, T, SQLITE_TRANSIENT, KeyRoom);
 }
 
-int TryBindStored(sqlite3_stmt* St, int Index, const StoredValue& V, Store S, unsigned char* KeyRoom) {
-    if (V.IsNull) return sqlite3_bind_null(St, Index);
-    switch (S) {
-    case Store::Int: case Store::Scaled: return sqlite3_bind_int64(St, Index, V.Int);
-    case Store::Real: return sqlite3_bind_double(St, Index, V.Float);
-    case Store::Dec:
-        return sqlite3_bind_blob(St, Index, KeyRoom, NumericKey(V.Num.Unscaled, V.Num.Scale, KeyRoom), SQLITE_STATIC);
-    case Store::Ticks: return sqlite3_bind_int64(St, Index, DateTimeToTicks(V.Dt));
-    default: return sqlite3_bind_null(St, Index);   // no text reads as these
-    }
-}
-
 void BindStored(sqlite3_stmt* St, int Index, const StoredValue& V, const SType& T, unsigned char* KeyRoom) {
     CheckBind(St, TryBindStored(St, Index, V, T.S(), KeyRoom));
 }
