@@ -139,7 +139,8 @@ CS_BLKDESC::PlainBind PlainBindOf(const Binding& B, const srv::Column& C)
     if (srv::IsByteType(C.Type) && C.Type != srv::DataType::Char && C.Type != srv::DataType::VarChar) return P;
     P.Buffer = static_cast<const char*>(B.Buffer);
     P.Copied = B.Copied;
-    P.Indicator = B.Indicator;
+    static const CS_SMALLINT kNoIndicator = 0;
+    P.Indicator = B.Indicator ? B.Indicator : &kNoIndicator;
     P.Max = B.Format.maxlength;   // positive: blk_bind takes no other for a character bind
     P.NullTerm = (B.Format.format & CS_FMT_NULLTERM) != 0;
     return P;
@@ -149,10 +150,12 @@ CS_BLKDESC::PlainBind PlainBindOf(const Binding& B, const srv::Column& C)
 // unless its indicator says NULL.
 inline bool PlainText(const CS_BLKDESC::PlainBind& B, srv::BulkText& Text)
 {
-    if (!B.Buffer || (B.Indicator && *B.Indicator == -1)) return false;
+    if (!B.Buffer || *B.Indicator == -1) return false;
     const CS_INT Max = B.Max;
     CS_INT Len = B.Copied ? *B.Copied : Max;
-    if (Len == CS_NULLTERM || Len < 0 || Len > Max) Len = Max;
+    // CS_NULLTERM, any other length below 0 and one past the buffer: the
+    // buffer's length (Max is above 0)
+    if (static_cast<uint32_t>(Len) > static_cast<uint32_t>(Max)) Len = Max;
     if (B.NullTerm && Len > 0) {
         const void* Nul = std::memchr(B.Buffer, 0, static_cast<size_t>(Len));
         if (Nul) Len = static_cast<CS_INT>(static_cast<const char*>(Nul) - B.Buffer);

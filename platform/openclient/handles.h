@@ -409,7 +409,7 @@ struct _cs_blkdesc {
     struct PlainBind {
         const char* Buffer = nullptr;
         CS_INT* Copied = nullptr;
-        CS_SMALLINT* Indicator = nullptr;
+        const CS_SMALLINT* Indicator = nullptr;   // never null where Buffer is not
         CS_INT Max = 0;
         bool NullTerm = false;
     };
