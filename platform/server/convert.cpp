@@ -850,7 +850,7 @@ inline unsigned ByteAt(uint64_t W, int I) { return static_cast<unsigned>(W >> (8
 // space. False when the text is not in that form or its value is not valid:
 // the general reading then decides, with its own error. What it reads is
 // what the general reading makes of the same text.
-bool ParseOutForm(std::string_view s, DateTime& Out) {
+[[gnu::always_inline]] inline bool ParseOutForm(std::string_view s, DateTime& Out) {
     static_assert(std::endian::native == std::endian::little, "the words below are read with their first byte lowest");
     if (s.size() != 26 || s[3] != ' ') return false;
     const char* p = s.data();
@@ -919,7 +919,7 @@ bool PlainInteger(std::string_view s, int64_t& Out) {
 // (Scale at most 18): the value at Scale digits after the point, or
 // Overflow (E) when more than MaxIntDigits digits but leading zeros stand
 // before the point.
-bool PlainDecimal(std::string_view s, int Scale, int MaxIntDigits, Int128& Out, ConvError& E) {
+[[gnu::always_inline]] inline bool PlainDecimal(std::string_view s, int Scale, int MaxIntDigits, Int128& Out, ConvError& E) {
     if (Scale < 0 || Scale > 18) return false;
     const size_t from = !s.empty() && s[0] == '-' ? 1 : 0;
     size_t k = from;
