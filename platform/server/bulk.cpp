@@ -142,10 +142,11 @@ public:
 
     bool SendRow(const Row& Values, Messages& Msgs) override { return Send(Values, nullptr, Msgs); }
 
-    bool SendRow(const Row& Values, const std::vector<BulkText>& Given, size_t& BadColumn, ConvError& Bad,
+    bool SendRow(const Row& Values, const std::vector<BulkText>& Given, size_t& BadColumn, ConvError& Error,
                  Messages& Msgs) override {
-        Bad = ConvError::None;
+        Error = ConvError::None;
         if (!In) return Send(Values, &Given, Msgs);
+        ConvError Bad = ConvError::None;   // kept here, out of the caller's memory, until the end
         const size_t n = std::min(Given.size(), Texts.size());
         const BulkText* given = Given.data();
         // When nothing but a text that does not read can stop the row, a
@@ -199,6 +200,7 @@ public:
             }
             if (Bad != ConvError::None) {
                 BadColumn = k;
+                Error = Bad;
                 return false;
             }
         }
