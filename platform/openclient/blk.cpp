@@ -390,7 +390,12 @@ CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
         std::vector<srv::BulkText>& Texts = Desc->Texts;
         const size_t Columns = Desc->Columns.size();
         const CS_BLKDESC::PlainBind* Plain = Desc->PlainBinds.data();
-        for (size_t I = 0; I < Columns; ++I) {
+        // the plain binds up to the first other one in a loop of their own,
+        // which calls nothing else; the rest as each is bound
+        srv::BulkText* const Given = Texts.data();
+        size_t First = 0;
+        while (First < Columns && PlainText(Plain[First], Given[First])) ++First;
+        for (size_t I = First; I < Columns; ++I) {
             if (PlainText(Plain[I], Texts[I])) continue;
             if (!ReadColumn(Desc, I, Desc->RowBuf[I], Texts[I], Error)) {
                 FirstBadText(Desc, Texts, I, Error);
