@@ -877,10 +877,10 @@ inline unsigned ByteAt(uint64_t W, int I) { return static_cast<unsigned>(W >> (8
     // day's place in a year that starts in March
     static constexpr unsigned char kMonthDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     static constexpr uint16_t kFromMarch[13] = {0, 306, 337, 0, 31, 61, 92, 122, 153, 184, 214, 245, 275};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    const unsigned monthDays = kMonthDays[m] + (m == 2 && leap ? 1 : 0);
-    if (y == 0 || d - 1 >= monthDays || h12 - 1 > 11 || mi > 59 || sec > 59 || (half != 'a' && half != 'p') ||
-        (ByteAt(c, 7) | 0x20) != 'm')
+    // only the 29th of February asks whether its year is a leap year
+    const auto leapDay = [y, m, d] { return m == 2 && d == 29 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0); };
+    if (y == 0 || (d - 1 >= kMonthDays[m] && !leapDay()) || h12 - 1 > 11 || mi > 59 || sec > 59 ||
+        (half != 'a' && half != 'p') || (ByteAt(c, 7) | 0x20) != 'm')
         return false;
     const unsigned h = (h12 == 12 ? 0 : h12) + (half == 'p' ? 12 : 0);
     // ms * 600 + 1000 over 2000, the nearest tick
@@ -942,9 +942,9 @@ bool PlainInteger(std::string_view s, int64_t& Out) {
         }
         if (k != s.size() || fracDigits > Scale) return false;
     }
-    size_t lead = from;
-    while (lead < wholeEnd && s[lead] == '0') ++lead;
-    E = static_cast<int>(wholeEnd - lead) > MaxIntDigits ? ConvError::Overflow : ConvError::None;
+    // the digits but leading zeros are whole's own (none for 0), at most 18
+    E = MaxIntDigits < 0 || (MaxIntDigits < 18 && whole >= kPow10[MaxIntDigits]) ? ConvError::Overflow
+                                                                                  : ConvError::None;
     const Int128 v = static_cast<Int128>(whole) * static_cast<Int128>(kPow10[Scale]) +
                      static_cast<Int128>(frac * kPow10[Scale - fracDigits]);
     Out = from ? -v : v;
