@@ -493,6 +493,8 @@ void TCTLibBaseBulk::MakePlan() {
         if (!P.Rec->BindBuffer()) P.Kind = okConvert;
         else if (P.Chars || P.OutText) P.Kind = okText;
         else if (IntegerColumn(Type)) P.Kind = okInteger;
+        P.Buffer = P.Rec->BindBuffer();
+        P.Room = P.Buffer && P.Rec->BufferSize() > 0 ? static_cast<std::size_t>(P.Rec->BufferSize()) : 0;
     }
 }
 
@@ -505,8 +507,7 @@ bool TCTLibBaseBulk::ConvertValue(CS_CONTEXT* Context, int I, std::string_view V
         ReportConvertError(I, Value, *P.Col);
         return false;
     }
-    if (CopyChars(P, Value)) return true;
-    if (P.TextCapable && PassText(P, I, Value)) return true;
+    if (HandOnInPlace(P, I, Value)) return true;
     if (static_cast<std::size_t>(I) < FInBinds.size()) BindAsText(I, false);
     const TColumnFormats& Formats = ColumnFormats(I);
     CS_DATAFMT ColFmt = Formats.Column;

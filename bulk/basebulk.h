@@ -227,7 +227,7 @@ protected:
                        bool MayHoldNul) {
         // Every value of a row comes here: a text or plain value is handed
         // on in place, anything else in ConvertValue.
-        if (!MayHoldNul && (CopyChars(P, Value) || (P.TextCapable && PassText(P, I, Value)))) return true;
+        if (!MayHoldNul && HandOnInPlace(P, I, Value)) return true;
         return ConvertValue(Context, I, Value, MayHoldNul);
     }
     // Out: Text := the text of column I's fetched value, where it lies: the
@@ -375,6 +375,8 @@ protected:
         bool OutText = false;       // Out: bound as text though of another type
         TPlainRule Plain;           // In: what a plain value is (TextCapable)
         char Digits[22] = {};       // Out: an integer's text and its terminator
+        char* Buffer = nullptr;     // the bound buffer
+        std::size_t Room = 0;       // its size, 0 without one
     };
     std::vector<TColumnPlan> FPlan;
     TColumnPlan& Plan(int I) {
@@ -382,32 +384,26 @@ protected:
         return FPlan[static_cast<std::size_t>(I)];
     }
     void MakePlan();
-    // In: Value into the buffer of a character column it fits in.
-    static bool CopyChars(const TColumnPlan& P, std::string_view Value) {
-        TCSRecordData* Rec = P.Rec;
-        if (!P.Chars || !Rec->BindBuffer() || Rec->BufferSize() <= 0 ||
-            Value.size() > static_cast<std::size_t>(Rec->BufferSize()))
-            return false;
-        // Text into a character column is the text itself: what the
-        // conversion would copy, without passing through it.
-        CopyText(Rec->BindBuffer(), Value);
-        Rec->DataLength = static_cast<CS_INT>(Value.size());
-        return true;
-    }
     // ConvertColumn for every value: a NUL, a text, a plain or another value.
     bool ConvertValue(CS_CONTEXT* Context, int I, std::string_view Value, bool MayHoldNul);
     // ColumnText of a value neither bound as text nor an integer: cs_convert.
     bool OtherColumnText(CS_CONTEXT* Context, int I, std::string_view& Text);
-    // Text of column I (plan P) handed to the library as it is; false when
-    // the value is not plain (nothing done then).
-    bool PassText(const TColumnPlan& P, int I, std::string_view Value) {
-        // TextCapable: the column has its FInBinds entry and may be bound as text.
-        if (!P.TextCapable || !FSourceDesc) return false;
-        TCSRecordData* Rec = P.Rec;
-        if (Value.size() > static_cast<std::size_t>(Rec->BufferSize()) || !PlainText(P.Plain, Value)) return false;
+    // In: Value handed on in column I's buffer (plan P) as it is, when the
+    // buffer holds it: the text of a character column, which is the value
+    // itself, or a plain value of a column the library parses from text,
+    // which is then bound as text (TextCapable: it has its FInBinds entry).
+    // False, with nothing done, for any other value.
+    bool HandOnInPlace(const TColumnPlan& P, int I, std::string_view Value) {
+        if (Value.size() > P.Room ||
+            !(P.Chars || (P.TextCapable && FSourceDesc && PlainText(P.Plain, Value) && BoundAsText(I))))
+            return false;
+        CopyText(P.Buffer, Value);
+        P.Rec->DataLength = static_cast<CS_INT>(Value.size());
+        return true;
+    }
+    // Column I is bound as text (bound again if not); true.
+    bool BoundAsText(int I) {
         if (!FInBinds[static_cast<std::size_t>(I)].AsText) BindAsText(I, true);
-        CopyText(Rec->BindBuffer(), Value);
-        Rec->DataLength = static_cast<CS_INT>(Value.size());
         return true;
     }
     // In: a value that goes through cs_convert, NUL-terminated.

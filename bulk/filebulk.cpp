@@ -241,10 +241,12 @@ bool TCTLibBulk::PrepareRow() {
     if (Count == 0) return true;
     // Made at the first row, the same for every row after it.
     const TColumnPlan* const Plans = &Plan(0);
+    const std::string_view* const Fields = FFields.data();
+    const bool MayHoldNul = FLineHoldsNul;
     for (int I = 0; I < Count; ++I) {
         const TColumnPlan& P = Plans[I];
         TCSRecordData* Rec = P.Rec;
-        const std::string_view Field = FFields[static_cast<std::size_t>(I)];
+        const std::string_view Field = Fields[I];
         // An empty field is NULL, as character-mode copies take it.
         if (Field.empty()) {
             Rec->Indicator = -1;
@@ -252,7 +254,7 @@ bool TCTLibBulk::PrepareRow() {
             continue;
         }
         Rec->Indicator = 0;
-        if (!ConvertColumn(FSourceContext, P, I, Field, FLineHoldsNul)) return false;
+        if (!ConvertColumn(FSourceContext, P, I, Field, MayHoldNul)) return false;
     }
     return true;
 }

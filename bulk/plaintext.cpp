@@ -8,25 +8,6 @@ namespace tarnix {
 
 namespace {
 
-bool IsDigit(char C) { return static_cast<unsigned char>(C - '0') < 10; }
-
-// [-]digits[.digits] with 1..Whole digits before the point and 1..Fraction
-// after it (no point when Fraction is 0); Signed: a minus may lead.
-bool PlainNumber(std::string_view Text, int Whole, int Fraction, bool Signed) {
-    const char* P = Text.data();
-    const char* const End = P + Text.size();
-    if (Signed && P < End && *P == '-') ++P;
-    const char* From = P;
-    while (P < End && IsDigit(*P)) ++P;
-    if (P == From || P - From > Whole) return false;
-    if (P < End && *P == '.') {
-        From = ++P;
-        while (P < End && IsDigit(*P)) ++P;
-        if (P == From || P - From > Fraction) return false;
-    }
-    return P == End;
-}
-
 int DaysIn(int Year, int Month) {
     static const int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool Leap = (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0;
@@ -109,10 +90,9 @@ int MonthOf(const char* T) {
     return Places.Key[Place] == Key ? Places.Month[Place] : 0;
 }
 
-// "Mon dd yyyy hh:mm[:ss:mmm]AM|PM", day and hour blank-padded to two places,
-// with the year in FirstYear..LastYear: every field has its place, so the
-// text is 19 characters long, or 26 with the seconds. Its places are read
-// eight bytes at a time.
+} // namespace
+
+// Its places are read eight bytes at a time.
 bool PlainDateTime(std::string_view Text, int FirstYear, int LastYear) {
     static constexpr TWordShape DayAndYear(" pd dddd");      // bytes 3 to 10
     static constexpr TWordShape Time(" pd:dd:d");            // 11 to 18, with the seconds
@@ -143,8 +123,6 @@ bool PlainDateTime(std::string_view Text, int FirstYear, int LastYear) {
     return Year >= FirstYear && Year <= LastYear && Day >= 1 && (Day <= 28 || Day <= DaysIn(Year, Month)) && Hour >= 1 &&
            Hour <= 12 && Minute <= 59 && Second <= 59;
 }
-
-} // namespace
 
 TPlainRule PlainRule(CS_INT DataType, CS_INT Precision, CS_INT Scale) {
     auto Number = [](int Whole, int Fraction, bool Signed, int MaxLength = 0) {
@@ -179,16 +157,6 @@ TPlainRule PlainRule(CS_INT DataType, CS_INT Precision, CS_INT Scale) {
     case CS_DATETIME_TYPE: return Date(1753, 9998);
     case CS_DATETIME4_TYPE: return Date(1900, 2078);
     default: return {};
-    }
-}
-
-bool PlainText(const TPlainRule& Rule, std::string_view Text) {
-    switch (Rule.Kind) {
-    case TPlainRule::Number:
-        return PlainNumber(Text, Rule.Whole, Rule.Fraction, Rule.Signed) &&
-               (Rule.MaxLength == 0 || Text.size() <= Rule.MaxLength);
-    case TPlainRule::DateTime: return PlainDateTime(Text, Rule.FirstYear, Rule.LastYear);
-    default: return false;
     }
 }
 
