@@ -51,7 +51,8 @@ inline std::int64_t BoundInteger(CS_INT DataType, const char* Buffer) {
 }
 
 // Text copied to Out; the end of the copy. A short text is moved as two
-// words that may overlap, which a call would cost more than.
+// words (or pairs of words) that may overlap, which a call would cost more
+// than.
 inline char* CopyText(char* Out, std::string_view Text) {
     const char* From = Text.data();
     const std::size_t N = Text.size();
@@ -59,9 +60,15 @@ inline char* CopyText(char* Out, std::string_view Text) {
         std::memcpy(&Word, Src, sizeof(Word));
         std::memcpy(To, &Word, sizeof(Word));
     };
+    struct TWords {
+        std::uint64_t Word[2];
+    };
     if (N >= 8 && N <= 16) {
         Move(Out, From, std::uint64_t{});
         Move(Out + N - 8, From + N - 8, std::uint64_t{});
+    } else if (N > 16 && N <= 32) {
+        Move(Out, From, TWords{});
+        Move(Out + N - 16, From + N - 16, TWords{});
     } else if (N >= 4 && N < 8) {
         Move(Out, From, std::uint32_t{});
         Move(Out + N - 4, From + N - 4, std::uint32_t{});
@@ -70,7 +77,7 @@ inline char* CopyText(char* Out, std::string_view Text) {
         Move(Out + N - 2, From + N - 2, std::uint16_t{});
     } else if (N == 1) {
         *Out = *From;
-    } else if (N > 16) {
+    } else if (N > 32) {
         std::memcpy(Out, From, N);
     }
     return Out + N;

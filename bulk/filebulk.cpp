@@ -341,14 +341,17 @@ bool TCTLibBulk::Splittable(std::string_view Value) const {
 }
 
 void TCTLibBulk::SetLongestRow() {
-    // A text is at most its bound buffer (a character value, or a number or
-    // date bound as text), or the conversion's buffer (a value converted,
-    // the digits of an integer); a date in the local form is not bounded
-    // here, so those rows are never put together early.
+    // A text found in its bound buffer is at most the buffer, and one that
+    // is not goes through the conversion's buffer; an integer's digits are
+    // at most 20. A date in the local form is not bounded here, so those
+    // rows are never put together early.
     const int Count = FRecordManager->Count();
     std::size_t Longest = FRowTerm.size() + static_cast<std::size_t>(std::max(Count - 1, 0)) * FFieldTerm.size();
-    for (int I = 0; I < Count; ++I)
-        Longest += std::max(static_cast<std::size_t>(std::max(FRecordManager->Items(I)->BufferSize(), 0)), FConvBuffer.size());
+    for (int I = 0; I < Count; ++I) {
+        const TColumnPlan& P = Plan(I);
+        const std::size_t Room = static_cast<std::size_t>(std::max(P.Rec->BufferSize(), 0));
+        Longest += P.Kind == okInteger ? 20 : P.Kind == okText ? std::max(Room, FConvBuffer.size()) : FConvBuffer.size();
+    }
     FLongestRow = FPellamDtFmt ? SIZE_MAX : Longest;
     FStaged = false;
     if (FLine.size() < WriteBlock) FLine.resize(WriteBlock);
