@@ -4,7 +4,6 @@
 // TCTLibServerBulk (table to table) build on it.
 #pragma once
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -48,6 +47,30 @@ inline std::int64_t BoundInteger(CS_INT DataType, const char* Buffer) {
         return V;
     }
     }
+}
+
+// The decimal digits of V, with a minus when it is negative, written to end
+// at End (at most 20 bytes before it); their first byte.
+inline char* PutDecimal(char* End, std::int64_t V) {
+    static constexpr char Pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                    "8081828384858687888990919293949596979899";
+    std::uint64_t U = V < 0 ? 0 - static_cast<std::uint64_t>(V) : static_cast<std::uint64_t>(V);
+    char* P = End;
+    while (U >= 100) {
+        const std::uint64_t Pair = U % 100;
+        U /= 100;
+        P -= 2;
+        std::memcpy(P, Pairs + 2 * Pair, 2);
+    }
+    if (U >= 10) {
+        P -= 2;
+        std::memcpy(P, Pairs + 2 * U, 2);
+    } else {
+        *--P = static_cast<char>('0' + U);
+    }
+    if (V < 0) *--P = '-';
+    return P;
 }
 
 // Text copied to Out; the end of the copy. A short text is moved as two
@@ -252,7 +275,12 @@ protected:
             const TCSRecordData* Rec = P.Rec;
             const CS_INT ValueLength = std::min(Rec->DataLength, Rec->BufferSize());
             if (ValueLength >= 0) {
-                const std::size_t Length = strnlen(Rec->BindBuffer(), static_cast<std::size_t>(ValueLength));
+                // The library's text of a number or a date holds no NUL but
+                // the one that ends it, which the length it reports counts.
+                const char* Buffer = Rec->BindBuffer();
+                const std::size_t Length = P.OutText && ValueLength > 0 && Buffer[ValueLength - 1] == '\0'
+                                               ? static_cast<std::size_t>(ValueLength - 1)
+                                               : strnlen(Buffer, static_cast<std::size_t>(ValueLength));
                 if (Length < FConvBuffer.size() || P.OutText) {
                     Text = std::string_view(Rec->BindBuffer(), Length);
                     return true;
@@ -260,10 +288,9 @@ protected:
             }
         } else if (P.Kind == okInteger) {
             // An integer's text is its decimal digits, as the conversion writes them.
-            const std::to_chars_result Digits =
-                std::to_chars(P.Digits, P.Digits + sizeof(P.Digits) - 1, BoundInteger(P.Col->DataType, P.Rec->BindBuffer()));
-            *Digits.ptr = '\0';
-            Text = std::string_view(P.Digits, static_cast<std::size_t>(Digits.ptr - P.Digits));
+            char* const End = P.Digits + sizeof(P.Digits) - 1;
+            const char* const First = PutDecimal(End, BoundInteger(P.Col->DataType, P.Rec->BindBuffer()));
+            Text = std::string_view(First, static_cast<std::size_t>(End - First));
             return true;
         }
         return OtherColumnText(Context, I, Text);
@@ -381,7 +408,7 @@ protected:
         TOutKind Kind = okConvert;  // Out
         bool OutText = false;       // Out: bound as text though of another type
         TPlainRule Plain;           // In: what a plain value is (TextCapable)
-        char Digits[22] = {};       // Out: an integer's text and its terminator
+        char Digits[22] = {};       // Out: an integer's text, ending before the last byte
         char* Buffer = nullptr;     // the bound buffer
         std::size_t Room = 0;       // its size, 0 without one
     };

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -925,6 +927,44 @@ TEST_F(FileBulk, OutRowsAreTheSameWhereverTheBlockFills) {
                                      << std::mismatch(File.begin(), File.end(), Written.begin(), Written.end()).first -
                                             File.begin();
     }
+}
+
+// An integer's digits are written from its bound value: every column of the
+// three integer types, at its limits and at every count of digits with
+// either sign, is the text the integer has.
+TEST_F(FileBulk, OutWritesEveryIntegerAsItsDigits) {
+    Sql("create table w (id int not null, i int null, s smallint null, t tinyint null)");
+    struct Limits {
+        std::int64_t Low, High;
+    };
+    const Limits Types[] = {{INT32_MIN, INT32_MAX}, {-32768, 32767}, {0, 255}};
+    std::vector<std::array<std::string, 3>> Rows;
+    auto Add = [&](int Type, std::int64_t V) {
+        if (V < Types[Type].Low || V > Types[Type].High) return;
+        std::array<std::string, 3> Row;
+        Row[static_cast<std::size_t>(Type)] = std::to_string(V);
+        Rows.push_back(Row);
+    };
+    for (int Type = 0; Type < 3; ++Type) {
+        Add(Type, Types[Type].Low);
+        Add(Type, Types[Type].High);
+        std::int64_t Power = 1;
+        for (int Digits = 1; Digits <= 10; ++Digits, Power *= 10)
+            for (const std::int64_t V : {Power - 1, Power, Power + 7, 2 * Power - 1, 9 * Power + Power - 1})
+                for (const std::int64_t Signed : {V, -V}) Add(Type, Signed);
+    }
+    std::string Insert;
+    for (std::size_t N = 0; N < Rows.size(); ++N) {
+        Insert += "insert w values (" + std::to_string(N);
+        for (const std::string& V : Rows[N]) Insert += ", " + (V.empty() ? std::string("null") : V);
+        Insert += ")\n";
+    }
+    Sql(Insert);
+    EXPECT_EQ(OutOfW(bcCharacter, ""), std::vector<int>{});
+    std::string Expect;
+    for (std::size_t N = 0; N < Rows.size(); ++N)
+        Expect += std::to_string(N) + "\t" + Rows[N][0] + "\t" + Rows[N][1] + "\t" + Rows[N][2] + "\r\n";
+    EXPECT_EQ(ReadFile(File("data.txt")), Expect);
 }
 
 // A number's or a date's text is not searched for separators when none of
