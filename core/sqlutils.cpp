@@ -25,7 +25,7 @@ std::string ParseSQLParams(const std::string& Text) {
     std::string Result;
     Result.reserve(Text.size());
     const std::size_t N = Text.size();
-    char Quote = 0;   // the quote that opened the current literal, 0 outside one
+    char Quote = 0;   // what closes the current literal or bracketed name, 0 outside one
     std::size_t I = 0;
 
     // Copies the character at I (both bytes of a double-byte one); returns
@@ -38,9 +38,15 @@ std::string ParseSQLParams(const std::string& Text) {
         }
         char C = Text[I++];
         if (Quote) {
-            if (C == Quote) Quote = 0;
-        } else if (IsQuote(C)) {
-            Quote = C;
+            if (C == Quote && Quote == ']' && I < N && Text[I] == ']') {
+                // "]]" stands for a bracket inside the name.
+                Result += C;
+                C = Text[I++];
+            } else if (C == Quote) {
+                Quote = 0;
+            }
+        } else if (IsQuote(C) || C == '[') {
+            Quote = C == '[' ? ']' : C;   // a bracketed name ([x'y]) is skipped like a literal
         }
         Result += C;
     };

@@ -21,7 +21,7 @@ namespace tarnix {
 // Rewrites the ":name" parameter markers of an SQL text to "@name" for the
 // server; "::" outside literals becomes ":". A literal opens at a double quote,
 // single quote or back quote and closes only at the same character, so a colon
-// inside any literal is left alone.
+// inside any literal is left alone; so is one inside a bracketed name ([x'y]).
 std::string ParseSQLParams(const std::string& Text);
 
 // Parses the ":name" markers of SQL into a fresh parameter list (one

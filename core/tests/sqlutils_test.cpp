@@ -33,6 +33,10 @@ const ParseCase kParse[] = {
     {"select \"O'Brien\" where a = :a", "select \"O'Brien\" where a = @a"},
     {"select 'a `b` 10:30' where a = :a", "select 'a `b` 10:30' where a = @a"},
     {"select 'it''s 10:30', :a", "select 'it''s 10:30', @a"},
+    // A bracketed name is a name whatever it holds: before, its quote swallowed every marker after it.
+    {"update db..[x'y] set v=:v where id=:id", "update db..[x'y] set v=@v where id=@id"},
+    {"update [x\"y] set v=:v", "update [x\"y] set v=@v"},
+    {"update [a]]:b] set v=:v", "update [a]]:b] set v=@v"},
     {"", ""},
     {":", "@"},
 };

@@ -686,17 +686,25 @@ TBCDField::TBCDField(TComponent* AOwner) : TNumericField(AOwner) {
 }
 
 void TBCDField::CheckTypeSize(int Value) const {
-    if (Value < 0 || Value > 32) DatabaseError(SInvalidFieldSize);
+    // Any scale a TBcd can carry (a server's numeric goes up to 38).
+    if (Value < 0 || Value > MaxBcdPlaces) DatabaseError(SInvalidFieldSize);
 }
 
 bool TBCDField::GetBcd(TBcd& Value) const { return GetData(&Value, true); }
 
+void TBCDField::DigitsRangeError(const std::string& Value) const {
+    const int Whole = (FPrecision > 0 ? FPrecision : MaxBcdDigits) - Size();
+    const std::string Limit = std::string(static_cast<std::size_t>(std::max(Whole, 0)), '9') +
+                              (Size() > 0 ? "." + std::string(static_cast<std::size_t>(Size()), '9') : "");
+    RangeError(Value, "-" + Limit, Limit);
+}
+
 void TBCDField::SetBcd(const TBcd& Value) {
     const TBcd Rounded = BcdRound(Value, Size());
-    if (FPrecision > 0 && BcdIntegerDigits(Rounded) > FPrecision - Size()) {
-        const std::string Limit = std::string(static_cast<std::size_t>(std::max(FPrecision - Size(), 0)), '9') +
-                                  (Size() > 0 ? "." + std::string(static_cast<std::size_t>(Size()), '9') : "");
-        RangeError(BcdToStr(Rounded), "-" + Limit, Limit);
+    if (FPrecision > 0 && BcdIntegerDigits(Rounded) > FPrecision - Size()) DigitsRangeError(BcdToStr(Rounded));
+    if (FMinValue.Value != 0 || FMaxValue.Value != 0) {
+        if (BcdCompare(Rounded, CurrToBcd(FMinValue)) < 0 || BcdCompare(Rounded, CurrToBcd(FMaxValue)) > 0)
+            RangeError(BcdToStr(Rounded), CurrToStr(FMinValue), CurrToStr(FMaxValue));
     }
     SetData(&Rounded, true);
 }
@@ -708,27 +716,50 @@ bool TBCDField::GetValue(rtl::Currency& Value) const {
     return true;
 }
 
+// Each accessor reads the exact value and gives what its type holds of it: a
+// double the nearest one, an integer the whole part, a Currency four decimals;
+// a value past the type's range is a range error, never a silent cut.
+
 Currency TBCDField::AsCurrency() const {
+    TBcd B;
+    if (!GetBcd(B)) return rtl::Currency();
     rtl::Currency V;
-    return GetValue(V) ? V : rtl::Currency();
+    if (!TryBcdToCurr(B, V))
+        RangeError(BcdToStr(B), CurrToStr(rtl::Currency::FromRaw(INT64_MIN)), CurrToStr(rtl::Currency::FromRaw(INT64_MAX)));
+    return V;
 }
 
-void TBCDField::SetAsCurrency(rtl::Currency Value) {
-    if (FMinValue.Value != 0 || FMaxValue.Value != 0) {
-        if (Value < FMinValue || Value > FMaxValue)
-            RangeError(CurrToStr(Value), CurrToStr(FMinValue), CurrToStr(FMaxValue));
-    }
-    SetBcd(CurrToBcd(Value));
+void TBCDField::SetAsCurrency(rtl::Currency Value) { SetBcd(CurrToBcd(Value)); }
+
+Int64 TBCDField::AsLargeInt() const {
+    TBcd B;
+    if (!GetBcd(B)) return 0;
+    Int64 V = 0;
+    if (!TryBcdToInt64(B, V)) RangeError(BcdToStr(B), IntToStr(INT64_MIN), IntToStr(INT64_MAX));
+    return V;
 }
+
+void TBCDField::SetAsLargeInt(Int64 Value) { SetBcd(Int64ToBcd(Value)); }
 
 Integer TBCDField::AsInteger() const {
-    rtl::Currency V = AsCurrency();
-    Int64 I = V.Value / rtl::Currency::Scale;
-    if (I < INT32_MIN || I > INT32_MAX) RangeError(CurrToStr(V), IntToStr(INT32_MIN), IntToStr(INT32_MAX));
-    return static_cast<Integer>(I);
+    TBcd B;
+    if (!GetBcd(B)) return 0;
+    Int64 V = 0;
+    if (!TryBcdToInt64(B, V) || V < INT32_MIN || V > INT32_MAX)
+        RangeError(BcdToStr(B), IntToStr(INT32_MIN), IntToStr(INT32_MAX));
+    return static_cast<Integer>(V);
 }
 
-void TBCDField::SetAsFloat(double Value) { SetAsCurrency(rtl::Currency::FromDouble(Value)); }
+double TBCDField::AsFloat() const {
+    TBcd B;
+    return GetBcd(B) ? BcdToDouble(B) : 0.0;
+}
+
+void TBCDField::SetAsFloat(double Value) {
+    TBcd B;
+    if (!TryDoubleToBcd(Value, Size(), B)) DigitsRangeError(FloatToStr(Value));
+    SetBcd(B);
+}
 
 namespace {
 
@@ -772,8 +803,22 @@ Variant TBCDField::GetAsVariant() const {
 }
 
 void TBCDField::SetVarValue(const Variant& Value) {
-    if (Value.VType() == varString) SetAsString(Value.AsString());
-    else SetAsCurrency(VToCurr(Value));
+    // By the variant's own type, so that no value passes through four decimals on its way.
+    switch (Value.VType()) {
+    case varString: case varOleStr:
+        SetAsString(Value.AsString());
+        break;
+    case varSingle: case varDouble:
+        SetAsFloat(Value.AsDouble());
+        break;
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
+    case varInt64:
+        SetAsLargeInt(Value.AsInt64());
+        break;
+    default:
+        SetAsCurrency(VToCurr(Value));
+        break;
+    }
 }
 
 void TBCDField::GetText(std::string& Text, bool DisplayText) const {

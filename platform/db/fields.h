@@ -348,18 +348,24 @@ private:
     std::string FTextValues[2];   // [0] false, [1] true
 };
 
-// Binary-coded decimal of Precision digits with Size decimals. The record
-// holds a TBcd and the field keeps every digit of it: its text is exact, and
-// its variant is a Currency when the value is one exactly, else the exact
-// text ("-123.4567890123" with "."). AsCurrency, AsFloat and AsInteger convert.
+// Binary-coded decimal of Precision digits with Size decimals (up to
+// MaxBcdPlaces). The record holds a TBcd and the field keeps every digit of it:
+// its text is exact, and its variant is a Currency when the value is one
+// exactly, else the exact text ("-123.4567890123" with "."). The other
+// accessors give and take what their type holds: AsFloat the nearest double,
+// AsInteger and AsLargeInt the whole part, AsCurrency four decimals, and a
+// range error for a value their type cannot hold; SetAsFloat stores the
+// shortest decimal that reads back as the double.
 class TBCDField : public TNumericField {
 public:
     explicit TBCDField(rtl::TComponent* AOwner);
     std::string AsString() const override;
     void SetAsString(const std::string& Value) override;
     rtl::Integer AsInteger() const override;
-    void SetAsInteger(rtl::Integer Value) override { SetAsCurrency(rtl::Currency::FromInt(Value)); }
-    double AsFloat() const override { return AsCurrency().ToDouble(); }
+    void SetAsInteger(rtl::Integer Value) override { SetAsLargeInt(Value); }
+    rtl::Int64 AsLargeInt() const override;
+    void SetAsLargeInt(rtl::Int64 Value) override;
+    double AsFloat() const override;
     void SetAsFloat(double Value) override;
     rtl::Currency AsCurrency() const override;
     void SetAsCurrency(rtl::Currency Value) override;
@@ -375,7 +381,8 @@ public:
     // The exact value; False when null.
     bool GetBcd(TBcd& Value) const;
     // Stores Value rounded half away from zero to Size decimals; more integer
-    // digits than Precision - Size (when Precision is set) raise a range error.
+    // digits than Precision - Size (when Precision is set), or a value outside
+    // MinValue..MaxValue (when either is set), raise a range error.
     void SetBcd(const TBcd& Value);
 
 protected:
@@ -386,6 +393,8 @@ protected:
     void CheckTypeSize(int Value) const override;
 
 private:
+    // Value is past the digits of Precision and Size (or of a TBcd when Precision is not set).
+    [[noreturn]] void DigitsRangeError(const std::string& Value) const;
     bool FCurrency = false;
     int FPrecision = 0;
     rtl::Currency FMinValue, FMaxValue;

@@ -12,6 +12,25 @@ bool IsNameChar(unsigned char C) {
 
 bool IsQuote(char C) { return C == '\'' || C == '"' || C == '`'; }
 
+// Where a quoted literal or a bracketed name that opens at I ends (just past
+// its closing character, or the end of the text): up to Close, a doubled Close
+// standing for itself.
+std::size_t PastDelimited(const std::string& S, std::size_t I, char Close) {
+    const std::size_t N = S.size();
+    std::size_t J = I + 1;
+    while (J < N) {
+        if (S[J] == Close) {
+            if (J + 1 < N && S[J + 1] == Close) {
+                J += 2;
+                continue;
+            }
+            return J + 1;
+        }
+        ++J;
+    }
+    return N;
+}
+
 // Walks the text once; calls Marker for each marker and Colon for each "::".
 template <typename OnMarker, typename OnDoubleColon>
 void Scan(const std::string& S, OnMarker Marker, OnDoubleColon DoubleColon) {
@@ -20,16 +39,10 @@ void Scan(const std::string& S, OnMarker Marker, OnDoubleColon DoubleColon) {
     while (I < N) {
         const char C = S[I];
         if (IsQuote(C)) {
-            // Literal up to the same quote; a doubled quote is part of it.
-            std::size_t J = I + 1;
-            while (J < N) {
-                if (S[J] == C) {
-                    if (J + 1 < N && S[J + 1] == C) { J += 2; continue; }
-                    break;
-                }
-                ++J;
-            }
-            I = (J < N) ? J + 1 : N;
+            I = PastDelimited(S, I, C);
+        } else if (C == '[') {
+            // A bracketed name ([x'y], [a--b]) is a name whatever it holds.
+            I = PastDelimited(S, I, ']');
         } else if (C == '-' && I + 1 < N && S[I + 1] == '-') {
             std::size_t J = S.find_first_of("\r\n", I + 2);
             I = (J == std::string::npos) ? N : J;

@@ -20,6 +20,8 @@ struct TSQLMarker {
 // - "::" stands for one literal colon and starts no marker;
 // - nothing inside a quoted literal ('...', "...", `...`) counts; a literal
 //   closes only at its own quote character, a doubled quote stays inside;
+// - nothing inside a bracketed name ([...]) counts; it closes at "]", a
+//   doubled "]]" stays inside;
 // - nothing inside a comment ("--" to the end of the line, "/* ... */") counts.
 // A colon followed by anything else is plain text.
 std::vector<TSQLMarker> FindSQLMarkers(const std::string& SQL);

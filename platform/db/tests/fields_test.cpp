@@ -1,8 +1,12 @@
 // The field family: values through the record, the byte form, text and errors.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <string>
 
 #include "db/bcd.h"
 #include "db/dbconsts.h"
@@ -142,6 +146,159 @@ TEST(Fields, ABcdFieldKeepsEveryDigit) {
         auto Copy = OneField(ftBCD, C.Size);
         Copy->FieldByName("F")->SetValue(V);
         EXPECT_EQ(Copy->FieldByName("F")->AsString(), C.Get);
+    }
+}
+
+// Before, a BCD field's float, integer and variant accessors went through a
+// Currency: numeric(20,6) 0.123456 read 0.1235, 0.654321 was stored 0.6543,
+// and a value past a Currency's range was refused by every accessor but text.
+TEST(Fields, ABcdFieldReadsWhatEachTypeHolds) {
+    struct Case {
+        int Size, Precision;
+        const char* Stored;
+        const char* AsInteger;    // nullptr: a range error
+        const char* AsLargeInt;   // nullptr: a range error
+        const char* AsCurrency;   // nullptr: a range error
+    };
+    const Case Cases[] = {
+        {6, 20, "0.123456", "0", "0", "0.1235"},
+        {2, 38, "12345678901234567.25", nullptr, "12345678901234567", nullptr},
+        {6, 20, "2147483647.999999", "2147483647", "2147483647", "2147483648"},
+        {0, 38, "2147483648", nullptr, "2147483648", "2147483648"},
+        {2, 38, "-2147483648.99", "-2147483648", "-2147483648", "-2147483648.99"},
+        {0, 38, "-2147483649", nullptr, "-2147483649", "-2147483649"},
+        {0, 38, "9223372036854775807", nullptr, "9223372036854775807", nullptr},
+        {0, 38, "9223372036854775808", nullptr, nullptr, nullptr},
+        {0, 38, "-9223372036854775808", nullptr, "-9223372036854775808", nullptr},
+        {0, 38, "-9223372036854775809", nullptr, nullptr, nullptr},
+        {4, 19, "922337203685477.5807", nullptr, "922337203685477", "922337203685477.5807"},
+        {5, 20, "922337203685477.58074", nullptr, "922337203685477", "922337203685477.5807"},
+        {5, 20, "922337203685477.58075", nullptr, "922337203685477", nullptr},   // rounds past the top
+        {4, 20, "-922337203685477.5808", nullptr, "-922337203685477", "-922337203685477.5808"},
+        {4, 20, "-922337203685477.5809", nullptr, "-922337203685477", nullptr},
+        {33, 38, "12345.123456789012345678901234567890123", "12345", "12345", "12345.1235"},
+        {38, 38, "-0.12345678901234567890123456789012345678", "0", "0", "-0.1235"},
+        {38, 38, "0.00000000000000000000000000000000000001", "0", "0", "0"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Stored);
+        auto DS = OneField(ftBCD, C.Size);
+        auto* F = static_cast<TBCDField*>(DS->FieldByName("F"));
+        F->SetPrecision(C.Precision);
+        F->SetAsString(C.Stored);
+        DS->Post();
+        EXPECT_EQ(F->AsString(), C.Stored);
+        EXPECT_EQ(F->AsFloat(), std::strtod(C.Stored, nullptr));
+        EXPECT_EQ(rtl::VarToStr(F->AsVariant()), C.Stored);
+        auto Expect = [&](const char* Want, const std::function<std::string()>& Read) {
+            if (Want) {
+                EXPECT_EQ(Read(), Want);
+                return;
+            }
+            try {
+                Read();
+                ADD_FAILURE() << "no range error";
+            } catch (const rtl::EDatabaseError& E) {
+                EXPECT_EQ(E.Message().rfind(std::string(C.Stored) + " is not a valid value for field 'F'", 0), 0u)
+                    << E.Message();
+            }
+        };
+        Expect(C.AsInteger, [&] { return rtl::IntToStr(F->AsInteger()); });
+        Expect(C.AsLargeInt, [&] { return rtl::IntToStr(F->AsLargeInt()); });
+        Expect(C.AsCurrency, [&] { return rtl::CurrToStr(F->AsCurrency()); });
+    }
+}
+
+TEST(Fields, ABcdFieldStoresWhatEachTypeGivesItToItsDigits) {
+    const double NaN = std::numeric_limits<double>::quiet_NaN();
+    const double Inf = std::numeric_limits<double>::infinity();
+    const rtl::Int64 Int64Min = std::numeric_limits<rtl::Int64>::min();
+    const rtl::Int64 Int64Max = std::numeric_limits<rtl::Int64>::max();
+    struct Case {
+        const char* What;
+        int Size, Precision;
+        std::function<void(TField*)> Set;
+        const char* Stored;   // nullptr: a range error, the field left as it was
+    };
+    const Case Cases[] = {
+        {"float of six decimals", 6, 20, [](TField* F) { F->SetAsFloat(0.654321); }, "0.654321"},
+        {"float as it was written, not its binary value", 2, 10, [](TField* F) { F->SetAsFloat(2.675); }, "2.68"},
+        {"float rounded to the scale", 6, 20, [](TField* F) { F->SetAsFloat(0.0000005); }, "0.000001"},
+        {"float below the scale", 6, 20, [](TField* F) { F->SetAsFloat(-1e-7); }, "0"},
+        {"float in a scale of 33", 33, 38, [](TField* F) { F->SetAsFloat(0.1); }, "0.1"},
+        {"float of 36 integer digits", 2, 38, [](TField* F) { F->SetAsFloat(-1e35); },
+         "-100000000000000000000000000000000000"},
+        {"float of 37 integer digits", 2, 38, [](TField* F) { F->SetAsFloat(1e36); }, nullptr},
+        {"float past every digit", 0, 0, [](TField* F) { F->SetAsFloat(1e300); }, nullptr},
+        {"float NaN", 2, 38, [NaN](TField* F) { F->SetAsFloat(NaN); }, nullptr},
+        {"float infinity", 2, 38, [Inf](TField* F) { F->SetAsFloat(-Inf); }, nullptr},
+        {"smallest integer", 6, 20, [](TField* F) { F->SetAsInteger(-2147483647 - 1); }, "-2147483648"},
+        {"integer past the precision", 2, 10, [](TField* F) { F->SetAsInteger(123456789); }, nullptr},
+        {"smallest int64", 0, 38, [Int64Min](TField* F) { F->SetAsLargeInt(Int64Min); }, "-9223372036854775808"},
+        {"int64 past the precision", 0, 18, [Int64Max](TField* F) { F->SetAsLargeInt(Int64Max); }, nullptr},
+        {"smallest currency", 4, 19, [](TField* F) { F->SetAsCurrency(rtl::Currency::FromRaw(INT64_MIN)); },
+         "-922337203685477.5808"},
+        {"currency rounded to the scale", 2, 19,
+         [](TField* F) { F->SetAsCurrency(rtl::Currency::FromRaw(INT64_MAX)); }, "922337203685477.58"},
+        {"currency past the precision", 4, 18,
+         [](TField* F) { F->SetAsCurrency(rtl::Currency::FromRaw(INT64_MAX)); }, nullptr},
+        {"float variant", 6, 20, [](TField* F) { F->SetValue(rtl::Variant(0.654321)); }, "0.654321"},
+        {"int64 variant", 0, 38, [Int64Max](TField* F) { F->SetValue(rtl::Variant(Int64Max)); },
+         "9223372036854775807"},
+        {"integer variant", 0, 38, [](TField* F) { F->SetValue(rtl::Variant(rtl::Integer(-7))); }, "-7"},
+        {"currency variant", 4, 19, [](TField* F) { F->SetValue(rtl::Variant(rtl::Currency::FromRaw(-1))); },
+         "-0.0001"},
+        {"text variant of 38 digits", 38, 38,
+         [](TField* F) { F->SetValue(rtl::Variant(std::string("-0.99999999999999999999999999999999999999"))); },
+         "-0.99999999999999999999999999999999999999"},
+        {"text rounded past 38 digits", 38, 38,
+         [](TField* F) { F->SetAsString("0.999999999999999999999999999999999999995"); }, nullptr},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        auto DS = OneField(ftBCD, C.Size);
+        auto* F = static_cast<TBCDField*>(DS->FieldByName("F"));
+        F->SetPrecision(C.Precision);
+        if (!C.Stored) {
+            EXPECT_THROW(C.Set(F), rtl::EDatabaseError);
+            EXPECT_TRUE(F->IsNull());
+            continue;
+        }
+        C.Set(F);
+        DS->Post();
+        EXPECT_EQ(F->AsString(), C.Stored);
+    }
+}
+
+// MinValue and MaxValue bound the value whichever accessor writes it.
+TEST(Fields, ABcdFieldsRangeBoundsEveryAccessor) {
+    auto DS = OneField(ftBCD, 6);
+    auto* F = static_cast<TBCDField*>(DS->FieldByName("F"));
+    F->SetMinValue(rtl::Currency::FromRaw(-15000));
+    F->SetMaxValue(rtl::Currency::FromRaw(15000));
+    EXPECT_THROW(F->SetAsFloat(1.500001), rtl::EDatabaseError);
+    EXPECT_THROW(F->SetAsString("-1.500001"), rtl::EDatabaseError);
+    EXPECT_THROW(F->SetAsInteger(2), rtl::EDatabaseError);
+    EXPECT_THROW(F->SetValue(rtl::Variant(std::string("1.6"))), rtl::EDatabaseError);
+    EXPECT_TRUE(F->IsNull());
+    F->SetAsFloat(-1.5);
+    EXPECT_EQ(F->AsString(), "-1.5");
+    F->SetAsString("1.4999999");   // rounds to 1.5 at six decimals
+    EXPECT_EQ(F->AsString(), "1.5");
+}
+
+// Before, a scale above 32 was an invalid size: a numeric(38,33) could not be opened.
+TEST(Fields, ABcdFieldTakesEveryScaleItsDigitsCarry) {
+    for (int Size : {0, 32, 33, 38, MaxBcdPlaces}) {
+        SCOPED_TRACE(Size);
+        std::unique_ptr<TField> F = CreateFieldOfType(ftBCD, nullptr);
+        EXPECT_NO_THROW(F->SetSize(Size));
+        EXPECT_EQ(F->DataSize(), BcdSize);
+    }
+    for (int Size : {-1, MaxBcdPlaces + 1}) {
+        SCOPED_TRACE(Size);
+        std::unique_ptr<TField> F = CreateFieldOfType(ftBCD, nullptr);
+        EXPECT_THROW(F->SetSize(Size), rtl::EDatabaseError);
     }
 }
 

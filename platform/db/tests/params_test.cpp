@@ -39,6 +39,13 @@ const ParseCase kParseCases[] = {
     {"a=:x+1 and\tb=:y", "a=?+1 and\tb=?", {"x", "y"}},
     // a colon followed by nothing of a name stays
     {"select 'a' : 'b', x := 1, y:", "select 'a' : 'b', x := 1, y:", {}},
+    // a bracketed name is a name whatever it holds: before, a quote in it
+    // swallowed every marker after it, and a "--" in it hid the rest as a comment
+    {"update db..[x'y] set v=:v where id=:id", "update db..[x'y] set v=? where id=?", {"v", "id"}},
+    {"update [x\"y] set v=:v", "update [x\"y] set v=?", {"v"}},
+    {"update [a--b] set v=:v\nwhere id=:id", "update [a--b] set v=?\nwhere id=?", {"v", "id"}},
+    {"select [a]]:b], [/*] from t where a=:a", "select [a]]:b], [/*] from t where a=?", {"a"}},
+    {"select [:x] from t", "select [:x] from t", {}},
     // an unterminated literal swallows the rest
     {"select 'abc :x", "select 'abc :x", {}},
 };
