@@ -154,8 +154,14 @@ bool TFilePage::CheckEntries() {
     if (e_datafile->Text().empty()) return Form.InputError(app::SEnterDataFile);
     if (Form.e_errorfile->Text().empty()) return Form.InputError(app::SEnterErrorFile);
     if (e_tablename->Text().empty()) return Form.InputError(app::SEnterTableName);
-    if (cmb_format->ItemIndex() == 1 && e_fieldterminator->Text().empty())
-        return Form.InputError(app::SEnterFieldTerminator);
+    if (cmb_format->ItemIndex() == 1) {
+        const std::string Field = e_fieldterminator->Text(), Row = e_rowterminator->Text();
+        if (Field.empty()) return Form.InputError(app::SEnterFieldTerminator);
+        // A file whose rows could end inside a field, or fields end inside
+        // the row terminator, would not read back as it was written.
+        if (!Row.empty() && (Row.find(Field) != std::string::npos || Field.find(Row) != std::string::npos))
+            return Form.InputError(app::STerminatorsOverlap);
+    }
     return Form.CheckNumbers();
 }
 

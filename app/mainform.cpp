@@ -64,6 +64,7 @@ TMainForm::~TMainForm() {
         ui::Application->OnHint = nullptr;
         ui::Application->OnException = nullptr;
     }
+    SetMessagePresenter(nullptr);
     FClosing = true;
 }
 
@@ -225,6 +226,10 @@ void TMainForm::CreateFrame() {
 void TMainForm::FormCreate() {
     ui::Application->OnHint = [this](rtl::TObject*) { ShowHint(); };
     ui::Application->OnException = [this](rtl::TObject*, const std::exception& E) { ShowError(E); };
+    // The components' message windows and boxes speak the program's terms.
+    SetMessagePresenter([this](const rtl::TObject* Sender, TMessageWindowRecord& Record) {
+        PresentMessage(Sender, Record);
+    });
     lab_file_count->SetCaption("");
     lab_file_copied->SetCaption("");
     {

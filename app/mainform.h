@@ -14,6 +14,7 @@
 #include "app/image.h"
 #include "browse/objselect.h"
 #include "core/database.h"
+#include "core/msghandler.h"
 #include "ui/win/actnlist.h"
 #include "ui/win/comctrls.h"
 #include "ui/win/dialogs.h"
@@ -30,9 +31,9 @@
 
 namespace tarnix {
 
-// The message of a message handler's text ("Server   : ...", "Message  : ...")
-// or of a client message, on one line: what a log line or a heading says.
-std::string MessageReason(const std::string& Text);
+// Text with every word narrower than half the screen in the message box's
+// font: a longer one is broken over lines, after a part of a name where it can.
+std::string FitToScreen(const std::string& Text);
 
 class TMainForm : public ui::TForm {
 public:
@@ -110,8 +111,21 @@ public:
     // What the user knows a component of this window by: "source server
     // DSQUERY, database demo", "Copy of table t into C:\t.bcp"; "" for others.
     std::string About(const rtl::TComponent* Component) const;
-    // Text with a leading "<component name>: " put in the user's terms.
+    // Text with a leading "<component name>: " put in the user's terms, and
+    // a handler's message as its reason.
     std::string UserMessage(const std::string& Text) const;
+    // What a failure of Component is to the user: "Cannot connect to server
+    // X, database master as sa" while it logs in, "Copy of ... failed" for a
+    // page's copy, else what the user knows it by; "" for none.
+    std::string FailureHeading(const rtl::TComponent* Component) const;
+    // "Cannot connect to server X, database master as sa".
+    std::string ConnectHeading(const TCTLibDatabase* Database) const;
+    // A message of the components' handlers in the program's terms: its
+    // caption, an error's heading and reason, the rest as details.
+    void PresentMessage(const rtl::TObject* Sender, TMessageWindowRecord& Record) const;
+    // A message box with the program's name as caption and the error icon,
+    // within the screen's width.
+    static void ShowBox(const std::string& Text);
 
     // ---- What the pages build with and share (mainform_shared.cpp) ----
     // A control of this form named Name on Parent, at the bounds given.

@@ -193,9 +193,7 @@ void TMainForm::ConnectionOpened(TCTLibDatabase* Database) {
 }
 
 void TMainForm::ConnectionFailed(TCTLibDatabase* Database, const std::string& Text, bool Shown) {
-    std::string Heading = rtl::Format(app::SCannotConnect, {About(Database)});
-    if (!rtl::Trim(Database->UserName()).empty()) Heading += rtl::Format(app::SAsLogin, {Database->UserName()});
-    ReportFailure(Database, Heading, Text, !Shown);
+    ReportFailure(Database, ConnectHeading(Database), Text, !Shown);
 }
 
 void TMainForm::ToggleConnection(TCTLibDatabase* Database) {
@@ -248,7 +246,7 @@ void TMainForm::ErrorFileButtonClick() {
 // ---- Input checks -------------------------------------------------------------------------------
 
 bool TMainForm::InputError(const std::string& Message) {
-    ui::MessageBox(Message, app::SProgramName, ui::MB_OK_ | ui::MB_ICONERROR_);
+    ShowBox(Message);
     return false;
 }
 

@@ -97,7 +97,7 @@ namespace {
                 if (EnhErr) {
                     if (ShowErr) {
                         ui::Beep();
-                        ShowMessageWindow(SCTLibErrorCaption, ErrorText, ErrorPanelColor);
+                        ShowHandlerMessage(Sender, true, ErrorText, true);
                     }
                     if (Sender && Sender->AfterDbError) Sender->AfterDbError(Sender);
                     rtl::Abort();
@@ -106,10 +106,7 @@ namespace {
                 if (ShowErr) rtl::DatabaseError(ErrorText, Sender);
                 rtl::Abort();
             }
-            if (ShowErr) {
-                if (EnhErr) ShowMessageWindow(SCTLibErrorCaption, ErrorText, ErrorPanelColor);
-                else ui::MessageBox(ErrorText, SCTLibErrorCaption, ui::MB_OK_ | ui::MB_ICONERROR_);
-            }
+            if (ShowErr) ShowHandlerMessage(Sender, true, ErrorText, EnhErr);
             if (Sender && Sender->AfterDbError) Sender->AfterDbError(Sender);
             return;
         }
@@ -122,10 +119,7 @@ namespace {
             Sender->StoreMessage(Info);
             if (Sender->OnDbMessage) Sender->OnDbMessage(Sender);
         }
-        if (ShowMsg) {
-            if (EnhMsg) ShowMessageWindow(SCTLibMessageCaption, Info, ui::clBtnFace);
-            else ui::MessageBox(Info, SCTLibMessageCaption, ui::MB_OK_ | ui::MB_ICONINFORMATION_);
-        }
+        if (ShowMsg) ShowHandlerMessage(Sender, false, Info, EnhMsg);
         if (Sender && Sender->AfterDbMessage) Sender->AfterDbMessage(Sender);
     }
 }
@@ -704,7 +698,8 @@ bool TCTLibBaseBulk::FetchRow() {
         CheckMessages();
         FGoOn = false;
         if (!FTargetConnection) FRowsCopied = FRowsSent;
-        Stop();
+        // The copy has come to its end: completed, not stopped.
+        EndCopying();
         return false;
     }
     const CS_RETCODE Result = blk_rowxfer(FSourceDesc);
@@ -769,7 +764,12 @@ void TCTLibBaseBulk::CopyOut() {
 // ---- Stop -----------------------------------------------------------------------------
 
 void TCTLibBaseBulk::Stop() {
+    // Only a Stop from outside the copy's own course makes the run "stopped".
     if (FRunning) FStopRequested = true;
+    EndCopying();
+}
+
+void TCTLibBaseBulk::EndCopying() {
     FCopying = false;
     if (FSourceDesc) {
         // What was sent so far stays.

@@ -362,6 +362,9 @@ protected:
     // Runs Body as one copy: never re-entered, every count started again, the
     // idle timers held off until it returns; a failure passes on.
     void RunCopy(const std::function<void()>& Body);
+    // Ends the copy as Stop does, without counting as a Stop: the copy's own
+    // end (the Out loop past its last row) is a completed run.
+    void EndCopying();
     // After the clean-up: AfterCopy when BeforeCopy fired, then the copy's
     // failure is passed on, or else one of AfterCopy.
     void FinishCopy(bool Started, std::exception_ptr Failure);

@@ -12,7 +12,12 @@ bool TDataFileReader::Open(const std::string& FileName) {
     Close();
     FFile = std::fopen(FileName.c_str(), "rb");
     FPos = FEnd = 0;
+    FAfterTerminator = false;
     return FFile != nullptr;
+}
+
+void TDataFileReader::SetRowTerminator(const std::string& Terminator) {
+    FTerminator = Terminator == "\r\n" ? std::string() : Terminator;
 }
 
 void TDataFileReader::Close() {
@@ -37,6 +42,7 @@ bool TDataFileReader::ReadLine(std::string& Line) {
 }
 
 bool TDataFileReader::ReadLine(std::string_view& Line, std::string& Spill) {
+    if (!FTerminator.empty()) return ReadRecord(Line, Spill);
     if (FPos < FEnd) {
         // Nearly every line ends in the buffer: it is read where it lies.
         const char* Start = FBuffer.data() + FPos;
@@ -74,6 +80,66 @@ bool TDataFileReader::GatherLine(std::string& Line) {
     // A last line cut off after its CR still ends there.
     if (Any && !Line.empty() && Line.back() == '\r') Line.pop_back();
     return Any;
+}
+
+bool TDataFileReader::ReadRecord(std::string_view& Line, std::string& Spill) {
+    if (FAfterTerminator) SkipLineEnd();
+    FAfterTerminator = true;
+    if (FPos < FEnd) {
+        const std::string_view Rest(FBuffer.data() + FPos, FEnd - FPos);
+        const std::size_t At = Rest.find(FTerminator);
+        if (At != std::string_view::npos) {
+            Line = Rest.substr(0, At);
+            FPos += At + FTerminator.size();
+            return true;
+        }
+    }
+    if (!GatherRecord(Spill)) return false;
+    Line = Spill;
+    return true;
+}
+
+bool TDataFileReader::GatherRecord(std::string& Line) {
+    Line.clear();
+    bool Any = false;
+    const std::size_t Overlap = FTerminator.size() - 1;
+    for (;;) {
+        if (FPos >= FEnd && !Fill()) break;
+        Any = true;
+        // A terminator may begin in what was gathered before this block.
+        const std::size_t Before = Line.size();
+        Line.append(FBuffer.data() + FPos, FEnd - FPos);
+        const std::size_t At = Line.find(FTerminator, Before > Overlap ? Before - Overlap : 0);
+        if (At != std::string::npos) {
+            FPos += At + FTerminator.size() - Before;
+            Line.resize(At);
+            return true;
+        }
+        FPos = FEnd;
+    }
+    // A last record without its terminator ends before a line end.
+    FAfterTerminator = false;
+    if (Any && !Line.empty() && Line.back() == '\n') Line.pop_back();
+    if (Any && !Line.empty() && Line.back() == '\r') Line.pop_back();
+    return Any;
+}
+
+void TDataFileReader::SkipLineEnd() {
+    if (FPos >= FEnd && !Fill()) return;
+    if (FBuffer[FPos] == '\n') {
+        ++FPos;
+        return;
+    }
+    if (FBuffer[FPos] != '\r') return;
+    if (FPos + 1 >= FEnd) {
+        // The CR ends the block: it goes to the block's start, what follows it after.
+        FBuffer[0] = '\r';
+        FPos = 0;
+        FEnd = 1 + std::fread(FBuffer.data() + 1, 1, FBuffer.size() - 1, FFile);
+        if (FEnd == 1 && std::ferror(FFile)) throw rtl::EInOutError(std::strerror(errno), errno);
+    }
+    // A lone CR is data.
+    if (FPos + 1 < FEnd && FBuffer[FPos + 1] == '\n') FPos += 2;
 }
 
 } // namespace tarnix

@@ -73,10 +73,12 @@ void TCTLibBulk::SetTerminators() {
         FRowTerm = "\r\n";
         break;
     case bcNone:
+        // The user's row terminator, as the page's box promises; none is CR LF.
         FFieldTerm = FFieldTerminator;
-        FRowTerm = "\r\n";
+        FRowTerm = FRowTerminator.empty() ? std::string("\r\n") : FRowTerminator;
         break;
     }
+    FOwnRowTerm = FRowTerm != "\r\n" && !FRowTerm.empty();
 }
 
 void TCTLibBulk::SetUnwritable() {
@@ -93,7 +95,8 @@ void TCTLibBulk::SetUnwritable() {
     FUnwritableSet[3] = '\0';
     // CR and LF are never in a number's or a date's text; the field
     // terminator may be.
-    const bool TermFree = std::none_of(FFieldTerm.begin(), FFieldTerm.end(), NumberOrDateChar);
+    const bool TermFree = std::none_of(FFieldTerm.begin(), FFieldTerm.end(), NumberOrDateChar) &&
+                          std::none_of(FRowTerm.begin(), FRowTerm.end(), NumberOrDateChar);
     const int Count = FColumnManager->Count();
     FSeparatorFree.assign(static_cast<std::size_t>(Count), 0);
     for (int I = 0; I < Count && TermFree; ++I) {
@@ -262,6 +265,7 @@ bool TCTLibBulk::PrepareRow() {
 void TCTLibBulk::CopyIn() {
     FGoOn = true;
     FLinesRead = 0;
+    FReader.SetRowTerminator(FRowTerm);
     std::string_view Line;
     for (;;) {
         ProcessMessages();
@@ -337,7 +341,8 @@ bool TCTLibBulk::Splittable(std::string_view Value) const {
     }
     for (; At < N; ++At)
         if (FUnwritable[static_cast<unsigned char>(P[At])]) return false;
-    return FFieldTerm.size() <= 1 || Value.find(FFieldTerm) == std::string_view::npos;
+    return (FFieldTerm.size() <= 1 || Value.find(FFieldTerm) == std::string_view::npos) &&
+           (!FOwnRowTerm || Value.find(FRowTerm) == std::string_view::npos);
 }
 
 void TCTLibBulk::SetLongestRow() {
@@ -366,7 +371,7 @@ void TCTLibBulk::RowFetched() {
     const bool Stage = FLine.size() - FLineUsed >= FLongestRow;
     char* Out = FLine.data() + FLineUsed;
     // A value of one search: a one-character terminator, no local dates.
-    const bool OneSearch = FFieldTerm.size() <= 1 && !FPellamDtFmt;
+    const bool OneSearch = FFieldTerm.size() <= 1 && !FPellamDtFmt && !FOwnRowTerm;
     for (int I = 0; I < Count; ++I) {
         TColumnPlan& P = Plans[I];
         TCSRecordData* Rec = P.Rec;

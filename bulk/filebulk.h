@@ -23,7 +23,8 @@ public:
     void SetFormat(TFormat Value) { FFormat = Value; }
     const std::string& FieldTerminator() const { return FFieldTerminator; }
     void SetFieldTerminator(const std::string& Value) { FFieldTerminator = Value; }
-    // Kept with the component; the row terminator in use follows Format.
+    // The row terminator of the format None (empty: CR LF); the other
+    // formats end their rows with CR LF.
     const std::string& RowTerminator() const { return FRowTerminator; }
     void SetRowTerminator(const std::string& Value) { FRowTerminator = Value; }
     const std::string& DataFile() const { return FDataFileName; }
@@ -55,8 +56,9 @@ private:
     void SetTerminators();
     // FUnwritable for the terminators in use.
     void SetUnwritable();
-    // Value can be written as one field: it holds no CR, LF or field
-    // terminator. The byte after Value may be read (the text's end).
+    // Value can be written as one field: it holds no CR, LF, field terminator
+    // or row terminator of the user's. The byte after Value may be read (the
+    // text's end).
     bool Splittable(std::string_view Value) const;
     void OpenDataFile();
     void CloseDataFile();
@@ -73,6 +75,8 @@ private:
     rtl::TTextFile FWriter;
     std::string FFieldTerm;
     std::string FRowTerm;
+    // The row terminator is the user's own (not CR LF): a value may not hold it.
+    bool FOwnRowTerm = false;
     std::vector<std::string_view> FFields;   // the fields of the current line, one per column
     std::string FInLine;                      // the line they lie in, when not in the reader's buffer
     bool FLineHoldsNul = false;               // the line holds a NUL byte

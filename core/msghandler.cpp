@@ -20,6 +20,23 @@ std::function<void(const TMessageWindowRecord&)>& WindowHook() {
     return Hook;
 }
 
+TMessagePresenter& Presenter() {
+    static TMessagePresenter P;
+    return P;
+}
+
+// Line breaks and runs of blanks as one blank.
+std::string OneLine(const std::string& Text) {
+    std::string Line;
+    for (char C : Text) {
+        const bool Blank = C == '\r' || C == '\n' || C == '\t' || C == ' ';
+        if (Blank && (Line.empty() || Line.back() == ' ')) continue;
+        Line += Blank ? ' ' : C;
+    }
+    while (!Line.empty() && Line.back() == ' ') Line.pop_back();
+    return Line;
+}
+
 // While a modal box or window is open the connection counts as busy, so an
 // idle expiry met in its message loop does not close it under the caller.
 template <class F>
@@ -45,15 +62,12 @@ struct Handler {
             Sink->DoDbError();
         }
         if (!RaiseOnError) {
-            if (ShowErr) Modal(Sink, [&] {
-                if (EnhErr) ShowMessageWindow(SCTLibErrorCaption, ErrorText, ErrorPanelColor);
-                else ui::MessageBox(ErrorText, SCTLibErrorCaption, ui::MB_OK_ | ui::MB_ICONERROR_);
-            });
+            if (ShowErr) Modal(Sink, [&] { ShowHandlerMessage(Sender, true, ErrorText, EnhErr); });
             if (Sink) Sink->DoAfterDbError();
             return;
         }
         if (EnhErr) {
-            if (ShowErr) Modal(Sink, [&] { ShowMessageWindow(SCTLibErrorCaption, ErrorText, ErrorPanelColor); });
+            if (ShowErr) Modal(Sink, [&] { ShowHandlerMessage(Sender, true, ErrorText, true); });
             if (Sink) Sink->DoAfterDbError();
             rtl::Abort();
         }
@@ -143,10 +157,7 @@ namespace {
             Sink->StoreMessage(Info);
             Sink->DoDbMessage();
         }
-        if (ShowMsg) Modal(Sink, [&] {
-            if (EnhMsg) ShowMessageWindow(SCTLibMessageCaption, Info, ui::clBtnFace);
-            else ui::MessageBox(Info, SCTLibMessageCaption, ui::MB_OK_ | ui::MB_ICONINFORMATION_);
-        });
+        if (ShowMsg) Modal(Sink, [&] { ShowHandlerMessage(Sender, false, Info, EnhMsg); });
     }
 }
 
@@ -177,13 +188,59 @@ std::vector<TMessageWindowRecord>& MessageWindowLog() {
 void SetMessageWindowHook(std::function<void(const TMessageWindowRecord&)> Hook) { WindowHook() = std::move(Hook); }
 
 void ShowMessageWindow(const std::string& Caption, const std::string& Text, ui::TColor PanelColor) {
-    TMessageWindowRecord Record{Caption, Text, PanelColor};
+    TMessageWindowRecord Record;
+    Record.Caption = Caption;
+    Record.Text = Text;
+    Record.PanelColor = PanelColor;
+    Record.Error = PanelColor == ErrorPanelColor;
+    ShowMessageWindow(Record);
+}
+
+void ShowMessageWindow(const TMessageWindowRecord& Record) {
     MessageWindowLog().push_back(Record);
     if (WindowHook()) {
         WindowHook()(Record);
         return;
     }
-    sys::ShowMessageWindowForm(Record.Caption, Record.Text, Record.PanelColor);
+    sys::ShowMessageWindowForm(Record.Caption, Record.Text, Record.PanelColor, Record.Details);
+}
+
+void SetMessagePresenter(TMessagePresenter P) { Presenter() = std::move(P); }
+
+void ShowHandlerMessage(const rtl::TObject* Sender, bool Error, const std::string& Text, bool Window) {
+    TMessageWindowRecord Record;
+    Record.Caption = Error ? SCTLibErrorCaption : SCTLibMessageCaption;
+    Record.Text = Text;
+    Record.PanelColor = Error ? ErrorPanelColor : ui::clBtnFace;
+    Record.Error = Error;
+    if (Presenter()) Presenter()(Sender, Record);
+    if (Window) {
+        ShowMessageWindow(Record);
+        return;
+    }
+    // A box has no details part: it says what the text says.
+    ui::MessageBox(Record.Text, Record.Caption, ui::MB_OK_ | (Error ? ui::MB_ICONERROR_ : ui::MB_ICONINFORMATION_));
+}
+
+std::string MessageReason(const std::string& Text) {
+    // The handlers' layouts put the message after a blank line, below the
+    // server, number, severity and line.
+    std::string Reason = Text;
+    const auto Body = Text.find("\r\n\r\n");
+    if (Body != std::string::npos && (Text.rfind("Server   : ", 0) == 0 || Text.rfind("Message  : ", 0) == 0))
+        Reason = Text.substr(Body + 4);
+    Reason = OneLine(Reason);
+    // A client message leads with "routine(): layer: origin: ".
+    const auto Call = Reason.find("(): ");
+    if (Call != std::string::npos && Reason.find(' ') > Call) {
+        std::size_t At = Call + 4;
+        for (int Part = 0; Part < 2 && At != std::string::npos; ++Part) {
+            At = Reason.find(": ", At);
+            if (At != std::string::npos) At += 2;
+        }
+        if (At != std::string::npos && At < Reason.size()) Reason = Reason.substr(At);
+    }
+    return Reason;
 }
 
 } // namespace tarnix

@@ -42,6 +42,9 @@ public:
 // Captions of the handler's boxes and windows.
 inline constexpr const char SCTLibMessageCaption[] = "CT-Library message";
 inline constexpr const char SCTLibErrorCaption[] = "CT-Library error";
+// The message window's button that opens and closes its details.
+inline constexpr const char SShowDetails[] = "Details >>";
+inline constexpr const char SHideDetails[] = "<< Details";
 // The bottom panel of the error window: red 153, green 6, blue 57.
 inline constexpr ui::TColor ErrorPanelColor = 153 | (6 << 8) | (57 << 16);
 
@@ -73,15 +76,36 @@ void HandleCTLibMessages(CS_CONNECTION* Connection, ICTMessageSink& Sender, rtl:
                          bool RaiseOnError);
 
 // The message window ("Tf_ctlib_message"): shown modally with a caption, the
-// text and the colour of its bottom panel. Every window shown is logged first;
+// text and the colour of its bottom panel, and details the user may open
+// below the text (none: no details part). Every window shown is logged first;
 // a test may answer instead of showing (the hook's return is ignored).
 struct TMessageWindowRecord {
     std::string Caption;
     std::string Text;
     ui::TColor PanelColor = 0;
+    std::string Details;
+    bool Error = false;   // an error's window or box, else information
 };
 std::vector<TMessageWindowRecord>& MessageWindowLog();
 void SetMessageWindowHook(std::function<void(const TMessageWindowRecord&)> Hook);
 void ShowMessageWindow(const std::string& Caption, const std::string& Text, ui::TColor PanelColor);
+void ShowMessageWindow(const TMessageWindowRecord& Record);
+
+// How a program says the handlers' messages in its own terms: given the
+// component whose message it is (null for none) and the record as the
+// handler made it (the handler's caption and text), it may change the
+// caption and the text and move what the user need not read into Details.
+// Without a presenter the handler's texts are shown as they are.
+using TMessagePresenter = std::function<void(const rtl::TObject* Sender, TMessageWindowRecord& Record)>;
+void SetMessagePresenter(TMessagePresenter Presenter);
+// A handler's error or information about Sender: the record made with the
+// handler's caption, text and panel colour, put through the presenter, then
+// shown in the message window (Window) or in a message box with its icon.
+void ShowHandlerMessage(const rtl::TObject* Sender, bool Error, const std::string& Text, bool Window);
+
+// The message of a handler's text on one line, what a user reads as the
+// reason: the part below the "Server   : " or "Message  : " lines, and of a
+// client message what follows its "routine(): layer: origin: " lead.
+std::string MessageReason(const std::string& Text);
 
 } // namespace tarnix

@@ -19,7 +19,9 @@ void SendMonitorPacket(std::uintptr_t SenderHandle, const std::string& Packet);
 // The window handle of Component when it is a windowed control or form, else 0.
 std::uintptr_t WindowHandleOf(rtl::TComponent* Component);
 
-// Shows the message window modally (nothing on the native build).
-void ShowMessageWindowForm(const std::string& Caption, const std::string& Text, int PanelColor);
+// Shows the message window modally, with Details behind its details button
+// when there are any (nothing on the native build).
+void ShowMessageWindowForm(const std::string& Caption, const std::string& Text, int PanelColor,
+                           const std::string& Details);
 
 } // namespace tarnix::sys

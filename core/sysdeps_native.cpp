@@ -10,6 +10,6 @@ void SendMonitorPacket(std::uintptr_t, const std::string&) {}
 
 std::uintptr_t WindowHandleOf(rtl::TComponent*) { return 0; }
 
-void ShowMessageWindowForm(const std::string&, const std::string&, int) {}
+void ShowMessageWindowForm(const std::string&, const std::string&, int, const std::string&) {}
 
 } // namespace tarnix::sys

@@ -40,7 +40,8 @@ inline constexpr const char SBlkAllocFailed[] = "blk_alloc Failed";
 inline constexpr const char SLoopDelayNegative[] = "LoopDelay value may not be negative";
 inline constexpr const char SRetryCountNegative[] = "RetryCount value may not be negative";
 inline constexpr const char SCannotLogin[] = "Cannot login to server '%s'";
-inline constexpr const char SEnterUserName[] = "Please enter UserName for this login";
+// The login dialog calls the user name "Login ID".
+inline constexpr const char SEnterUserName[] = "Please enter a Login ID for this login";
 inline constexpr const char SNoConfigFile[] = "No ConfigFile specified";
 inline constexpr const char SErrorAllocatingContext[] = "Error allocating a Context";
 inline constexpr const char SDbNameOrContextName[] = "A DbName and/or ContextName must be supplied";

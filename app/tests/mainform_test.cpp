@@ -325,6 +325,11 @@ TEST_F(MainFormTest, InputChecksInTheirOrder) {
 }
 
 TEST_F(MainFormTest, AFailedLoginSaysWhichServerAndWhyInTheUsersTerms) {
+    // Before, an unknown server showed "Message  : 50463755", "ct_connect():
+    // directory service layer: internal error: ..." in a window captioned
+    // "CT-Library error" on the File page, and the same in the box of the
+    // Server page. What the user reads now is the whole text below; the
+    // library's own text stays in the window's details.
     Sql("sp_addlogin 'bob', 'Secret9'");
     const std::string NotInDirectory =
         "The server 'NOSUCH' is not in the server directory file '" + Server.Root() + "\\INI\\SQL.INI'.";
@@ -336,22 +341,27 @@ TEST_F(MainFormTest, AFailedLoginSaysWhichServerAndWhyInTheUsersTerms) {
         const char* Password;
         std::string Heading;   // what failed, in the window's terms
         std::string Reason;    // why, as the log line ends
+        bool InWindow;         // the message window (with details), else a message box
+        const char* Details;   // what the details hold besides the reason
     };
     const Case Cases[] = {
-        // Was "db_server1: Message  : ..." (the component's name), the reason off to the right.
-        {1, "btn_connect1", "NOSUCH", "bob", "",
-         "Cannot connect to source server NOSUCH, database master as bob", NotInDirectory},
+        {1, "btn_connect1", "NOSUCH", "bob", "", "Cannot connect to source server NOSUCH, database master as bob",
+         NotInDirectory, false, ""},
         {1, "btn_connect2", "DSQUERY", "bob", "wrong",
-         "Cannot connect to target server DSQUERY, database master as bob", "Login failed."},
+         "Cannot connect to target server DSQUERY, database master as bob", "Login failed.", false, ""},
         {1, "btn_connect2", "DSQUERY", "", "", "Cannot connect to target server DSQUERY, database master",
-         "Please enter UserName for this login"},
+         "Please enter a Login ID for this login", false, ""},
         // The File page's connection shows its message in the message window.
         {0, "btn_connect", "NOSUCH", "bob", "", "Cannot connect to server NOSUCH, database master as bob",
-         NotInDirectory},
+         NotInDirectory, true, "Message  : 50463755\r\n"},
+        {0, "btn_connect", "DSQUERY", "bob", "wrong", "Cannot connect to server DSQUERY, database master as bob",
+         "Login failed.", true, "Message  : 4002\r\n"},
+        {0, "btn_connect", "DSQUERY", "", "", "Cannot connect to server DSQUERY, database master",
+         "Please enter a Login ID for this login", false, ""},
     };
     TMainForm& F = Open();
     for (const Case& C : Cases) {
-        SCOPED_TRACE(C.Heading);
+        SCOPED_TRACE(C.Heading + " / " + C.Reason);
         F.nb_main->SetPageIndex(C.Page);
         Pump(100);
         ui::MessageBoxLog().clear();
@@ -360,13 +370,24 @@ TEST_F(MainFormTest, AFailedLoginSaysWhichServerAndWhyInTheUsersTerms) {
         const std::string ServerName = C.ServerName;
         LoginTo(dynamic_cast<ui::TBitBtn*>(F.FindComponent(C.Button)), ServerName, C.User, C.Password);
         EXPECT_EQ(LogMessages(F), std::vector<std::string>{"ERROR : " + C.Heading + ": " + C.Reason});
-        const auto Shown = C.Page == 0 ? MessageWindowTexts() : BoxTexts();
-        ASSERT_EQ(Shown.size(), 1u);
-        if (C.Page == 1) {
-            EXPECT_EQ(Shown[0].rfind(C.Heading + ".\r\n\r\n", 0), 0u) << Shown[0];
+        std::string Reason = C.Reason;
+        if (Reason.back() != '.') Reason += '.';
+        const std::string Whole = C.Heading + ".\r\n\r\n" + Reason;
+        if (C.InWindow) {
+            EXPECT_TRUE(ui::MessageBoxLog().empty());
+            ASSERT_EQ(tarnix::MessageWindowLog().size(), 1u);
+            const auto& W = tarnix::MessageWindowLog()[0];
+            EXPECT_EQ(W.Text, Whole);
+            EXPECT_EQ(W.Caption, "Tarnix");
+            EXPECT_EQ(W.PanelColor, tarnix::ErrorPanelColor);
+            EXPECT_NE(W.Details.find(C.Details), std::string::npos) << W.Details;
+            EXPECT_NE(W.Details.find(C.Reason), std::string::npos) << W.Details;
+        } else {
+            EXPECT_TRUE(tarnix::MessageWindowLog().empty());
+            ASSERT_EQ(ui::MessageBoxLog().size(), 1u);
+            EXPECT_EQ(ui::MessageBoxLog()[0].Text, Whole);
+            EXPECT_EQ(ui::MessageBoxLog()[0].Caption, "Tarnix");
         }
-        EXPECT_NE(Shown[0].find(C.Reason), std::string::npos) << Shown[0];
-        EXPECT_EQ(Shown[0].find("db_server"), std::string::npos) << Shown[0];
     }
 }
 

@@ -47,6 +47,53 @@ TEST(DataFile, LinesEndAtLfOrCrLfAndTheLastNeedsNoEnd) {
     std::filesystem::remove(Path);
 }
 
+TEST(DataFile, RecordsEndAtTheUsersRowTerminator) {
+    struct RecordCase {
+        const char* Name;
+        const char* Terminator;
+        std::string Content;
+        std::vector<std::string> Records;
+    };
+    // A block of the reader is 64 KB: these put a terminator, and a line end
+    // after one, across two blocks.
+    const std::string Block(65535, 'x');
+    const RecordCase Cases[] = {
+        {"one byte", "|", "a,1|b,2|", {"a,1", "b,2"}},
+        {"last without one", "|", "a|b", {"a", "b"}},
+        {"last before a line end", "|", "a|b\r\n", {"a", "b"}},
+        {"a line end after each", "|", "a|\r\nb|\r\n", {"a", "b"}},
+        {"a LF after each", "|", "a|\nb|\n", {"a", "b"}},
+        {"empty record kept", "|", "a||b|", {"a", "", "b"}},
+        {"line ends within are data", "|", "a\rb\nc|", {"a\rb\nc"}},
+        {"a line end before the first is data", "|", "\na|", {"\na"}},
+        {"two bytes", "#|", "a#b|#|c#|", {"a#b|", "c"}},
+        {"CR LF is the ordinary rule", "\r\n", "a\r\nb\nc", {"a", "b", "c"}},
+        {"split by a block", "#|", Block + "#|y#|", {Block, "y"}},
+        {"CR LF after it split by a block", "|", std::string(65534, 'x') + "|\r\nz|", {std::string(65534, 'x'), "z"}},
+        {"longer than a block", "|", std::string(200000, 'w') + "|v", {std::string(200000, 'w'), "v"}},
+    };
+    const std::string Path = (std::filesystem::temp_directory_path() / "tarnix_bulk_datafile_records.txt").string();
+    for (const RecordCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        {
+            std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+            Out << C.Content;
+        }
+        // Both ways of reading give the same records.
+        for (const bool AsViews : {false, true}) {
+            TDataFileReader R;
+            R.SetRowTerminator(C.Terminator);
+            ASSERT_TRUE(R.Open(Path));
+            std::vector<std::string> Got;
+            std::string Line;
+            std::string_view View;
+            while (AsViews ? R.ReadLine(View, Line) : R.ReadLine(Line)) Got.push_back(AsViews ? std::string(View) : Line);
+            EXPECT_EQ(Got, C.Records) << (AsViews ? "views" : "strings");
+        }
+    }
+    std::filesystem::remove(Path);
+}
+
 TEST(DataFile, LongLinesCrossTheBuffer) {
     const std::string Path = (std::filesystem::temp_directory_path() / "tarnix_bulk_datafile_long.txt").string();
     const std::string Long(200000, 'x');

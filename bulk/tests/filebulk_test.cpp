@@ -241,6 +241,40 @@ TEST_F(FileBulk, RowWindowAndBatches) {
     }
 }
 
+TEST_F(FileBulk, ACopyThatReachesItsLastRowHasCompletedEitherWay) {
+    // Before: Out ended its window by stopping itself, and the run counted as
+    // stopped ("Copy stopped. 3 rows copied") though nobody pressed Stop.
+    struct EndCase {
+        TBulkDirection Direction;
+        unsigned Last;
+        int Copied;
+    };
+    const EndCase Cases[] = {{bdIn, 3, 3}, {bdOut, 3, 3}, {bdIn, 0, 5}, {bdOut, 0, 5}, {bdOut, 5, 5}, {bdOut, 9, 5}};
+    TCopyEnd AtAfterCopy = ceNone;
+    Bulk->AfterCopy = [&](rtl::TObject*) { AtAfterCopy = Bulk->CopyEnd(); };
+    for (const EndCase& C : Cases) {
+        SCOPED_TRACE(std::to_string(C.Direction) + "/" + std::to_string(C.Last));
+        Sql("delete k");
+        WriteFile(File("data.txt"), Lines(5));
+        if (C.Direction == bdOut)
+            for (int I = 1; I <= 5; ++I) Sql("insert k values (" + std::to_string(I) + ", 'n" + std::to_string(I) + "')");
+        Bulk->SetDirection(C.Direction);
+        Bulk->SetLastRow(C.Last);
+        AtAfterCopy = ceNone;
+        ASSERT_EQ(Run(), "");
+        EXPECT_EQ(AtAfterCopy, ceCompleted);
+        EXPECT_EQ(Bulk->RowsCopied(), C.Copied);
+        if (C.Direction == bdOut) EXPECT_EQ(ReadFile(File("data.txt")), Lines(C.Copied));
+    }
+    // The user's Stop is still a stop.
+    Bulk->SetLastRow(3);
+    Bulk->AfterRow = [&](rtl::TObject*) {
+        if (Bulk->RowsSent() == 1) Bulk->Stop();
+    };
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(AtAfterCopy, ceStopped);
+}
+
 TEST_F(FileBulk, NothingAfterTheWindowIsReadOrReported) {
     // Before: the trailer line after LastRow was split, reported, and with
     // RaiseException failed the run and cancelled the rows of the window.
@@ -307,6 +341,61 @@ TEST_F(FileBulk, SplittingByFormat) {
             EXPECT_EQ(Sql("select isnull(a, 'NULL'), isnull(b, 'NULL'), isnull(c, 'NULL') from three"), Expect);
         }
     }
+}
+
+TEST_F(FileBulk, RowTerminatorOfFormatNoneBothWays) {
+    // Before: None always wrote and read CR LF; Out with "|" wrote CR LF, and
+    // In of a "|"-ended file refused record 1 and copied nothing.
+    struct TermCase {
+        TFormat Format;
+        const char* Field;
+        const char* Row;
+        const char* File;   // what Out writes, and In reads back
+    };
+    const TermCase Cases[] = {
+        {bcNone, ",", "|", "1,a|2,b c|3,|"},
+        {bcNone, ",", "", "1,a\r\n2,b c\r\n3,\r\n"},   // none typed: CR LF
+        {bcNone, "::", "#|", "1::a#|2::b c#|3::#|"},
+        {bcNone, "|", "\r\n", "1|a\r\n2|b c\r\n3|\r\n"},
+        {bcCharacter, "|", "|", "1\ta\r\n2\tb c\r\n3\t\r\n"},   // Character keeps TAB and CR LF
+    };
+    const Rows Original{{"1", "a"}, {"2", "b c"}, {"3", "NULL"}};
+    for (const TermCase& C : Cases) {
+        SCOPED_TRACE(std::string(C.Field) + " " + C.Row);
+        Sql("delete k");
+        Sql("insert k values (1, 'a')\ninsert k values (2, 'b c')\ninsert k values (3, null)");
+        Bulk->SetFormat(C.Format);
+        Bulk->SetFieldTerminator(C.Field);
+        Bulk->SetRowTerminator(C.Row);
+        EXPECT_EQ(OutAndBackIn("k"), C.File);
+        EXPECT_EQ(Table(), Original);
+        EXPECT_EQ(Bulk->RowsCopied(), 3);
+        EXPECT_EQ(ErrorFileText(), "");
+    }
+
+    // A file kept by hand with one record a line reads the same.
+    Sql("delete k");
+    WriteFile(File("data.txt"), "1,a|\r\n2,b c|\r\n3,|\r\n");
+    Bulk->SetFormat(bcNone);
+    Bulk->SetFieldTerminator(",");
+    Bulk->SetRowTerminator("|");
+    Bulk->SetDirection(bdIn);
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(Table(), Original);
+
+    // Out: a value holding the row terminator would read back as two rows:
+    // it is reported and its row neither written nor counted.
+    Sql("insert k values (4, 'x|y')");
+    std::vector<std::string> Reported;
+    Bulk->OnConvertError = [&](rtl::TObject*, int, int, int, const std::string&, const std::string& Msg) {
+        Reported.push_back(Msg);
+    };
+    Bulk->SetDirection(bdOut);
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(ReadFile(File("data.txt")), "1,a|2,b c|3,|");
+    EXPECT_EQ(Bulk->RowsCopied(), 3);
+    ASSERT_EQ(Reported.size(), 1u);
+    EXPECT_EQ(Reported[0].rfind("Record 4 - ", 0), 0u) << Reported[0];
 }
 
 TEST_F(FileBulk, LinesWithTooFewOrTooManyFields) {

@@ -144,6 +144,8 @@ TEST_F(ServerBulk, RowWindow) {
         ASSERT_EQ(R.size(), 1u);
         EXPECT_EQ(R[0][0] + "," + R[0][1] + "," + R[0][2], C.Expect);
         EXPECT_EQ(std::to_string(Copy->RowsCopied()), R[0][0]);
+        // Before: a run that reached its last row counted as stopped.
+        EXPECT_EQ(Copy->CopyEnd(), ceCompleted);
     }
 }
 

@@ -100,8 +100,8 @@ TEST_F(Connecting, LoginFailures) {
         int Boxes;            // message boxes shown
     };
     const Case Cases[] = {
-        {"", "", true, "Please enter UserName for this login", 0},
-        {" \t", "", true, "Please enter UserName for this login", 0},
+        {"", "", true, "Please enter a Login ID for this login", 0},
+        {" \t", "", true, "Please enter a Login ID for this login", 0},
         {"sa", "wrong", true, "dbMain: Server   : TESTSRV\r\nMessage  : 4002\r\nSeverity : 14\r\n\r\nLogin failed.", 0},
         {"sa", "wrong", false, nullptr, 2},   // the server's error and the client's, each once
         {"uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu", "", true, "UserName may hold at most 30 characters", 0},

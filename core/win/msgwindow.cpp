@@ -61,6 +61,12 @@ Tf_ctlib_message::Tf_ctlib_message(rtl::TComponent* AOwner) : ui::TForm(AOwner) 
     btn_ok->SetDefault(true);
     btn_ok->SetCancel(true);
     btn_ok->SetModalResult(ui::mrOk);
+    btn_details = new ui::TButton(this);
+    btn_details->SetName("btn_details");
+    btn_details->SetParent(Panel1);
+    btn_details->SetBounds(8, 6, 75, 25);
+    btn_details->SetCaption(SShowDetails);
+    btn_details->SetVisible(false);
 
     RichEdit1 = new ui::TRichEdit(this);
     RichEdit1->SetName("RichEdit1");
@@ -78,6 +84,7 @@ Tf_ctlib_message::Tf_ctlib_message(rtl::TComponent* AOwner) : ui::TForm(AOwner) 
     btn_copy->OnClick = [this](rtl::TObject*) { CopyClick(); };
     btn_selectall->OnClick = [this](rtl::TObject*) { SelectAllClick(); };
     btn_print->OnClick = [this](rtl::TObject*) { PrintClick(); };
+    btn_details->OnClick = [this](rtl::TObject*) { DetailsClick(); };
     // The text is for reading: the keyboard stays on OK.
     RichEdit1->OnEnter = [this](rtl::TObject*) { btn_ok->SetFocus(); };
     // Switching elsewhere closes the window, as OK does.
@@ -87,10 +94,33 @@ Tf_ctlib_message::Tf_ctlib_message(rtl::TComponent* AOwner) : ui::TForm(AOwner) 
     };
 }
 
+void Tf_ctlib_message::SetMessage(const std::string& Text, const std::string& Details) {
+    FText = Text;
+    FDetails = Details;
+    FDetailsShown = false;
+    btn_details->SetVisible(!FDetails.empty());
+    ShowText();
+}
+
+void Tf_ctlib_message::ShowText() {
+    RichEdit1->SetText(FDetailsShown ? FText + "\r\n\r\n" + FDetails : FText);
+    btn_details->SetCaption(FDetailsShown ? SHideDetails : SShowDetails);
+}
+
+void Tf_ctlib_message::DetailsClick() {
+    FDetailsShown = !FDetailsShown;
+    ShowText();
+    // The keyboard stays on OK, as the text box sends it there.
+    if (btn_ok->CanFocus()) btn_ok->SetFocus();
+}
+
 void Tf_ctlib_message::CopyClick() {
-    // The selection; with none (the keyboard stays on OK), the whole message.
+    // The selection; with none (the keyboard stays on OK), the whole message
+    // with its details, shown or not: what a report of it needs.
     if (RichEdit1->SelLength() > 0)
         RichEdit1->CopyToClipboard();
+    else if (!FDetails.empty())
+        ui::Clipboard()->SetAsText(FText + "\r\n\r\n" + FDetails);
     else
         ui::Clipboard()->SetAsText(RichEdit1->Text());
 }
@@ -104,10 +134,11 @@ void Tf_ctlib_message::PrintClick() { RichEdit1->Print(PrintTitle); }
 
 namespace sys {
 
-void ShowMessageWindowForm(const std::string& Caption, const std::string& Text, int PanelColor) {
+void ShowMessageWindowForm(const std::string& Caption, const std::string& Text, int PanelColor,
+                           const std::string& Details) {
     std::unique_ptr<Tf_ctlib_message> Window(new Tf_ctlib_message(nullptr));
     Window->SetCaption(Caption);
-    Window->RichEdit1->SetText(Text);
+    Window->SetMessage(Text, Details);
     Window->Panel1->SetColor(PanelColor);
     Window->ShowModal();
 }

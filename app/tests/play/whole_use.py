@@ -122,10 +122,26 @@ def log_lines():
     return [re.sub(r"^.*?    ", "", line, count=1) for line in out.splitlines()]
 
 
-def last_log_line_starts(prefix):
-    """Whether the log's last line begins with prefix; the log is read once, as it may grow meanwhile."""
-    lines = log_lines()
-    return bool(lines) and lines[-1].startswith(prefix)
+COPY_ENDS = ("Copy completed. ", "Copy stopped. ", "Copy failed. ")
+
+
+def run_copy():
+    """Presses Start and waits until that copy has ended: its own line that ends
+    a copy is in the log (a line of an earlier copy, or "Copy started", is not)
+    and the page shows Start again. Returns the log's lines of this copy."""
+    before = len(log_lines())
+    click_child("Tarnix", "Start")
+
+    def ended():
+        lines = log_lines()
+        mine = lines[before:]
+        if not any(line.startswith(COPY_ENDS) for line in mine):
+            return None
+        # The page is idle again only once Start is back (the copy's end is
+        # logged before its clean-up is over).
+        return mine if winpos("child", "Tarnix", "Start") else None
+
+    return wait_for(ended, 180)
 
 
 def screenshot(name):
@@ -190,7 +206,7 @@ def main():
             wait_for(lambda: winpos("client", "Tarnix Login"), 15)
             click_child("Tarnix Login", "OK")
             wait_for(lambda: winpos("child", "Tarnix", "Disconnect"), 20)
-            assert "Connected to master" in log_lines(), log_lines()
+            wait_for(lambda: "Connected to master" in log_lines(), 20)
 
         @case("PickATableInOpenObject")
         def _():
@@ -198,7 +214,8 @@ def main():
             wait_for(lambda: winpos("client", "Open Object"), 15)
             pick_object("demo", "customers")
             wait_for(lambda: not winpos("client", "Open Object"), 15)
-            assert "Change database to demo" in log_lines(), log_lines()
+            # The database is changed once the dialog has gone, on the server.
+            wait_for(lambda: "Change database to demo" in log_lines(), 30)
 
         @case("CopyInWithCountAndLog")
         def _():
@@ -209,11 +226,9 @@ def main():
             type_into("Tarnix", 1, win_path(os.path.join(data, "customers.dat")))
             choose_direction("In")
             click_child("Tarnix", "Show count")
-            click_child("Tarnix", "Start")
             # 2,000 rows go by in a moment: the count itself is watched by the window tests.
-            wait_for(lambda: last_log_line_starts("Copy "), 120)
-            lines = log_lines()
-            assert lines[-2:] == ["Copy started", "Copy completed. 2000 rows copied"], lines
+            lines = run_copy()
+            assert lines == ["Copy started", "Copy completed. 2000 rows copied"], lines
             screenshot("play_after_copy_in")
 
         @case("CopyOutGivesTheSameFile")
@@ -221,9 +236,8 @@ def main():
             out = os.path.join(home, "customers.out")
             type_into("Tarnix", 1, win_path(out))
             choose_direction("Out")
-            click_child("Tarnix", "Start")
-            wait_for(lambda: last_log_line_starts("Copy completed"), 120)
-            assert log_lines()[-1] == "Copy completed. 2000 rows copied", log_lines()
+            lines = run_copy()
+            assert lines == ["Copy started", "Copy completed. 2000 rows copied"], lines
             with open(out, "rb") as a, open(os.path.join(data, "customers.dat"), "rb") as b:
                 assert a.read() == b.read()
 

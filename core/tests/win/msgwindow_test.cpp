@@ -89,6 +89,44 @@ TEST(MessageWindow, LongLinesWrapAndCopyGivesTheWholeMessage) {
     EXPECT_EQ(ui::Clipboard()->AsText(), "Message ");
 }
 
+TEST(MessageWindow, DetailsOpenBelowTheMessageAndCopyTakesThem) {
+    const std::string Text = "Cannot connect to server NOSUCH, database master as sa.\r\n\r\nThe server 'NOSUCH' "
+                             "is not in the server directory file 'C:\\Sybase\\INI\\SQL.INI'.";
+    const std::string Details = "Message  : 50463755\r\nSeverity : 5\r\n\r\nct_connect(): directory service "
+                                "layer: internal error: The server 'NOSUCH' is not in the server directory file "
+                                "'C:\\Sybase\\INI\\SQL.INI'.";
+    auto Window = std::make_unique<Tf_ctlib_message>(nullptr);
+    Window->SetMessage(Text, Details);
+    Window->Show();
+    PumpFor(200);
+    // At first only what the user needs: no number, no layer.
+    EXPECT_TRUE(Window->btn_details->Visible());
+    EXPECT_EQ(Window->btn_details->Caption(), "Details >>");
+    EXPECT_EQ(Window->RichEdit1->Text(), Text);
+    std::filesystem::create_directories("screenshots");
+    EXPECT_TRUE(ui::testing::SaveWindowPng(Window->Handle(), "screenshots/msgwindow_details_closed.png"));
+    SendMessageA(Window->btn_details->Handle(), BM_CLICK, 0, 0);
+    PumpFor(200);
+    EXPECT_TRUE(Window->DetailsShown());
+    EXPECT_EQ(Window->RichEdit1->Text(), Text + "\r\n\r\n" + Details);
+    EXPECT_EQ(Window->btn_details->Caption(), "<< Details");
+    EXPECT_EQ(GetFocus(), Window->btn_ok->Handle());
+    EXPECT_TRUE(ui::testing::SaveWindowPng(Window->Handle(), "screenshots/msgwindow_details_open.png"));
+    SendMessageA(Window->btn_details->Handle(), BM_CLICK, 0, 0);
+    PumpFor(100);
+    EXPECT_EQ(Window->RichEdit1->Text(), Text);
+    // Copy takes the whole message with its details, opened or not.
+    ui::Clipboard()->Clear();
+    Window->CopyClick();
+    EXPECT_EQ(ui::Clipboard()->AsText(), Text + "\r\n\r\n" + Details);
+
+    // A message without details has no such button.
+    Window->SetMessage("Server   : TESTSRV\r\nchanged", "");
+    PumpFor(50);
+    EXPECT_FALSE(Window->btn_details->Visible());
+    EXPECT_EQ(Window->RichEdit1->Text(), "Server   : TESTSRV\r\nchanged");
+}
+
 TEST(MessageWindow, ModalClosesWithOkAndOnDeactivation) {
     ui::TTimer Timer(nullptr);
     Timer.SetInterval(100);
