@@ -125,7 +125,8 @@ Int128 Rescale(Int128 v, int from, int to) {
     Int128 d = Pow10(from - to);
     Int128 q = v / d, r = v % d;
     if (r < 0) r = -r;
-    if (r * 2 >= d) q += v < 0 ? -1 : 1;
+    // r >= d / 2 without doubling r: 2r passes 128 bits when d is 10^38
+    if (r >= d - r) q += v < 0 ? -1 : 1;
     return q;
 }
 

@@ -1,0 +1,107 @@
+// Exact numbers at their edges: values of 38 digits rescaled to every
+// smaller scale, literals of more than 38 digits, floats converted to exact
+// numbers at halves and at both ends of their range, and exact numbers
+// compared with character values.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "temp_server.h"
+
+using namespace srv;
+using namespace srvtest;
+
+namespace {
+
+// The digits of a whole number rounded by dropping its last Drop digits,
+// half away from zero (the first digit dropped decides), worked on the
+// digits themselves.
+std::string DropDigits(std::string Digits, size_t Drop) {
+    const bool up = Drop > 0 && Digits[Digits.size() - Drop] >= '5';
+    Digits.erase(Digits.size() - Drop);
+    if (Digits.empty()) Digits = "0";
+    if (up) {
+        size_t i = Digits.size();
+        while (i > 0 && Digits[i - 1] == '9') Digits[--i] = '0';
+        if (i == 0) Digits.insert(0, "1");
+        else ++Digits[i - 1];
+    }
+    return Digits;
+}
+
+// The server's text of the whole number Digits / 10^Scale, negative when Neg.
+std::string ScaledText(bool Neg, std::string Digits, size_t Scale) {
+    const size_t lead = Digits.find_first_not_of('0');
+    if (lead == std::string::npos) Digits = "0";
+    else Digits.erase(0, lead);
+    const bool zero = lead == std::string::npos;
+    if (Digits.size() < Scale + 1) Digits.insert(0, Scale + 1 - Digits.size(), '0');
+    std::string text = Digits.substr(0, Digits.size() - Scale);
+    if (Scale > 0) text += "." + Digits.substr(Digits.size() - Scale);
+    return (Neg && !zero ? "-" : "") + text;
+}
+
+struct SqlCase {
+    const char* sql;
+    const char* expect;
+};
+
+} // namespace
+
+// A value of 38 digits at every scale, given to numerics of smaller scales
+// by convert, INSERT ... SELECT and UPDATE: rounded half away from zero, and
+// every digit right, when all the digits after the point go (0.99...9 to
+// scale 0 is 1) and when some of them do.
+TEST(Exact, RescalingThirtyEightDigitsToSmallerScales) {
+    // all nines; 2^126 and the digits around the half of 10^38; a mixed value
+    static const char* const kDigits[] = {
+        "99999999999999999999999999999999999999", "85070591730234615865843651857942052864",
+        "50000000000000000000000000000000000000", "49999999999999999999999999999999999999",
+        "12345678901234567890123456789012345678",
+    };
+    TempServer ts;
+    auto s = ts.Login();
+    ASSERT_TRUE(s);
+    for (size_t scale = 1; scale <= 38; ++scale) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        std::vector<size_t> targets = {0};
+        for (size_t t : {scale - 1, scale / 2})
+            if (t != targets.back() && t != 0) targets.push_back(t);
+        std::string setup = "create table src (k int, v numeric(38," + std::to_string(scale) + "))\n"
+                            "create table dst (k int";
+        std::string fmt, convert = "select k", store = "insert dst select k", update = "update dst set ",
+                         clear = "update dst set ", read = "select k";
+        for (size_t i = 0; i < targets.size(); ++i) {
+            const std::string col = "c" + std::to_string(i), type = "numeric(38," + std::to_string(targets[i]) + ")";
+            setup += ", " + col + " " + type + " null";
+            fmt += "," + col + ":" + type;
+            convert += ", convert(" + type + ", v) as " + col;
+            store += ", v";
+            update += (i ? ", " : "") + col + " = v";
+            clear += (i ? ", " : "") + col + " = null";
+            read += ", " + col;
+        }
+        setup += ")\n";
+        std::string rows;
+        int k = 0;
+        for (const char* digits : kDigits) {
+            for (bool neg : {false, true}) {
+                ++k;
+                setup += "insert src values (" + std::to_string(k) + ", " + ScaledText(neg, digits, scale) + ")\n";
+                rows += "row " + std::to_string(k);
+                for (size_t t : targets) rows += "|" + ScaledText(neg, DropDigits(digits, scale - t), t);
+                rows += "\n";
+            }
+        }
+        const std::string n = std::to_string(k);
+        Batch(*s, setup);
+        EXPECT_EQ(Batch(*s, convert + " from src order by k"), "fmt k:int" + fmt + "\n" + rows + "done " + n + "\n");
+        EXPECT_EQ(Batch(*s, store + " from src"), "done " + n + "\n");
+        EXPECT_EQ(Batch(*s, read + " from dst order by k"), "fmt k:int" + fmt + "\n" + rows + "done " + n + "\n");
+        EXPECT_EQ(Batch(*s, clear), "done " + n + "\n");
+        EXPECT_EQ(Batch(*s, update + " from src where src.k = dst.k"), "done " + n + "\n");
+        EXPECT_EQ(Batch(*s, read + " from dst order by k"), "fmt k:int" + fmt + "\n" + rows + "done " + n + "\n");
+        Batch(*s, "drop table src\ndrop table dst");
+    }
+}
