@@ -632,17 +632,9 @@ Expr Tr::Primary() {
             if (TextToValue(t.Text, TypeSpec{DataType::Int}, iv) == ConvError::None) return Lit(iv, TypeOf(DataType::Int));
             if (TextToValue(t.Text, TypeSpec{DataType::BigInt}, iv) == ConvError::None)
                 return Lit(iv, TypeOf(DataType::BigInt));
-            int p = static_cast<int>(t.Text.size());
-            if (p > 38) Raise(232, 16, "Arithmetic overflow error for type numeric.", t.Line);
-            TextToValue(t.Text, TypeSpec{DataType::Numeric, 0, p, 0}, v);
-            return Lit(v, TypeOf(DataType::Numeric, 35, p, 0));
+            dot = t.Text.size();
         }
-        int scale = static_cast<int>(t.Text.size() - dot - 1);
-        int prec = std::max(1, static_cast<int>(dot)) + scale;
-        if (prec > 38) prec = 38;
-        if (scale > prec) scale = prec;
-        TextToValue(t.Text, TypeSpec{DataType::Numeric, 0, prec, scale}, v);
-        return Lit(v, TypeOf(DataType::Numeric, 35, prec, scale));
+        return NumericLiteral(t.Text, dot, t.Line);
     }
     if (t.Kind == Tk::String) {
         ++I;
@@ -717,6 +709,34 @@ Expr Tr::Primary() {
     }
     if (Peek(1).IsOp("(") && !t.Quoted) return Function();
     return ColumnRef();
+}
+
+// A number written with digits and at most a point, as a numeric of as many
+// digits as it has and as many after the point. Past 38 digits it is
+// rounded (half away from zero) to the 38 that a numeric holds, the digits
+// after the point given up first; one whose whole part needs more than 38
+// digits, after rounding too, gets 232.
+Expr Tr::NumericLiteral(const std::string& Text, size_t Dot, int Line) {
+    const int written = static_cast<int>(Dot);   // digits before the point, leading zeros too
+    const int decimals = Dot < Text.size() ? static_cast<int>(Text.size() - Dot - 1) : 0;
+    int prec = std::max(1, written) + decimals, scale = decimals;
+    if (prec > MaxNumericPrecision) {
+        const size_t lead = Text.find_first_not_of('0');
+        const int whole = static_cast<int>(Dot - std::min(lead, Dot));   // digits of the whole part
+        if (whole > MaxNumericPrecision) Raise(232, 16, "Arithmetic overflow error for type numeric.", Line);
+        prec = MaxNumericPrecision;
+        scale = std::min(decimals, MaxNumericPrecision - whole);
+    }
+    Value v;
+    for (;;) {
+        const ConvError err = TextToValue(Text, TypeSpec{DataType::Numeric, 0, prec, scale}, v);
+        if (err == ConvError::None && !v.IsNull) break;
+        // rounded up to a power of ten that needs one more whole digit
+        if (err != ConvError::Overflow || scale == 0 || prec < MaxNumericPrecision)
+            Raise(232, 16, "Arithmetic overflow error for type numeric.", Line);
+        --scale;
+    }
+    return Lit(v, TypeOf(DataType::Numeric, 35, prec, scale));
 }
 
 Expr Tr::Case() {

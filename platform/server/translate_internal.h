@@ -203,6 +203,7 @@ public:
     Expr Unary();
     Expr UnaryOp();
     Expr Primary();
+    Expr NumericLiteral(const std::string& Text, size_t Dot, int Line);
     Expr Case();
     Expr ColumnRef();
     std::vector<Expr> Args();

@@ -105,3 +105,43 @@ TEST(Exact, RescalingThirtyEightDigitsToSmallerScales) {
         Batch(*s, "drop table src\ndrop table dst");
     }
 }
+
+// A literal of more than 38 digits is rounded to the 38 a numeric holds,
+// digits after the point given up first, and is stored, found and selected
+// as that value; one whose whole part needs more than 38 digits gets 232.
+TEST(Exact, LiteralsOfMoreThanThirtyEightDigits) {
+    static const SqlCase kCases[] = {
+        // was: NULL, without a message
+        {"select 12345678901234567890.1234567890123456789, -12345678901234567890.1234567890123456785",
+         "fmt :numeric(38,18),:numeric(38,18)\n"
+         "row 12345678901234567890.123456789012345679|-12345678901234567890.123456789012345679\ndone 1\n"},
+        {"select 99999999999999999999.9999999999999999999, 9999999999999999999999999999999999999.99",
+         "fmt :numeric(38,17),:numeric(38,0)\n"
+         "row 100000000000000000000.00000000000000000|10000000000000000000000000000000000000\ndone 1\n"},
+        {"select 0.000000000000000000000000000000000000004, -0.0000000000000000000000000000000000000051234",
+         "fmt :numeric(38,38),:numeric(38,38)\n"
+         "row 0.00000000000000000000000000000000000000|-0.00000000000000000000000000000000000001\ndone 1\n"},
+        // leading zeros are no digits of the value
+        {"select 099999999999999999999999999999999999999, 00000000000000000000000000000000000000012.5",
+         "fmt :numeric(38,0),:numeric(38,1)\nrow 99999999999999999999999999999999999999|12.5\ndone 1\n"},
+        {"select 1234567890123456789012345678901234567890.5", "msg 232/16 Arithmetic overflow error for type numeric.\ndone\n"},
+        {"select 99999999999999999999999999999999999999.5", "msg 232/16 Arithmetic overflow error for type numeric.\ndone\n"},
+        {"select 1000000000000000000000000000000000000000", "msg 232/16 Arithmetic overflow error for type numeric.\ndone\n"},
+        // was: the insert stored NULL and the where found nothing
+        {"insert n values (1, 12345678901234567890.1234567890123456789)\n"
+         "insert n values (2, 1234567890123456789012345678901234567890.1)\n"
+         "select k, v from n where v = 12345678901234567890.1234567890123456789\n"
+         "select k from n where v > 12345678901234567890.12345678901234567849 and v < 12345678901234567890.12345678901234567951",
+         "done 1\nmsg 232/16 Arithmetic overflow error for type numeric.\ndone\n"
+         "fmt k:int,v:numeric(38,18)\nrow 1|12345678901234567890.123456789012345679\ndone 1\n"
+         "fmt k:int\nrow 1\ndone 1\n"},
+    };
+    TempServer ts;
+    auto s = ts.Login();
+    ASSERT_TRUE(s);
+    Batch(*s, "create table n (k int, v numeric(38,18) null)");
+    for (const SqlCase& c : kCases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(Batch(*s, c.sql), c.expect);
+    }
+}
