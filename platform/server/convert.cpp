@@ -1162,7 +1162,24 @@ ConvError FloatOf(DataType tt, double& v) {
     return ConvError::None;
 }
 
-ConvError FromFloat(double v, const TypeSpec& t, Value& out) {
+// A float as an exact number at Scale digits after the point: the decimal
+// it shows as, its shortest text (the fewest digits that read back as the
+// same value; a real's of single precision), rounded half away from zero at
+// Scale. So 2.675e0, which is 2.67499999999999982236431605997495353221893310546875
+// in binary, is 2.68 at scale 2 as its text "2.675" is, and 0.1e0 is 0.1 at
+// any scale. Every finite value converts, however small (to zero where its
+// digits lie past Scale), and one past Precision digits is Overflow.
+ConvError FloatToExact(double v, bool real, int precision, int scale, Numeric& out) {
+    if (!std::isfinite(v)) return ConvError::Overflow;
+    char buf[32];   // "-1.2345678901234567e-308" at most
+    const auto r = real ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v))
+                        : std::to_chars(buf, buf + sizeof buf, v);
+    if (r.ec != std::errc()) return ConvError::Overflow;
+    return ParseNumeric(std::string_view(buf, static_cast<size_t>(r.ptr - buf)), precision, scale, out);
+}
+
+// Real is whether v is a real's value (its text is a real's).
+ConvError FromFloat(double v, const TypeSpec& t, Value& out, bool real = false) {
     DataType tt = t.Type;
     if (!std::isfinite(v)) return ConvError::Overflow;
     if (IsFloatType(tt)) {
@@ -1178,17 +1195,14 @@ ConvError FromFloat(double v, const TypeSpec& t, Value& out) {
         return FromExact(iv, 0, t, out);
     }
     if (IsMoneyType(tt)) {
-        long double sv = std::roundl(static_cast<long double>(v) * 10000.0L);
-        if (std::fabs(sv) > 9.3e18L) return ConvError::Overflow;
-        return FromExact(static_cast<Int128>(sv), 4, t, out);
+        Numeric n;
+        const ConvError e = FloatToExact(v, real, MaxNumericPrecision, 4, n);
+        if (e != ConvError::None) return e;
+        return FromExact(n.Unscaled, 4, t, out);
     }
     if (IsNumericType(tt)) {
-        // through the shortest exact decimal text of the double
-        char buf[64];
-        auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-        if (r.ec != std::errc()) return ConvError::Overflow;
         Numeric n;
-        ConvError e = ParseNumeric(std::string_view(buf, static_cast<size_t>(r.ptr - buf)), t.Precision, t.Scale, n);
+        const ConvError e = FloatToExact(v, real, t.Precision, t.Scale, n);
         if (e != ConvError::None) return e;
         out.SetNumeric(tt, n);
         return ConvError::None;
@@ -1504,7 +1518,7 @@ ConvError ConvertValue(const Value& In, const TypeSpec& Target, Value& Out, Date
     if (IsFloatType(st)) {
         if (IsDateType(tt)) return ConvError::Unsupported;
         double v = In.Float;
-        return FromFloat(v, Target, Out);
+        return FromFloat(v, Target, Out, st == DataType::Real);
     }
     if (IsDateType(st)) {
         DateTime dt = st == DataType::DateTime4 ? SmallToDateTime(In.Sdt) : In.Dt;

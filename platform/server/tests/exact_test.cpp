@@ -145,3 +145,78 @@ TEST(Exact, LiteralsOfMoreThanThirtyEightDigits) {
         EXPECT_EQ(Batch(*s, c.sql), c.expect);
     }
 }
+
+// A float becomes an exact number as the decimal it shows as (its shortest
+// text, a real's of single precision), rounded half away from zero: 2.675e0
+// is 2.67499999... in binary and 2.68 at scale 2. Any value converts, however
+// small; one past the target's digits gets 247. The same by convert, by
+// INSERT ... SELECT from a float column and by UPDATE.
+TEST(Exact, FloatsBecomeTheDecimalTheyShowAs) {
+    struct FloatCase {
+        const char* value;    // a float literal
+        const char* type;     // the target
+        const char* expect;   // the converted value, or the message
+        const char* real;     // the same from a real (nullptr: not asked)
+    };
+    static const FloatCase kCases[] = {
+        // halves of the text whose binary value lies below the half, above it, or on it
+        {"2.675e0", "numeric(5,2)", "2.68", "2.68"},
+        {"-2.675e0", "numeric(5,2)", "-2.68", "-2.68"},
+        {"1.005e0", "numeric(5,2)", "1.01", "1.01"},
+        {"1.015e0", "numeric(5,2)", "1.02", nullptr},
+        {"0.285e0", "numeric(5,2)", "0.29", nullptr},
+        {"0.125e0", "numeric(5,2)", "0.13", "0.13"},
+        {"-0.125e0", "numeric(5,2)", "-0.13", nullptr},
+        {"1.0049999999999997e0", "numeric(5,2)", "1.00", nullptr},
+        {"1.45e0", "numeric(5,1)", "1.5", "1.5"},
+        {"2.5e0", "numeric(5,0)", "3", "3"},
+        {"-0.5e0", "numeric(5,0)", "-1", nullptr},
+        {"0.00015e0", "numeric(10,4)", "0.0002", nullptr},
+        {"0.00015e0", "money", "0.0002", nullptr},
+        {"2.675e0", "money", "2.6750", nullptr},
+        {"12345678.125e0", "numeric(10,2)", "12345678.13", nullptr},
+        {"0.1e0", "numeric(38,30)", "0.100000000000000000000000000000", "0.100000000000000000000000000000"},
+        // tiny values: zero, or the last place where their digits reach it
+        {"1.2345678901234567e-50", "numeric(10,2)", "0.00", "0.00"},
+        {"-1e-300", "numeric(10,2)", "0.00", nullptr},
+        {"4.9e-324", "numeric(10,2)", "0.00", nullptr},
+        {"5e-39", "numeric(38,38)", "0.00000000000000000000000000000000000001", nullptr},
+        {"-1.5e-38", "numeric(38,38)", "-0.00000000000000000000000000000000000002", nullptr},
+        {"4e-39", "numeric(38,38)", "0.00000000000000000000000000000000000000", nullptr},
+        {"1e-5", "money", "0.0000", nullptr},
+        // huge values
+        {"9.99999999999999e37", "numeric(38,0)", "99999999999999900000000000000000000000", nullptr},
+        {"1e38", "numeric(38,0)",
+         "msg 247/16 Arithmetic overflow during implicit conversion of FLOAT value '1e+38' to a NUMERIC field .", nullptr},
+        {"99999999.995e0", "numeric(10,2)",
+         "msg 247/16 Arithmetic overflow during implicit conversion of FLOAT value '99999999.995' to a NUMERIC field .",
+         nullptr},
+        {"-1.7976931348623157e308", "numeric(38,2)",
+         "msg 247/16 Arithmetic overflow during implicit conversion of FLOAT value '-1.7976931348623157e+308' to a NUMERIC "
+         "field .",
+         nullptr},
+        {"1e19", "money",
+         "msg 247/16 Arithmetic overflow during implicit conversion of FLOAT value '1e+19' to a MONEY field .", nullptr},
+    };
+    TempServer ts;
+    auto s = ts.Login();
+    ASSERT_TRUE(s);
+    for (const FloatCase& c : kCases) {
+        SCOPED_TRACE(std::string(c.value) + " as " + c.type);
+        const std::string type = c.type, fmt = "fmt :" + type + "\n", colFmt = "fmt n:" + type + "\n";
+        const bool fails = std::string(c.expect).rfind("msg ", 0) == 0;
+        const std::string converted = fails ? std::string(c.expect) + "\ndone\n" : fmt + "row " + c.expect + "\ndone 1\n";
+        EXPECT_EQ(Batch(*s, "select convert(" + type + ", " + c.value + ")"), converted);
+        Batch(*s, "create table f (x float, r real)\ninsert f values (" + std::string(c.value) + ", 0)\n"
+                  "create table d (n " + type + " null)");
+        EXPECT_EQ(Batch(*s, "insert d select x from f"), fails ? std::string(c.expect) + "\ndone\n" : "done 1\n");
+        if (fails) Batch(*s, "insert d values (null)");
+        EXPECT_EQ(Batch(*s, "update d set n = x from f"), fails ? std::string(c.expect) + "\ndone\n" : "done 1\n");
+        EXPECT_EQ(Batch(*s, "select n from d"), fails ? colFmt + "row NULL\ndone 1\n" : colFmt + "row " + c.expect + "\ndone 1\n");
+        if (c.real) {
+            EXPECT_EQ(Batch(*s, "update f set r = x\nupdate d set n = r from f\nselect n from d"),
+                      "done 1\ndone 1\n" + colFmt + "row " + c.real + "\ndone 1\n");
+        }
+        Batch(*s, "drop table f\ndrop table d");
+    }
+}
