@@ -954,6 +954,57 @@ bool PlainInteger(std::string_view s, int64_t& Out) {
 
 } // namespace
 
+ConvError NumberTextKey(std::string_view Text, std::string& Key) {
+    Key.clear();
+    std::string_view s = Trim(Text);
+    if (s.empty()) return ConvError::None;
+    const bool neg = TakeSign(s);
+    if (!s.empty() && s[0] == '$') s.remove_prefix(1);
+    // the digits with the point taken out, and how many stood before it
+    size_t i = 0;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+    const size_t intEnd = i;
+    std::string_view frac;
+    if (i < s.size() && s[i] == '.') {
+        const size_t from = ++i;
+        while (i < s.size() && IsDigit(s[i])) ++i;
+        frac = s.substr(from, i - from);
+    }
+    if (intEnd == 0 && frac.empty()) return ConvError::Syntax;
+    int64_t exponent = 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        bool eneg = false;
+        if (++i < s.size() && (s[i] == '+' || s[i] == '-')) eneg = s[i++] == '-';
+        const size_t from = i;
+        // past a million the exponent places the value beyond every numeric all the same
+        for (; i < s.size() && IsDigit(s[i]); ++i)
+            if (exponent < 1000000) exponent = exponent * 10 + (s[i] - '0');
+        if (i == from) return ConvError::Syntax;
+        if (eneg) exponent = -exponent;
+    }
+    if (i != s.size()) return ConvError::Syntax;
+    std::string digits;
+    digits.reserve(intEnd + frac.size());
+    digits.append(s.substr(0, intEnd)).append(frac);
+    const size_t lead = digits.find_first_not_of('0');
+    if (lead == std::string::npos) {
+        Key.assign(1, static_cast<char>(0x80));   // zero
+        return ConvError::None;
+    }
+    digits.erase(digits.find_last_not_of('0') + 1);
+    digits.erase(0, lead);
+    // the value is 0.digits x 10^e; a numeric's e lies between -37 (10^-38)
+    // and 38, so one past them on either side keeps a value's place
+    // against every numeric, whatever its digits
+    int64_t e = static_cast<int64_t>(intEnd) - static_cast<int64_t>(lead) + exponent;
+    if (e > 39 || e < -38) {
+        digits = "1";
+        e = e > 39 ? 39 : -38;
+    }
+    Key = DigitsKey(neg, digits, static_cast<int>(e));
+    return ConvError::None;
+}
+
 ConvError ParseDateTime(std::string_view Text, DateTime& Out) {
     Cursor c{Trim(Text)};
     if (c.s.empty()) return ConvError::Syntax;

@@ -194,6 +194,7 @@ public:
     Expr NotExpr();
     static Expr Boolean(std::string sql, bool agg);
     std::pair<std::string, std::string> Common(const Expr& a, const Expr& b);
+    std::pair<std::string, std::string> ExactAgainstText(const Expr& N, const Expr& T);
     Expr Predicate();
     Expr Additive();
     Expr Multiplicative();

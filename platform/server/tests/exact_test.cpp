@@ -220,3 +220,75 @@ TEST(Exact, FloatsBecomeTheDecimalTheyShowAs) {
         Batch(*s, "drop table f\ndrop table d");
     }
 }
+
+// An exact number compared with a character value is compared with the exact
+// value the text spells, every digit of it: numeric(5,2) 1.23 is not '1.234',
+// a text past the number's digits is no overflow, a blank text is NULL and a
+// text that is no number gets 249. Literals, columns and variables alike; in
+// =, <, IN, BETWEEN and CASE, with and without an index.
+TEST(Exact, NumbersComparedWithCharacterValues) {
+    static const char* const kSetup =
+        "create table c (k int, a numeric(5,2) null, m money null, s smallmoney null, t varchar(60) null, ch char(8) null)\n"
+        "insert c values (1, 1.23, 1.23, 1.23, '1.234', '1.234')\n"
+        "insert c values (2, 1.23, 1.23, 1.23, '1.23', '1.23')\n"
+        "insert c values (3, 999.99, 999.99, 999.99, '123456789.5', '999.990')\n"
+        "insert c values (4, -1.5, -1.5, -1.5, ' -1.50 ', '-1.5')\n"
+        "insert c values (5, 0, 0, 0, '1e50', '0')\n"
+        "insert c values (6, 0, 0, 0, '-1e-50', '-0.0')\n"
+        "insert c values (7, 0.01, 0.01, 0.01, '', '')\n"
+        "insert c values (8, 1.23, 1.23, 1.23, '1.2300000000000000000000000000000000000000000000001', null)\n"
+        "insert c values (9, null, null, null, '1', '1')\n";
+    static const SqlCase kCases[] = {
+        // was: true, the text rounded to numeric(5,2) first
+        {"select case when convert(numeric(5,2), 1.23) = '1.234' then 1 else 0 end, "
+         "case when convert(numeric(5,2), 1.23) = '1.2300' then 1 else 0 end, "
+         "case when '1.234' > convert(numeric(5,2), 1.23) then 1 else 0 end, "
+         "case when convert(money, 1.5) = '1.50001' then 1 else 0 end, case when convert(money, 1.5) = ' $1.5 ' then 1 else 0 end",
+         "fmt :int,:int,:int,:int,:int\nrow 0|1|1|0|1\ndone 1\n"},
+        {"select k from c where a = '1.234' or m = '1.23001' or s = '1.2300000000000000000000000000000000000000000001'",
+         "fmt k:int\ndone 0\n"},
+        {"select k from c where a = '1.230' and m = '1.23' and s = '+1.23e0' order by k", "fmt k:int\nrow 1\nrow 2\nrow 8\ndone 3\n"},
+        // was: 247 at the row whose text does not fit numeric(5,2)
+        {"select k from c where a < t order by k", "fmt k:int\nrow 1\nrow 3\nrow 5\nrow 8\ndone 4\n"},
+        {"select k from c where t > a order by k", "fmt k:int\nrow 1\nrow 3\nrow 5\nrow 8\ndone 4\n"},
+        {"select k from c where a = t or m = ch order by k", "fmt k:int\nrow 2\nrow 3\nrow 4\nrow 5\nrow 6\ndone 5\n"},
+        {"select k from c where m > t or s >= t order by k", "fmt k:int\nrow 2\nrow 4\nrow 6\ndone 3\n"},
+        {"select k from c where a < '1.2300000000000000000000000000000000000000000000001' and a > '-1e-50' order by k",
+         "fmt k:int\nrow 1\nrow 2\nrow 5\nrow 6\nrow 7\nrow 8\ndone 6\n"},
+        {"select k from c where a > '-1E+2' and m < '0.0000000000000000000000000000000000000000001' order by k",
+         "fmt k:int\nrow 4\nrow 5\nrow 6\ndone 3\n"},
+        {"declare @t varchar(20)\nselect @t = '1.2'\nselect k from c where a > @t and m < @t + '4' order by k",
+         "done\ndone 1\nfmt k:int\nrow 1\nrow 2\nrow 8\ndone 3\n"},
+        {"select k from c where a = '' or m = '   '", "fmt k:int\ndone 0\n"},
+        {"select k from c where a = 'x'",
+         "msg 249/16 Syntax error during explicit conversion of VARCHAR value 'x' to a NUMERIC field.\ndone\n"},
+        {"select k from c where m = '1,5'",
+         "msg 249/16 Syntax error during explicit conversion of VARCHAR value '1,5' to a MONEY field.\ndone\n"},
+        {"select k from c where a in ('1.23', '-1.5000', 2) and m in ('1.23', '-1.50001', 0) order by k",
+         "fmt k:int\nrow 1\nrow 2\nrow 8\ndone 3\n"},
+        {"select k from c where a not in ('1.234', t) order by k", "fmt k:int\nrow 1\nrow 3\nrow 5\nrow 6\nrow 8\ndone 5\n"},
+        {"select k from c where a between '0' and '1.2299' or m between '999.99' and t order by k",
+         "fmt k:int\nrow 3\nrow 5\nrow 6\nrow 7\ndone 4\n"},
+        {"select k, case a when '1.234' then 'x' when '1.23' then 'y' else 'z' end from c where k < 4 order by k",
+         "fmt k:int,:varchar(1)\nrow 1|y\nrow 2|y\nrow 3|z\ndone 3\n"},
+        // was: every money row from 1 up in a BETWEEN whose bounds took money two ways, none in an IN
+        // of a numeric column
+        {"select k from c where m between 1 and 1.23456 order by k", "fmt k:int\nrow 1\nrow 2\nrow 8\ndone 3\n"},
+        {"select k from c where m in (a) and s in (a, 2.5) order by k",
+         "fmt k:int\nrow 1\nrow 2\nrow 3\nrow 4\nrow 5\nrow 6\nrow 7\nrow 8\ndone 8\n"},
+        {"create index ia on c (a)\ncreate index im on c (m)\n"
+         "select k from c where a = '1.23' and m = '1.2300' order by k\nselect k from c where a >= '999.985' and m > '999.98999'",
+         "done\ndone\nfmt k:int\nrow 1\nrow 2\nrow 8\ndone 3\nfmt k:int\nrow 3\ndone 1\n"},
+        {"insert c (k, a, t) values (10, 1, '1.5x')\nselect k from c where a < t order by k",
+         "done 1\nfmt k:int\nmsg 249/16 Syntax error during explicit conversion of VARCHAR value '1.5x' to a NUMERIC field.\ndone\n"},
+    };
+    TempServer ts;
+    auto s = ts.Login();
+    ASSERT_TRUE(s);
+    Batch(*s, kSetup);
+    // in order: the last cases add indexes and a row
+    for (const SqlCase& c : kCases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(Batch(*s, c.sql), c.expect);
+    }
+}
