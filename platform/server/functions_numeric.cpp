@@ -76,6 +76,23 @@ void FnKey(sqlite3_context* C, int, sqlite3_value** A) {
     ResultNumeric(C, n);
 }
 
+// tx_tkey(text, text's type, number's type): the key of the exact value a
+// text spells, every digit of it, for comparing it with a numeric or money
+// value; NULL for a blank text, 249 for one that is no number
+void FnTextKey(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    const char* p = reinterpret_cast<const char*>(sqlite3_value_text(A[0]));
+    const std::string_view text(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(A[0])));
+    std::string key;
+    if (NumberTextKey(text, key) != ConvError::None)
+        return Fail(C, 249, 16, "Syntax error during explicit conversion of " +
+                                    Upper(TypeName(static_cast<DataType>(sqlite3_value_int(A[1])))) + " value '" +
+                                    std::string(text) + "' to a " +
+                                    Upper(TypeName(static_cast<DataType>(sqlite3_value_int(A[2])))) + " field.");
+    if (key.empty()) return sqlite3_result_null(C);
+    sqlite3_result_blob(C, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+}
+
 // tx_nreal(key): the nearest double
 void FnReal(sqlite3_context* C, int, sqlite3_value** A) {
     Numeric n;
@@ -254,7 +271,7 @@ void RegisterNumericFunctions(SessionImpl& S) {
         {"tx_nkey", 2, FnKey},     {"tx_nreal", 1, FnReal},   {"tx_nop", 5, FnOp},
         {"tx_nneg", 1, FnNeg},     {"tx_nabs", 1, FnAbs},     {"tx_nsign", 1, FnSign},
         {"tx_nfit", 5, FnFit},     {"tx_nfit", 6, FnFit},     {"tx_nround", 4, FnRound}, {"tx_nfloor", 3, FnFloor},
-        {"tx_nlength", 1, FnLength},
+        {"tx_nlength", 1, FnLength},   {"tx_tkey", 3, FnTextKey},
     };
     for (const F& f : fns)
         sqlite3_create_function(S.Db, f.Name, f.Args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &S, f.Fn, nullptr, nullptr);

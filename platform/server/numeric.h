@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "server/value.h"
 
@@ -85,6 +86,14 @@ ArithError NumericFloorCeiling(const Numeric& V, bool Ceiling, int Precision, Nu
 
 // The nearest double to Unscaled / 10^Scale.
 double NumericToDouble(Int128 Unscaled, int Scale);
+
+// The key of the value (-1 when Neg) 0.Digits x 10^Exp, Digits one or more
+// decimal digits neither beginning nor ending with 0, as many as they are:
+// a value with more than 38 digits, or an exponent past a numeric's, has a
+// key that no numeric has but takes its place among theirs in the keys'
+// order (for comparing a number's text with them exactly). Exp between -60
+// and 60.
+std::string DigitsKey(bool Neg, std::string_view Digits, int Exp);
 
 // The type an exact number joins numeric arithmetic as: numeric(3,0) for
 // tinyint, (5,0) smallint, (10,0) int, (19,0) bigint, (19,4) money, (10,4)

@@ -194,6 +194,7 @@ public:
     Expr NotExpr();
     static Expr Boolean(std::string sql, bool agg);
     std::pair<std::string, std::string> Common(const Expr& a, const Expr& b);
+    std::pair<std::string, std::string> ExactAgainstText(const Expr& N, const Expr& T);
     Expr Predicate();
     Expr Additive();
     Expr Multiplicative();
@@ -203,6 +204,7 @@ public:
     Expr Unary();
     Expr UnaryOp();
     Expr Primary();
+    Expr NumericLiteral(const std::string& Text, size_t Dot, int Line);
     Expr Case();
     Expr ColumnRef();
     std::vector<Expr> Args();
