@@ -118,7 +118,7 @@ std::string TCTCustomDataSet::InsertText() {
         // Every value that is not null, an empty or blank text as well: left out, the
         // server would store NULL or the column's default instead.
         if (!IsWritable(F) || F->IsNull()) continue;
-        const std::string Param = ColumnParamName("p" + IntToStr(I) + "_", F->FieldName(), I);
+        const std::string Param = ColumnParamName("p", F->FieldName(), I);
         if (!Names.empty()) {
             Names += ", ";
             Markers += ", ";
@@ -138,7 +138,7 @@ std::string TCTCustomDataSet::UpdateText() {
         // A null that became an empty text is a change as well.
         if (SameValue(F->AsVariant(), F->OldValue())) continue;
         if (!Set.empty()) Set += ", ";
-        const std::string Param = ColumnParamName("", F->FieldName(), I);
+        const std::string Param = ColumnParamName("s", F->FieldName(), I);
         Set += QuotedPart(F->FieldName()) + "=:" + Param;
         AddParam(*FPostParams, Param, F, F->IsNull() ? Null() : F->AsVariant());
     }
@@ -389,13 +389,13 @@ void TCTCustomDataSet::CheckSingleRecord() {
             for (const std::string& Key : Keys) {
                 TField* F = FieldByName(Trim(Key));
                 if (IsComparable(F))
-                    Condition(F, ColumnParamName("", F->FieldName(), F->Index()), Text);
+                    Condition(F, ColumnParamName("k", F->FieldName(), F->Index()), Text);
             }
         } else {
             for (int I = 0; I < FieldCount(); ++I) {
                 TField* F = Fields()->Fields(I);
                 if (IsComparable(F))
-                    Condition(F, ColumnParamName("p" + IntToStr(I) + "_", F->FieldName(), I), Text);
+                    Condition(F, ColumnParamName("p", F->FieldName(), I), Text);
             }
         }
         const std::string Count = SelectFirstValue(Text);

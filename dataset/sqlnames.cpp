@@ -99,11 +99,13 @@ std::string QualifiedName(const std::string& Prefix, const std::string& Table) {
 
 std::string ObjectName(const std::string& Name) { return NameParts(Name).back(); }
 
-std::string ColumnParamName(const std::string& Prefix, const std::string& Column, int Index) {
-    if (IsPlainName(Column)) return Prefix + Column;
+std::string ColumnParamName(const std::string& Clause, const std::string& Column, int Index) {
     std::string Word;
-    for (char C : Column) Word += IsNameChar(static_cast<unsigned char>(C)) ? C : '_';
-    return Prefix + rtl::IntToStr(Index) + "_" + Word;
+    for (char C : Column.substr(0, 28)) {
+        const bool Plain = (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '_';
+        Word += Plain ? C : '_';
+    }
+    return Clause + rtl::IntToStr(Index) + "_" + Word;
 }
 
 } // namespace tarnix
