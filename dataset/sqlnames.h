@@ -22,12 +22,13 @@ std::string CatalogName(const std::string& Name);
 // first, then letters, digits, "_", "@", "#" and "$".
 bool IsPlainName(const std::string& Part);
 
-// One part of a name as SQL text: as it stands when plain, else between
-// brackets with every "]" doubled.
+// One part of a name as SQL text: as it stands when plain and not one of the
+// server's reserved words, else between brackets with every "]" doubled.
 std::string QuotedPart(const std::string& Part);
 
-// The name as SQL text: each part that is not plain between brackets (a "]"
-// in it doubled), "Order Lines" as [Order Lines], dbo."a b" as dbo.[a b].
+// The name as SQL text: each part that is not plain, or is a reserved word,
+// between brackets (a "]" in it doubled): "Order Lines" as [Order Lines],
+// dbo."a b" as dbo.[a b], order as [order].
 std::string QuotedName(const std::string& Name);
 
 // Table (quoted) after the database name Prefix (quoted, "" for none): "db..t",
