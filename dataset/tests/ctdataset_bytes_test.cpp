@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/texts.h"
 #include "dataset/cttable.h"
 #include "dataset/tests/livequery.h"
 #include "rtl/sysutils.h"
@@ -216,6 +217,44 @@ TEST_F(BytesTest, AVarbinaryIsReadAndWrittenBackWithItsLength) {
         EXPECT_EQ(OnServer(1, "b8"), "0A0B000000000000/8");
         EXPECT_EQ(OnServer(1, "b1"), "00/1");
         DS->Close();
+    }
+}
+
+// A memo of exactly the connection's text size was refused (its closing NUL
+// counted) while an image of that size went; one byte more is refused for both.
+TEST_F(BytesTest, AMemoOfExactlyTheTextSizeIsPostedAsAnImageIs) {
+    Srv.Sql("create table lob (id int not null, memo text null, img image null)");
+    Db->SetTextSize(1000);
+    auto* Q = new TCTQuery(Form.get());
+    Q->SetName("qLob");
+    Q->SetDatabase(Db);
+    Q->SQL()->SetText("select id, memo, img from lob");
+    Q->SetRequestLive(true);
+    Q->Open();
+    struct Case {
+        const char* Column;
+        int Length;
+        bool Taken;
+    };
+    const Case Cases[] = {{"memo", 1000, true}, {"img", 1000, true}, {"memo", 1001, false}, {"img", 1001, false}};
+    int Id = 0;
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(std::string(C.Column) + " of " + std::to_string(C.Length));
+        ++Id;
+        Q->Append();
+        Q->FieldByName("id")->SetAsInteger(Id);
+        Q->FieldByName(C.Column)->SetAsString(std::string(static_cast<std::size_t>(C.Length), 'v'));
+        try {
+            Q->Post();
+            EXPECT_TRUE(C.Taken) << "posted";
+        } catch (const rtl::Exception& E) {
+            EXPECT_FALSE(C.Taken) << E.Message();
+            EXPECT_NE(E.Message().find(SInvalidTextSize), std::string::npos) << E.Message();
+            Q->Cancel();
+        }
+        const std::string Expect = C.Taken ? std::to_string(C.Length) : "(no row)";
+        auto R = Srv.Sql("select datalength(" + std::string(C.Column) + ") from lob where id = " + std::to_string(Id));
+        EXPECT_EQ(R.empty() ? "(no row)" : R[0][0], Expect);
     }
 }
 
