@@ -186,18 +186,25 @@ TEST_F(NamesTest, ReservedWordsAndBlanksAsNamesAreDelimited) {
             if (DS) DS->Close();
         }
     }
-    // The table data set reads in its index's order, [from] first, and writes through a filter.
+    // The table data set finds its index and reads in its order, [from] first.
+    Srv.Sql("insert [order] values (9, '0', 9, 'z')");
+    TCTTable* Ordered = NewTable("order");
+    Ordered->Open();
+    EXPECT_EQ(Ordered->IndexColumnsText(","), "from,id");
+    EXPECT_EQ(Column(*Ordered, "id"), (std::vector<std::string>{"9", "1", "2"}));
+    Ordered->Close();
+    // And writes through a filter.
     TCTTable* T = NewTable("order");
     T->SetFilter("[from] <> 'a'");
     T->SetFiltered(true);
     T->Open();
-    EXPECT_EQ(Column(*T, "from"), (std::vector<std::string>{"b"}));
+    EXPECT_EQ(Column(*T, "from"), (std::vector<std::string>{"0", "b"}));
     ASSERT_TRUE(T->Locate("id", rtl::Variant(2), TLocateOptions{}));
     T->Edit();
     T->FieldByName("two words")->SetAsInteger(22);
     T->Post();
     EXPECT_EQ(Srv.Sql("select id, [from], [two words] from [order] order by id"),
-              (Rows{{"1", "a", "1"}, {"2", "b", "22"}}));
+              (Rows{{"1", "a", "1"}, {"2", "b", "22"}, {"9", "0", "9"}}));
 }
 
 // The condition of a filter joins the statement's own WHERE clause, never one
