@@ -35,6 +35,11 @@ std::string FieldNameOf(const std::string& ParamName) {
     return HasOldPrefix(Name) ? Copy(Name, 5, MaxInt) : Name;
 }
 
+// A var-bytes value goes as bytes of its own length: the binding knows no var-bytes.
+void AsBindable(TParam& P) {
+    if (P.DataType() == ftVarBytes) P.SetDataType(ftBytes);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -225,6 +230,7 @@ bool TCTCustomDataSet::ApplyStatement(TUpdateKind Kind) {
         if (!F && !Logged) continue;
         if (Old) P->AssignFieldValue(F ? F : Logged, Logged ? Logged->AsVariant() : F->OldValue());
         else P->AssignFieldValue(F ? F : Logged, F ? F->AsVariant() : Logged->AsVariant());
+        AsBindable(*P);
     }
     Q->ExecSQL();
     FRowsAffected = Q->RowsAffected();
@@ -256,6 +262,7 @@ bool TCTCustomDataSet::ApplyByStoredProc(const std::string& ProcName, TUpdateKin
         if (!F) continue;
         TField* Logged = Delta()->FindField(F->FieldName());
         P->AssignFieldValue(F, Old ? (Logged ? Logged->AsVariant() : F->OldValue()) : F->AsVariant());
+        AsBindable(*P);
     }
     Proc->PSExecute();
     return true;

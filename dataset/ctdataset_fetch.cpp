@@ -51,6 +51,14 @@ TFieldType FieldTypeOfName(const std::string& Name) {
     return ftUnknown;
 }
 
+// The server type name of a described column. Client-Library describes a
+// varbinary column as binary; its user type (varbinary 4, timestamp 80, which
+// is a varbinary(8)) tells the two apart.
+std::string ColumnTypeName(CS_INT DataType, CS_INT UserType) {
+    if (DataType == CS_BINARY_TYPE && (UserType == 4 || UserType == 80)) return "varbinary";
+    return SybTypeName(DataType);
+}
+
 } // namespace
 
 TFieldType FieldTypeOfServerType(const std::string& Name) { return FieldTypeOfName(Name); }
@@ -140,7 +148,7 @@ void TCTCustomDataSet::DescribeAndBind(CS_COMMAND* Command, int& Count) {
         CS_DATAFMT Fmt{};
         if (ct_describe(Command, I, &Fmt) != CS_SUCCEED) break;
         const std::string Name(Fmt.name, strnlen(Fmt.name, sizeof(Fmt.name)));
-        const TFieldType T = FieldTypeOfName(SybTypeName(Fmt.datatype));
+        const TFieldType T = FieldTypeOfName(ColumnTypeName(Fmt.datatype, Fmt.usertype));
         if (!IsSupported(T)) {
             const std::string Text = Format(SUnsupportedFieldType, {Name});
             if (!FTypeErrCont) RaiseCTNotSupportedException(Text, this);
@@ -207,7 +215,7 @@ void TCTCustomDataSet::CreateFieldDefsFromColumns() {
         const int FieldNo = FFieldOfColumn[static_cast<std::size_t>(I)];
         if (FieldNo == 0) continue;
         const TCSColumnData* C = FColumns->Items(I);
-        const std::string TypeName = SybTypeName(C->DataType);
+        const std::string TypeName = ColumnTypeName(C->DataType, C->UserType);
         const int Size = SizedByLength(TypeName) ? C->MaxLength : 0;
         std::string Name = Trim(C->Name);
         if (Name.empty()) Name = "COLUMN" + IntToStr(I + 1);

@@ -44,18 +44,14 @@ bool IsEligible(const TField* F) { return F->FieldKind() == fkData && F->DataTyp
 // Written by INSERT and UPDATE: a read-only field only when it holds a blob.
 bool IsWritable(const TField* F) { return IsEligible(F) && (!F->ReadOnly() || IsBlobField(F->DataType())); }
 
-// A WHERE condition cannot compare these: binary blobs, the other buffered
-// types, and memo fields (a conversion to VARCHAR keeps only 30 characters,
-// so a longer memo would never match).
-bool IsComparable(const TField* F) { return IsEligible(F) && !IsBufferedField(F->DataType()); }
-
-// Key fields may be byte columns; blobs and memos still cannot be compared.
-bool IsComparableKey(const TField* F) {
+// A WHERE condition compares a field by its value: bytes and var-bytes as
+// their bytes. It cannot compare binary blobs, the other buffered types, and
+// memo fields (a conversion to VARCHAR keeps only 30 characters, so a longer
+// memo would never match).
+bool IsComparable(const TField* F) {
     if (!IsEligible(F)) return false;
-    switch (F->DataType()) {
-    case ftBlob: case ftGraphic: case ftMemo: case ftFmtMemo: return false;
-    default: return true;
-    }
+    const TFieldType T = F->DataType();
+    return T == ftBytes || T == ftVarBytes || !IsBufferedField(T);
 }
 
 // True when Value holds exactly what Old held: the same null state and, for a
@@ -73,6 +69,8 @@ void AddParam(TParams& Params, const std::string& Name, const TField* F, const V
     TParam* P = Params.CreateParam(F->DataType() == ftAutoInc ? ftInteger : F->DataType(), Name, ptInput);
     P->AssignFieldValue(const_cast<TField*>(F), Value);
     P->SetSize(F->Size());
+    // Var-bytes go as bytes of their own length.
+    if (P->DataType() == ftVarBytes) P->SetDataType(ftBytes);
 }
 
 } // namespace
@@ -120,7 +118,7 @@ std::string TCTCustomDataSet::InsertText() {
         // Every value that is not null, an empty or blank text as well: left out, the
         // server would store NULL or the column's default instead.
         if (!IsWritable(F) || F->IsNull()) continue;
-        const std::string Param = ColumnParamName("p" + IntToStr(I) + "_", F->FieldName(), I);
+        const std::string Param = ColumnParamName("p", F->FieldName(), I);
         if (!Names.empty()) {
             Names += ", ";
             Markers += ", ";
@@ -137,11 +135,10 @@ std::string TCTCustomDataSet::UpdateText() {
     for (int I = 0; I < FieldCount(); ++I) {
         TField* F = Fields()->Fields(I);
         if (!IsWritable(F)) continue;
-        if (IsBufferedField(F->DataType()) && !IsBlobField(F->DataType())) continue;
         // A null that became an empty text is a change as well.
         if (SameValue(F->AsVariant(), F->OldValue())) continue;
         if (!Set.empty()) Set += ", ";
-        const std::string Param = ColumnParamName("", F->FieldName(), I);
+        const std::string Param = ColumnParamName("s", F->FieldName(), I);
         Set += QuotedPart(F->FieldName()) + "=:" + Param;
         AddParam(*FPostParams, Param, F, F->IsNull() ? Null() : F->AsVariant());
     }
@@ -160,7 +157,7 @@ void TCTCustomDataSet::BuildWhereClause(std::string& Text) {
         if (Keys.empty()) DatabaseError(SNoKeyForUpdate, this);
         for (const std::string& Name : Keys) {
             TField* F = FieldByName(Trim(Name));
-            if (IsComparableKey(F)) Chosen.push_back(F);
+            if (IsComparable(F)) Chosen.push_back(F);
         }
     } else if (UpdateMode() == upWhereChanged) {
         // The keys and the changed fields. A delete changes no field, and an update of a
@@ -168,7 +165,7 @@ void TCTCustomDataSet::BuildWhereClause(std::string& Text) {
         // row, so then every comparable field is compared, as upWhereAll does.
         for (const std::string& Name : UpdateKeyFields()) {
             TField* F = FieldByName(Trim(Name));
-            if (IsComparableKey(F)) Chosen.push_back(F);
+            if (IsComparable(F)) Chosen.push_back(F);
         }
         for (int I = 0; I < FieldCount(); ++I) {
             TField* F = Fields()->Fields(I);
@@ -391,14 +388,14 @@ void TCTCustomDataSet::CheckSingleRecord() {
         if (!Keys.empty()) {
             for (const std::string& Key : Keys) {
                 TField* F = FieldByName(Trim(Key));
-                if (F->FieldKind() == fkData && !IsBufferedField(F->DataType()))
-                    Condition(F, ColumnParamName("", F->FieldName(), F->Index()), Text);
+                if (IsComparable(F))
+                    Condition(F, ColumnParamName("k", F->FieldName(), F->Index()), Text);
             }
         } else {
             for (int I = 0; I < FieldCount(); ++I) {
                 TField* F = Fields()->Fields(I);
-                if (F->FieldKind() == fkData && !IsBufferedField(F->DataType()))
-                    Condition(F, ColumnParamName("p" + IntToStr(I) + "_", F->FieldName(), I), Text);
+                if (IsComparable(F))
+                    Condition(F, ColumnParamName("p", F->FieldName(), I), Text);
             }
         }
         const std::string Count = SelectFirstValue(Text);
@@ -548,6 +545,7 @@ bool TCTCustomDataSet::PSUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta) {
             Variant V = F->NewValue();
             P->AssignFieldValue(F, VarIsEmpty(V) ? F->OldValue() : V);
         }
+        if (P->DataType() == ftVarBytes) P->SetDataType(ftBytes);
     }
     if (PSExecuteStatement(Text, &Params) == 0) DatabaseError(SRecordChanged);
     return true;

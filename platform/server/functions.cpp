@@ -383,6 +383,19 @@ void FnConcat(sqlite3_context* C, int N, sqlite3_value** A) {
 
 void FnGetDate(sqlite3_context* C, int, sqlite3_value**) { sqlite3_result_int64(C, DateTimeToTicks(Now())); }
 
+// tx_padbin(value, length): a binary(n) column's value, shorter ones padded with
+// zeros, so that it is stored as it reads back and compares
+void FnPadBinary(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    const int Len = sqlite3_value_int(A[1]);
+    const void* P = sqlite3_value_blob(A[0]);
+    const int N = sqlite3_value_bytes(A[0]);
+    if (N >= Len) return sqlite3_result_blob(C, P, N, SQLITE_TRANSIENT);
+    std::string B(static_cast<size_t>(Len), '\0');
+    if (N > 0) std::memcpy(B.data(), P, static_cast<size_t>(N));
+    sqlite3_result_blob(C, B.data(), Len, SQLITE_TRANSIENT);
+}
+
 void FnDataLength(sqlite3_context* C, int, sqlite3_value** A) {
     if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
     if (sqlite3_value_type(A[0]) == SQLITE_BLOB) return sqlite3_result_int(C, sqlite3_value_bytes(A[0]));
@@ -762,6 +775,7 @@ void RegisterFunctions(SessionImpl& S) {
         {"tx_xor", 2, FnXor, true},                 {"tx_round_real", 2, FnRoundReal, true},
         {"tx_round_scaled", 3, FnRoundScaled, true}, {"tx_getdate", 0, FnGetDate, false},
         {"tx_datalength", 1, FnDataLength, true},    {"tx_like", 2, FnLike, true},
+        {"tx_padbin", 2, FnPadBinary, true},
         {"tx_like", 3, FnLike, true},         {"tx_patindex", 2, FnPatIndex, true},
         {"tx_reverse", 1, FnReverse, true},   {"tx_right", 2, FnRight, true},
         {"tx_replicate", 2, FnReplicate, true}, {"tx_str", 3, FnStr, true},

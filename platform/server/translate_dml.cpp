@@ -119,6 +119,9 @@ std::string Tr::StoreAs(const Expr& e, const TableInfo& t, int c) {
             err = ConvertValue(e.LitVal, TypeSpec{to.T, 0, to.Prec ? to.Prec : 38, to.Scale}, out, DateStyle::Default);
         }
         if (err != ConvError::None) ConvRaise(err, e.LitVal, to);
+        // a binary(n) column holds n bytes, as it reads back
+        if (to.T == DataType::Binary && !out.IsNull && static_cast<int32_t>(out.Bytes.size()) < to.Len)
+            out.Bytes.resize(static_cast<size_t>(to.Len), '\0');
         if (e.T.S() == Store::Blob && to.S() == Store::Text) return "CAST(" + e.Sql + " AS TEXT)";
         return LiteralSql(out, target);
     }
@@ -134,6 +137,7 @@ std::string Tr::StoreAs(const Expr& e, const TableInfo& t, int c) {
     sql = FitNumeric(e, std::move(sql), to);
     if ((to.T == DataType::VarChar || to.T == DataType::Char) && e.T.S() == Store::Text)
         sql = "rtrim(substr(" + sql + ", 1, " + std::to_string(to.Len) + "), ' ')";
+    if (to.T == DataType::Binary && e.T.S() != Store::Null) sql = "tx_padbin(" + sql + ", " + std::to_string(to.Len) + ")";
     return sql;
 }
 
