@@ -333,7 +333,7 @@ void Isql::RunBatch(const std::string& Sql) {
             break;
         case CS_CMD_SUCCEED:
             // A change shows its count here, and so does a procedure's end
-            // (the rows its statements changed after its last select).
+            // (the count of its last statement that changed rows after its last select).
             printCount();
             break;
         case CS_CMD_DONE:

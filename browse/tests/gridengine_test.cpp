@@ -113,8 +113,9 @@ TEST_F(Grid, ScriptFillsHeaderRowsComputesStatusAndCounts) {
 }
 
 // A procedure shows the count of each of its selects after its rows, and,
-// after its status, the rows its statements changed after its last select
-// (none when none did), as Client-Library gives them and isql shows them.
+// after its status, the count of its last statement that changed rows after
+// its last select (none when there is none), as Client-Library gives them and
+// isql shows them.
 // Before, each change inside showed a count of its own, a nested procedure's
 // too.
 TEST_F(Grid, ProcedureShowsItsSelectsAndItsChangesAfterThem) {
@@ -145,7 +146,7 @@ TEST_F(Grid, ProcedureShowsItsSelectsAndItsChangesAfterThem) {
         "|(2 rows affected)",
         "|(return status = 0)",
         "|",
-        "|(4 rows affected)",     // 3 inserted and 1 deleted after the select
+        "|(1 rows affected)",     // the delete: the last change after the select
         "|",
         "|(1 rows affected)",
         "|",

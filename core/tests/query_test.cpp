@@ -410,9 +410,9 @@ TEST_F(Procedures, ByLanguage) {
 }
 
 // RowCount after a procedure is the count of the last result Client-Library
-// gives: a select's rows, or, at the procedure's end, the rows its
-// statements changed after its last select (a nested procedure's included);
-// an end without such changes leaves it. Before, each change counted on its
+// gives: a select's rows, or, at the procedure's end, the count of its last
+// statement that changed rows after its last select (a nested procedure's
+// statements included); an end without such a statement leaves it. Before, each change counted on its
 // own and the procedure's end gave its last change: after an update of 3 rows
 // and a select of 2, RowCount was 3.
 TEST_F(Procedures, RowCountIsTheCountOfTheLastResult) {
@@ -437,9 +437,9 @@ TEST_F(Procedures, RowCountIsTheCountOfTheLastResult) {
     };
     const Case Cases[] = {
         {"p_update_select", {"1", "2"}, {2, 2}, 2},
-        {"p_select_changes", {"1", "2"}, {2, 4, 4}, 4},
-        {"p_changes", {}, {4, 4}, 4},
-        {"p_nested", {"1"}, {1, 4, 4}, 4},
+        {"p_select_changes", {"1", "2"}, {2, 1, 1}, 1},
+        {"p_changes", {}, {1, 1}, 1},
+        {"p_nested", {"1"}, {1, 1, 1}, 1},
     };
     for (const Case& C : Cases) {
         for (bool Rpc : {false, true}) {

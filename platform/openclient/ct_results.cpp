@@ -155,8 +155,9 @@ CS_RETCODE ReadStream(CS_COMMAND* Cmd, CS_INT* ResultType, CS_INT Previous)
             // end with CS_CMD_DONE and their rows, its statements that change
             // rows give nothing of their own, and its end gives CS_CMD_SUCCEED
             // and CS_CMD_DONE (after its status and output parameters) with
-            // the rows those statements changed since the last row result,
-            // nested procedures' included, or -1 where none did.
+            // the count of its last statement that changed rows after its
+            // last row result (a nested procedure's statements included), or
+            // -1 where there is none.
             if (D.Status & srv::DoneError) {
                 Cmd->Steps.push_back(StepItem{Step::CmdFail, Count});
                 Cmd->Steps.push_back(StepItem{Step::CmdDone, Count});
@@ -172,7 +173,7 @@ CS_RETCODE ReadStream(CS_COMMAND* Cmd, CS_INT* ResultType, CS_INT Previous)
                 Cmd->ProcChanged = -1;
                 Cmd->Steps.push_back(StepItem{Step::CmdDone, Count});
             } else if (D.Status & srv::DoneInProc) {
-                if (Count >= 0) Cmd->ProcChanged = (Cmd->ProcChanged > 0 ? Cmd->ProcChanged : 0) + Count;
+                if (Count >= 0) Cmd->ProcChanged = Count;
                 if (More) continue;
             } else if (!Had) {
                 Cmd->Steps.push_back(StepItem{Step::CmdSucceed, Count});

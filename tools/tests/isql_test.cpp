@@ -115,8 +115,8 @@ const IsqlCase kCases[] = {
      "          42\n"
      "\n"},
     // a procedure's selects show their counts and, after its status, the
-    // rows its statements changed after its last select, as Client-Library
-    // gives them; before, each change inside showed a count of its own
+    // count of its last statement that changed rows after its last select, as
+    // Client-Library gives them; before, each change inside showed its own
     {"a procedure shows its selects and its changes after them",
      "-S TESTSRV -U sa -P -I $INI",
      "create table pt (id int)\n"
@@ -140,7 +140,7 @@ const IsqlCase kCases[] = {
      "\n"
      "(2 rows affected)\n"
      "(return status = 0)\n"
-     "(3 rows affected)\n"
+     "(1 row affected)\n"
      " id\n"
      " -----------\n"
      "           1\n"

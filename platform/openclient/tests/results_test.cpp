@@ -119,8 +119,9 @@ std::string Sequence(CS_COMMAND* Cmd)
 // A procedure, by RPC or EXEC, is one command: its row results end with
 // CS_CMD_DONE and their rows; its statements that change rows give nothing
 // of their own; after its status (and output parameters) come CS_CMD_SUCCEED
-// and CS_CMD_DONE with the rows changed by its statements since its last row
-// result (a nested procedure's included), or -1 where none changed rows.
+// and CS_CMD_DONE with the count of its last statement that changed rows after
+// its last row result (a nested procedure's statements included), or -1 where
+// there is none.
 // CS_ROW_COUNT is refused while a row, status or parameter result is read.
 // Before, each change gave a CS_CMD_SUCCEED of its own, the procedure's end
 // only a CS_CMD_DONE with the count of its last change (one before its last
@@ -132,7 +133,7 @@ TEST_F(Results, ProceduresGiveTheirChangesAfterTheLastRowResult)
            "insert log values (1) insert log values (2) insert log values (3) "
            "select id from log order by id "
            "insert log values (4) "
-           "delete log where id = 1");
+           "delete log where id <= 2");
     Cl.Run("create procedure p_rows_changes as "
            "select id from t order by id "
            "insert log select id from t where id < 3 "
@@ -168,21 +169,21 @@ TEST_F(Results, ProceduresGiveTheirChangesAfterTheLastRowResult)
         {"three inserts, a select, an insert and a delete", "exec p_example", nullptr,
          "row - [3], done 3, status - [1], succeed 2, done 2"},
         {"the same by RPC", nullptr, "p_example", "row - [3], done 3, status - [1], succeed 2, done 2"},
-        {"rows then changes", "exec p_rows_changes", nullptr, "row - [3], done 3, status - [1], succeed 3, done 3"},
+        {"rows then changes", "exec p_rows_changes", nullptr, "row - [3], done 3, status - [1], succeed 1, done 1"},
         {"rows then changes, by RPC", nullptr, "p_rows_changes",
-         "row - [3], done 3, status - [1], succeed 3, done 3"},
+         "row - [3], done 3, status - [1], succeed 1, done 1"},
         {"changes then rows", "exec p_changes_rows", nullptr, "row - [1], done 1, status - [1], succeed -1, done -1"},
         {"changes then rows, by RPC", nullptr, "p_changes_rows",
          "row - [1], done 1, status - [1], succeed -1, done -1"},
-        {"only changes", "exec p_only_changes", nullptr, "status - [1], succeed 2, done 2"},
-        {"only changes, by RPC", nullptr, "p_only_changes", "status - [1], succeed 2, done 2"},
+        {"only changes", "exec p_only_changes", nullptr, "status - [1], succeed 1, done 1"},
+        {"only changes, by RPC", nullptr, "p_only_changes", "status - [1], succeed 1, done 1"},
         {"the batch goes on after the procedure", "exec p_changes_rows insert log values (9)", nullptr,
          "row - [1], done 1, status - [1], succeed -1, done -1, succeed 1, done 1"},
         {"nested: the inner procedure's status, then the outer's end", "exec p_outer", nullptr,
          "row - [1], done 1, status - [1], status - [1], succeed 3, done 3"},
         {"nested, by RPC", nullptr, "p_outer", "row - [1], done 1, status - [1], status - [1], succeed 3, done 3"},
         {"nested: the inner procedure's changes after the last rows", "exec p_changes_in_nested", nullptr,
-         "row - [1], done 1, status - [1], status - [1], succeed 2, done 2"},
+         "row - [1], done 1, status - [1], status - [1], succeed 1, done 1"},
         {"return status and output parameter", nullptr, "p_out", "status - [1], param - [1], succeed 1, done 1"},
         {"output parameter by language", "declare @n int exec p_out @n output", nullptr,
          "succeed -1, done -1, status - [1], param - [1], succeed 1, done 1"},
