@@ -549,8 +549,9 @@ bool TCTLibGridEngine::CommandSucceeded(TCTResults& Results, CS_INT Count) {
     // No count: its CS_CMD_DONE is passed over.
     if (Count == -1) Results.SkipDone();
     FAfterStatus = false;
-    // A change shows its count here: inside a procedure no done of
-    // its own follows; in a batch the done that does shows none.
+    // A change in a batch, or the end of a procedure with the rows its
+    // statements changed after its last rows, shows its count here; the
+    // done that follows shows none.
     if (Count >= 0) FRowsLastCommand = Count;
     FCountWritten = Count >= 0;
     OnMain([&] {
@@ -561,13 +562,7 @@ bool TCTLibGridEngine::CommandSucceeded(TCTResults& Results, CS_INT Count) {
 }
 
 bool TCTLibGridEngine::CommandDone(TCTResults& Results) {
-    if (FAfterStatus) {
-        // The end of a procedure: its return status closes it, and its
-        // statements have shown their counts.
-        FAfterStatus = false;
-        FCountWritten = false;
-        return true;
-    }
+    FAfterStatus = false;
     CS_INT Count = FRowsLastCommand;
     if (!FRun.Cursor) {
         Count = Results.ReadRowCount();

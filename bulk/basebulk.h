@@ -354,6 +354,11 @@ protected:
     // Commits the open batch of Desc and counts it; with CS_BLK_ALL the copy
     // also ends. A refusal ends the run and its rows are never counted.
     void CommitBatch(CS_BLKDESC* Desc, CS_INT Type = CS_BLK_BATCH);
+    // A routine of Desc answered CS_CANCELED: an attention on its connection
+    // ended the copy in the library, the open batch rolled back. The run
+    // ends as stopped, the batches committed before counted, and the error
+    // file says why.
+    void EndedByAttention(CS_BLKDESC* Desc);
     // The busy marks that hold the idle timers off during a run.
     void HoldIdle(TCTLibDatabase* Db);
     void ReleaseIdle();

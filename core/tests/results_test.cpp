@@ -100,8 +100,8 @@ TEST_F(ResultsEngine, EachResultReachesItsMember) {
         {"update t set name = name where id = 2", {"succeed 1", "done 1"}},
         {"select id from t order by id compute sum(id)", {"rows id", "1", "2", "compute sum of id = 3", "done 2"}},
         {"declare @v int exec p_out @v output",
-         {"succeed -1", "done -1", "status 3", "params @v=8", "done -1"}},
-        {"exec p_rows", {"rows id", "1", "done 1", "status -1", "done -1"}},
+         {"succeed -1", "done -1", "status 3", "params @v=8", "succeed -1", "done -1"}},
+        {"exec p_rows", {"rows id", "1", "done 1", "status -1", "succeed -1", "done -1"}},
         {"select nosuch from t", {"fail", "done -1"}},
     };
     for (const Case& K : Cases) {
@@ -135,7 +135,7 @@ TEST_F(ResultsEngine, ResumedAtAResultTheCallerReadItHandsThatResultOnFirst) {
     EXPECT_FALSE(R.Results.Resume(First, Type));
     EXPECT_EQ(R.Results.LastReturn(), CS_END_RESULTS);
     EXPECT_EQ(R.Seen, (std::vector<std::string>{"rows id", "2", "done 1", "succeed -1", "done -1", "status 3",
-                                                "params @v=8", "done -1"}));
+                                                "params @v=8", "succeed -1", "done -1"}));
     // A loop whose first ct_results ended the results reads nothing more.
     R.Seen.clear();
     EXPECT_FALSE(R.Results.Resume(CS_END_RESULTS, 0));
