@@ -13,7 +13,6 @@ namespace widgets {
 namespace {
 
 constexpr Integer ErrorState = -4;      // what a parse routine returns on failure
-constexpr Integer MustScan = -5;        // the position separator in the match deque
 constexpr const char* MetaChars = "$()*+-.?[]^|";
 
 // An internal fault of the engine: raised, never expected.
@@ -504,77 +503,108 @@ void TO32RegexEngine::rcWalkClosure(Integer State, std::vector<Integer>& Seen, I
 // Matching
 // ---------------------------------------------------------------------------
 
-bool TO32RegexEngine::rcMatchSubString(const std::string& S, Integer StartPos) {
+// A match may start at any position of the text (only at the first when anchored at the
+// start); the result is the first position from which the expression matches. One pass
+// over the text finds it: every state in play carries the position its match started
+// from, and a new match is started at each position as the pass reaches it. Of two ways
+// into one state at one position only the one that started first is kept, since both
+// have the same future; the states are tried in the order of their starting positions
+// (a new start is always the latest), so the first way to reach a state is that one.
+// A position thus costs at most the size of the table, and the work tables are made
+// once for the whole text.
+Integer TO32RegexEngine::rcSearch(const std::string& S) {
+    const bool AnchorStart = FAnchorStart || FForceAnchorStart;
     const bool AnchorEnd = FAnchorEnd || FForceAnchorEnd;
     const Integer Len = Length(S);
-    TO32IntDeque Deque(64);
-    Deque.Enqueue(MustScan);
-    Deque.Enqueue(FStartState);
-    // A state enters the deque once per position: two ways into one state must not double
-    // the work at every following character. Likewise a no-cost state is walked once per
-    // position, so one position costs at most the size of the table.
-    std::vector<Integer> QueuedFor(static_cast<size_t>(StateCount()), -1);
-    std::vector<Integer> WalkedFor(static_cast<size_t>(StateCount()), -1);
+    const std::size_t Count = static_cast<std::size_t>(StateCount());
+
+    struct TInPlay {
+        Integer State;
+        Integer From;   // the 1-based position where its match started
+    };
+    std::vector<TInPlay> Current, Following;
+    // The position for which a state was last put in play, and for which a no-cost state
+    // was last walked through.
+    std::vector<Integer> QueuedFor(Count, -1);
+    std::vector<Integer> WalkedFor(Count, -1);
     std::vector<Integer> Reached;
 
-    auto Enqueue = [&](Integer StateNo, Integer Position) {
-        Reached.clear();
-        rcWalkClosure(StateNo, WalkedFor, Position, Reached);
-        for (Integer Next : Reached) {
-            if (QueuedFor[static_cast<size_t>(Next)] == Position) continue;
-            QueuedFor[static_cast<size_t>(Next)] = Position;
-            Deque.Enqueue(Next);
+    // What a match starting at a position tries on its first character: the start state,
+    // or what it leads to when it takes none. The states that take one character are
+    // kept by that character, so that a position starts only those that take its own
+    // (an expression of many alternatives costs a text no more than it must).
+    std::vector<Integer> Starters;
+    if (FTable[static_cast<std::size_t>(FStartState)].Kind == mtNone) {
+        std::vector<Integer> Seen(Count, -1);
+        rcWalkClosure(FStartState, Seen, 0, Starters);
+    } else {
+        Starters.push_back(FStartState);
+    }
+    std::vector<Integer> OtherStarters, CharStarters;
+    std::vector<Integer> CharFirst(257, 0);   // CharStarters[CharFirst[c] .. CharFirst[c + 1]) take c
+    for (Integer StateNo : Starters) {
+        const TNFAState& State = FTable[static_cast<std::size_t>(StateNo)];
+        if (State.Kind == mtChar) ++CharFirst[static_cast<unsigned char>(State.Ch) + 1u];
+        else OtherStarters.push_back(StateNo);
+    }
+    for (std::size_t C = 1; C <= 256; ++C) CharFirst[C] += CharFirst[C - 1];
+    CharStarters.resize(static_cast<std::size_t>(CharFirst[256]));
+    {
+        std::vector<Integer> Fill(CharFirst.begin(), CharFirst.end() - 1);
+        for (Integer StateNo : Starters) {
+            const TNFAState& State = FTable[static_cast<std::size_t>(StateNo)];
+            if (State.Kind == mtChar)
+                CharStarters[static_cast<std::size_t>(Fill[static_cast<unsigned char>(State.Ch)]++)] = StateNo;
         }
+    }
+    auto Start = [&](Integer StateNo, Integer Position) {
+        if (QueuedFor[static_cast<std::size_t>(StateNo)] == Position) return;
+        QueuedFor[static_cast<std::size_t>(StateNo)] = Position;
+        Current.push_back({StateNo, Position});
     };
 
-    char Ch = '\0';
-    Integer I = StartPos - 1;
-    while (I <= Len && !Deque.IsEmpty()) {
-        Integer StateNo = Deque.Pop();
-        if (StateNo == MustScan) {
-            if (Deque.IsEmpty()) break;
-            ++I;
-            if (I > Len) break;
-            Ch = Fold(S[static_cast<size_t>(I - 1)]);
-            Deque.Enqueue(MustScan);
+    Integer Found = 0;
+    for (Integer I = 1; I <= Len + 1; ++I) {
+        if (Found == 0 && I <= Len && (I == 1 || !AnchorStart)) {
+            const unsigned char C = static_cast<unsigned char>(Fold(S[static_cast<std::size_t>(I - 1)]));
+            for (Integer K = CharFirst[C]; K < CharFirst[C + 1u]; ++K) Start(CharStarters[static_cast<std::size_t>(K)], I);
+            for (Integer StateNo : OtherStarters) Start(StateNo, I);
+        }
+        if (Current.empty()) {
+            if (Found != 0 || AnchorStart || I > Len) break;
             continue;
         }
-        const TNFAState& State = FTable[static_cast<size_t>(StateNo)];
-        switch (State.Kind) {
-        case mtNone: {
-            if (StateNo != FStartState) Assertion("no-cost states shouldn't be seen");
-            // Tried on the same character: a walk of its own, apart from the next position's.
-            std::vector<Integer> Seen(static_cast<size_t>(StateCount()), -1);
+        const char Ch = I <= Len ? Fold(S[static_cast<std::size_t>(I - 1)]) : '\0';
+        Following.clear();
+        for (const TInPlay& P : Current) {
+            // In order of From: nothing from here on can start before a match found.
+            if (Found != 0 && P.From >= Found) break;
+            const TNFAState& State = FTable[static_cast<std::size_t>(P.State)];
+            bool Takes = false;
+            switch (State.Kind) {
+            case mtNone: Assertion("no-cost states shouldn't be seen");
+            case mtAnyChar: Takes = true; break;
+            case mtChar: Takes = Ch == State.Ch; break;
+            case mtClass: Takes = State.ClassSet->test(static_cast<unsigned char>(Ch)); break;
+            case mtNegClass: Takes = !State.ClassSet->test(static_cast<unsigned char>(Ch)); break;
+            case mtTerminal:
+                // The text from P.From up to here matches; anchored at the end, only all of it.
+                if (!AnchorEnd || I > Len) Found = P.From;
+                break;
+            case mtUnused: Assertion("unused state " + IntToStr(P.State) + " shouldn't be seen");
+            }
+            if (!Takes || I > Len) continue;
             Reached.clear();
-            rcWalkClosure(StateNo, Seen, 0, Reached);
-            for (Integer Next : Reached) Deque.Push(Next);
-            break;
+            rcWalkClosure(P.State, WalkedFor, I + 1, Reached);
+            for (Integer Next : Reached) {
+                if (QueuedFor[static_cast<std::size_t>(Next)] == I + 1) continue;
+                QueuedFor[static_cast<std::size_t>(Next)] = I + 1;
+                Following.push_back({Next, P.From});
+            }
         }
-        case mtAnyChar:
-            Enqueue(StateNo, I + 1);
-            break;
-        case mtChar:
-            if (Ch == State.Ch) Enqueue(StateNo, I + 1);
-            break;
-        case mtClass:
-            if (State.ClassSet->test(static_cast<unsigned char>(Ch))) Enqueue(StateNo, I + 1);
-            break;
-        case mtNegClass:
-            if (!State.ClassSet->test(static_cast<unsigned char>(Ch))) Enqueue(StateNo, I + 1);
-            break;
-        case mtTerminal:
-            if (!(AnchorEnd && I <= Len)) return true;
-            break;
-        case mtUnused:
-            Assertion("unused state " + IntToStr(StateNo) + " shouldn't be seen");
-        }
+        std::swap(Current, Following);
     }
-    while (!Deque.IsEmpty()) {
-        Integer StateNo = Deque.Pop();
-        if (StateNo >= 0 && FTable[static_cast<size_t>(StateNo)].Kind == mtTerminal && (!AnchorEnd || I > Len))
-            return true;
-    }
-    return false;
+    return Found;
 }
 
 Integer TO32RegexEngine::MatchString(const std::string& S) {
@@ -584,10 +614,7 @@ Integer TO32RegexEngine::MatchString(const std::string& S) {
         if (!Parse(ErrorPos, ErrorCode)) throw Exception(Format("The regex was invalid at position %d", {ErrorPos}));
     }
     if (S.empty()) return 0;
-    if (FAnchorStart || FForceAnchorStart) return rcMatchSubString(S, 1) ? 1 : 0;
-    for (Integer Pos = 1; Pos <= Length(S); ++Pos)
-        if (rcMatchSubString(S, Pos)) return Pos;
-    return 0;
+    return rcSearch(S);
 }
 
 // ---------------------------------------------------------------------------

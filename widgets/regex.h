@@ -121,9 +121,8 @@ public:
     // The compiled table's state count (0 when not compiled), for tests and the trace.
     Integer StateCount() const { return static_cast<Integer>(FTable.size()); }
 
-private:
-    // The closure of a state (the states reached through no-cost states) is not stored:
-    // rcWalkClosure finds it when it is needed.
+    // One state of the compiled table. The closure of a state (the states reached through
+    // no-cost states) is not stored: rcWalkClosure finds it when it is needed.
     struct TNFAState {
         Integer Next1 = -1;
         Integer Next2 = -1;
@@ -131,6 +130,14 @@ private:
         TO32NFAMatchType Kind = mtNone;
         char Ch = 0;
     };
+    // The compiled table (empty when not compiled), its start state and the expression's
+    // own anchors ('^' and '$', not the forced ones): for tests that walk it themselves.
+    const std::vector<TNFAState>& Table() const { return FTable; }
+    Integer StartState() const { return FStartState; }
+    bool AnchoredAtStart() const { return FAnchorStart; }
+    bool AnchoredAtEnd() const { return FAnchorEnd; }
+
+private:
 
     // Parsing; each returns the start state of what it parsed, or ErrorState.
     Integer rcParseAnchorExpr();
@@ -158,7 +165,7 @@ private:
     void rcMarkUnused();
     bool HasClosure(Integer State) const;
     void rcWalkClosure(Integer State, std::vector<Integer>& Seen, Integer Stamp, std::vector<Integer>& Out) const;
-    bool rcMatchSubString(const std::string& S, Integer StartPos);
+    Integer rcSearch(const std::string& S);
 
     void rcLog(const std::string& Line);
     void rcDumpTable();
