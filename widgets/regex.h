@@ -1,6 +1,8 @@
 // widgets/regex.h — the regular-expression engine: an expression compiled by recursive
 // descent into a table of states (a nondeterministic automaton with no-cost links), matched
-// by a breadth-first walk over a deque of state numbers; optionally traced to a text file.
+// by one breadth-first pass over the text that starts a match at every position as it goes
+// (time bounded by the table's size times the text's length); optionally traced to a text
+// file. The integer deque and list are the engine's own containers.
 //
 // The grammar (metacharacters $ ( ) * + - . ? [ ] ^ | ; '\' escapes the next character):
 //   anchor-expr := ['^'] expr ['$']       expr := term ['|' expr]      term := factor [term]
@@ -73,6 +75,14 @@ enum TO32NFAMatchType : Byte {
     mtUnused          // a no-cost state after the closures were built
 };
 
+// How MatchString looks for the first position from which the expression matches (see
+// TO32RegexEngine::SetSearch).
+enum TO32RegexSearch : Byte {
+    rsBoth,          // the two below side by side; the first to finish answers
+    rsOnePass,       // one pass over the text, a match started at every position
+    rsEachStart      // each start position in turn
+};
+
 // Parse error codes.
 enum TO32RegexError : Byte {
     recNone,                 // 0
@@ -111,6 +121,14 @@ public:
     void SetAnchorStart(bool Value) { FForceAnchorStart = Value; }
     bool AnchorEnd() const { return FForceAnchorEnd; }
     void SetAnchorEnd(bool Value) { FForceAnchorEnd = Value; }
+
+    // How a search looks for the first start position that matches: one pass over the
+    // text costs at most the table's size times the text's length; each start in turn
+    // finds a match at an early position at once. The default runs both side by side, a
+    // position each in turn, and takes the answer of the first to finish. All three give
+    // the same answer; the others are there for tests.
+    TO32RegexSearch Search() const { return FSearch; }
+    void SetSearch(TO32RegexSearch Value) { FSearch = Value; }
 
     // The trace of parsing and the state table, rewritten at each compile while on.
     bool Logging() const { return FLogging; }
@@ -165,6 +183,8 @@ private:
     void rcMarkUnused();
     bool HasClosure(Integer State) const;
     void rcWalkClosure(Integer State, std::vector<Integer>& Seen, Integer Stamp, std::vector<Integer>& Out) const;
+    struct TStarters;
+    class TScan;
     Integer rcSearch(const std::string& S);
 
     void rcLog(const std::string& Line);
@@ -178,6 +198,7 @@ private:
     bool FAnchorStart = false;
     bool FForceAnchorStart = false;
     bool FForceAnchorEnd = false;
+    TO32RegexSearch FSearch = rsBoth;
     Byte FErrorCode = recNone;
     bool FIgnoreCase = true;
     Integer FStartState = 0;

@@ -376,7 +376,10 @@ TEST(RegexEngine, FirstStartingMatchWinsAsWithThePerPositionMatcher) {
         TO32RegexEngine Engine(c.expr);
         Engine.SetAnchorStart(c.forceStart);
         Engine.SetAnchorEnd(c.forceEnd);
-        EXPECT_EQ(Engine.MatchString(c.input), c.expect);
+        for (TO32RegexSearch Search : {rsBoth, rsOnePass, rsEachStart}) {
+            Engine.SetSearch(Search);
+            EXPECT_EQ(Engine.MatchString(c.input), c.expect) << "search " << int(Search);
+        }
         EXPECT_EQ(PerPositionMatcher(Engine).MatchString(c.input), c.expect);
     }
 }
@@ -429,9 +432,9 @@ private:
     std::mt19937 Rng;
 };
 
-// The one-pass search finds the same start as trying every position in turn, for any
-// expression, text, case rule and forced anchors.
-TEST(RegexEngine, OnePassSearchAgreesWithThePerPositionMatcher) {
+// Each way of searching finds the same start as the matcher that tried every position in
+// turn, for any expression, text, case rule and forced anchors.
+TEST(RegexEngine, EverySearchAgreesWithThePerPositionMatcher) {
     ExpressionMaker Make(20240521);
     for (int E = 0; E < 3000; ++E) {
         const std::string Expr = Make.Whole();
@@ -445,15 +448,21 @@ TEST(RegexEngine, OnePassSearchAgreesWithThePerPositionMatcher) {
         PerPositionMatcher Reference(Engine);
         for (int T = 0; T < 12; ++T) {
             const std::string Text = Make.Text();
-            ASSERT_EQ(Engine.MatchString(Text), Reference.MatchString(Text))
-                << Expr << " on \"" << Text << "\" ignore case " << Engine.IgnoreCase() << " forced anchors "
-                << Engine.AnchorStart() << Engine.AnchorEnd();
+            const rtl::Integer Expect = Reference.MatchString(Text);
+            for (TO32RegexSearch Search : {rsOnePass, rsEachStart, rsBoth}) {
+                Engine.SetSearch(Search);
+                ASSERT_EQ(Engine.MatchString(Text), Expect)
+                    << Expr << " on \"" << Text << "\" search " << int(Search) << " ignore case "
+                    << Engine.IgnoreCase() << " forced anchors " << Engine.AnchorStart() << Engine.AnchorEnd();
+            }
         }
     }
 }
 
 // Searches that used to try the match again from every position, making two tables of
-// the expression's size each time: seconds to minutes each. One pass over the text now.
+// the expression's size each time: seconds to minutes each. One pass over the text now,
+// beside the starts in turn, which answer at once where an early start matches: the one
+// pass alone carries a match from every position to the end of a long one.
 TEST(RegexEngine, UnanchoredSearchesOfLongTextsFinish) {
     struct Case { const char* what; std::string expr; std::string text; rtl::Integer expect; };
     const std::string Long(40000, 'a');
@@ -469,6 +478,9 @@ TEST(RegexEngine, UnanchoredSearchesOfLongTextsFinish) {
          std::string(50000, 'a') + "b" + std::string(50000, 'a'), 50001},
         {"10,000 alternatives on 40,000 a", Repeat("b|", 9999) + "c", Long, 0},
         {"anchored at the end on 40,000 a", "a$", Long, 40000},
+        {"100,000 characters matching from the first", std::string(100000, 'a'), std::string(100000, 'a'), 1},
+        {"100,000 characters matching from the second", std::string(100000, 'a'),
+         "b" + std::string(100000, 'a'), 2},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
