@@ -34,6 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     try {
         const rtl::Integer At = Engine.MatchString(Text);
         if (At < 0 || At > rtl::Integer(Text.size())) __builtin_trap();
+        // Each way of searching finds the same start (the starts in turn alone go over a
+        // long text once per start, so only short ones).
+        if (Text.size() <= 512) {
+            for (widgets::TO32RegexSearch Search : {widgets::rsOnePass, widgets::rsEachStart}) {
+                Engine.SetSearch(Search);
+                if (Engine.MatchString(Text) != At) __builtin_trap();
+            }
+            Engine.SetSearch(widgets::rsBoth);
+        }
         // The match found starts the text that follows it: held to its start, the engine
         // matches that text at once.
         if (At > 1) {
