@@ -1,8 +1,9 @@
 // widgets/regex.h — the regular-expression engine: an expression compiled by recursive
 // descent into a table of states (a nondeterministic automaton with no-cost links), matched
-// by one breadth-first pass over the text that starts a match at every position as it goes
-// (time bounded by the table's size times the text's length); optionally traced to a text
-// file. The integer deque and list are the engine's own containers.
+// by breadth-first walks over the text: one pass that starts a match at every position as
+// it goes (time bounded by the table's size times the text's length), beside the start
+// positions tried in turn; optionally traced to a text file. The integer deque and list
+// are the engine's own containers.
 //
 // The grammar (metacharacters $ ( ) * + - . ? [ ] ^ | ; '\' escapes the next character):
 //   anchor-expr := ['^'] expr ['$']       expr := term ['|' expr]      term := factor [term]
@@ -124,9 +125,9 @@ public:
 
     // How a search looks for the first start position that matches: one pass over the
     // text costs at most the table's size times the text's length; each start in turn
-    // finds a match at an early position at once. The default runs both side by side, a
-    // position each in turn, and takes the answer of the first to finish. All three give
-    // the same answer; the others are there for tests.
+    // finds a match at an early position at once. The default runs both side by side, the
+    // one that has done less work taking the next step, and takes the answer of the first
+    // to finish. All three give the same answer; the other two are there for tests.
     TO32RegexSearch Search() const { return FSearch; }
     void SetSearch(TO32RegexSearch Value) { FSearch = Value; }
 
@@ -156,7 +157,6 @@ public:
     bool AnchoredAtEnd() const { return FAnchorEnd; }
 
 private:
-
     // Parsing; each returns the start state of what it parsed, or ErrorState.
     Integer rcParseAnchorExpr();
     Integer rcParseExpr();
