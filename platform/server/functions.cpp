@@ -897,8 +897,9 @@ void RegisterFunctions(SessionImpl& S) {
         {"tx_datediff", 3, FnDateDiff, true},
     };
     for (const F& f : fns)
-        sqlite3_create_function(S.Db, f.Name, f.Args, SQLITE_UTF8 | (f.Deterministic ? SQLITE_DETERMINISTIC : 0), &S,
-                                f.Fn, nullptr, nullptr);
+        CheckSetup(S.Db, sqlite3_create_function(S.Db, f.Name, f.Args,
+                                                 SQLITE_UTF8 | (f.Deterministic ? SQLITE_DETERMINISTIC : 0), &S, f.Fn,
+                                                 nullptr, nullptr));
     RegisterNumericFunctions(S);
 }
 

@@ -274,9 +274,10 @@ void RegisterNumericFunctions(SessionImpl& S) {
         {"tx_nlength", 1, FnLength},   {"tx_tkey", 3, FnTextKey},
     };
     for (const F& f : fns)
-        sqlite3_create_function(S.Db, f.Name, f.Args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &S, f.Fn, nullptr, nullptr);
-    sqlite3_create_function(S.Db, "tx_nsum", 1, SQLITE_UTF8, &S, nullptr, SumStep, SumFinal);
-    sqlite3_create_function(S.Db, "tx_mavg", 1, SQLITE_UTF8, &S, nullptr, IntSumStep, IntAvgFinal);
+        CheckSetup(S.Db, sqlite3_create_function(S.Db, f.Name, f.Args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &S, f.Fn,
+                                                 nullptr, nullptr));
+    CheckSetup(S.Db, sqlite3_create_function(S.Db, "tx_nsum", 1, SQLITE_UTF8, &S, nullptr, SumStep, SumFinal));
+    CheckSetup(S.Db, sqlite3_create_function(S.Db, "tx_mavg", 1, SQLITE_UTF8, &S, nullptr, IntSumStep, IntAvgFinal));
     // avg rounds at its argument's scale; one name a scale, since an aggregate
     // over DISTINCT values takes a single argument
     static const struct Scales {
@@ -287,8 +288,8 @@ void RegisterNumericFunctions(SessionImpl& S) {
     } scales;
     for (int i = 0; i <= MaxNumericPrecision; ++i) {
         std::string name = "tx_navg" + std::to_string(i);
-        sqlite3_create_function(S.Db, name.c_str(), 1, SQLITE_UTF8, const_cast<int*>(&scales.S[i]), nullptr, SumStep,
-                                AvgFinal);
+        CheckSetup(S.Db, sqlite3_create_function(S.Db, name.c_str(), 1, SQLITE_UTF8, const_cast<int*>(&scales.S[i]),
+                                                 nullptr, SumStep, AvgFinal));
     }
 }
 

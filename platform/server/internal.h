@@ -157,6 +157,10 @@ inline int TryBindStored(sqlite3_stmt* St, int Index, const StoredValue& V, Stor
 // it allows, no memory for it) fails the statement with the storage's
 // message; it never goes in as the NULL left in its place.
 void CheckBind(sqlite3_stmt* St, int Rc);
+// The result of a call that sets up a connection (registering an SQL
+// function, its busy time-out): anything SQLite refuses raises its storage
+// message, so a session never runs without what its statements rely on.
+void CheckSetup(sqlite3* Db, int Rc);
 // Reads a result column stored as T into V (reusing V's buffers).
 void ReadValue(sqlite3_stmt* St, int Col, const SType& T, Value& V);
 // Reads a stored numeric (its key; an identity's integer) at T's scale.

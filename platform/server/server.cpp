@@ -22,7 +22,12 @@ sqlite3* OpenDb(const std::string& Path, int32_t LockTimeout, bool Create) {
         if (rc == SQLITE_NOMEM) Raise(701, 17, "There is not enough memory to run this statement.");
         Raise(926, 14, "The database file '" + Path + "' cannot be opened.");
     }
-    sqlite3_busy_timeout(db, LockTimeout);
+    try {
+        CheckSetup(db, sqlite3_busy_timeout(db, LockTimeout));
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
     return db;
 }
 
@@ -35,6 +40,10 @@ void RollbackAfterFailure(sqlite3* Db) { (void)sqlite3_exec(Db, "ROLLBACK", null
 
 void CheckBind(sqlite3_stmt* St, int Rc) {
     if (Rc != SQLITE_OK) RaiseStorage(sqlite3_db_handle(St), Rc);
+}
+
+void CheckSetup(sqlite3* Db, int Rc) {
+    if (Rc != SQLITE_OK) RaiseStorage(Db, Rc);
 }
 
 bool StorageMessage(int Rc, const std::string& Text, const std::string& DbName, Message& M) {
