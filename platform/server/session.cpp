@@ -543,8 +543,9 @@ int OnBusy(void* P, int Count) {
         s.LockWaitTimedOut = false;
         if (sqlite3_txn_state(s.Db, nullptr) == SQLITE_TXN_WRITE) {
             s.LeaveLockQueue();
+            if (s.ClosesDeadlock()) return 0;   // no wait can end it: this one is rolled back
         } else if (!s.InLockQueue) {
-            s.Srv.LockWaiters.Join(&s, s.CurDb, now);
+            s.Srv.LockWaiters.Join(&s, s.WriteTarget.empty() ? s.CurDb : s.WriteTarget, now);
             s.InLockQueue = true;
         }
     }
@@ -577,6 +578,8 @@ void OnRollback(void* P) { static_cast<SessionImpl*>(P)->LeaveLockQueue(); }
 
 } // namespace
 
+int WaitForLock(SessionImpl& S, int Count) { return OnBusy(&S, Count); }
+
 void InstallInterruptChecks(SessionImpl& S) {
     S.LockWait = S.Srv.LockTimeout;
     sqlite3_progress_handler(S.Db, 10000, OnProgress, &S);   // some tens of microseconds apart
@@ -586,6 +589,10 @@ void InstallInterruptChecks(SessionImpl& S) {
 }
 
 void SessionImpl::LeaveLockQueue() {
+    if (InWaitGraph) {
+        InWaitGraph = false;
+        Srv.Waits.Leave(this);
+    }
     if (!InLockQueue) return;
     InLockQueue = false;
     Srv.LockWaiters.Leave(this);
