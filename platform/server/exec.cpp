@@ -389,6 +389,7 @@ void SessionImpl::ExecStmt(size_t FI, Stmt& S, bool& Advance) {
     const Program& P = *f->Prog;
     const std::vector<SqlToken>& T = P.Tokens;
     ++StatementNo;
+    DeadlockVictim = false;
     // Who the login is in each database is read again when it changed: in the
     // current database now, for the statement's own rights and user_name().
     CheckAccess();

@@ -450,8 +450,6 @@ void SessionImpl::AutoCommitBegin(bool Lock) {
         return;
     }
     AutoTran = true;
-    AutoTranChanges = sqlite3_total_changes64(Db);
-    AutoTranLocked = Lock;
     if (Lock) LockForWrite(CurDb, 1);
 }
 

@@ -338,8 +338,6 @@ public:
     int32_t TranCount = 0;
     bool InTran = false;        // a user transaction (BEGIN TRAN or chained mode) is open
     bool AutoTran = false;      // the statement's own transaction is open
-    int64_t AutoTranChanges = 0;   // sqlite3_total_changes64 when it began
-    bool AutoTranLocked = false;   // it took the current database's write lock
     int64_t LastRowCount = 0;
     int64_t LastIdentity = 0;
     int32_t LastError = 0;
