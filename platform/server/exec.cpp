@@ -304,12 +304,7 @@ void SessionImpl::RunSql(Frame& F, Stmt& S) {
     AutoCommitBegin();
     try {
         Writing writing(*this, t->WriteSchema);
-        // In a transaction the database to write has been read (its catalogs,
-        // its schema's version): SQLite would give up at once on a lock that
-        // another transaction holds. The lock is waited for first.
-        if (TranCount > 0 && !t->WriteSchema.empty() && t->WriteSchema != "temp" &&
-            sqlite3_txn_state(Db, t->WriteSchema.c_str()) != SQLITE_TXN_WRITE)
-            LockForWrite(t->WriteSchema, S.Line);
+        PrepareWrite(*t, S.Line);
         if (!t->Into.empty()) {
             SelectInto(*t, S);
         } else {

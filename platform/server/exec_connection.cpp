@@ -479,6 +479,15 @@ void SessionImpl::LockForWrite(const std::string& Schema, int Line) {
     }
 }
 
+void SessionImpl::PrepareWrite(const TStmt& T, int Line) {
+    // In a transaction the database to write has been read (its catalogs,
+    // its schema's version): SQLite would give up at once on a lock that
+    // another transaction holds. The lock is waited for first.
+    if (TranCount > 0 && !T.WriteSchema.empty() && T.WriteSchema != "temp" &&
+        sqlite3_txn_state(Db, T.WriteSchema.c_str()) != SQLITE_TXN_WRITE)
+        LockForWrite(T.WriteSchema, Line);
+}
+
 void SessionImpl::AutoCommitEnd(bool Ok) {
     if (!AutoTran) return;
     AutoTran = false;

@@ -264,6 +264,7 @@ void RunPositioned(SessionImpl& S, Cursor& C, const std::string& Text, const Par
     S.CursorRowid = C.CurrentRowid;
     S.AutoCommitBegin();
     try {
+        S.PrepareWrite(*t, 1);
         S.BindAll(st.P, *t, Parameters);
         st.Run();
         st.Finalize();
@@ -291,6 +292,7 @@ void Command(SessionImpl& S, F Body, bool DuringBulk = false) {
         }
         S.EmitError(e);
         S.EmitDone(DoneError, 0, false);
+        S.AbortTransaction(e.Msg);   // a lock time-out, a deadlock: as in a batch
     }
 }
 
@@ -348,6 +350,7 @@ void Session::DynamicExecute(const std::string& Id, const Params& Parameters) {
         }
         s.AutoCommitBegin();
         try {
+            s.PrepareWrite(*d.T, 1);
             d.St.Reset();
             s.BindAll(d.St.P, *d.T, &s.CommandParams);
             try {

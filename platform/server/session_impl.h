@@ -250,6 +250,9 @@ public:
     // the holder ends without a change there, and gets 1205 when the holder
     // changed it (what it read is gone) or when the wait closes a deadlock.
     void LockForWrite(const std::string& Schema, int Line);
+    // Before a write statement (T) runs inside a transaction: the lock of the
+    // database it writes, when the transaction does not hold it yet.
+    void PrepareWrite(const TStmt& T, int Line);
     void AutoCommitEnd(bool Ok);
     sqlite3_stmt* Prepared(Stmt& S, const std::string& Sql);
     std::shared_ptr<TStmt> Translated(const Program& P, Stmt& S);

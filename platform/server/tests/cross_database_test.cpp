@@ -87,11 +87,14 @@ TEST(CrossDatabase, ADeadlockOverTwoDatabasesIsFoundWhenItForms) {
     struct Case {
         bool EastWaitsFirst;   // which session waits first; the other closes the circle
         bool Opened;           // each session had opened the other's database before
+        bool Prepared;         // the second one's change is a prepared statement
     };
-    const Case cases[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+    const Case cases[] = {
+        {true, true, false}, {false, true, false}, {true, false, false}, {false, false, false}, {true, true, true},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.EastWaitsFirst ? "east" : "west") + " waits first" +
-                     (c.Opened ? ", both opened" : ", neither opened"));
+                     (c.Opened ? ", both opened" : ", neither opened") + (c.Prepared ? ", prepared" : ""));
         // a deadlock that went unnoticed would end in 12205 after the period
         TwoDatabases d(20000);
         auto east = d.Ts.Login("clerk", "secret1");
@@ -108,15 +111,24 @@ TEST(CrossDatabase, ADeadlockOverTwoDatabasesIsFoundWhenItForms) {
         Session& first = c.EastWaitsFirst ? *east : *west;
         Session& second = c.EastWaitsFirst ? *west : *east;
         const char* firstSql = c.EastWaitsFirst ? "update west..t set v = v + 10" : "update east..t set v = v + 1000";
-        const char* secondSql = c.EastWaitsFirst ? "update east..t set v = v + 1000\nselect 'after'"
-                                                 : "update west..t set v = v + 10\nselect 'after'";
+        const char* secondSql = c.EastWaitsFirst ? "update east..t set v = v + 1000" : "update west..t set v = v + 10";
+        if (c.Prepared) {
+            second.DynamicPrepare("change", secondSql);
+            ASSERT_EQ(Trace(second), "done\n");
+        }
         auto waiting = std::async(std::launch::async, [&] { return Batch(first, firstSql); });
         // the second reaches out once the first waits (a bound against a hang)
         const auto give = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (d.Ts.Srv->LockWaiters() < 1 && std::chrono::steady_clock::now() < give)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(d.Ts.Srv->LockWaiters(), 1u);
-        std::string victim = Batch(second, secondSql);
+        std::string victim;
+        if (c.Prepared) {
+            second.DynamicExecute("change", {});
+            victim = Trace(second);
+        } else {
+            victim = Batch(second, std::string(secondSql) + "\nselect 'after'");
+        }
 
         EXPECT_EQ(victim.substr(0, 10), "msg 1205/1") << victim;
         EXPECT_NE(victim.find("was deadlocked with another process and has been chosen as deadlock victim"),
