@@ -120,6 +120,17 @@ TEST_F(AccessChange, AUserDroppedThroughTheAdministrationReachesOpenSessions) {
               "msg 5701/10 Changed database context to 'shop'.\ndone\nfmt :varchar(30)\nrow clerk\ndone 1\n");
 }
 
+TEST_F(AccessChange, AChangeInsideATransactionReachesOthersOnceItIsCommitted) {
+    auto clerk = As("clerk");
+    ASSERT_EQ(Batch(*clerk, "select count(*) from shop..t"), "fmt :int\nrow 1\ndone 1\n");
+    ASSERT_EQ(FirstError(Batch(*Sa, "use shop\nbegin tran\nexec sp_dropuser shopclerk")), 0);
+    EXPECT_EQ(Batch(*clerk, "select count(*) from shop..t"), "fmt :int\nrow 1\ndone 1\n");
+    ASSERT_EQ(FirstError(Batch(*Sa, "rollback tran")), 0);
+    EXPECT_EQ(Batch(*clerk, "select count(*) from shop..t"), "fmt :int\nrow 1\ndone 1\n");
+    ASSERT_EQ(FirstError(Batch(*Sa, "begin tran\nexec sp_dropuser shopclerk\ncommit tran\nuse master")), 0);
+    EXPECT_EQ(FirstError(Batch(*clerk, "select count(*) from shop..t")), 10351);
+}
+
 TEST_F(AccessChange, GuestTakenAwayAndGivenBackReachesOpenSessions) {
     ASSERT_EQ(FirstError(Batch(*Sa, "use shop\nexec sp_adduser guest\nuse master")), 0);
     auto inShop = As("visitor");
