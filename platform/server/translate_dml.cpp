@@ -71,6 +71,7 @@ void Tr::Insert() {
     if (!AtEnd()) Syntax();
     Out->Sql = sql;
     Out->IsWrite = true;
+    Out->WriteSchema = t.Db;
     if (t.IdentityCol >= 0) Out->IdentityTable = t.Name;
     Out->BaseTable = SqlName(t);
     Out->BaseName = t.Name;
@@ -219,6 +220,7 @@ void Tr::Update() {
     // SQLite's UPDATE ... FROM names the target by its table name
     Out->Sql = "UPDATE " + SqlName(t) + " AS " + QuoteName(t.Name) + " SET " + sets + from + where;
     Out->IsWrite = true;
+    Out->WriteSchema = t.Db;
     Out->BaseTable = SqlName(t);
     Out->BaseName = t.Name;
 }
@@ -269,6 +271,7 @@ void Tr::Delete() {
     Scopes.pop_back();
     Out->Sql = sql;
     Out->IsWrite = true;
+    Out->WriteSchema = t.Db;
     Out->BaseTable = SqlName(t);
     Out->BaseName = t.Name;
 }

@@ -554,6 +554,7 @@ void Tr::Select() {
         Out->Into = sp.Into;
         Out->IsWrite = true;
         Out->IntoSchema = SchemaOf(IntoName);
+        Out->WriteSchema = Out->IntoSchema;
     }
     Out->ReturnsRows = sp.Assign.empty() && sp.Into.empty();
     Out->Sql = sql;
