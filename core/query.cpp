@@ -390,35 +390,34 @@ void TCTLibCustomQuery::Prepare() {
     const std::string Text = FSendText;
     FCursorName = MakeCursorName("cur");
     NewCommand(FPrepCommand);
-    CS_INT ResultType = 0;
-    CS_RETCODE R;
+    // The steps of the prepare's results read so far: a failure before the
+    // first has been read leaves nothing prepared and no command.
+    int Steps = 0;
     try {
         Trace(mkPrepare, "Open-Client: ct_dynamic(CS_PREPARE)");
         // A refusal is raised by CheckMessages from its client message, and
-        // the ct_results below finds nothing prepared.
+        // the results below hold nothing prepared.
         (void)ct_dynamic(FPrepCommand, CS_PREPARE, FPrepId.c_str(), CS_NULLTERM, Text.c_str(), CS_NULLTERM);
         (void)ct_send(FPrepCommand);
         CheckMessages(true);
-        R = ct_results(FPrepCommand, &ResultType);
-        CheckMessages(true);
-    } catch (...) {
-        CancelCommand(FPrepCommand, CS_CANCEL_ALL);
-        if (FCancelMode == 1) UnPrepare();
-        FPrepared = false;
-        DropCommand(FCommand);
-        DropCommand(FPrepCommand);
-        throw;
-    }
-    // A prepare the server refused is no prepared statement, whatever else it said.
-    FPrepared = R == CS_SUCCEED && ResultType != CS_CMD_FAIL;
-    try {
-        while (R == CS_SUCCEED) {
-            R = ct_results(FPrepCommand, &ResultType);
+        DrainResults(FPrepCommand, [this, &Steps](CS_RETCODE R, CS_INT ResultType) {
+            if (Steps++ == 0) {
+                CheckMessages(true);
+                // A prepare the server refused is no prepared statement, whatever else it said.
+                FPrepared = R == CS_SUCCEED && ResultType != CS_CMD_FAIL;
+                return;
+            }
             if (R == CS_SUCCEED && ResultType == CS_CMD_FAIL) FPrepared = false;
             CheckMessages(true);
-        }
+        });
     } catch (...) {
         CancelCommand(FPrepCommand, CS_CANCEL_ALL);
+        if (Steps <= 1) {
+            if (FCancelMode == 1) UnPrepare();
+            FPrepared = false;
+            DropCommand(FCommand);
+            DropCommand(FPrepCommand);
+        }
         throw;
     }
     Trace(mkPrepare, "Flow : ** End of Prepare **");
@@ -438,8 +437,9 @@ void TCTLibCustomQuery::UnPrepare() {
             (void)ct_dynamic(FPrepCommand, CS_DEALLOC, FPrepId.c_str(), CS_NULLTERM, nullptr, CS_UNUSED);
             (void)ct_send(FPrepCommand);
             CheckMessages(true);
-            CS_INT ResultType = 0;
-            while (ct_results(FPrepCommand, &ResultType) == CS_SUCCEED) CheckMessages(true);
+            DrainResults(FPrepCommand, [this](CS_RETCODE R, CS_INT) {
+                if (R == CS_SUCCEED) CheckMessages(true);
+            });
         }
     } catch (...) {
         DropCommand(FPrepCommand);

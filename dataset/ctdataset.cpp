@@ -39,8 +39,6 @@ TCTCustomDataSet::TCTCustomDataSet(TComponent* AOwner)
       FAutoDbParams(std::make_unique<TStringList>()),
       FNestedFields(std::make_unique<TCTNestedFieldList>(this)),
       FStatement(std::make_unique<TStringList>()),
-      FColumns(std::make_unique<TCSColumnDataManager>(0)),
-      FRecords(std::make_unique<TCSRecordDataManager>(0)),
       FWork(std::make_unique<TMemoryStream>()),
       FDataLink(std::make_unique<TCTDataLink>(this)) {
     SetShowDbMessages(TShowDbMessages{smDbMsg, smDbErr});

@@ -13,6 +13,7 @@
 
 #include "core/ctlibtypes.h"
 #include "core/msghandler.h"
+#include "core/results.h"
 #include "core/rowdata.h"
 #include "dataset/clientdataset.h"
 #include "dataset/ctdatalink.h"
@@ -373,8 +374,30 @@ private:
     int FRowsAffected = -1;
     int FRowCounter = 0;
     std::vector<char> FRowImage;            // the row StoreRow builds, kept for the next
-    std::unique_ptr<TCSColumnDataManager> FColumns;
-    std::unique_ptr<TCSRecordDataManager> FRecords;
+    // The row path's side of the results engine: each step's return code and
+    // result type become FLastResults and FResultType and its messages are
+    // read; the fetch is traced (ctdataset_open.cpp).
+    class TRowSteps : public ICTResultsVisitor {
+    public:
+        explicit TRowSteps(TCTCustomDataSet& DataSet) : D(DataSet) {}
+        void ResultsRead(TCTResults& Results) override;
+        void ResultsTrace(TResultsLine Line, const std::string& Text) override;
+        bool RowResult(TCTResults&, CS_INT) override { return false; }
+
+    private:
+        TCTCustomDataSet& D;
+    };
+    CS_COMMAND* FRowCmd = nullptr;   // the command the row path reads now
+    TRowSteps FRowSteps{*this};
+    // The engine the rows are opened, described, bound and fetched through;
+    // its holders are the result's columns and the bound values of its row.
+    TCTResults FResults{FRowCmd, FRowSteps};
+    // The engine on Command: the main command, or the column command while
+    // columns are discovered.
+    TCTResults& RowResults(CS_COMMAND* Command) {
+        FRowCmd = Command;
+        return FResults;
+    }
     std::vector<std::string> FLongValues;   // long-data mode: each column's value of the row
     std::vector<bool> FLongNull;
     std::vector<int> FFieldOfColumn;        // field definition number (from 1) of each column, 0 when skipped
