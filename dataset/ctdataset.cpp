@@ -29,6 +29,12 @@ std::vector<TCTCustomDataSet*>& List() {
 
 const std::vector<TCTCustomDataSet*>& TCTCustomDataSet::DataSetList() { return List(); }
 
+TCTCustomDataSet* TCTCustomDataSet::FindStoredProcDataSet(const std::string& Name) {
+    for (TCTCustomDataSet* D : DataSetList())
+        if (D->Name() == Name && D->StatementKind() == skStoredProc) return D;
+    return nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Creation
 // ---------------------------------------------------------------------------

@@ -28,7 +28,6 @@ namespace tarnix {
 
 class TCTLibDatabase;
 class TCTQueryDataSet;
-class TCTQuery;
 
 // The field type of a server type name ("int", "varchar", ...); ftUnknown for others.
 db::TFieldType FieldTypeOfServerType(const std::string& Name);
@@ -171,8 +170,9 @@ public:
     // The table the generated statements write ("" until the leaf class names it).
     const std::string& UpdateTableName() const { return FUpdateTable; }
     std::string QualifiedTable() const;
-    // The internal query that runs the posted statements (made on first use) and its parameters.
-    TCTQuery* PostQuery();
+    // The internal query that runs the posted statements (made on first use by
+    // CreateStatementQuery) and its parameters.
+    TCTQueryDataSet* PostQuery();
     db::TParams* PostParams() const { return FPostParams.get(); }
 
     // ---- Cached updates (ctdataset_cache.cpp) ----
@@ -203,6 +203,8 @@ public:
 
     // Every data set of this kind in the program.
     static const std::vector<TCTCustomDataSet*>& DataSetList();
+    // The first data set named Name whose statement is a stored procedure.
+    static TCTCustomDataSet* FindStoredProcDataSet(const std::string& Name);
 
 protected:
     // ---- class-library hooks ----
@@ -408,7 +410,7 @@ private:
     // Posting.
     std::string FUpdatePrefix;
     std::string FUpdateTable;
-    TCTQuery* FPostQuery = nullptr;   // owned as a component
+    TCTQueryDataSet* FPostQuery = nullptr;   // owned as a component
     std::unique_ptr<db::TParams> FPostParams;
     void PostChange(db::TUpdateKind Kind);
     std::string InsertText();
@@ -460,5 +462,11 @@ protected:
 private:
     std::unique_ptr<rtl::TStringList> FSQL;
 };
+
+// The creator of the query that a data set runs its own statements through
+// (the posted changes): a query data set owned by AOwner, its statements sent
+// as they stand, not through a cursor. It is defined beside the query class it
+// makes (ctquery.cpp), so that the data-set base names no class derived from it.
+TCTQueryDataSet* CreateStatementQuery(rtl::TComponent* AOwner);
 
 } // namespace tarnix

@@ -14,7 +14,6 @@
 #include "core/sqlutils.h"
 #include "core/texts.h"
 #include "dataset/ctdataset.h"
-#include "dataset/ctquery.h"
 #include "dataset/sqlnames.h"
 #include "dataset/updatesql.h"
 #include "db/fields.h"
@@ -91,11 +90,8 @@ std::string TCTCustomDataSet::QualifiedTable() const {
     return QualifiedName(Trim(FUpdatePrefix), Trim(FUpdateTable));
 }
 
-TCTQuery* TCTCustomDataSet::PostQuery() {
-    if (!FPostQuery) {
-        FPostQuery = new TCTQuery(this);
-        FPostQuery->SetUseCTLibCursor(false);
-    }
+TCTQueryDataSet* TCTCustomDataSet::PostQuery() {
+    if (!FPostQuery) FPostQuery = CreateStatementQuery(this);
     if (!FPostParams) FPostParams = std::make_unique<TParams>(this);
     FPostQuery->SetShowDbMessages(ShowDbMessages());
     // The effective connection: a data set bound by AutoDb has neither Database nor DbName.
@@ -243,7 +239,7 @@ void TCTCustomDataSet::PostChange(TUpdateKind Kind) {
 void TCTCustomDataSet::RunPostStatement(TUpdateKind Kind, const std::string& Text) {
     // Over the connection's text size a value is refused before anything is sent.
     CheckParamTextSize(*FPostParams, FEffDb->TextSize());
-    TCTQuery* Q = FPostQuery;
+    TCTQueryDataSet* Q = FPostQuery;
     // The list shows the statement; the text itself is sent as it stands.
     Q->SQL()->SetText(Text);
     Q->Params()->Assign(FPostParams.get());
