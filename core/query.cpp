@@ -42,7 +42,6 @@ std::string MakeCursorName(const std::string& Suffix) {
 
 TCTLibCustomQuery::TCTLibCustomQuery(rtl::TComponent* AOwner)
     : rtl::TComponent(AOwner),
-      FAutoDbParams(std::make_unique<rtl::TStringList>()),
       FSQL(std::make_unique<rtl::TStringList>()),
       FParams(std::make_unique<db::TParams>(this)),
       FProcText(std::make_unique<rtl::TStringList>()),
@@ -83,16 +82,6 @@ TCTLibEnhQuery::TCTLibEnhQuery(rtl::TComponent* AOwner) : TCTLibCustomQuery(AOwn
 
 void TCTLibCustomQuery::SetDatabase(TCTLibDatabase* Value) { LinkDatabase(FDatabase, Value, this); }
 
-void TCTLibCustomQuery::SetAutoDb(bool Value) {
-    FAutoDb = Value;
-    if (Value) FUseDbParams = true;
-}
-
-void TCTLibCustomQuery::SetAutoDbParams(rtl::TStrings* Value) {
-    if (Value) FAutoDbParams->Assign(Value);
-    else FAutoDbParams->Clear();
-}
-
 void TCTLibCustomQuery::SetSQL(rtl::TStrings* Value) { AssignSQL(*FSQL, Value); }
 
 void TCTLibCustomQuery::SetParams(db::TParams* Value) {
@@ -123,34 +112,32 @@ void TCTLibCustomQuery::SQLChanged() {
 
 // ---- Messages ------------------------------------------------------------------------
 
-namespace {
-
 TCTMessageState* OwnerMessages(rtl::TComponent* Owner) {
     if (!Owner) return nullptr;
     if (auto* Db = dynamic_cast<TCTLibDatabase*>(Owner)) return &Db->Messages();
     if (auto* Taker = dynamic_cast<ICTQueryOwner*>(Owner)) return &Taker->QueryMessageState();
-    // The catalog lister and the other database-bound components keep the
-    // texts where the message handler keeps theirs.
     if (auto* Base = dynamic_cast<TCTLibBase*>(Owner)) return &Base->Messages();
     return nullptr;
 }
 
-} // namespace
-
-void TCTLibCustomQuery::SetErrText(const std::string& Value) {
-    FMessages.LastErrorText = Value;
-    if (TCTMessageState* O = OwnerMessages(Owner())) O->LastErrorText = Value;
+void StoreErrText(TCTMessageState& State, rtl::TComponent* Owner, const std::string& Text) {
+    State.LastErrorText = Text;
+    if (TCTMessageState* O = OwnerMessages(Owner)) O->LastErrorText = Text;
 }
 
-void TCTLibCustomQuery::SetMsgText(const std::string& Value) {
-    FMessages.LastMessageText = Value;
-    if (TCTMessageState* O = OwnerMessages(Owner())) O->LastMessageText = Value;
+void StoreMsgText(TCTMessageState& State, rtl::TComponent* Owner, const std::string& Text) {
+    State.LastMessageText = Text;
+    if (TCTMessageState* O = OwnerMessages(Owner)) O->LastMessageText = Text;
 }
 
-void TCTLibCustomQuery::SetMsgRecord(const CS_SERVERMSG& Value) {
-    FMessages.LastServerMsg = Value;
-    if (TCTMessageState* O = OwnerMessages(Owner())) O->LastServerMsg = Value;
+void StoreMsgRecord(TCTMessageState& State, rtl::TComponent* Owner, const CS_SERVERMSG& Msg) {
+    State.LastServerMsg = Msg;
+    if (TCTMessageState* O = OwnerMessages(Owner)) O->LastServerMsg = Msg;
 }
+
+void TCTLibCustomQuery::SetErrText(const std::string& Value) { StoreErrText(FMessages, Owner(), Value); }
+void TCTLibCustomQuery::SetMsgText(const std::string& Value) { StoreMsgText(FMessages, Owner(), Value); }
+void TCTLibCustomQuery::SetMsgRecord(const CS_SERVERMSG& Value) { StoreMsgRecord(FMessages, Owner(), Value); }
 
 void TCTLibCustomQuery::StoreError(const std::string& Text, const CS_SERVERMSG& Msg) {
     SetErrText(Text);

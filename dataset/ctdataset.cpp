@@ -42,7 +42,6 @@ TCTCustomDataSet* TCTCustomDataSet::FindStoredProcDataSet(const std::string& Nam
 TCTCustomDataSet::TCTCustomDataSet(TComponent* AOwner)
     : TCTBaseClientDataSet(AOwner),
       FParams(std::make_unique<TParams>(this)),
-      FAutoDbParams(std::make_unique<TStringList>()),
       FNestedFields(std::make_unique<TCTNestedFieldList>(this)),
       FStatement(std::make_unique<TStringList>()),
       FWork(std::make_unique<TMemoryStream>()),
@@ -113,16 +112,6 @@ void TCTCustomDataSet::SetDatabase(TCTLibDatabase* Value) {
 
 void TCTCustomDataSet::SetParams(TParams* Value) {
     if (Value) FParams->AssignValues(*Value);
-}
-
-void TCTCustomDataSet::SetAutoDb(bool Value) {
-    FAutoDb = Value;
-    if (Value) FUseDbParams = true;
-}
-
-void TCTCustomDataSet::SetAutoDbParams(TStrings* Value) {
-    if (Value) FAutoDbParams->Assign(Value);
-    else FAutoDbParams->Clear();
 }
 
 void TCTCustomDataSet::SetUseCTLibCursor(bool Value) {

@@ -13,6 +13,7 @@
 
 #include "core/ctlibtypes.h"
 #include "core/msghandler.h"
+#include "core/queryoptions.h"
 #include "core/results.h"
 #include "core/rowdata.h"
 #include "dataset/clientdataset.h"
@@ -39,7 +40,7 @@ enum TCTStatementKind { skQuery = 0, skTable = 1, skStoredProc = 2 };
 
 using TCachedRecEvent = std::function<void(rtl::TObject* Sender, int RecNo)>;
 
-class TCTCustomDataSet : public TCTBaseClientDataSet, public ICTMessageSink {
+class TCTCustomDataSet : public TCTBaseClientDataSet, public TCTAutoDbOptions, public ICTMessageSink {
 public:
     explicit TCTCustomDataSet(rtl::TComponent* AOwner);
     ~TCTCustomDataSet() override;
@@ -69,16 +70,7 @@ public:
     void SetParams(db::TParams* Value);   // copies the values by name
     int MaxRows() const { return FMaxRows; }
     void SetMaxRows(int Value) { FMaxRows = Value; }
-    bool AutoDb() const { return FAutoDb; }
-    void SetAutoDb(bool Value);           // True also sets UseDbParams
-    rtl::TStringList* AutoDbParams() const { return FAutoDbParams.get(); }
-    void SetAutoDbParams(rtl::TStrings* Value);
-    bool UseDbParams() const { return FUseDbParams; }
-    void SetUseDbParams(bool Value) { FUseDbParams = Value; }
-    bool UseExecCursor() const { return FUseExecCursor; }
-    void SetUseExecCursor(bool Value) { FUseExecCursor = Value; }
-    ui::TCursor ExecCursor() const { return FExecCursor; }
-    void SetExecCursor(ui::TCursor Value) { FExecCursor = Value; }
+    // AutoDb, AutoDbParams, UseDbParams, UseExecCursor and ExecCursor come with the AutoDb block.
     int PacketRecords() const { return FPacketRecords; }
     void SetPacketRecords(int Value) { FPacketRecords = Value; }
     bool FetchIdentity() const { return FFetchIdentity; }
@@ -315,11 +307,6 @@ private:
     TCTLibDatabase* FDatabase = nullptr;
     std::unique_ptr<db::TParams> FParams;
     int FMaxRows = 0;
-    bool FAutoDb = false;
-    std::unique_ptr<rtl::TStringList> FAutoDbParams;
-    bool FUseDbParams = false;
-    bool FUseExecCursor = true;
-    ui::TCursor FExecCursor = ui::crSQLWait;
     int FPacketRecords = -1;
     bool FFetchIdentity = false;
     db::TUpdateMode FUpdateMode = db::upWhereAll;
