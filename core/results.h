@@ -1,8 +1,9 @@
-// core/results.h — the results engine: the loop over ct_results that every
-// component reading a command's results drives, the row holders it describes
-// and binds, the row count, return status and output parameters it reads,
-// and the index-checked accessors of columns, compute columns and returned
-// parameters.
+// core/results.h — the results engine, the one place above the Open Client
+// layer that calls ct_results: the loop over the results that every component
+// reading a command's results drives (by a visitor, or step by step), the
+// drain, the describe and bind steps, the row holders they fill, the row
+// count, return status and output parameters it reads, and the index-checked
+// accessors of columns, compute columns and returned parameters.
 #pragma once
 #include <functional>
 #include <string>
