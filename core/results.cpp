@@ -118,17 +118,7 @@ CS_INT TCTResults::ReadRowCount() {
 }
 
 int TCTResults::DescribeRow(int Count, const std::function<bool(int Item, const CS_DATAFMT& Fmt)>& Keep) {
-    FColumns.Clear();
-    FColumns.Grow(Count);
-    int Kept = 0;
-    for (int I = 1; I <= Count; ++I) {
-        CS_DATAFMT Fmt{};
-        if (ct_describe(FCommand, I, &Fmt) != CS_SUCCEED) break;
-        if (Keep && !Keep(I, Fmt)) continue;
-        FColumns.FillColumn(I - 1, Fmt);
-        ++Kept;
-    }
-    return Kept;
+    return DescribeColumns(FCommand, Count, FColumns, Keep);
 }
 
 void TCTResults::NewRecords(int Count) {
@@ -349,16 +339,27 @@ void BindResultColumns(CS_COMMAND* Command, int Count, TCSColumnDataManager& Col
                        const std::function<void(int Item, const CS_DATAFMT& Fmt, CS_INT Size)>& Bound) {
     Records.FreeBuffers();
     Records.Grow(Count);
+    DescribeColumns(Command, Count, Columns, [&](int I, const CS_DATAFMT& Fmt) {
+        if (!Width) return true;
+        const CS_INT Size = BindAsText(Command, I, Fmt, *Records.Items(I - 1), Width(Fmt));
+        if (Bound) Bound(I, Fmt, Size);
+        return true;
+    });
+}
+
+int DescribeColumns(CS_COMMAND* Command, int Count, TCSColumnDataManager& Columns,
+                    const std::function<bool(int Item, const CS_DATAFMT& Fmt)>& Keep) {
     Columns.Clear();
     Columns.Grow(Count);
+    int Kept = 0;
     for (int I = 1; I <= Count; ++I) {
         CS_DATAFMT Fmt{};
         if (ct_describe(Command, I, &Fmt) != CS_SUCCEED) break;
+        if (Keep && !Keep(I, Fmt)) continue;
         Columns.FillColumn(I - 1, Fmt);
-        if (!Width) continue;
-        const CS_INT Size = BindAsText(Command, I, Fmt, *Records.Items(I - 1), Width(Fmt));
-        if (Bound) Bound(I, Fmt, Size);
+        ++Kept;
     }
+    return Kept;
 }
 
 CS_INT BindAsText(CS_COMMAND* Command, CS_INT Item, const CS_DATAFMT& Described, TCSRecordData& Holder,

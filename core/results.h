@@ -224,6 +224,14 @@ void BindResultColumns(CS_COMMAND* Command, int Count, TCSColumnDataManager& Col
                        TBindWidth Width,
                        const std::function<void(int Item, const CS_DATAFMT& Fmt, CS_INT Size)>& Bound = {});
 
+// The describe step under TCTResults::DescribeRow and BindResultColumns:
+// describes Count columns of Command's current result into Columns (made
+// anew); Keep (when given) is asked of each described column whether it goes
+// in, and may bind it. A column that cannot be described ends the step. The
+// number kept.
+int DescribeColumns(CS_COMMAND* Command, int Count, TCSColumnDataManager& Columns,
+                    const std::function<bool(int Item, const CS_DATAFMT& Fmt)>& Keep = {});
+
 // A described column's name.
 std::string ColumnNameOf(const CS_DATAFMT& Fmt);
 
