@@ -10,10 +10,10 @@
 #include "core/exceptions.h"
 #include "core/execquery.h"
 #include "core/paramdata.h"
+#include "core/results.h"
 #include "core/sqlutils.h"
 #include "core/texts.h"
 #include "dataset/ctdataset.h"
-#include "dataset/ctquery.h"
 #include "dataset/sqlnames.h"
 #include "dataset/updatesql.h"
 #include "db/fields.h"
@@ -90,11 +90,8 @@ std::string TCTCustomDataSet::QualifiedTable() const {
     return QualifiedName(Trim(FUpdatePrefix), Trim(FUpdateTable));
 }
 
-TCTQuery* TCTCustomDataSet::PostQuery() {
-    if (!FPostQuery) {
-        FPostQuery = new TCTQuery(this);
-        FPostQuery->SetUseCTLibCursor(false);
-    }
+TCTQueryDataSet* TCTCustomDataSet::PostQuery() {
+    if (!FPostQuery) FPostQuery = CreateStatementQuery(this);
     if (!FPostParams) FPostParams = std::make_unique<TParams>(this);
     FPostQuery->SetShowDbMessages(ShowDbMessages());
     // The effective connection: a data set bound by AutoDb has neither Database nor DbName.
@@ -242,7 +239,7 @@ void TCTCustomDataSet::PostChange(TUpdateKind Kind) {
 void TCTCustomDataSet::RunPostStatement(TUpdateKind Kind, const std::string& Text) {
     // Over the connection's text size a value is refused before anything is sent.
     CheckParamTextSize(*FPostParams, FEffDb->TextSize());
-    TCTQuery* Q = FPostQuery;
+    TCTQueryDataSet* Q = FPostQuery;
     // The list shows the statement; the text itself is sent as it stands.
     Q->SQL()->SetText(Text);
     Q->Params()->Assign(FPostParams.get());
@@ -323,22 +320,25 @@ std::string TCTCustomDataSet::SelectFirstValue(const std::string& Text) {
         Trace(tkFlow, Sent);
         (void)ct_send(Command);
         CheckMessages();
-        CS_INT ResultType = 0;
         bool Failed = false;
-        while (ct_results(Command, &ResultType) == CS_SUCCEED) {
-            CheckMessages();
+        TCTResultsSteps Steps([this](TCTResults&) { CheckMessages(); });
+        TCTResults Walk(Command, Steps);
+        while (Walk.Next()) {
+            const CS_INT ResultType = Walk.ResultType();
             if (ResultType == CS_CMD_FAIL) Failed = true;
             if (ResultType != CS_ROW_RESULT) continue;
             CS_DATAFMT Fmt{};
             TCSRecordData Holder;
-            if (ct_describe(Command, 1, &Fmt) != CS_SUCCEED) {
+            if (Walk.DescribeRow(1, [&Fmt](int, const CS_DATAFMT& Described) {
+                    Fmt = Described;
+                    return true;
+                }) == 0) {
                 // A row that cannot be described is not read; CheckMessages says why.
-                DrainResult(Command);
+                Walk.Drain();
                 continue;
             }
             BindAsText(Command, 1, Fmt, Holder, DisplayWidth(Fmt));
-            CS_INT Rows = 0;
-            while (ct_fetch(Command, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
+            while (Walk.FetchRow(false) == CS_SUCCEED) {
                 if (Have) continue;
                 Value = Holder.Indicator == -1 ? std::string("0") : Trim(Holder.BindText());
                 Have = true;
