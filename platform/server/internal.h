@@ -109,6 +109,9 @@ struct SType {
     int32_t Len = 255;
     int32_t Prec = 0;
     int32_t Scale = 0;
+    // A numeric result that comes as its value in units of 10^-Scale, an
+    // integer (its ORDER BY sort key), instead of as its key.
+    bool AsInteger = false;
 
     Store S() const;
     int32_t ScaleOf() const;   // scale of the Scaled and Dec storages

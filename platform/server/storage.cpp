@@ -70,9 +70,10 @@ SType STypeOf(const Column& C) {
     return t;
 }
 
-void ReadNumeric(sqlite3_value* Stored, const SType& T, Numeric& Out) {
-    Out.Precision = static_cast<uint8_t>(T.Prec > 0 ? T.Prec : 18);
-    Out.Scale = static_cast<uint8_t>(T.Scale);
+namespace {
+
+// ReadNumeric of what NumericKeyAtScale does not read.
+[[gnu::noinline]] void ReadNumericGeneral(sqlite3_value* Stored, const SType& T, Numeric& Out) {
     Int128 u = 0;
     int scale = T.Scale;
     switch (sqlite3_value_type(Stored)) {
@@ -109,6 +110,23 @@ void ReadNumeric(sqlite3_value* Stored, const SType& T, Numeric& Out) {
     in.Scale = static_cast<uint8_t>(scale);
     in.Precision = MaxNumericPrecision;
     if (RescaleNumeric(in, MaxNumericPrecision, T.Scale, r) == ConvError::None) Out.Unscaled = r.Unscaled;
+}
+
+void StartNumeric(const SType& T, Numeric& Out) {
+    Out.Precision = static_cast<uint8_t>(T.Prec > 0 ? T.Prec : 18);
+    Out.Scale = static_cast<uint8_t>(T.Scale);
+}
+
+} // namespace
+
+void ReadNumeric(sqlite3_value* Stored, const SType& T, Numeric& Out) {
+    StartNumeric(T, Out);
+    // most values: a key that 64 bits read
+    if (sqlite3_value_type(Stored) == SQLITE_BLOB &&
+        NumericKeyAtScale(static_cast<const unsigned char*>(sqlite3_value_blob(Stored)), sqlite3_value_bytes(Stored),
+                          T.Scale, Out.Unscaled))
+        return;
+    ReadNumericGeneral(Stored, T, Out);
 }
 
 int64_t DateTimeToTicks(DateTime D) { return static_cast<int64_t>(D.Days) * TicksPerDay + D.Ticks; }
@@ -248,6 +266,11 @@ void ReadValue(sqlite3_stmt* St, int Col, const SType& T, Value& V) {
         V.Int = kind == SQLITE_FLOAT ? static_cast<int64_t>(sqlite3_column_double(St, Col)) : sqlite3_column_int64(St, Col);
         return;
     case Store::Dec:
+        if (T.AsInteger && kind == SQLITE_INTEGER) {
+            StartNumeric(T, V.Num);
+            V.Num.Unscaled = sqlite3_column_int64(St, Col);
+            return;
+        }
         ReadNumeric(sqlite3_column_value(St, Col), T, V.Num);
         return;
     case Store::Ticks: {
