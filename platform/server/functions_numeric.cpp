@@ -291,7 +291,7 @@ void RegisterNumericFunctions(SessionImpl& S) {
         {"tx_nkey", 2, FnKey},     {"tx_nreal", 1, FnReal},   {"tx_nop", 5, FnOp},
         {"tx_nneg", 1, FnNeg},     {"tx_nabs", 1, FnAbs},     {"tx_nsign", 1, FnSign},
         {"tx_nfit", 5, FnFit},     {"tx_nfit", 6, FnFit},     {"tx_nround", 4, FnRound}, {"tx_nfloor", 3, FnFloor},
-        {"tx_nlength", 1, FnLength}, {"tx_norder", 1, FnOrder}, {"tx_nsortkey", 2, FnSortKey},
+        {"tx_nlength", 1, FnLength}, {"tx_nlegacy", 2, FnLegacyNumeric}, {"tx_norder", 1, FnOrder}, {"tx_nsortkey", 2, FnSortKey},
     };
     for (const F& f : fns)
         sqlite3_create_function(S.Db, f.Name, f.Args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &S, f.Fn, nullptr, nullptr);
