@@ -546,8 +546,9 @@ void Tr::Select() {
                         Out->OrderBy.push_back(static_cast<int32_t>(k + 1));
                         break;
                     }
+                // the item it is: the same expression, or the item's alias
                 for (size_t k = 0; !unions && k < sp.Items.size(); ++k)
-                    if (sp.Items[k].Sql == o.E.Sql) {
+                    if (sp.Items[k].Sql == o.E.Sql || (!sp.ItemAs[k].empty() && sp.ItemAs[k] == " AS " + o.E.Sql)) {
                         o.Item = static_cast<int>(k);
                         break;
                     }
