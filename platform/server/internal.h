@@ -109,6 +109,9 @@ struct SType {
     int32_t Len = 255;
     int32_t Prec = 0;
     int32_t Scale = 0;
+    // A numeric result that comes as its value in units of 10^-Scale, an
+    // integer (its ORDER BY sort key), instead of as its key.
+    bool AsInteger = false;
 
     Store S() const;
     int32_t ScaleOf() const;   // scale of the Scaled and Dec storages
@@ -167,12 +170,18 @@ void ReadValue(sqlite3_stmt* St, int Col, const SType& T, Value& V);
 void ReadNumeric(sqlite3_value* Stored, const SType& T, Numeric& Out);
 
 // The version of how values are stored in a database file (its SQLite
-// user_version): 1 keeps numerics as keys; 0, files written before, kept
-// them as scaled integers (text past 64 bits).
-constexpr int kStorageVersion = 1;
+// user_version): 2 keeps numerics as keys; 0, files written before, kept
+// them as scaled integers (their text past 64 bits, a REAL past that); 1,
+// files converted by a server that left those REALs as they were.
+constexpr int kStorageVersion = 2;
 // Brings a database attached as Schema to kStorageVersion, once: a session
-// does so as it opens it (its SQL functions do the work).
+// does so as it opens it, values past their column's precision and values no
+// numeric holds named in the server's log (server.log in the server
+// directory). A session that finds another one converting the file waits for
+// it up to the lock period, then gets 921.
 void UpgradeNumericStorage(sqlite3* Db, const std::string& Schema);
+// tx_nlegacy(value, row), the SQL function that conversion works with.
+void FnLegacyNumeric(sqlite3_context* C, int N, sqlite3_value** A);
 int64_t DateTimeToTicks(DateTime D);
 DateTime TicksToDateTime(int64_t Ticks);
 
