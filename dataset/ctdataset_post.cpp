@@ -141,6 +141,14 @@ std::string TCTCustomDataSet::InsertText() {
         Markers += ":" + Param;
         AddParam(*FPostParams, Param, F, F->AsVariant());
     }
+    // A row of nothing but nulls: the statement must name a column, so the
+    // first is named with its null.
+    for (int I = 0; Names.empty() && I < FieldCount(); ++I) {
+        TField* F = Fields()->Fields(I);
+        if (!IsWritable(F)) continue;
+        Names = QuotedPart(F->FieldName());
+        Markers = "NULL";
+    }
     return "INSERT " + QualifiedTable() + "(" + Names + ")" + " VALUES (" + Markers + ")";
 }
 

@@ -208,4 +208,34 @@ TEST_F(OutsideTest, AnExactDecimalChangedBeyondADoublesDigitsIsWritten) {
     }
 }
 
+// A row appended with no value at all was sent as "INSERT t() VALUES ()",
+// which the server cannot read: a row of nulls could not be added.
+TEST_F(OutsideTest, ARowOfNothingButNullsIsInserted) {
+    int N = 0;
+    // (an update object's statement names its columns itself)
+    for (Way W : {Way::LiveQuery, Way::Table}) {
+        const std::string T = "n" + std::to_string(++N);
+        SCOPED_TRACE(WayName(W));
+        Srv.Sql("create table " + T + " (id int null, v varchar(5) null, other int null)");
+        TCTCustomDataSet* DS = Open(W, T);
+        std::string Step = "insert";
+        try {
+            DS->Append();
+            DS->Post();
+            EXPECT_EQ(Srv.Sql("select id, v, other from " + T), (Rows{{"NULL", "NULL", "NULL"}}));
+            Step = "edit";
+            DS->Edit();
+            DS->FieldByName("v")->SetAsString("x");
+            DS->Post();
+            EXPECT_EQ(Srv.Sql("select id, v, other from " + T), (Rows{{"NULL", "x", "NULL"}}));
+            Step = "delete";
+            DS->Delete();
+            EXPECT_EQ(Srv.Sql("select count(*) from " + T), (Rows{{"0"}}));
+        } catch (const std::exception& E) {
+            ADD_FAILURE() << Step << ": " << E.what();
+        }
+        DS->Close();
+    }
+}
+
 } // namespace
