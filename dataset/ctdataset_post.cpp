@@ -483,17 +483,20 @@ bool TCTCustomDataSet::FitToColumn(const TField* Field, double& Value) const {
     };
     double Fitted = Value;
     if (Field->DataType() == ftDateTime) {
-        // The parameter goes as a datetime: its ticks are what a datetime column stores.
-        const CS_DATETIME Sent = DateTimeToCSDateTime(Value);
-        if (C->DataType == CS_DATETIME_TYPE) {
-            Fitted = CSDateTimeToDateTime(Sent);
-        } else if (C->DataType == CS_DATETIME4_TYPE) {
-            CS_DATETIME4 Stored{};
-            if (!Convert(CS_DATETIME_TYPE, &Sent, sizeof Sent, CS_DATETIME4_TYPE, &Stored, sizeof Stored))
-                return false;
-            Fitted = CSDateTime4ToDateTime(Stored);
-        } else {
-            return false;
+        if (C->DataType != CS_DATETIME_TYPE && C->DataType != CS_DATETIME4_TYPE) return false;
+        try {
+            // The parameter goes as a datetime: its ticks are what a datetime column stores.
+            const CS_DATETIME Sent = DateTimeToCSDateTime(Value);
+            if (C->DataType == CS_DATETIME_TYPE) {
+                Fitted = CSDateTimeToDateTime(Sent);
+            } else {
+                CS_DATETIME4 Stored{};
+                if (!Convert(CS_DATETIME_TYPE, &Sent, sizeof Sent, CS_DATETIME4_TYPE, &Stored, sizeof Stored))
+                    return false;
+                Fitted = CSDateTime4ToDateTime(Stored);
+            }
+        } catch (const Exception&) {
+            return false;   // a date the calendar of either side does not hold
         }
     } else {
         // The parameter goes as a float.
