@@ -214,6 +214,9 @@ protected:
                       db::TLocateOptions Options) override;
     db::TDataSource* GetDataSource() const override;
     void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
+    // A value edited or inserted is kept as its column will store it (FitToColumn).
+    void SetFieldData(db::TField* Field, const void* Buffer) override;
+    using TCTBaseClientDataSet::SetFieldData;
 
     // ---- for the leaf classes ----
     // Post the current row to the server: the generated statement, the update
@@ -412,6 +415,9 @@ private:
     // values kept in Kept for the caller to put back.
     void PrepareOneValue(db::TParams& Kept);
     bool ApplyStatement(db::TUpdateKind Kind);
+    // Value (a float, money or date-time field's) as the field's column stores it;
+    // False when it needs no change or the column cannot hold it.
+    bool FitToColumn(const db::TField* Field, double& Value) const;
 
     std::set<std::string> FMasterParams;   // parameters whose values the master gives (upper case)
     TCTMessageState FMessages;

@@ -4,6 +4,7 @@
 // stored procedure, run through an internal query; the single-record check and
 // the identity of the last insert; the provider slots.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/database.h"
@@ -16,6 +17,7 @@
 #include "dataset/ctdataset.h"
 #include "dataset/sqlnames.h"
 #include "dataset/updatesql.h"
+#include "db/bcd.h"
 #include "db/fields.h"
 #include "rtl/sysutils.h"
 #include "ui/services.h"
@@ -56,12 +58,24 @@ bool IsComparable(const TField* F) {
 
 // True when Value holds exactly what Old held: the same null state and, for a
 // value, every byte of a text or blob and every bit of a number or date-time
-// (texts would hide a time's milliseconds and a float's last digits).
+// (texts would hide a time's milliseconds and a float's last digits). An exact
+// decimal is a Currency while four places hold it and its text otherwise; a
+// Currency and a text are compared as exact decimals, since as doubles
+// 922337203685477.5807 and 922337203685477.58071 would be one value.
 bool SameValue(const Variant& Value, const Variant& Old) {
     const bool NoValue = VarIsNull(Value) || VarIsEmpty(Value);
     const bool NoOld = VarIsNull(Old) || VarIsEmpty(Old);
     if (NoValue || NoOld) return NoValue == NoOld;
     if (Value.VType() == varString && Old.VType() == varString) return Value.AsString() == Old.AsString();
+    const Variant* Text = Value.VType() == varString ? &Value : Old.VType() == varString ? &Old : nullptr;
+    const Variant* Money = Value.VType() == varCurrency ? &Value : Old.VType() == varCurrency ? &Old : nullptr;
+    if (Text && Money) {
+        try {
+            return BcdCompare(StrToBcd(Text->AsString()), CurrToBcd(Money->AsCurrency())) == 0;
+        } catch (const EConvertError&) {
+            return false;   // a text that is no number holds no money value
+        }
+    }
     return VarCompareValue(Value, Old) == vrEqual;
 }
 
@@ -123,6 +137,14 @@ std::string TCTCustomDataSet::InsertText() {
         Names += QuotedPart(F->FieldName());
         Markers += ":" + Param;
         AddParam(*FPostParams, Param, F, F->AsVariant());
+    }
+    // A row of nothing but nulls: the statement must name a column, so the
+    // first is named with its null.
+    for (int I = 0; Names.empty() && I < FieldCount(); ++I) {
+        TField* F = Fields()->Fields(I);
+        if (!IsWritable(F)) continue;
+        Names = QuotedPart(F->FieldName());
+        Markers = "NULL";
     }
     return "INSERT " + QualifiedTable() + "(" + Names + ")" + " VALUES (" + Markers + ")";
 }
@@ -431,6 +453,88 @@ Int64 TCTCustomDataSet::GetIdentity() {
 // ---------------------------------------------------------------------------
 // The store follows the server
 // ---------------------------------------------------------------------------
+
+// A float field over a numeric, decimal, money or real column, and a date-time
+// field, hold more than their column: the server rounds what it is sent (at the
+// numeric's scale, at four places, to single precision, to the datetime's 1/300
+// second or the smalldatetime's minute). Kept unrounded, the store would show
+// what the server does not hold, and every later WHERE clause that compares the
+// value would miss the row. So the value is rounded as it is set, by the
+// server's own conversion through CS-Library, as an exact decimal field rounds
+// at its scale; one the column cannot hold stays, for the server to refuse.
+bool TCTCustomDataSet::FitToColumn(const TField* Field, double& Value) const {
+    if (!FContext || !FColumns || !std::isfinite(Value)) return false;
+    const TCSColumnData* C = nullptr;
+    for (int I = 0; I < FServerColumns && I < static_cast<int>(FFieldOfColumn.size()); ++I)
+        if (FFieldOfColumn[static_cast<std::size_t>(I)] == Field->FieldNo()) C = FColumns->Items(I);
+    if (!C) return false;
+    auto Convert = [&](CS_INT FromType, const void* From, CS_INT FromLength, CS_INT ToType, void* To,
+                       CS_INT ToLength) {
+        CS_DATAFMT Src{};
+        Src.datatype = FromType;
+        Src.maxlength = FromLength;
+        Src.precision = C->Precision;
+        Src.scale = C->Scale;
+        CS_DATAFMT Dest = Src;
+        Dest.datatype = ToType;
+        Dest.maxlength = ToLength;
+        CS_INT Length = 0;
+        return cs_convert(FContext, &Src, const_cast<void*>(From), &Dest, To, &Length) == CS_SUCCEED;
+    };
+    double Fitted = Value;
+    if (Field->DataType() == ftDateTime) {
+        if (C->DataType != CS_DATETIME_TYPE && C->DataType != CS_DATETIME4_TYPE) return false;
+        try {
+            // The parameter goes as a datetime: its ticks are what a datetime column stores.
+            const CS_DATETIME Sent = DateTimeToCSDateTime(Value);
+            if (C->DataType == CS_DATETIME_TYPE) {
+                Fitted = CSDateTimeToDateTime(Sent);
+            } else {
+                CS_DATETIME4 Stored{};
+                if (!Convert(CS_DATETIME_TYPE, &Sent, sizeof Sent, CS_DATETIME4_TYPE, &Stored, sizeof Stored))
+                    return false;
+                Fitted = CSDateTime4ToDateTime(Stored);
+            }
+        } catch (const Exception&) {
+            return false;   // a date the calendar of either side does not hold
+        }
+    } else {
+        // The parameter goes as a float.
+        switch (C->DataType) {
+        case CS_NUMERIC_TYPE: case CS_DECIMAL_TYPE: case CS_MONEY_TYPE: case CS_MONEY4_TYPE: case CS_REAL_TYPE:
+            break;
+        default:
+            return false;
+        }
+        CS_NUMERIC Stored{};   // room for each of them
+        CS_FLOAT Back = 0;
+        const CS_INT Size = C->DataType == CS_NUMERIC_TYPE || C->DataType == CS_DECIMAL_TYPE
+                                ? static_cast<CS_INT>(sizeof(CS_NUMERIC))
+                            : C->DataType == CS_MONEY_TYPE ? static_cast<CS_INT>(sizeof(CS_MONEY))
+                                                           : 4;
+        if (!Convert(CS_FLOAT_TYPE, &Value, sizeof Value, C->DataType, &Stored, Size) ||
+            !Convert(C->DataType, &Stored, Size, CS_FLOAT_TYPE, &Back, sizeof Back))
+            return false;
+        Fitted = Back;
+    }
+    if (std::memcmp(&Fitted, &Value, sizeof Value) == 0) return false;
+    Value = Fitted;
+    return true;
+}
+
+void TCTCustomDataSet::SetFieldData(TField* Field, const void* Buffer) {
+    const TFieldType T = Field->DataType();
+    if (Buffer && (State() == dsEdit || State() == dsInsert) && Field->FieldKind() == fkData &&
+        (T == ftFloat || T == ftCurrency || T == ftDateTime)) {
+        double Value;
+        std::memcpy(&Value, Buffer, sizeof Value);
+        if (FitToColumn(Field, Value)) {
+            TCTBaseClientDataSet::SetFieldData(Field, &Value);
+            return;
+        }
+    }
+    TCTBaseClientDataSet::SetFieldData(Field, Buffer);
+}
 
 void TCTUpdateDataSet::InternalPost() {
     if (LiveUpdates() && !CachedUpdates()) {

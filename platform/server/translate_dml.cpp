@@ -127,6 +127,9 @@ std::string Tr::StoreAs(const Expr& e, const TableInfo& t, int c) {
         return LiteralSql(out, target);
     }
     std::string sql = Coerce(e, to);
+    // a real column holds a real: a float (a variable, a parameter, an expression)
+    // rounded to single precision and refused (247) past its range, as a literal is
+    if (to.T == DataType::Real && e.T.T == DataType::Float) sql = Conv(e, to);
     // overflow is an error; a float goes in as it is, before a CAST could clamp it
     if (to.S() == Store::Int && e.T.S() != Store::Null &&
         (e.T.S() != Store::Int || FixedLength(e.T.T) > FixedLength(to.T)))
