@@ -188,9 +188,13 @@ Expr Coalesce(Tr& t, Call& c) {
     return t.Fn(sql + ")", ty, c.Agg);
 }
 
+// NULL when the two compare equal, else the first in its own type: where the
+// comparison brings it to another form (a key, money's integers, a float),
+// that form is only compared, never returned
 Expr NullIf(Tr& t, Call& c) {
     auto [x, y] = t.Common(c.A[0], c.A[1]);
-    return t.Fn("nullif(" + x + ", " + y + ")", c.A[0].T, c.Agg);
+    if (x == c.A[0].Sql) return t.Fn("nullif(" + x + ", " + y + ")", c.A[0].T, c.Agg);
+    return t.Fn("CASE WHEN " + x + " = " + y + " THEN NULL ELSE " + c.A[0].Sql + " END", c.A[0].T, c.Agg);
 }
 
 Expr DataLength(Tr& t, Call& c) {
