@@ -118,8 +118,9 @@ Expr Convert(Tr& t, Call&) {
     Expr e;
     e.Agg = v.Agg;
     e.T = to;
-    // a narrower integer or a real goes through the checked conversion
+    // a narrower integer, money to smallmoney or a real goes through the checked conversion
     bool narrowing = (to.S() == Store::Int && v.T.S() == Store::Int && FixedLength(v.T.T) > FixedLength(to.T)) ||
+                     (to.T == DataType::Money4 && v.T.T == DataType::Money) ||
                      (to.T == DataType::Real && v.T.T != DataType::Real);
     if (v.T.S() == to.S() && to.S() != Store::Text && to.S() != Store::Ticks && to.S() != Store::Dec && !narrowing)
         e.Sql = t.Coerce(v, to);
