@@ -41,7 +41,11 @@ Expr Tr::Aggregate(const std::string& fn) {
         e.Sql = "sum(" + d + a.Sql + ")";
         e.T = SumType(a.T);
         if (e.T.T == DataType::Int) e.Sql = "tx_ichk(" + e.Sql + ", 32)";   // SQLite adds in 64 bits
-        if (a.T.S() == Store::Dec) e.Sql = "tx_nsum(" + d + a.Sql + ")";
+        // the sum adds at the scale its values' keys carry (1.5 of a numeric(38,30) at 1): it must
+        // still fit numeric(38, s) at its column's scale, or it is 3606 (adding zero there checks it)
+        if (a.T.S() == Store::Dec)
+            e.Sql = "tx_nop('+', tx_nsum(" + d + a.Sql + "), X'80', " + std::to_string(MaxNumericPrecision) + ", " +
+                    std::to_string(e.T.Scale) + ")";
     } else if (fn == "avg") {
         e.T = a.T;
         if (a.T.S() == Store::Dec) {
