@@ -312,6 +312,7 @@ Expr Tr::SubColumn(const SType& T) {
 // money's ten-thousandths) each side is brought to the form they compare in,
 // as "=" does.
 Expr Tr::InSubquery(const Expr& l, const std::string& Sub, const SType& T) {
+    TypeMarker(l, T);   // "? IN (SELECT ...)": the marker's value of the column's type
     const Store a = l.T.S(), b = T.S();
     if (a == b || a == Store::Null || b == Store::Null) return Boolean(l.Sql + " IN (" + Sub + ")", l.Agg);
     auto [x, y] = Common(l, SubColumn(T));

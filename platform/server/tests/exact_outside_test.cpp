@@ -78,6 +78,23 @@ TEST(ExactOutside, SubqueriesCompareValuesOfOtherTypes) {
         {"select k from s where c in (select m from u) order by k", "fmt k:int\nrow 1\nrow 2\nrow 4\ndone 3\n"},
     };
     RunInOrder(kMixed, kCases, std::size(kCases));
+
+    // a marker before IN takes the type of the subquery's column, as it does before "="
+    TempServer ts;
+    auto s = ts.Login();
+    ASSERT_TRUE(s);
+    Batch(*s, kMixed);
+    s->DynamicPrepare("p", "select count(*) from s where ? in (select n from u)");
+    EXPECT_EQ(Trace(*s), "done\n");
+    for (const char* money : {"2", "7", "-0.25"}) {
+        SCOPED_TRACE(money);
+        Param p;
+        ASSERT_EQ(TextToValue(money, TypeSpec{DataType::Money}, p.Val), ConvError::None);
+        p.Format.Type = DataType::Money;
+        s->DynamicExecute("p", {p});
+        // was: 0 for every value, money's ten-thousandths against the column's keys
+        EXPECT_EQ(Trace(*s), std::string("fmt :int\nrow ") + (std::string(money) == "7" ? "0" : "4") + "\ndone 1\n");
+    }
 }
 
 // nullif gives its first argument, in its own type, or NULL.
