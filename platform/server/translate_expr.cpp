@@ -615,11 +615,10 @@ Expr Tr::Arith(Expr l, const std::string& op, const Expr& r) {
                      r.T.T == DataType::Money4;
         if (op == "+" || op == "-" || op == "%") {
             int s = std::max(sa, sb);
-            e.Sql = "tx_ichk(" + ToScale(l, s) + " " + op + " " + ToScale(r, s) + ", 64)";
             // a remainder by zero is 3607 (SQLite's "%" gives NULL); each side checked first, as
             // an integer brought to money's scale may pass 64 bits
-            if (op == "%")
-                e.Sql = "tx_idiv(tx_ichk(" + ToScale(l, s) + ", 64), tx_ichk(" + ToScale(r, s) + ", 64), 1)";
+            e.Sql = op == "%" ? "tx_idiv(tx_ichk(" + ToScale(l, s) + ", 64), tx_ichk(" + ToScale(r, s) + ", 64), 1)"
+                              : "tx_ichk(" + ToScale(l, s) + " " + op + " " + ToScale(r, s) + ", 64)";
             e.T = money ? TypeOf(DataType::Money) : TypeOf(DataType::Numeric, 35, 38, s);
             return e;
         }
