@@ -1208,9 +1208,9 @@ ConvError FromExact(Int128 unscaled, int scale, const TypeSpec& t, Value& out) {
         return ConvError::None;
     }
     if (IsFloatType(tt)) {
-        double v = NumericToDouble(unscaled, scale);
-        if (tt == DataType::Real && std::fabs(v) > std::numeric_limits<float>::max()) return ConvError::Overflow;
-        out.SetFloat(tt, tt == DataType::Real ? static_cast<double>(static_cast<float>(v)) : v);
+        // a real straight from the digits: rounded once, as a float is (38 digits lie well inside a real's range)
+        out.SetFloat(tt, tt == DataType::Real ? static_cast<double>(NumericToFloat(unscaled, scale))
+                                              : NumericToDouble(unscaled, scale));
         return ConvError::None;
     }
     return ConvError::Unsupported;

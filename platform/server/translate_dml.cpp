@@ -140,6 +140,9 @@ std::string Tr::StoreAs(const Expr& e, const TableInfo& t, int c) {
     // float, a bigint, money into smallmoney) goes through the conversion,
     // which refuses it (247) where a CAST would clamp or wrap it
     if (to.S() == Store::Scaled && e.T.S() != Store::Null && !FitsMoney(e.T, to)) sql = Conv(e, to);
+    // a real holds single precision: anything else goes through the conversion, which rounds it
+    // to a real once (a float's or a numeric's value was stored as the double it was)
+    if (to.T == DataType::Real && e.T.S() != Store::Null && e.T.T != DataType::Real) sql = Conv(e, to);
     sql = FitNumeric(e, std::move(sql), to);
     // character data, and the text of a number or a date, no longer than the column
     if ((to.T == DataType::VarChar || to.T == DataType::Char) && e.T.S() != Store::Null && e.T.S() != Store::Blob)

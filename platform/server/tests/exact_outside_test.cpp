@@ -286,3 +286,30 @@ TEST(ExactOutside, NumberTextsWhoseExponentMovesThePoint) {
         EXPECT_EQ(Batch(*s, "select convert(" + type + ", t) from tx"), fromColumn) << "column";
     }
 }
+
+// A numeric becomes a real rounded once, from its digits: the nearest
+// double first and then the nearest float to that is another value where
+// the double falls on a half between two floats. A real column and a real
+// result hold single precision whatever they are given (a float's or a
+// numeric's value was kept as the double it was).
+TEST(ExactOutside, RealsHoldSinglePrecision) {
+    static const SqlCase kCases[] = {
+        // was: 1 and -1, the double 1.000000059604644775390625 rounded half to even
+        {"select convert(real, 1.000000059604644775390625000001), convert(real, -1.000000059604644775390625000001), "
+         "convert(real, 1.000000059604644775390625)",
+         "fmt :real,:real,:real\nrow 1.0000001|-1.0000001|1\ndone 1\n"},
+        {"select k, convert(real, n) from nn order by k", "fmt k:int,:real\nrow 1|1.0000001\nrow 2|-1.0000001\ndone 2\n"},
+        // was: 1, 1.0000000596046448 and 1.1, the doubles given
+        {"insert rr select k, n from nn\ninsert rr select 3, convert(float, 1.1e0)\n"
+         "insert rr select 4, convert(money, 16777217.0001)\nupdate rr set r = n * 1 from nn where rr.k = 2 and nn.k = 2\n"
+         "select k, r, r * 1e0 from rr order by k",
+         "done 2\ndone 1\ndone 1\ndone 1\nfmt k:int,r:real,:float\nrow 1|1.0000001|1.0000001192092896\n"
+         "row 2|-1.0000001|-1.0000001192092896\nrow 3|1.1|1.100000023841858\nrow 4|16777218|16777218\ndone 4\n"},
+        // was: 16777217, a value no real has
+        {"select case when k = 1 then convert(real, 0.5e0) else 16777217 end * 1e0 from nn order by k",
+         "fmt :float\nrow 0.5\nrow 16777216\ndone 2\n"},
+    };
+    RunInOrder("create table nn (k int, n numeric(38,30))\ninsert nn values (1, 1.000000059604644775390625000001)\n"
+               "insert nn values (2, -1.000000059604644775390625000001)\ncreate table rr (k int, r real null)",
+               kCases, std::size(kCases));
+}
