@@ -313,3 +313,57 @@ TEST(ExactOutside, RealsHoldSinglePrecision) {
                "insert nn values (2, -1.000000059604644775390625000001)\ncreate table rr (k int, r real null)",
                kCases, std::size(kCases));
 }
+
+// A bulk copy In of a number into a char or varchar column: its text goes in
+// when it fits, and is refused (7701) when it does not, as character data is.
+TEST(ExactOutside, BulkNumbersIntoCharacterColumnsMustFit) {
+    TempServer ts;
+    auto s = ts.Login("sa", "", true);
+    ASSERT_TRUE(s);
+    Batch(*s, "create table b (k int, c varchar(4) null, ch char(4) null)");
+    struct BulkCase {
+        DataType type;
+        const char* value;
+        int prec, scale;
+        const char* refused;   // the message, or nullptr when the row goes in
+    };
+    // was: each went in whole, 123.45 into a varchar(4)
+    static const BulkCase kCases[] = {
+        {DataType::Numeric, "1.5", 2, 1, nullptr},
+        {DataType::Numeric, "123.45", 10, 2, "String or binary data would be truncated in column 'c'."},
+        {DataType::Money, "1.5", 0, 0, "String or binary data would be truncated in column 'c'."},
+        {DataType::Int, "1234", 0, 0, nullptr},
+        {DataType::Int, "12345", 0, 0, "String or binary data would be truncated in column 'c'."},
+        {DataType::Float, "0.25", 0, 0, nullptr},
+    };
+    Messages msgs;
+    auto in = s->BulkInit("b", true, msgs);
+    ASSERT_TRUE(in);
+    int k = 0;
+    std::string rows;
+    for (const BulkCase& c : kCases) {
+        SCOPED_TRACE(c.value);
+        Row r(3);
+        r[0].SetInt(DataType::Int, ++k);
+        ASSERT_EQ(TextToValue(c.value, TypeSpec{c.type, 0, c.prec, c.scale}, r[1]), ConvError::None);
+        r[2] = r[1];
+        Messages m;
+        EXPECT_EQ(in->SendRow(r, m), c.refused == nullptr);
+        int64_t count = 0;
+        Messages batch;
+        in->Batch(count, batch);
+        if (c.refused) {
+            ASSERT_FALSE(m.empty());
+            EXPECT_EQ(m[0].Number, 7701);
+            EXPECT_EQ(m[0].Text, std::string(c.refused) + " (row " + std::to_string(k) + ")");
+        } else {
+            EXPECT_TRUE(m.empty());
+            std::string text = ValueToText(r[1]);
+            rows += "row " + std::to_string(k) + "|" + text + "|" + text + std::string(4 - text.size(), ' ') + "\n";
+        }
+    }
+    int64_t count = 0;
+    in->Done(count, msgs);
+    in.reset();
+    EXPECT_EQ(Batch(*s, "select k, c, ch from b order by k"), "fmt k:int,c:varchar(4),ch:char(4)\n" + rows + "done 3\n");
+}
