@@ -192,13 +192,26 @@ void SessionImpl::DoExec(size_t FI, Stmt& S) {
         if (output && !var.empty()) outMap.push_back({pname.empty() ? "#" + std::to_string(positional.size()) : pname, var});
     }
     if (!db.empty() && !EqualNoCase(db, CurDb) && Lower(name).rfind("sp_", 0) != 0) {
-        std::string saved = CurDb, savedUser = User;
-        int32_t savedUid = Uid;
+        Frame caller;
+        caller.CallerDb = CurDb;
+        caller.CallerUser = User;
+        caller.CallerUid = Uid;
         Use(db, false);
-        CallProc(name, positional, named, outMap, statusVar, false, S.Line);
-        CurDb = saved;
-        User = savedUser;
-        Uid = savedUid;
+        const size_t frames = Frames.size();
+        try {
+            CallProc(name, positional, named, outMap, statusVar, false, S.Line);
+        } catch (...) {
+            ReturnToCaller(caller);
+            throw;
+        }
+        // the procedure runs in its database; its frame gives the caller's back when it ends
+        if (Frames.size() > frames) {
+            Frames.back().CallerDb = caller.CallerDb;
+            Frames.back().CallerUser = caller.CallerUser;
+            Frames.back().CallerUid = caller.CallerUid;
+        } else {
+            ReturnToCaller(caller);
+        }
         return;
     }
     if (!db.empty()) SchemaFor(db);   // "db..sp_x" runs here, but only for a login that may use db

@@ -1,0 +1,118 @@
+// Access and database context seen from outside: a procedure of another
+// database runs in that database, with the caller's user there, and the
+// caller's database comes back however the procedure ends; what a login
+// loses reaches it inside such procedures too.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "temp_server.h"
+
+using namespace srv;
+using namespace srvtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The databases shop (a table t of one row, the procedures here, chg and
+// spin, the login clerk its user shopclerk) and depot (a table t of no rows,
+// clerk its user, and the procedures that call shop's).
+class OtherDatabase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string err;
+        ASSERT_TRUE(Ts.Srv->AddLogin("clerk", "secret1", "", err)) << err;
+        Sa = Ts.Login();
+        ASSERT_EQ(FirstError(Batch(*Sa, "create database shop\ncreate database depot\nuse shop\n"
+                                        "create table t (id int not null, name varchar(10) null)\n"
+                                        "insert t values (1, 'one')\nexec sp_adduser clerk, shopclerk\n"
+                                        "use depot\ncreate table t (id int not null, name varchar(10) null)\n"
+                                        "exec sp_adduser clerk\nuse shop")),
+                  0);
+        for (const char* sql : {
+                 "create proc here as select db_name(), user_name(), count(*) from t",
+                 "create proc chg @n varchar(10), @old varchar(10) output as\n"
+                 "select @old = name from t\nupdate t set name = @n\nreturn 3",
+                 "create proc spin as\nwhile 1 = 1 select @@spid",
+                 "create proc broken as\nselect nothing from missing",
+             })
+            ASSERT_EQ(FirstError(Batch(*Sa, sql)), 0) << sql;
+        ASSERT_EQ(FirstError(Batch(*Sa, "use depot")), 0);
+        ASSERT_EQ(FirstError(Batch(*Sa, "create proc viaShop as\nexec shop..here\nselect db_name(), count(*) from t")),
+                  0);
+        ASSERT_EQ(FirstError(Batch(*Sa, "use master")), 0);
+    }
+    std::unique_ptr<Session> Clerk() {
+        auto s = Ts.Login("clerk", "secret1");
+        EXPECT_TRUE(s);
+        return s;
+    }
+
+    TempServer Ts;
+    std::unique_ptr<Session> Sa;
+};
+
+const std::string kHereInShop = "fmt :varchar(30),:varchar(30),:int\nrow shop|shopclerk|1\ndone 1\n";
+
+} // namespace
+
+// Before, the caller's database was given back as soon as the call was made:
+// the procedure's statements ran in the caller's database, on its tables.
+TEST_F(OtherDatabase, AProcedureRunsInItsOwnDatabase) {
+    struct Case {
+        const char* Sql;
+        std::string Trace;
+    };
+    const Case cases[] = {
+        {"exec shop..here", kHereInShop + "status 0\ndone\n"},
+        {"exec shop.dbo.here\nselect db_name(), user_name()",
+         kHereInShop + "status 0\ndone\nfmt :varchar(30),:varchar(30)\nrow depot|clerk\ndone 1\n"},
+        {"declare @old varchar(10), @s int\nexec @s = shop..chg 'two', @old output\nselect @s, @old, db_name()",
+         "done\ndone 1\nstatus 3\npfmt @old:varchar(10)\nparams one\ndone 1\n"
+         "fmt :int,:varchar(10),:varchar(30)\nrow 3|one|depot\ndone 1\n"},
+        {"exec viaShop", kHereInShop + "status 0\ndone\nfmt :varchar(30),:int\nrow depot|0\ndone 1\nstatus 0\ndone\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sql);
+        auto clerk = Clerk();
+        ASSERT_EQ(FirstError(Batch(*clerk, "use depot")), 0);
+        EXPECT_EQ(Batch(*clerk, c.Sql), c.Trace);
+    }
+}
+
+TEST_F(OtherDatabase, TheCallersDatabaseComesBackHoweverTheProcedureEnds) {
+    const char* const failing[] = {
+        "exec shop..broken",   // a statement that cannot be compiled ends the batch
+        "exec shop..chg",      // a parameter missing: the call itself fails
+        "exec shop..nothere",
+    };
+    auto clerk = Clerk();
+    ASSERT_EQ(FirstError(Batch(*clerk, "use depot")), 0);
+    for (const char* sql : failing) {
+        SCOPED_TRACE(sql);
+        EXPECT_NE(FirstError(Batch(*clerk, sql)), 0);
+        EXPECT_EQ(Batch(*clerk, "select db_name(), user_name(), count(*) from t"),
+                  "fmt :varchar(30),:varchar(30),:int\nrow depot|clerk|0\ndone 1\n");
+    }
+
+    // stopped by an attention while it runs in shop, where it is seen to be
+    clerk->ExecuteLanguage("exec shop..spin");
+    ASSERT_EQ(clerk->Next(), Token::RowFormat);
+    std::string out = Batch(*Sa, "use shop\nexec sp_dropuser shopclerk\nuse master");
+    EXPECT_EQ(FirstError(out), 15435) << out;
+    clerk->Interrupt();
+    while (clerk->Next() != Token::None) {
+    }
+    EXPECT_EQ(Batch(*clerk, "select db_name(), user_name(), count(*) from t"),
+              "fmt :varchar(30),:varchar(30),:int\nrow depot|clerk|0\ndone 1\n");
+    // back in depot, the user can go, and shop's procedures are closed to the login
+    ASSERT_EQ(FirstError(Batch(*Sa, "use shop\nexec sp_dropuser shopclerk\nuse master")), 0);
+    for (const char* sql : {"exec shop..here", "exec viaShop", "exec shop..chg 'x', null"}) {
+        SCOPED_TRACE(sql);
+        out = Batch(*clerk, sql);
+        EXPECT_EQ(FirstError(out), 10351) << out;
+        EXPECT_EQ(Batch(*clerk, "select db_name()"), "fmt :varchar(30)\nrow depot\ndone 1\n");
+    }
+    EXPECT_EQ(Batch(*Sa, "select name from shop..t"), "fmt name:varchar(10)\nrow one\ndone 1\n");
+}
