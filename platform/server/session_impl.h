@@ -276,6 +276,10 @@ public:
                   std::vector<std::pair<std::string, Value>> Named,
                   std::vector<std::pair<std::string, std::string>> OutMap, const std::string& StatusVar, bool Rpc,
                   int Line);
+    void CallNamedProc(const std::string& Name, const std::vector<Value>& Plain,
+                       std::vector<std::pair<std::string, Value>> Positional,
+                       std::vector<std::pair<std::string, Value>> Named,
+                       std::vector<std::pair<std::string, std::string>> OutMap, const std::string& StatusVar, int Line);
     bool SystemProc(const std::string& Name, const std::vector<Value>& Args, int Line);
     void DoDdl(Frame& F, Stmt& S);
     void DoSet(Frame& F, Stmt& S);

@@ -58,7 +58,8 @@ const std::string kHereInShop = "fmt :varchar(30),:varchar(30),:int\nrow shop|sh
 } // namespace
 
 // Before, the caller's database was given back as soon as the call was made:
-// the procedure's statements ran in the caller's database, on its tables.
+// the procedure's statements ran in the caller's database, on its tables; and
+// a system procedure ran in the caller's database whatever it was named with.
 TEST_F(OtherDatabase, AProcedureRunsInItsOwnDatabase) {
     struct Case {
         const char* Sql;
@@ -71,6 +72,10 @@ TEST_F(OtherDatabase, AProcedureRunsInItsOwnDatabase) {
         {"declare @old varchar(10), @s int\nexec @s = shop..chg 'two', @old output\nselect @s, @old, db_name()",
          "done\ndone 1\nstatus 3\npfmt @old:varchar(10)\nparams one\ndone 1\n"
          "fmt :int,:varchar(10),:varchar(30)\nrow 3|one|depot\ndone 1\n"},
+        {"exec shop..sp_helpuser\nselect db_name()",
+         "fmt Users_name:varchar(255),ID_in_db:int,Group_name:varchar(255),Login_name:varchar(30),"
+         "Default_db:varchar(30)\nrow dbo|1|public|sa|master\nrow shopclerk|2|public|clerk|master\ndone 2\n"
+         "status 0\ndone\nfmt :varchar(30)\nrow depot\ndone 1\n"},
         {"exec viaShop", kHereInShop + "status 0\ndone\nfmt :varchar(30),:int\nrow depot|0\ndone 1\nstatus 0\ndone\n"},
     };
     for (const auto& c : cases) {
@@ -106,8 +111,11 @@ TEST_F(OtherDatabase, TheCallersDatabaseComesBackHoweverTheProcedureEnds) {
     }
     EXPECT_EQ(Batch(*clerk, "select db_name(), user_name(), count(*) from t"),
               "fmt :varchar(30),:varchar(30),:int\nrow depot|clerk|0\ndone 1\n");
-    // back in depot, the user can go, and shop's procedures are closed to the login
-    ASSERT_EQ(FirstError(Batch(*Sa, "use shop\nexec sp_dropuser shopclerk\nuse master")), 0);
+    // back in depot, the user can go (a system procedure runs in the database it is named with),
+    // and shop's procedures are closed to the login
+    ASSERT_EQ(Batch(*Sa, "exec shop..sp_dropuser shopclerk\nselect db_name()"),
+              "msg 0/10 User has been dropped from current database.\nstatus 0\ndone\n"
+              "fmt :varchar(30)\nrow master\ndone 1\n");
     for (const char* sql : {"exec shop..here", "exec viaShop", "exec shop..chg 'x', null"}) {
         SCOPED_TRACE(sql);
         out = Batch(*clerk, sql);
