@@ -1,17 +1,16 @@
 // A copy In stopped by an attention while its row waits for another
 // connection's lock.
 #include <gtest/gtest.h>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 #include "openclient/ctpublic.h"
+#include "openclient/messages.h"
 #include "temp_server.h"
 
 using octest::Client;
 using octest::TempServer;
-
-#include <chrono>
-#include <thread>
-#include "openclient/messages.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "temp_server.h"
@@ -123,4 +124,53 @@ TEST_F(OtherDatabase, TheCallersDatabaseComesBackHoweverTheProcedureEnds) {
         EXPECT_EQ(Batch(*clerk, "select db_name()"), "fmt :varchar(30)\nrow depot\ndone 1\n");
     }
     EXPECT_EQ(Batch(*Sa, "select name from shop..t"), "fmt name:varchar(10)\nrow one\ndone 1\n");
+}
+
+// Three transactions, each holding one database and reaching for the next
+// one's: the circle is found when the third wait closes it; that one gets
+// 1205 and is rolled back, and the second goes on. The first waited for what
+// the second then changed: having read it (the catalog of what it names), it
+// cannot write it, and gets 1205 as a waiter in a line does.
+TEST(ThreeDatabases, ADeadlockOfThreeIsFoundWhenItCloses) {
+    TempServer ts;
+    ts.Srv->SetLockTimeout(20000);   // an unnoticed deadlock would end in 12205 after it
+    auto sa = ts.Login();
+    const char* const dbs[] = {"east", "west", "north"};
+    for (const char* db : dbs)
+        ASSERT_EQ(FirstError(Batch(*sa, std::string("create database ") + db + "\nuse " + db +
+                                            "\ncreate table t (v int not null)\ninsert t values (0)\nuse master")),
+                  0);
+    std::unique_ptr<Session> s[3];
+    for (int k = 0; k < 3; ++k) {
+        s[k] = ts.Login();
+        // a transaction takes its current database's lock as it begins
+        ASSERT_EQ(FirstError(Batch(*s[k], std::string("use ") + dbs[k])), 0);
+        ASSERT_EQ(Batch(*s[k], "begin tran\nupdate t set v = v + 1"), "done\ndone 1\n");
+    }
+    auto reach = [&](int k) { return std::string("update ") + dbs[(k + 1) % 3] + "..t set v = v + 10"; };
+    auto waitFor = [&](size_t n) {
+        const auto give = std::chrono::steady_clock::now() + 15s;
+        while (ts.Srv->LockWaiters() < n && std::chrono::steady_clock::now() < give) std::this_thread::sleep_for(1ms);
+        return ts.Srv->LockWaiters();
+    };
+    auto first = std::async(std::launch::async, [&] { return Batch(*s[0], reach(0)); });
+    ASSERT_EQ(waitFor(1), 1u);
+    auto second = std::async(std::launch::async, [&] { return Batch(*s[1], reach(1)); });
+    ASSERT_EQ(waitFor(2), 2u);
+    const std::string victim = Batch(*s[2], reach(2) + "\nselect 'after'");
+    EXPECT_EQ(victim.substr(0, 10), "msg 1205/1") << victim;
+    EXPECT_EQ(victim.find("after"), std::string::npos) << victim;
+    EXPECT_EQ(s[2]->TranCount(), 0);
+    // north is free: the second goes on and commits
+    EXPECT_EQ(second.get(), "done 1\n");
+    EXPECT_EQ(first.wait_for(0ms), std::future_status::timeout);
+    EXPECT_EQ(Batch(*s[1], "commit tran"), "done\n");
+    const std::string out = first.get();
+    EXPECT_NE(out.find("another connection changed after this transaction had read it"), std::string::npos) << out;
+    EXPECT_EQ(s[0]->TranCount(), 0);
+    EXPECT_EQ(ts.Srv->LockWaiters(), 0u);
+    EXPECT_EQ(Batch(*sa, "select (select v from east..t), (select v from west..t), (select v from north..t)"),
+              "fmt :int,:int,:int\nrow 0|1|10\ndone 1\n");
+    // each session goes on
+    for (auto& x : s) EXPECT_EQ(Batch(*x, "update t set v = v + 100"), "done 1\n");
 }
