@@ -1,7 +1,8 @@
-// Access and database context seen from outside: a procedure of another
-// database runs in that database, with the caller's user there, and the
-// caller's database comes back however the procedure ends; what a login
-// loses reaches it inside such procedures too.
+// Other databases seen from a session: a procedure of another database runs
+// in that database, with the login's user there, and the caller's database
+// comes back however the procedure ends; what a login loses reaches it inside
+// such procedures too, and in every kind of statement of the database it is
+// in; three transactions waiting for each other's databases are a deadlock.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -173,4 +174,40 @@ TEST(ThreeDatabases, ADeadlockOfThreeIsFoundWhenItCloses) {
               "fmt :int,:int,:int\nrow 0|1|10\ndone 1\n");
     // each session goes on
     for (auto& x : s) EXPECT_EQ(Batch(*x, "update t set v = v + 100"), "done 1\n");
+}
+
+// A session that relies on guest in the database it is in, guest taken away:
+// each kind of statement that reaches the database is refused at once,
+// whatever way it takes there (DDL, TRUNCATE, SELECT INTO, a procedure of the
+// database, a system procedure, a cursor declared before).
+TEST(GuestTakenAway, EachKindOfStatementInTheDatabaseIsRefused) {
+    TempServer ts;
+    std::string err;
+    ASSERT_TRUE(ts.Srv->AddLogin("visitor", "secret1", "", err)) << err;
+    auto sa = ts.Login();
+    ASSERT_EQ(FirstError(Batch(*sa, "create database shop\nuse shop\ncreate table t (id int not null)\n"
+                                    "insert t values (1)\nexec sp_adduser guest")),
+              0);
+    ASSERT_EQ(FirstError(Batch(*sa, "create proc here as select count(*) from t")), 0);
+    auto visitor = ts.Login("visitor", "secret1");
+    ASSERT_EQ(FirstError(Batch(*visitor, "use shop\nexec here")), 0);
+    visitor->CursorDeclare("c", "select id from t", false);
+    ASSERT_EQ(Trace(*visitor), "done\n");
+    ASSERT_EQ(FirstError(Batch(*sa, "exec sp_dropuser guest\nuse master")), 0);
+    for (const char* sql : {
+             "select name from sysobjects where name = 't'",
+             "select count(*) from dbo.t holdlock",
+             "exec here",
+             "exec sp_helpuser",
+             "create table x (a int null)",
+             "truncate table t",
+             "select * into #x from t",
+         }) {
+        SCOPED_TRACE(sql);
+        const std::string out = Batch(*visitor, sql);
+        EXPECT_EQ(FirstError(out), 10351) << out;
+    }
+    visitor->CursorOpen("c");
+    EXPECT_EQ(FirstError(Trace(*visitor)), 10351);
+    EXPECT_EQ(Batch(*sa, "select count(*) from shop..t"), "fmt :int\nrow 1\ndone 1\n");
 }
