@@ -434,7 +434,12 @@ CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
         }
         size_t BadColumn = 0;
         srv::ConvError Bad = srv::ConvError::None;
-        if (!Desc->Copy->SendRow(Desc->RowBuf, Texts, BadColumn, Bad, Msgs)) {
+        Con->BulkRowUnderWay.store(true);
+        const bool Sent = Desc->Copy->SendRow(Desc->RowBuf, Texts, BadColumn, Bad, Msgs);
+        Con->BulkRowUnderWay.store(false);
+        if (!Sent) {
+            // stopped by an attention: what the server said of the row is discarded with it
+            if (TakeBulkAttention(Desc, "blk_rowxfer")) return CS_CANCELED;
             if (Bad != srv::ConvError::None)
                 return BlkError(Desc, "blk_rowxfer", MsgBulkRow,
                                 "Row " + std::to_string(Row) + ", " + ConversionError(Desc->Columns[BadColumn], Bad) + ".",

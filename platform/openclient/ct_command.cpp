@@ -85,10 +85,10 @@ void InterruptRunning(CS_CONNECTION* Con, CS_COMMAND* Cmd)
     Con->AttentionsUnderWay.fetch_add(1);
     // Between routines the mark alone does: the next routine discards. A
     // bulk copy is not a command: its next routine that moves rows takes the
-    // mark and cancels the copy.
+    // mark and cancels the copy; a row under way (waiting for a lock) stops.
     const CS_COMMAND* Running = Con->Running.load();
     if (srv::Session* S = Con->AttentionSession.load())
-        if (Running && (!Cmd || Running == Cmd)) S->Interrupt();
+        if ((Running && (!Cmd || Running == Cmd)) || (!Cmd && Con->BulkRowUnderWay.load())) S->Interrupt();
     Con->AttentionsUnderWay.fetch_sub(1);
 }
 

@@ -260,6 +260,7 @@ struct _cs_connection {
     // session goes.
     std::atomic<srv::Session*> AttentionSession{nullptr};
     std::atomic<CS_COMMAND*> Running{nullptr};
+    std::atomic<bool> BulkRowUnderWay{false};   // a copy In's row goes in: an attention for the connection stops it
     std::atomic<int> AttentionsUnderWay{0};
     // CS_TIMEOUT: while a routine waits for the server (WaitingRoutine names
     // it), when it times out next; the client message callback of a time-out

@@ -91,9 +91,27 @@ void SessionImpl::BindAll(sqlite3_stmt* St, const TStmt& T, const Params* Marker
     }
 }
 
+void SessionImpl::ReturnToCaller(const Frame& F) {
+    if (F.CallerDb.empty()) return;
+    CurDb = F.CallerDb;
+    User = F.CallerUser;
+    Uid = F.CallerUid;
+    InvalidateTables();
+}
+
+void SessionImpl::DropFrames() {
+    for (const Frame& f : Frames)
+        if (!f.CallerDb.empty()) {
+            ReturnToCaller(f);
+            break;
+        }
+    Frames.clear();
+}
+
 void SessionImpl::EndFrame() {
     Frame f = std::move(Frames.back());
     Frames.pop_back();
+    ReturnToCaller(f);
     if (!f.IsProc) return;
     // return status, then output parameters, then the procedure's Done
     Pending st;

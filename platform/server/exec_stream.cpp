@@ -63,7 +63,7 @@ void SessionImpl::Begin() {
 void SessionImpl::Cancel() {
     if (Q) EndQuery(false, true);
     Queue.clear();
-    Frames.clear();
+    DropFrames();
     FetchCursor = nullptr;
     Running = false;
     Cur = Token::None;
@@ -76,7 +76,7 @@ void SessionImpl::EndByAttention() {
         RollbackAfterFailure(Db);
         AutoTran = false;
     }
-    Frames.clear();
+    DropFrames();
     FetchCursor = nullptr;
     Queue.clear();
     if (TranCount > 0 && sqlite3_get_autocommit(Db)) {

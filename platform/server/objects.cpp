@@ -191,26 +191,48 @@ void SessionImpl::DoExec(size_t FI, Stmt& S) {
         else named.push_back({pname, v});
         if (output && !var.empty()) outMap.push_back({pname.empty() ? "#" + std::to_string(positional.size()) : pname, var});
     }
-    if (!db.empty() && !EqualNoCase(db, CurDb) && Lower(name).rfind("sp_", 0) != 0) {
-        std::string saved = CurDb, savedUser = User;
-        int32_t savedUid = Uid;
+    // a procedure named with another database runs there, a system procedure too
+    Frame caller;
+    if (!db.empty() && !EqualNoCase(db, CurDb)) {
+        caller.CallerDb = CurDb;
+        caller.CallerUser = User;
+        caller.CallerUid = Uid;
         Use(db, false);
-        CallProc(name, positional, named, outMap, statusVar, false, S.Line);
-        CurDb = saved;
-        User = savedUser;
-        Uid = savedUid;
-        return;
+    } else if (!db.empty()) {
+        SchemaFor(db);   // only for a login that may use db
     }
-    if (!db.empty()) SchemaFor(db);   // "db..sp_x" runs here, but only for a login that may use db
     const size_t frames = Frames.size();
-    if (SystemProc(Lower(name), plain, S.Line)) {
+    try {
+        CallNamedProc(name, plain, std::move(positional), std::move(named), std::move(outMap), statusVar, S.Line);
+    } catch (...) {
+        ReturnToCaller(caller);
+        throw;
+    }
+    if (caller.CallerDb.empty()) return;
+    // its frame gives the caller's database back when it ends
+    if (Frames.size() > frames) {
+        Frames.back().CallerDb = caller.CallerDb;
+        Frames.back().CallerUser = caller.CallerUser;
+        Frames.back().CallerUid = caller.CallerUid;
+    } else {
+        ReturnToCaller(caller);
+    }
+}
+
+void SessionImpl::CallNamedProc(const std::string& Name, const std::vector<Value>& Plain,
+                                std::vector<std::pair<std::string, Value>> Positional,
+                                std::vector<std::pair<std::string, Value>> Named,
+                                std::vector<std::pair<std::string, std::string>> OutMap, const std::string& StatusVar,
+                                int Line) {
+    const size_t frames = Frames.size();
+    if (SystemProc(Lower(Name), Plain, Line)) {
         if (Frames.size() > frames) {
             // one written in Transact-SQL: its frame gives the status when it ends
-            Frames.back().StatusVar = statusVar;
+            Frames.back().StatusVar = StatusVar;
             return;
         }
-        if (!statusVar.empty()) {
-            Var* sv = FindVar(statusVar);
+        if (!StatusVar.empty()) {
+            Var* sv = FindVar(StatusVar);
             if (sv) sv->Val.SetInt(DataType::Int, 0);
         }
         Pending st;
@@ -223,7 +245,7 @@ void SessionImpl::DoExec(size_t FI, Stmt& S) {
         Queue.push_back(std::move(d));
         return;
     }
-    CallProc(name, positional, named, outMap, statusVar, false, S.Line);
+    CallProc(Name, std::move(Positional), std::move(Named), std::move(OutMap), StatusVar, false, Line);
 }
 
 void SessionImpl::CallProc(const std::string& Name, std::vector<std::pair<std::string, Value>> Positional,

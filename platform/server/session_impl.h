@@ -137,6 +137,9 @@ struct Frame {
     std::string StatusVar;                // EXEC @s = proc
     int32_t Status = 0;
     int64_t LastChange = -1;              // rows of the last statement that changed rows: the procedure's count
+    // a procedure of another database runs there; the caller's database and user come back at its end
+    std::string CallerDb, CallerUser;
+    int32_t CallerUid = 0;
 };
 
 struct Pending {
@@ -222,6 +225,8 @@ public:
     std::string SchemaFor(const std::string& Db);          // attaches a database when needed
     const TableInfo* FindTable(const std::string& Db, const std::string& Name);  // null when none
     void InvalidateTables() { Tables.clear(); ++SchemaGen; }
+    void ReturnToCaller(const Frame& F);   // the database and user of the frame's caller again
+    void DropFrames();                     // every frame ends unrun, in the database the command started in
     Var* FindVar(const std::string& Name);
     Value SpecialVar(const std::string& Name);
     SType SpecialVarType(const std::string& Name);
@@ -271,6 +276,10 @@ public:
                   std::vector<std::pair<std::string, Value>> Named,
                   std::vector<std::pair<std::string, std::string>> OutMap, const std::string& StatusVar, bool Rpc,
                   int Line);
+    void CallNamedProc(const std::string& Name, const std::vector<Value>& Plain,
+                       std::vector<std::pair<std::string, Value>> Positional,
+                       std::vector<std::pair<std::string, Value>> Named,
+                       std::vector<std::pair<std::string, std::string>> OutMap, const std::string& StatusVar, int Line);
     bool SystemProc(const std::string& Name, const std::vector<Value>& Args, int Line);
     void DoDdl(Frame& F, Stmt& S);
     void DoSet(Frame& F, Stmt& S);
