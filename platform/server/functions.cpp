@@ -531,7 +531,22 @@ void FnReplace(sqlite3_context* C, int, sqlite3_value** A) {
     const std::string_view value = TextArg(A[0]), part = TextArg(A[1]), by = TextArg(A[2]);
     if (part.empty()) return sqlite3_result_text(C, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
     Metered(C, [&](WorkMeter& Meter) {
+        // A longer replacement can make the result grow by the value's length for each of its
+        // characters (a 1 MB value with each character replaced by itself is 10^12 bytes): its
+        // length is counted first, and a result longer than any value may be is refused before
+        // anything is built. A replacement no longer than what it replaces cannot grow the value.
+        const size_t limit =
+            static_cast<size_t>(sqlite3_limit(sqlite3_context_db_handle(C), SQLITE_LIMIT_LENGTH, -1));
+        size_t length = value.size();
+        if (by.size() > part.size()) {
+            for (size_t at = MeteredFind(value, part, 0, Meter); at != std::string_view::npos;
+                 at = MeteredFind(value, part, at + part.size(), Meter)) {
+                length += by.size() - part.size();
+                if (length > limit) return sqlite3_result_error_toobig(C);
+            }
+        }
         std::string r;
+        r.reserve(length);
         size_t from = 0;
         for (;;) {
             const size_t at = MeteredFind(value, part, from, Meter);
@@ -541,8 +556,7 @@ void FnReplace(sqlite3_context* C, int, sqlite3_value** A) {
             from = at + part.size();
         }
         r.append(value.substr(from));
-        if (r.size() > static_cast<size_t>(sqlite3_limit(sqlite3_context_db_handle(C), SQLITE_LIMIT_LENGTH, -1)))
-            return sqlite3_result_error_toobig(C);
+        if (r.size() > limit) return sqlite3_result_error_toobig(C);
         sqlite3_result_text(C, r.data(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
     });
 }

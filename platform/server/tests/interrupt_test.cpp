@@ -243,6 +243,13 @@ TEST(Interrupt, GrowingFunctionsGiveTheirResults) {
          "fmt :int,:int,:int\nrow 0|200001|200001\ndone 1\n"},
         {"select count(*) from w where near like '%ab'", "fmt :int\nrow 1\ndone 1\n"},
         {"select datalength(str_replace(v, 'aa', 'b')) from w", "fmt :int\nrow 524288\ndone 1\n"},
+        {"select datalength(str_replace(near, 'b', 'cd')), datalength(str_replace(near, 'a', 'xy')) from w",
+         "fmt :int,:int\nrow 200002|400001\ndone 1\n"},
+        // each of the 2^20 characters replaced by the whole value: 2^40 bytes, refused before any is
+        // built (before, the result was built whole and only then measured)
+        {"select datalength(str_replace(v, 'a', v)) from w",
+         "fmt :int\nmsg 511/16 Attempt to update or insert row failed because the resultant row is too large.\n"
+         "done\n"},
     };
     TempServer ts;
     auto s = ts.Login();
