@@ -120,12 +120,8 @@ TEST_F(MainFormTest, ClearLogEmptiesTheRunLogFromTheMenuAndFromThePopUpMenu) {
 
 // A run that the server refuses is logged as failed, not as completed.
 TEST_F(MainFormTest, ARunTheServerRefusesIsLoggedAsFailed) {
-    Sql("use demo\ncreate unique index t_id on t (id)\ninsert t values (2, 'two')");
-    apptest::WriteFile(File("dup.bcp"), DataLines(1, 3));
-    TMainForm& F = Open();
-    Login(F.Page<TFilePage>().btn_connect, "sa", "");
-    ASSERT_TRUE(F.Page<TFilePage>().db->Connected());
-    FillInCopy(File("dup.bcp"), File("dup.err"));
+    ASSERT_NO_FATAL_FAILURE(OpenForARefusedRow());
+    TMainForm& F = *Form;
     StartAndWait(F.Page<TFilePage>().btn_copy);
     const std::vector<std::string> Log = LogMessages(F);
     const std::vector<std::string> Expected = {

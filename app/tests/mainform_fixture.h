@@ -116,6 +116,18 @@ protected:
         Form->Page<TFilePage>().cmb_direction->SetItemIndex(0);
     }
 
+    // A copy the server refuses a row of: demo..t with a unique index on id and
+    // a row 2, and dup.bcp of rows 1 to 3; the window opened, logged in as sa
+    // and filled in for an In copy of dup.bcp, its errors to dup.err.
+    void OpenForARefusedRow() {
+        Sql("use demo\ncreate unique index t_id on t (id)\ninsert t values (2, 'two')");
+        apptest::WriteFile(File("dup.bcp"), DataLines(1, 3));
+        TMainForm& F = Open();
+        Login(F.Page<TFilePage>().btn_connect, "sa", "");
+        ASSERT_TRUE(F.Page<TFilePage>().db->Connected());
+        FillInCopy(File("dup.bcp"), File("dup.err"));
+    }
+
     // Presses Start and waits until the copy has ended.
     void StartAndWait(ui::TBitBtn* Button) {
         Click(Button);

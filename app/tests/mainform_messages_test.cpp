@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,19 @@ void ShowBoxesForReal(std::vector<ShownBox>& Shown, const std::string& Name) {
     });
 }
 
+// Sets Timer to act on the real message window once it is the active form
+// (inside its modal loop) and has painted: once, then the timer stops.
+void WhenTheMessageWindowShows(ui::TTimer& Timer, std::function<void(Tf_ctlib_message&)> Action) {
+    Timer.SetInterval(100);
+    Timer.OnTimer = [&Timer, Action](rtl::TObject*) {
+        auto* W = dynamic_cast<Tf_ctlib_message*>(ui::Screen->ActiveForm());
+        if (!W) return;
+        Timer.SetEnabled(false);
+        Pump(200);
+        Action(*W);
+    };
+}
+
 std::string WithoutLineBreaks(std::string Text) {
     for (std::size_t At; (At = Text.find("\r\n")) != std::string::npos;) Text.erase(At, 2);
     return Text;
@@ -76,23 +90,18 @@ TEST_F(MessagesTest, AFailedLoginsWindowSaysWhatFailedAndOpensItsDetails) {
     std::string Caption, Before, After, DetailsCaption;
     bool DetailsVisible = false;
     ui::TTimer Timer(nullptr);
-    Timer.SetInterval(100);
-    Timer.OnTimer = [&](rtl::TObject*) {
-        auto* W = dynamic_cast<Tf_ctlib_message*>(ui::Screen->ActiveForm());
-        if (!W) return;
-        Timer.SetEnabled(false);
-        Pump(200);
-        Caption = W->Caption();
-        Before = W->RichEdit1->Text();
-        DetailsVisible = W->btn_details->Visible();
-        Screenshot(W->Handle(), "message_window_unknown_server");
-        Click(W->btn_details);
+    WhenTheMessageWindowShows(Timer, [&](Tf_ctlib_message& W) {
+        Caption = W.Caption();
+        Before = W.RichEdit1->Text();
+        DetailsVisible = W.btn_details->Visible();
+        Screenshot(W.Handle(), "message_window_unknown_server");
+        Click(W.btn_details);
         Pump(300);
-        After = W->RichEdit1->Text();
-        DetailsCaption = W->btn_details->Caption();
-        Screenshot(W->Handle(), "message_window_unknown_server_details");
-        Click(W->btn_ok);
-    };
+        After = W.RichEdit1->Text();
+        DetailsCaption = W.btn_details->Caption();
+        Screenshot(W.Handle(), "message_window_unknown_server_details");
+        Click(W.btn_ok);
+    });
     LoginTo(F.Page<TFilePage>().btn_connect, "NOSUCH", "sa", "");
     PumpUntil([&] { return !Timer.Enabled() && !dynamic_cast<Tf_ctlib_message*>(ui::Screen->ActiveForm()); });
     EXPECT_FALSE(Timer.Enabled());
@@ -153,27 +162,18 @@ TEST_F(MessagesTest, ALongFailureIsABoxWithinTheScreen) {
 }
 
 TEST_F(MessagesTest, ARowTheServerRefusesSaysWhichCopyFailedAndWhy) {
-    Sql("use demo\ncreate unique index t_id on t (id)\ninsert t values (2, 'two')");
-    apptest::WriteFile(File("dup.bcp"), DataLines(1, 3));
-    TMainForm& F = Open();
-    Login(F.Page<TFilePage>().btn_connect, "sa", "");
-    ASSERT_TRUE(F.Page<TFilePage>().db->Connected());
-    FillInCopy(File("dup.bcp"), File("dup.err"));
+    ASSERT_NO_FATAL_FAILURE(OpenForARefusedRow());
+    TMainForm& F = *Form;
     tarnix::MessageWindowLog().clear();
     // The real window: shot and closed with OK.
     tarnix::SetMessageWindowHook(nullptr);
     std::string Shown;
     ui::TTimer Timer(nullptr);
-    Timer.SetInterval(100);
-    Timer.OnTimer = [&](rtl::TObject*) {
-        auto* W = dynamic_cast<Tf_ctlib_message*>(ui::Screen->ActiveForm());
-        if (!W) return;
-        Timer.SetEnabled(false);
-        Pump(200);
-        Shown = W->RichEdit1->Text();
-        Screenshot(W->Handle(), "message_window_refused_row");
-        Click(W->btn_ok);
-    };
+    WhenTheMessageWindowShows(Timer, [&](Tf_ctlib_message& W) {
+        Shown = W.RichEdit1->Text();
+        Screenshot(W.Handle(), "message_window_refused_row");
+        Click(W.btn_ok);
+    });
     StartAndWait(F.Page<TFilePage>().btn_copy);
     ASSERT_EQ(tarnix::MessageWindowLog().size(), 1u);
     EXPECT_EQ(Shown, tarnix::MessageWindowLog()[0].Text);

@@ -86,10 +86,6 @@ protected:
         if (Fixed > 0) V.resize(static_cast<std::size_t>(Fixed), '\0');
         return Hex(V) + "/" + std::to_string(V.size());
     }
-    int Rows(int Id) {
-        auto R = Srv.Sql("select count(*) from bin where id = " + std::to_string(Id));
-        return R.empty() ? -1 : std::stoi(R[0][0]);
-    }
     static void Put(TField* F, const Bytes& B) {
         if (B) F->SetAsString(*B);
         else F->Clear();
@@ -100,58 +96,26 @@ protected:
         for (const BytesCase& C : Cases()) {
             SCOPED_TRACE(C.What);
             ++Id;
-            std::string Step = "insert";
-            try {
-                DS->Append();
-                DS->FieldByName("id")->SetAsInteger(Id);
-                DS->FieldByName("name")->SetAsString("n");
-                Put(DS->FieldByName(C.Column), C.Inserted);
-                DS->Post();
-                Apply();
-                EXPECT_EQ(OnServer(Id, C.Column), Expected(C.Inserted, C.Fixed)) << "inserted";
-
-                Step = "edit";
-                ASSERT_TRUE(DS->Locate("id", rtl::Variant(Id), TLocateOptions{}));
-                DS->Edit();
-                Put(DS->FieldByName(C.Column), C.Edited);
-                DS->Post();
-                Apply();
-                EXPECT_EQ(OnServer(Id, C.Column), Expected(C.Edited, C.Fixed)) << "edited";
-
-                Step = "delete";
-                ASSERT_TRUE(DS->Locate("id", rtl::Variant(Id), TLocateOptions{}));
-                DS->Delete();
-                Apply();
-                EXPECT_EQ(Rows(Id), 0) << "deleted";
-            } catch (const std::exception& E) {
-                ADD_FAILURE() << Step << ": " << E.what();
-                if (DS->State() != dsBrowse) DS->Cancel();
-            }
+            InsertEditDelete(
+                DS, "bin", Id,
+                [&](bool Edited) {
+                    if (!Edited) DS->FieldByName("name")->SetAsString("n");
+                    Put(DS->FieldByName(C.Column), Edited ? C.Edited : C.Inserted);
+                },
+                Apply,
+                [&](bool Edited) {
+                    EXPECT_EQ(OnServer(Id, C.Column), Expected(Edited ? C.Edited : C.Inserted, C.Fixed));
+                });
+            if (HasFatalFailure()) return;
         }
     }
 
-    TCTQuery* NewQuery() {
-        auto* Q = new TCTQuery(Form.get());
-        Q->SetName("qBytes" + std::to_string(++Count));
-        Q->SetDatabase(Db);
-        Q->SQL()->SetText("select id, name, b1, b8, vb8, vb255 from bin order by id");
-        Q->SetRequestLive(true);
-        return Q;
-    }
-    TCTTable* NewTable() {
-        auto* T = new TCTTable(Form.get());
-        T->SetName("tBytes" + std::to_string(++Count));
-        T->SetDatabase(Db);
-        T->SetTableName("bin");
-        return T;
-    }
+    TCTQuery* NewQuery() { return NewLiveQuery("select id, name, b1, b8, vb8, vb255 from bin order by id"); }
     TCTLibUpdateSQL* NewUpdateObject() {
-        auto* U = new TCTLibUpdateSQL(Form.get());
-        U->InsertSQL()->SetText("insert bin (id, name, b1, b8, vb8, vb255) values (:id, :name, :b1, :b8, :vb8, :vb255)");
-        U->ModifySQL()->SetText("update bin set name = :name, b1 = :b1, b8 = :b8, vb8 = :vb8, vb255 = :vb255 "
-                                "where id = :OLD_id");
-        U->DeleteSQL()->SetText("delete bin where id = :OLD_id");
-        return U;
+        return LiveDatabaseTest::NewUpdateObject(
+            "insert bin (id, name, b1, b8, vb8, vb255) values (:id, :name, :b1, :b8, :vb8, :vb255)",
+            "update bin set name = :name, b1 = :b1, b8 = :b8, vb8 = :vb8, vb255 = :vb255 where id = :OLD_id",
+            "delete bin where id = :OLD_id");
     }
 };
 
@@ -162,7 +126,7 @@ TEST_F(BytesTest, ALiveQueryWritesEachValueAsEdited) {
 }
 
 TEST_F(BytesTest, ATableDataSetWritesEachValueAsEdited) {
-    TCTTable* T = NewTable();
+    TCTTable* T = NewTable("bin");
     T->Open();
     RunCases(T, [] {});
 }
@@ -170,8 +134,7 @@ TEST_F(BytesTest, ATableDataSetWritesEachValueAsEdited) {
 TEST_F(BytesTest, CachedUpdatesWriteEachValueAsEdited) {
     TCTQuery* Q = NewQuery();
     Q->Open();
-    Q->SetCachedUpdates(true);
-    Q->SetUpdateObject(NewUpdateObject());
+    CacheUpdates(Q, NewUpdateObject());
     RunCases(Q, [Q] { Q->ApplyUpdates(); });
 }
 
@@ -186,11 +149,10 @@ TEST_F(BytesTest, AVarbinaryIsReadAndWrittenBackWithItsLength) {
     };
     const Way Ways[] = {
         {"live query", [&] { TCTQuery* Q = NewQuery(); Q->Open(); return Q; }},
-        {"table", [&] { TCTTable* T = NewTable(); T->Open(); return T; }},
+        {"table", [&] { TCTTable* T = NewTable("bin"); T->Open(); return T; }},
         {"cached updates", [&] {
              TCTQuery* Q = NewQuery();
-             Q->SetCachedUpdates(true);
-             Q->SetUpdateObject(U);
+             CacheUpdates(Q, U);
              Q->Open();
              return Q;
          }},
@@ -225,11 +187,7 @@ TEST_F(BytesTest, AVarbinaryIsReadAndWrittenBackWithItsLength) {
 TEST_F(BytesTest, AMemoOfExactlyTheTextSizeIsPostedAsAnImageIs) {
     Srv.Sql("create table lob (id int not null, memo text null, img image null)");
     Db->SetTextSize(1000);
-    auto* Q = new TCTQuery(Form.get());
-    Q->SetName("qLob");
-    Q->SetDatabase(Db);
-    Q->SQL()->SetText("select id, memo, img from lob");
-    Q->SetRequestLive(true);
+    TCTQuery* Q = NewLiveQuery("select id, memo, img from lob");
     Q->Open();
     struct Case {
         const char* Column;

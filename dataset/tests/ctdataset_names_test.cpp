@@ -37,22 +37,6 @@ protected:
         Db->SetConnected(true);
     }
 
-    TCTQuery* NewQuery(const std::string& SQL) {
-        auto* Q = new TCTQuery(Form.get());
-        Q->SetName("qNames" + std::to_string(++Count));
-        Q->SetDatabase(Db);
-        Q->SQL()->SetText(SQL);
-        Q->SetRequestLive(true);
-        return Q;
-    }
-    TCTTable* NewTable(const std::string& Name) {
-        auto* T = new TCTTable(Form.get());
-        T->SetName("tNames" + std::to_string(++Count));
-        T->SetDatabase(Db);
-        T->SetTableName(Name);
-        return T;
-    }
-
     // A data set over one table, opened, and how its changes reach the server.
     struct Way {
         std::string What;
@@ -62,28 +46,28 @@ protected:
     std::vector<Way> Ways(const std::string& Select, const std::string& Table, const std::string& Keys,
                           TCTLibUpdateSQL* U, TUpdateMode Mode) {
         return {
-            {"live query", [=] {
-                 TCTQuery* Q = NewQuery(Select);
+            {"live query", [=, this] {
+                 TCTQuery* Q = NewLiveQuery(Select);
                  Q->PrimeFields()->SetText(Keys);
                  Q->SetUpdateMode(Mode);
                  Q->SetCheckDups(true);
-                 Q->Open();
-                 return static_cast<TCTCustomDataSet*>(Q);
+                 return Opened(Q);
              }, false},
-            {"table", [=] {
+            {"table", [=, this] {
                  TCTTable* T = NewTable(Table);
                  T->SetUpdateMode(Mode);
-                 T->Open();
-                 return static_cast<TCTCustomDataSet*>(T);
+                 return Opened(T);
              }, false},
-            {"cached updates", [=] {
-                 TCTQuery* Q = NewQuery(Select);
-                 Q->SetCachedUpdates(true);
-                 Q->SetUpdateObject(U);
-                 Q->Open();
-                 return static_cast<TCTCustomDataSet*>(Q);
+            {"cached updates", [=, this] {
+                 TCTQuery* Q = NewLiveQuery(Select);
+                 CacheUpdates(Q, U);
+                 return Opened(Q);
              }, true},
         };
+    }
+    static TCTCustomDataSet* Opened(TCTCustomDataSet* DS) {
+        DS->Open();
+        return DS;
     }
 };
 
@@ -234,7 +218,7 @@ TEST_F(NamesTest, AFilterJoinsTheOuterStatementOnly) {
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.SQL);
-        TCTQuery* Q = NewQuery(C.SQL);
+        TCTQuery* Q = NewLiveQuery(C.SQL);
         Q->SetRequestLive(false);
         Q->SetUseCTLibCursor(C.Cursor);
         Q->SetFilter(C.Filter);

@@ -167,21 +167,14 @@ protected:
 
 TEST_F(RoundTrip, ExactDecimalsThroughALiveQuery) {
     FillRows();
-    auto* Q = new TCTQuery(Form.get());
-    Q->SetName("qExact");
-    Q->SetDatabase(Db);
-    Q->SQL()->SetText("select id, n20, n38, n3833, n3838 from exact order by id");
-    Q->SetRequestLive(true);
+    TCTQuery* Q = NewLiveQuery("select id, n20, n38, n3833, n3838 from exact order by id");
     Q->Open();
     RunCases(Q);
 }
 
 TEST_F(RoundTrip, ExactDecimalsThroughATableDataSet) {
     FillRows();
-    auto* T = new TCTTable(Form.get());
-    T->SetName("tExact");
-    T->SetDatabase(Db);
-    T->SetTableName("exact");
+    TCTTable* T = NewTable("exact");
     T->Open();
     RunCases(T);
 }
@@ -205,18 +198,8 @@ TEST_F(RoundTrip, ATableWhoseNameHoldsAQuoteIsEdited) {
                 "create unique index ix_q on " + Table + " (id)\n"
                 "insert " + Table + " values (1, 'one', 0.5)\ninsert " + Table + " values (2, 'two', null)");
         TCTCustomDataSet* DS = nullptr;
-        if (N.Live) {
-            auto* Q = new TCTQuery(Form.get());
-            Q->SQL()->SetText(std::string("select id, v, n from ") + N.Table + " order by id");
-            Q->SetRequestLive(true);
-            DS = Q;
-        } else {
-            auto* T = new TCTTable(Form.get());
-            T->SetTableName(N.Table);
-            DS = T;
-        }
-        DS->SetName("dsQuoted" + std::to_string(++Count));
-        DS->SetDatabase(Db);
+        if (N.Live) DS = NewLiveQuery(std::string("select id, v, n from ") + N.Table + " order by id");
+        else DS = NewTable(N.Table);
         try {
             DS->Open();
             ASSERT_TRUE(DS->Locate("id", rtl::Variant(2), TLocateOptions{}));

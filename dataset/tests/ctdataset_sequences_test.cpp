@@ -125,28 +125,7 @@ protected:
         return R;
     }
 
-    TCTQuery* NewQuery() {
-        auto* Q = new TCTQuery(Form.get());
-        Q->SetName("qSeq" + std::to_string(++Count));
-        Q->SetDatabase(Db);
-        Q->SQL()->SetText("select id, name from seq order by id");
-        Q->SetRequestLive(true);
-        return Q;
-    }
-    TCTTable* NewTable() {
-        auto* T = new TCTTable(Form.get());
-        T->SetName("tSeq" + std::to_string(++Count));
-        T->SetDatabase(Db);
-        T->SetTableName("seq");
-        return T;
-    }
-    TCTLibUpdateSQL* NewUpdateObject() {
-        auto* U = new TCTLibUpdateSQL(Form.get());
-        U->InsertSQL()->SetText("insert seq (id, name) values (:id, :name)");
-        U->ModifySQL()->SetText("update seq set id = :id, name = :name where id = :OLD_id");
-        U->DeleteSQL()->SetText("delete seq where id = :OLD_id");
-        return U;
-    }
+    TCTQuery* NewQuery() { return NewLiveQuery("select id, name from seq order by id"); }
 
     // Every sequence on a fresh table through a data set that Make opens;
     // Apply sends what is cached (nothing for a live data set).
@@ -171,38 +150,32 @@ protected:
             DS->Close();
         }
     }
+    // The same with the changes cached in a data set that New makes and sent
+    // through an update object: nothing is left in the log.
+    void RunCachedSequences(const std::function<TCTCustomDataSet*()>& New) {
+        TCTLibUpdateSQL* U = NewUpdateObject("insert seq (id, name) values (:id, :name)",
+                                             "update seq set id = :id, name = :name where id = :OLD_id",
+                                             "delete seq where id = :OLD_id");
+        RunSequences(
+            [&] {
+                TCTCustomDataSet* DS = New();
+                CacheUpdates(DS, U);
+                DS->Open();
+                return DS;
+            },
+            [](TCTCustomDataSet* DS) {
+                DS->ApplyUpdates();
+                EXPECT_TRUE(DS->Delta()->IsEmpty());
+            });
+    }
 };
 
 TEST_F(SequencesTest, CachedUpdatesApplyExactlyTheLoggedRowsOfAQuery) {
-    TCTLibUpdateSQL* U = NewUpdateObject();
-    RunSequences(
-        [&] {
-            TCTQuery* Q = NewQuery();
-            Q->SetCachedUpdates(true);
-            Q->SetUpdateObject(U);
-            Q->Open();
-            return Q;
-        },
-        [](TCTCustomDataSet* DS) {
-            DS->ApplyUpdates();
-            EXPECT_TRUE(DS->Delta()->IsEmpty());
-        });
+    RunCachedSequences([&]() -> TCTCustomDataSet* { return NewQuery(); });
 }
 
 TEST_F(SequencesTest, CachedUpdatesApplyExactlyTheLoggedRowsOfATable) {
-    TCTLibUpdateSQL* U = NewUpdateObject();
-    RunSequences(
-        [&] {
-            TCTTable* T = NewTable();
-            T->SetCachedUpdates(true);
-            T->SetUpdateObject(U);
-            T->Open();
-            return T;
-        },
-        [](TCTCustomDataSet* DS) {
-            DS->ApplyUpdates();
-            EXPECT_TRUE(DS->Delta()->IsEmpty());
-        });
+    RunCachedSequences([&]() -> TCTCustomDataSet* { return NewTable("seq"); });
 }
 
 TEST_F(SequencesTest, ALiveQueryWritesEachStepAsItIsPosted) {
@@ -219,7 +192,7 @@ TEST_F(SequencesTest, ALiveQueryWritesEachStepAsItIsPosted) {
 TEST_F(SequencesTest, ATableDataSetWritesEachStepAsItIsPosted) {
     RunSequences(
         [&] {
-            TCTTable* T = NewTable();
+            TCTTable* T = NewTable("seq");
             T->Open();
             return T;
         },

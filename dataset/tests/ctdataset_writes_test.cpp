@@ -165,11 +165,6 @@ protected:
         }
         return Result;
     }
-    int Rows(int Id) {
-        auto R = Srv.Sql("select count(*) from bite where id = " + std::to_string(Id));
-        return R.empty() ? -1 : std::stoi(R[0][0]);
-    }
-
     static void Put(TField* F, const Value& V) {
         switch (V.K) {
         case Value::Null: F->Clear(); break;
@@ -196,43 +191,22 @@ protected:
         for (const BiteCase& C : Cases()) {
             SCOPED_TRACE(C.What);
             ++Id;
-            std::string Step = "insert";
-            try {
-                DS->Append();
-                DS->FieldByName("id")->SetAsInteger(Id);
-                if (std::string(C.Column) != "nb") DS->FieldByName("nb")->SetAsString("n");
-                Put(DS->FieldByName(C.Column), C.Inserted);
-                DS->Post();
-                Apply();
-                EXPECT_EQ(OnServer(Id, C.Column), Stored(C.Column, C.Inserted)) << "inserted";
-
-                Step = "edit";
-                ASSERT_TRUE(DS->Locate("id", rtl::Variant(Id), TLocateOptions{}));
-                DS->Edit();
-                Put(DS->FieldByName(C.Column), C.Edited);
-                DS->Post();
-                Apply();
-                EXPECT_EQ(OnServer(Id, C.Column), Stored(C.Column, C.Edited)) << "edited";
-
-                Step = "delete";
-                ASSERT_TRUE(DS->Locate("id", rtl::Variant(Id), TLocateOptions{}));
-                DS->Delete();
-                Apply();
-                EXPECT_EQ(Rows(Id), 0) << "deleted";
-            } catch (const std::exception& E) {
-                ADD_FAILURE() << Step << ": " << E.what();
-                if (DS->State() != dsBrowse) DS->Cancel();
-            }
+            InsertEditDelete(
+                DS, "bite", Id,
+                [&](bool Edited) {
+                    if (!Edited && std::string(C.Column) != "nb") DS->FieldByName("nb")->SetAsString("n");
+                    Put(DS->FieldByName(C.Column), Edited ? C.Edited : C.Inserted);
+                },
+                Apply,
+                [&](bool Edited) {
+                    EXPECT_EQ(OnServer(Id, C.Column), Stored(C.Column, Edited ? C.Edited : C.Inserted));
+                });
+            if (HasFatalFailure()) return;
         }
     }
 
     TCTQuery* NewQuery() {
-        auto* Q = new TCTQuery(Form.get());
-        Q->SetName("qBite" + std::to_string(++Count));
-        Q->SetDatabase(Db);
-        Q->SQL()->SetText("select id, vc, nb, memo, img, dt, f, m, n18, n38 from bite order by id");
-        Q->SetRequestLive(true);
-        return Q;
+        return NewLiveQuery("select id, vc, nb, memo, img, dt, f, m, n18, n38 from bite order by id");
     }
 };
 
@@ -243,25 +217,21 @@ TEST_F(WritesTest, ALiveQueryWritesEachValueAsEdited) {
 }
 
 TEST_F(WritesTest, ATableDataSetWritesEachValueAsEdited) {
-    auto* T = new TCTTable(Form.get());
-    T->SetName("tBite");
-    T->SetDatabase(Db);
-    T->SetTableName("bite");
+    TCTTable* T = NewTable("bite");
     T->Open();
     RunCases(T, [] {});
 }
 
 TEST_F(WritesTest, CachedUpdatesWriteEachValueAsEdited) {
-    auto* U = new TCTLibUpdateSQL(Form.get());
-    U->InsertSQL()->SetText("insert bite (id, vc, nb, memo, img, dt, f, m, n18, n38) "
-                            "values (:id, :vc, :nb, :memo, :img, :dt, :f, :m, :n18, :n38)");
-    U->ModifySQL()->SetText("update bite set vc = :vc, nb = :nb, memo = :memo, img = :img, dt = :dt, f = :f, "
-                            "m = :m, n18 = :n18, n38 = :n38 where id = :OLD_id");
-    U->DeleteSQL()->SetText("delete bite where id = :OLD_id");
+    TCTLibUpdateSQL* U = NewUpdateObject(
+        "insert bite (id, vc, nb, memo, img, dt, f, m, n18, n38) "
+        "values (:id, :vc, :nb, :memo, :img, :dt, :f, :m, :n18, :n38)",
+        "update bite set vc = :vc, nb = :nb, memo = :memo, img = :img, dt = :dt, f = :f, "
+        "m = :m, n18 = :n18, n38 = :n38 where id = :OLD_id",
+        "delete bite where id = :OLD_id");
     TCTQuery* Q = NewQuery();
     Q->Open();
-    Q->SetCachedUpdates(true);
-    Q->SetUpdateObject(U);
+    CacheUpdates(Q, U);
     RunCases(Q, [Q] { Q->ApplyUpdates(); });
 }
 
@@ -279,7 +249,7 @@ TEST_F(WritesTest, AValueOverTheTextSizeIsRefusedAndNothingStored) {
     } catch (const rtl::Exception& E) {
         EXPECT_NE(E.Message().find(SInvalidTextSize), std::string::npos) << E.Message();
     }
-    EXPECT_EQ(Rows(1), 0);
+    EXPECT_EQ(RowsWithId("bite", 1), 0);
 }
 
 } // namespace

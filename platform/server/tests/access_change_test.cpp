@@ -13,23 +13,11 @@ using namespace srvtest;
 
 namespace {
 
-// A server with the database shop (a table t of one row) and the logins
-// clerk (shop's user "shopclerk"), owner (shop's owner), heir and visitor
-// (nothing in shop); shop has no guest user until a case adds it.
-class AccessChange : public ::testing::Test {
+// Shop with the logins heir and visitor (nothing in shop) beside clerk (its
+// user "shopclerk") and owner (its owner).
+class AccessChange : public ShopTest {
 protected:
-    void SetUp() override {
-        std::string err;
-        for (const char* login : {"clerk", "owner", "heir", "visitor"})
-            ASSERT_TRUE(Ts.Srv->AddLogin(login, "secret1", "", err)) << err;
-        Sa = Ts.Login();
-        ASSERT_EQ(FirstError(Batch(*Sa, "create database shop\nuse shop\n"
-                                        "create table t (id int not null, name varchar(10) null)\n"
-                                        "insert t values (1, 'one')\n"
-                                        "exec sp_adduser clerk, shopclerk\n"
-                                        "exec sp_changedbowner owner\nuse master")),
-                  0);
-    }
+    AccessChange() : ShopTest({"clerk", "owner", "heir", "visitor"}) {}
     std::unique_ptr<Session> As(const char* Login) {
         auto s = Ts.Login(Login, "secret1");
         EXPECT_TRUE(s) << Login;
@@ -40,9 +28,6 @@ protected:
     std::string SuidOf(const std::string& Login) {
         return Batch(*Sa, "select suid from master..syslogins where name = '" + Login + "'");
     }
-
-    TempServer Ts;
-    std::unique_ptr<Session> Sa;
 };
 
 // Statements that name shop in every way a session can, each in a batch of

@@ -10,28 +10,13 @@ using namespace srvtest;
 
 namespace {
 
-// A server with the database shop (a table t of one row) and the logins
-// stranger and visitor (no users of shop), clerk (its user "shopclerk") and
-// owner (shop's owner); shop has no guest user until a case adds it.
-class Access : public ::testing::Test {
+// Shop with the logins stranger and visitor (no users of shop) beside clerk
+// (its user "shopclerk") and owner (its owner).
+class Access : public ShopTest {
 protected:
-    void SetUp() override {
-        std::string err;
-        for (const char* login : {"stranger", "clerk", "visitor", "owner"})
-            ASSERT_TRUE(Ts.Srv->AddLogin(login, "secret1", "", err)) << err;
-        Sa = Ts.Login();
-        ASSERT_EQ(FirstError(Batch(*Sa, "create database shop\nuse shop\n"
-                                        "create table t (id int not null, name varchar(10) null)\n"
-                                        "insert t values (1, 'one')\n"
-                                        "exec sp_adduser clerk, shopclerk\n"
-                                        "exec sp_changedbowner owner\nuse master")),
-                  0);
-    }
+    Access() : ShopTest({"stranger", "clerk", "visitor", "owner"}) {}
     // The number of rows of shop..t, as sa sees them.
     std::string Rows() { return Batch(*Sa, "select count(*) from shop..t"); }
-
-    TempServer Ts;
-    std::unique_ptr<Session> Sa;
 };
 
 } // namespace

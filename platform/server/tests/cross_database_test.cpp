@@ -20,8 +20,7 @@ namespace {
 struct TwoDatabases {
     explicit TwoDatabases(int32_t LockTimeout = 5000) {
         Ts.Srv->SetLockTimeout(LockTimeout);
-        std::string err;
-        EXPECT_TRUE(Ts.Srv->AddLogin("clerk", "secret1", "", err)) << err;
+        AddLogins(Ts, {"clerk"});
         Sa = Ts.Login();
         EXPECT_EQ(FirstError(Batch(*Sa, "create table m (a int null)\n"
                                         "create database east\ncreate database west\n"
@@ -70,8 +69,7 @@ TEST(CrossDatabase, ATransactionReachesADatabaseItsSessionHadNotOpened) {
 
 TEST(CrossDatabase, ATransactionStillReachesOnlyWhatItsLoginMayUse) {
     TwoDatabases d;
-    std::string err;
-    ASSERT_TRUE(d.Ts.Srv->AddLogin("stranger", "secret1", "", err)) << err;
+    ASSERT_NO_FATAL_FAILURE(AddLogins(d.Ts, {"stranger"}));
     auto s = d.Ts.Login("stranger", "secret1");
     std::string out = Batch(*s, "begin tran\ninsert m values (1)\nupdate east..t set v = 2\ncommit tran");
     EXPECT_EQ(FirstError(out), 10351) << out;

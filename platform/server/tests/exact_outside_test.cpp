@@ -15,22 +15,6 @@ using namespace srvtest;
 
 namespace {
 
-struct SqlCase {
-    const char* sql;
-    const char* expect;
-};
-
-void RunInOrder(const char* Setup, const SqlCase* Cases, size_t N) {
-    TempServer ts;
-    auto s = ts.Login();
-    ASSERT_TRUE(s);
-    Batch(*s, Setup);
-    for (size_t k = 0; k < N; ++k) {
-        SCOPED_TRACE(Cases[k].sql);
-        EXPECT_EQ(Batch(*s, Cases[k].sql), Cases[k].expect);
-    }
-}
-
 const char* const kMixed =
     "create table s (k int, n numeric(10,2) null, m money null, i int null, f float null, c varchar(10) null)\n"
     "insert s values (1, 1.50, 1.5, 1, 1.5, '1.5')\n"

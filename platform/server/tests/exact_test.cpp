@@ -4,6 +4,7 @@
 // compared with character values.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,11 +42,6 @@ std::string ScaledText(bool Neg, std::string Digits, size_t Scale) {
     if (Scale > 0) text += "." + Digits.substr(Digits.size() - Scale);
     return (Neg && !zero ? "-" : "") + text;
 }
-
-struct SqlCase {
-    const char* sql;
-    const char* expect;
-};
 
 } // namespace
 
@@ -136,14 +132,7 @@ TEST(Exact, LiteralsOfMoreThanThirtyEightDigits) {
          "fmt k:int,v:numeric(38,18)\nrow 1|12345678901234567890.123456789012345679\ndone 1\n"
          "fmt k:int\nrow 1\ndone 1\n"},
     };
-    TempServer ts;
-    auto s = ts.Login();
-    ASSERT_TRUE(s);
-    Batch(*s, "create table n (k int, v numeric(38,18) null)");
-    for (const SqlCase& c : kCases) {
-        SCOPED_TRACE(c.sql);
-        EXPECT_EQ(Batch(*s, c.sql), c.expect);
-    }
+    RunInOrder("create table n (k int, v numeric(38,18) null)", kCases, std::size(kCases));
 }
 
 // A float becomes an exact number as the decimal it shows as (its shortest
@@ -282,13 +271,6 @@ TEST(Exact, NumbersComparedWithCharacterValues) {
         {"insert c (k, a, t) values (10, 1, '1.5x')\nselect k from c where a < t order by k",
          "done 1\nfmt k:int\nmsg 249/16 Syntax error during explicit conversion of VARCHAR value '1.5x' to a NUMERIC field.\ndone\n"},
     };
-    TempServer ts;
-    auto s = ts.Login();
-    ASSERT_TRUE(s);
-    Batch(*s, kSetup);
     // in order: the last cases add indexes and a row
-    for (const SqlCase& c : kCases) {
-        SCOPED_TRACE(c.sql);
-        EXPECT_EQ(Batch(*s, c.sql), c.expect);
-    }
+    RunInOrder(kSetup, kCases, std::size(kCases));
 }

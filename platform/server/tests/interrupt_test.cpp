@@ -53,6 +53,31 @@ struct LongCommand {
     const char* sql;
     const char* trace;   // what comes before the attention ends it
 };
+
+// The command stopped by an attention from another thread: its trace up to
+// the attention, and the stream's end soon after the attention.
+void ExpectStoppedFromAnotherThread(Session& S, const LongCommand& c) {
+    const Stopped r = RunAndInterrupt(S, c.sql);
+    EXPECT_EQ(r.Trace, c.trace);
+    EXPECT_LT(r.AfterAttention, Promptly);
+}
+
+// The command stopped by the session's watch on its own thread, as a
+// client's time-out does, once it has run for a moment; returns how often
+// the watch looked.
+int ExpectStoppedByTheWatch(Session& S, const LongCommand& c) {
+    const auto start = std::chrono::steady_clock::now();
+    int looks = 0;
+    S.SetWatch([&] {
+        ++looks;
+        if (std::chrono::steady_clock::now() - start > 200ms) S.Interrupt();
+    });
+    S.ExecuteLanguage(c.sql);
+    EXPECT_EQ(Trace(S, true), c.trace);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms + Promptly);
+    S.SetWatch(nullptr);
+    return looks;
+}
 const LongCommand kLongCommands[] = {
     {"waitfor delay '00:01:00'\nselect 1", "done attn\n"},
     {"exec spin", "done attn\n"},
@@ -65,9 +90,7 @@ TEST(Interrupt, AnAttentionFromAnotherThreadEndsEachKindOfLongCommand) {
     MakeLongWork(*s);
     for (const LongCommand& c : kLongCommands) {
         SCOPED_TRACE(c.sql);
-        const Stopped r = RunAndInterrupt(*s, c.sql);
-        EXPECT_EQ(r.Trace, c.trace);
-        EXPECT_LT(r.AfterAttention, Promptly);
+        ExpectStoppedFromAnotherThread(*s, c);
         EXPECT_EQ(Batch(*s, "select 1"), "fmt :int\nrow 1\ndone 1\n");
     }
 }
@@ -78,18 +101,7 @@ TEST(Interrupt, TheWatchRunsWhileACommandRunsAndMayStopIt) {
     MakeLongWork(*s);
     for (const LongCommand& c : kLongCommands) {
         SCOPED_TRACE(c.sql);
-        // On the session's own thread, as a client's time-out does.
-        const auto start = std::chrono::steady_clock::now();
-        int looks = 0;
-        s->SetWatch([&] {
-            ++looks;
-            if (std::chrono::steady_clock::now() - start > 200ms) s->Interrupt();
-        });
-        s->ExecuteLanguage(c.sql);
-        EXPECT_EQ(Trace(*s, true), c.trace);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms + Promptly);
-        EXPECT_GT(looks, 1);
-        s->SetWatch(nullptr);
+        EXPECT_GT(ExpectStoppedByTheWatch(*s, c), 1);
         EXPECT_EQ(Batch(*s, "select 1"), "fmt :int\nrow 1\ndone 1\n");
     }
 }
@@ -207,19 +219,8 @@ TEST(Interrupt, FunctionsWhoseWorkGrowsWithTheirArgumentsStop) {
     MakeLongValues(*s);
     for (const LongCommand& c : kGrowingFunctions) {
         SCOPED_TRACE(c.sql);
-        // an attention from another thread
-        const Stopped r = RunAndInterrupt(*s, c.sql);
-        EXPECT_EQ(r.Trace, c.trace);
-        EXPECT_LT(r.AfterAttention, Promptly);
-        // the client's time-out, on the session's own thread
-        const auto start = std::chrono::steady_clock::now();
-        s->SetWatch([&] {
-            if (std::chrono::steady_clock::now() - start > 200ms) s->Interrupt();
-        });
-        s->ExecuteLanguage(c.sql);
-        EXPECT_EQ(Trace(*s, true), c.trace);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms + Promptly);
-        s->SetWatch(nullptr);
+        ExpectStoppedFromAnotherThread(*s, c);
+        ExpectStoppedByTheWatch(*s, c);
         EXPECT_EQ(Batch(*s, "select datalength(v), datalength(near) from w"), "fmt :int,:int\nrow 1048576|200001\ndone 1\n");
     }
 }

@@ -19,14 +19,6 @@ using namespace srvtest;
 
 namespace {
 
-Numeric Num(Int128 Unscaled, int Scale) {
-    Numeric n;
-    n.Unscaled = Unscaled;
-    n.Scale = static_cast<uint8_t>(Scale);
-    n.Precision = MaxNumericPrecision;
-    return n;
-}
-
 Int128 Parse(const char* Text, int Scale) {
     Numeric n;
     EXPECT_EQ(ParseNumeric(Text, MaxNumericPrecision, Scale, n), ConvError::None) << Text;

@@ -12,31 +12,6 @@
 using namespace srv;
 using namespace srvtest;
 
-namespace {
-
-struct SqlCase {
-    const char* sql;
-    const char* expect;
-};
-
-void RunCases(const char* Setup, const SqlCase* Cases, size_t N) {
-    TempServer ts;
-    auto s = ts.Login();
-    ASSERT_TRUE(s);
-    for (size_t k = 0; k < N; ++k) {
-        const SqlCase& c = Cases[k];
-        SCOPED_TRACE(c.sql);
-        Batch(*s, "create database t1");
-        Batch(*s, "use t1");
-        if (Setup) Batch(*s, Setup);
-        EXPECT_EQ(Batch(*s, c.sql), c.expect);
-        Batch(*s, "use master");
-        Batch(*s, "drop database t1");
-    }
-}
-
-} // namespace
-
 // Stored and read back exactly, refused when a value does not fit its column.
 TEST(Numeric, StoresEveryDigit) {
     static const SqlCase kCases[] = {
@@ -78,7 +53,7 @@ TEST(Numeric, StoresEveryDigit) {
          "done\ndone 1\ndone 1\nfmt id:numeric(12,0),v:int\nrow 2|6\ndone 1\nfmt :numeric(38,0)\nrow 2\n"
          "done 1\n"},
     };
-    RunCases(nullptr, kCases, std::size(kCases));
+    RunEach(nullptr, kCases, std::size(kCases));
 }
 
 // + - * / %, unary minus and the functions at and past 38 digits.
@@ -106,7 +81,7 @@ TEST(Numeric, ArithmeticAtThePrecisionLimits) {
          "row 3.375000|2.500000|4.5|9223372036854775807.5\ndone 1\n"},
         {"select 1.5 * 2e0, 1.5 + 0.25e0", "fmt :float,:float\nrow 3|1.75\ndone 1\n"},
     };
-    RunCases(nullptr, kCases, std::size(kCases));
+    RunEach(nullptr, kCases, std::size(kCases));
 }
 
 // sum and avg: exact, at the family's types, refused past 38 digits.
@@ -125,7 +100,7 @@ TEST(Numeric, SumAndAverage) {
          "insert n values (0.0000000001)\nselect sum(a) from n",
          "done\ndone 1\ndone 1\nfmt :numeric(38,10)\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
     };
-    RunCases(nullptr, kCases, std::size(kCases));
+    RunEach(nullptr, kCases, std::size(kCases));
 }
 
 // Conversions to and from text, integers, money and float.
@@ -156,7 +131,7 @@ TEST(Numeric, Conversions) {
         {"select convert(numeric(4,1), 999.95)", "msg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '999.95' to a NUMERIC field .\n"
          "done\n"},
     };
-    RunCases(nullptr, kCases, std::size(kCases));
+    RunEach(nullptr, kCases, std::size(kCases));
 }
 
 // Order and comparison of numerics of every scale against int, bigint,
@@ -195,7 +170,7 @@ TEST(Numeric, OrderAndComparisonAcrossTypes) {
         {"select max(n * 2), min(n - d) from m", "fmt :numeric(38,10),:numeric(38,10)\n"
          "row 18446744073709551616.0000000000|-9223372036854775807.5000000000\ndone 1\n"},
     };
-    RunCases(kSetup, kCases, std::size(kCases));
+    RunEach(kSetup, kCases, std::size(kCases));
 }
 
 // A database file written before numerics were kept as keys (scaled
@@ -315,7 +290,7 @@ TEST(Numeric, MoneyRefusesWhatDoesNotFit) {
          "done\ndone 1\ndone 1\ndone 1\nfmt a:money,s:smallmoney\nrow -214748.0000|214748.3647\n"
          "row 922337203685477.0000|-214748.0000\ndone 2\n"},
     };
-    RunCases("create table m (a money null, s smallmoney null)\ninsert m values (1, 1)", kCases, std::size(kCases));
+    RunEach("create table m (a money null, s smallmoney null)\ninsert m values (1, 1)", kCases, std::size(kCases));
 }
 
 // A UNION's column has the type of the widest of its selects' values (a
@@ -351,7 +326,7 @@ TEST(Numeric, UnionConvertsToTheResultType) {
          "msg 205/16 All queries in a SQL statement containing set operators must have an equal number of expressions in their target lists.\n"
          "done\n"},
     };
-    RunCases(kSetup, kCases, std::size(kCases));
+    RunEach(kSetup, kCases, std::size(kCases));
 }
 
 // CASE, coalesce and isnull type their result as a UNION's column: the
@@ -378,7 +353,7 @@ TEST(Numeric, CaseAndCoalesceTakeTheWidestType) {
          "row 922337203685477.5807|922337203685477.5807|1234.567|7.0000|7|0.00\ndone 1\n"},
         {"select isnull(i, 9223372036854775807) from z", "fmt :bigint\nrow 7\ndone 1\n"},
     };
-    RunCases(kSetup, kCases, std::size(kCases));
+    RunEach(kSetup, kCases, std::size(kCases));
 }
 
 // Sums of numerics, money and integers, by COMPUTE and in SQL, stop with 3606
@@ -416,7 +391,7 @@ TEST(Numeric, SumsRefuseOverflow) {
          "fmt m:money\nrow 922337203685477.5807\nrow 922337203685477.5805\nrow 922337203685477.5802\n"
          "compute 922337203685477.5805\ndone 3\n"},
     };
-    RunCases(kSetup, kCases, std::size(kCases));
+    RunEach(kSetup, kCases, std::size(kCases));
 
     // the compute columns are described with the sums' types
     TempServer ts;
@@ -465,7 +440,7 @@ TEST(Numeric, UnaryMinusAtTheLowestValue) {
          "fmt :int,:int,:smallint,:tinyint,:tinyint,:money,:smallmoney\n"
          "row 32767|32767|32767|250|0|214748.3647|214748.0000\ndone 1\n"},
     };
-    RunCases("create table q (s smallint, t tinyint, sm smallmoney, i int)\n"
+    RunEach("create table q (s smallint, t tinyint, sm smallmoney, i int)\n"
              "insert q values (-32768, 255, -214748.3648, -2147483648)",
              kCases, std::size(kCases));
 }
@@ -511,7 +486,7 @@ TEST(Numeric, MoneyProductsAndQuotients) {
         {"select convert(money, 5) / convert(money, null), convert(money, 2) % convert(money, 0.3)",
          "fmt :money,:money\nrow NULL|0.2000\ndone 1\n"},
     };
-    RunCases(nullptr, kCases, std::size(kCases));
+    RunEach(nullptr, kCases, std::size(kCases));
 }
 
 // A value handed on from one column, variable or parameter to another of
@@ -566,7 +541,7 @@ TEST(Numeric, ValuesHandedOnBetweenTypes) {
          "msg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '400.00' to a TINYINT field .\n"
          "done\nfmt :tinyint\nrow NULL\ndone 1\n"},
     };
-    RunCases(kSetup, kCases, std::size(kCases));
+    RunEach(kSetup, kCases, std::size(kCases));
 }
 
 // An identity column's next value past its precision is refused, by INSERT

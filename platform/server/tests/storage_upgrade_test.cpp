@@ -26,14 +26,6 @@ using namespace srvtest;
 
 namespace {
 
-Numeric Num(Int128 Unscaled, int Scale) {
-    Numeric n;
-    n.Unscaled = Unscaled;
-    n.Scale = static_cast<uint8_t>(Scale);
-    n.Precision = MaxNumericPrecision;
-    return n;
-}
-
 // How an earlier server stored one numeric: as an integer scaled by
 // 10^scale, as the text of that integer past 64 bits, or as a REAL where a
 // value went past 64 bits on the way in (its literal, or arithmetic).
@@ -94,6 +86,9 @@ std::vector<OldRow> MixedRows() {
     return rows;
 }
 
+// The file of database old.
+std::string OldFile(TempServer& Ts) { return (std::filesystem::path(Ts.Dir) / "old.db").string(); }
+
 // Creates database "old" with table n and an index on a through the server,
 // then writes Rows into it as the earlier server did and marks the file with
 // Version (0: the earliest form; 1: converted by a server that left REALs).
@@ -106,7 +101,7 @@ void MakeOldDatabase(TempServer& Ts, const std::vector<OldRow>& Rows, int Versio
                   "create index na on n (a)");
     }
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((std::filesystem::path(Ts.Dir) / "old.db").string().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(OldFile(Ts).c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "begin", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_stmt* ins = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db, "insert into n (k, a, b, c) values (?, ?, ?, ?)", -1, &ins, nullptr), SQLITE_OK);
@@ -157,16 +152,21 @@ std::string ExpectedOrderOfA(const std::vector<OldRow>& Rows) {
     return out + "done " + std::to_string(Rows.size()) + "\n";
 }
 
-std::string ReadFile(const std::filesystem::path& P) {
-    std::ifstream in(P, std::ios::binary);
+std::string ServerLog(TempServer& Ts) {
+    std::ifstream in(std::filesystem::path(Ts.Dir) / "server.log", std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
 
+// The line of the server's log that counts what a conversion of old brought over.
+std::string BroughtOver(int Count) {
+    return "Database 'old': " + std::to_string(Count) + " numeric values stored by an earlier server were brought over";
+}
+
 int FileVersion(TempServer& Ts) {
     sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open((std::filesystem::path(Ts.Dir) / "old.db").string().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_open(OldFile(Ts).c_str(), &db), SQLITE_OK);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "pragma user_version", -1, &st, nullptr);
     int v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
@@ -231,11 +231,8 @@ TEST(StorageUpgrade, AFileOfTheEarliestFormIsBroughtOverValueForValue) {
     EXPECT_EQ(FileVersion(ts), 2);
     // the value past its column's precision is kept and named in the server's log
     EXPECT_EQ(Batch(*s, "select b from n where k = 777"), "fmt b:decimal(20,0)\nrow 100000000000000000000\ndone 1\n");
-    const std::string log = ReadFile(std::filesystem::path(ts.Dir) / "server.log");
-    EXPECT_NE(log.find("Database 'old': " + std::to_string(Converted(rows, 0)) +
-                       " numeric values stored by an earlier server were brought over"),
-              std::string::npos)
-        << log;
+    const std::string log = ServerLog(ts);
+    EXPECT_NE(log.find(BroughtOver(Converted(rows, 0))), std::string::npos) << log;
     EXPECT_NE(log.find("Database 'old', table 'n', column 'b', row 777: the value 100000000000000000000 has more digits than "
                        "the column's precision 20; it was kept."),
               std::string::npos)
@@ -246,7 +243,7 @@ TEST(StorageUpgrade, AFileOfTheEarliestFormIsBroughtOverValueForValue) {
     ASSERT_TRUE(again);
     Batch(*again, "use old");
     ExpectTheEarlierValues(*again, rows);
-    EXPECT_EQ(ReadFile(std::filesystem::path(ts.Dir) / "server.log"), log);
+    EXPECT_EQ(ServerLog(ts), log);
 }
 
 // Before, a file that an earlier conversion had marked done kept its REALs
@@ -260,11 +257,8 @@ TEST(StorageUpgrade, AFileMarkedConvertedThatStillHoldsRealsIsRepaired) {
     Batch(*s, "use old");
     ExpectTheEarlierValues(*s, rows);
     EXPECT_EQ(FileVersion(ts), 2);
-    const std::string log = ReadFile(std::filesystem::path(ts.Dir) / "server.log");
-    EXPECT_NE(log.find("Database 'old': " + std::to_string(Converted(rows, 1)) +
-                       " numeric values stored by an earlier server were brought over"),
-              std::string::npos)
-        << log;
+    const std::string log = ServerLog(ts);
+    EXPECT_NE(log.find(BroughtOver(Converted(rows, 1))), std::string::npos) << log;
 }
 
 // A REAL that no numeric holds (past 38 digits) stays as it was stored and
@@ -280,7 +274,7 @@ TEST(StorageUpgrade, AValueNoNumericHoldsIsLeftAndNamed) {
     Batch(*s, "use old");
     EXPECT_EQ(Batch(*s, "select k, a, b, c from n where k = 2"),
               "fmt k:int,a:numeric(38,10),b:decimal(20,0),c:numeric(5,2)\nrow 2|-6500000000.0000000000|-5|-2.50\ndone 1\n");
-    const std::string log = ReadFile(std::filesystem::path(ts.Dir) / "server.log");
+    const std::string log = ServerLog(ts);
     EXPECT_NE(log.find("Database 'old', table 'n', column 'a', row 1: the stored value 1e+45 (in units of "
                        "10^-10) has more than 38 digits; no numeric holds it, and it was left as it was stored."),
               std::string::npos)
@@ -296,7 +290,7 @@ TEST(StorageUpgrade, ALoginThatMeetsAConversionIsToldSo) {
     ts.Srv->SetLockTimeout(300);
     // another connection holds the file's write lock, as a conversion does
     sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open((std::filesystem::path(ts.Dir) / "old.db").string().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(OldFile(ts).c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
     const std::string told =
         "msg 921/14 Database 'old' is being converted to this server's storage form by another connection - please wait "
@@ -325,7 +319,7 @@ TEST(StorageUpgrade, ALoginWaitsForTheLockAndGetsTheData) {
     MakeOldDatabase(ts, rows, 0);
     ts.Srv->SetLockTimeout(600000);
     sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open((std::filesystem::path(ts.Dir) / "old.db").string().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(OldFile(ts).c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
     Messages msgs;
     std::unique_ptr<Session> s;
@@ -377,6 +371,6 @@ TEST(StorageUpgrade, LoginsAtTheSameTimeConvertOnce) {
         EXPECT_EQ(sessions[i]->Database(), "old");
     }
     ExpectTheEarlierValues(*sessions[kLogins - 1], rows);
-    const std::string log = ReadFile(std::filesystem::path(ts.Dir) / "server.log");
+    const std::string log = ServerLog(ts);
     EXPECT_EQ(log.find("were brought over"), log.rfind("were brought over")) << log;
 }

@@ -111,4 +111,58 @@ int FirstError(const std::string& Trace) {
     return 0;
 }
 
+void RunInOrder(const std::string& Setup, const SqlCase* Cases, size_t N) {
+    TempServer ts;
+    auto s = ts.Login();
+    ASSERT_TRUE(s);
+    Batch(*s, Setup);
+    for (size_t k = 0; k < N; ++k) {
+        SCOPED_TRACE(Cases[k].sql);
+        EXPECT_EQ(Batch(*s, Cases[k].sql), Cases[k].expect);
+    }
+}
+
+void RunEach(const char* Setup, const SqlCase* Cases, size_t N) {
+    TempServer ts;
+    auto s = ts.Login();
+    ASSERT_TRUE(s);
+    for (size_t k = 0; k < N; ++k) {
+        const SqlCase& c = Cases[k];
+        SCOPED_TRACE(c.sql);
+        Batch(*s, "create database t1");
+        Batch(*s, "use t1");
+        if (Setup) Batch(*s, Setup);
+        EXPECT_EQ(Batch(*s, c.sql), c.expect);
+        Batch(*s, "use master");
+        Batch(*s, "drop database t1");
+    }
+}
+
+void AddLogins(TempServer& Ts, const std::vector<const char*>& Logins) {
+    for (const char* login : Logins) {
+        std::string err;
+        ASSERT_TRUE(Ts.Srv->AddLogin(login, "secret1", "", err)) << login << ": " << err;
+    }
+}
+
+void ShopTest::SetUp() {
+    ASSERT_NO_FATAL_FAILURE(AddLogins(Ts, FLogins));
+    Sa = Ts.Login();
+    ASSERT_TRUE(Sa);
+    ASSERT_EQ(FirstError(Batch(*Sa, "create database shop\nuse shop\n"
+                                    "create table t (id int not null, name varchar(10) null)\n"
+                                    "insert t values (1, 'one')\n"
+                                    "exec sp_adduser clerk, shopclerk\n"
+                                    "exec sp_changedbowner owner\nuse master")),
+              0);
+}
+
+srv::Numeric Num(srv::Int128 Unscaled, int Scale) {
+    srv::Numeric n;
+    n.Unscaled = Unscaled;
+    n.Scale = static_cast<uint8_t>(Scale);
+    n.Precision = srv::MaxNumericPrecision;
+    return n;
+}
+
 } // namespace srvtest
