@@ -125,7 +125,7 @@ Int128 Rescale(Int128 v, int from, int to) {
     Int128 d = Pow10(from - to);
     Int128 q = v / d, r = v % d;
     if (r < 0) r = -r;
-    if (r * 2 >= d) q += v < 0 ? -1 : 1;
+    if (r >= d - r) q += v < 0 ? -1 : 1;   // r * 2 >= d, without passing 128 bits
     return q;
 }
 

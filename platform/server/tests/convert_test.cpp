@@ -104,7 +104,14 @@ TEST(Convert, BetweenTypes) {
     n.Precision = 6;
     n.Scale = 3;
     num.SetNumeric(DataType::Numeric, n);
+    // scale 38 rounded to scale 0: the remainder is near 10^38, twice it past 128 bits
+    Value nines, minusNines;
+    nines.SetNumeric(DataType::Numeric, Numeric{Pow10(38) - 1, 38, 38});
+    minusNines.SetNumeric(DataType::Numeric, Numeric{1 - Pow10(38), 38, 38});
     const Case cases[] = {
+        {nines, {DataType::Numeric, 0, 1, 0}, "1", ConvError::None},
+        {minusNines, {DataType::Numeric, 0, 1, 0}, "-1", ConvError::None},
+        {nines, {DataType::Numeric, 0, 38, 37}, "1.0000000000000000000000000000000000000", ConvError::None},
         {money, {DataType::Int}, "12", ConvError::None},
         {money, {DataType::Numeric, 0, 10, 2}, "12.35", ConvError::None},
         {money, {DataType::VarChar}, "12.3456", ConvError::None},
