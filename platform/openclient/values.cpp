@@ -153,6 +153,15 @@ void PackNumeric(const srv::Numeric& N, CS_NUMERIC& Out)
         V = -V;
     }
     const int Bytes = NumericBytes(N.Precision);
+    if (V <= static_cast<srv::Int128>(UINT64_MAX)) {
+        // the bytes past the value's are the zeros written above
+        uint64_t U = static_cast<uint64_t>(V);
+        for (int I = Bytes - 1; I >= 1 && U != 0; --I) {
+            Out.array[I] = static_cast<CS_BYTE>(U & 0xff);
+            U >>= 8;
+        }
+        return;
+    }
     for (int I = Bytes - 1; I >= 1; --I) {
         Out.array[I] = static_cast<CS_BYTE>(V & 0xff);
         V >>= 8;

@@ -54,6 +54,36 @@ inline int NumericKeyPair(const unsigned char* Key, const NumericKeyHead& H, int
     return Pair >= 0 && Pair <= 99 ? Pair : -1;
 }
 
+// ReadNumericKey for the keys of at most 18 digits with no more whole
+// digits than digits (Scale from 0 to 18): the common values, read in 64
+// bits. False for any other key, which ReadNumericKey reads then.
+inline bool ReadShortNumericKey(const unsigned char* Key, int Len, int64_t& Unscaled, int& Scale) {
+    if (Len < 1 || Len > 11) return false;
+    if (Key[0] == 0x80) {
+        Unscaled = 0;
+        Scale = 0;
+        return Len == 1;
+    }
+    NumericKeyHead h;
+    if (!ReadNumericKeyHead(Key, Len, h) || h.Pairs > 9) return false;
+    uint64_t m = 0;
+    int last = 0;
+    for (int i = 0; i < h.Pairs; ++i) {
+        last = NumericKeyPair(Key, h, i);
+        if (last < 0) return false;
+        m = m * 100 + static_cast<uint64_t>(last);
+    }
+    int n = 2 * h.Pairs;
+    if (last % 10 == 0) {
+        m /= 10;
+        --n;
+    }
+    if (h.Exp > n) return false;
+    Scale = n - h.Exp;
+    Unscaled = h.Neg ? -static_cast<int64_t>(m) : static_cast<int64_t>(m);
+    return true;
+}
+
 // 10^N for N in 0..38.
 Int128 Pow10(int N);
 

@@ -70,17 +70,32 @@ SType STypeOf(const Column& C) {
     return t;
 }
 
+namespace {
+
+constexpr uint64_t kTens[19] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL,
+                                100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL,
+                                10000000000000ULL, 100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
+                                100000000000000000ULL, 1000000000000000000ULL};
+
+} // namespace
+
 void ReadNumeric(sqlite3_value* Stored, const SType& T, Numeric& Out) {
     Out.Precision = static_cast<uint8_t>(T.Prec > 0 ? T.Prec : 18);
     Out.Scale = static_cast<uint8_t>(T.Scale);
     Int128 u = 0;
     int scale = T.Scale;
     switch (sqlite3_value_type(Stored)) {
-    case SQLITE_BLOB:
-        if (!ReadNumericKey(static_cast<const unsigned char*>(sqlite3_value_blob(Stored)), sqlite3_value_bytes(Stored), u,
-                            scale))
-            u = 0, scale = T.Scale;
+    case SQLITE_BLOB: {
+        const auto* key = static_cast<const unsigned char*>(sqlite3_value_blob(Stored));
+        const int len = sqlite3_value_bytes(Stored);
+        if (int64_t small = 0; ReadShortNumericKey(key, len, small, scale) && scale <= T.Scale && T.Scale - scale <= 18) {
+            // at most 18 digits brought to the column's scale: exactly what the rescaling gives
+            Out.Unscaled = static_cast<Int128>(small) * static_cast<Int128>(kTens[T.Scale - scale]);
+            return;
+        }
+        if (!ReadNumericKey(key, len, u, scale)) u = 0, scale = T.Scale;
         break;
+    }
     case SQLITE_INTEGER:   // a whole number: an identity's rowid, an integer of a UNION
         u = sqlite3_value_int64(Stored);
         scale = 0;
