@@ -22,6 +22,32 @@ namespace srv {
 class SessionImpl;
 class BulkCopy;
 
+// A column of the current row read straight from the storage, for a client
+// that packs values into forms of its own (Session::ReadRowFields): what
+// CurrentRow() would hold in a Value, without the Value. Kind says which
+// member holds it.
+struct RowField {
+    enum TKind : uint8_t {
+        Unread,          // not read here: the value is CurrentRow()'s
+        Null,
+        Integer,         // Int: the integer types (bit as 0 or 1), money and smallmoney in ten-thousandths
+        FloatingPoint,   // Float: float, and real as its float
+        DateTime,        // Dt: datetime, date and time
+        SmallDateTime,   // Sdt
+        Numeric,         // Num: numeric and decimal at the column's precision and scale
+        ByteData,        // Bytes, then Pad blanks (char) or zeros (binary) up to the column's length
+    };
+    bool Wanted = false;   // the client's: read this column (the others are left Unread)
+    TKind Kind = Unread;
+    uint32_t Pad = 0;
+    int64_t Int = 0;
+    double Float = 0;
+    srv::DateTime Dt;
+    srv::SmallDateTime Sdt;
+    srv::Numeric Num;
+    std::string_view Bytes;   // valid until the session moves on
+};
+
 enum class Token {
     None,            // no command pending, or its stream is over
     RowFormat,       // Columns(): the rows that follow (also a cursor's rows, see IsCursorResult)
@@ -159,6 +185,13 @@ public:
     bool Pending() const;                              // a command's stream is not over
     const std::vector<Column>& Columns() const;        // RowFormat, ParamFormat, DescribeFormat
     const Row& CurrentRow() const;                     // Row, ComputeRow, Params (valid until Next)
+    // Row of a query: the columns of Fields[0..Count) that are Wanted, read
+    // from the storage as CurrentRow() reads them, each into its field
+    // (those not wanted, past the row's end or of an untyped expression are
+    // left Unread). Returns the row's number of columns, or -1 when its
+    // values are not read this way (a compute's row, parameters, a cursor's
+    // rows): they are in CurrentRow() then. Valid until Next.
+    int ReadRowFields(RowField* Fields, size_t Count);
     const ComputeInfo& CurrentCompute() const;
     const std::vector<ComputeInfo>& Computes() const;  // compute clauses of the current select
     const std::vector<int32_t>& OrderByColumns() const; // select-list numbers (1-based) of ORDER BY
