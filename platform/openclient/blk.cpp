@@ -183,6 +183,48 @@ bool FirstBadText(CS_BLKDESC* Desc, const std::vector<srv::BulkText>& Texts, siz
     return false;
 }
 
+// blk_rowxfer In: the row was not taken. Bad (not None): its text for
+// column BadColumn does not read; else the server refused it (Msgs), and
+// the open batch is rolled back.
+[[gnu::noinline]] CS_RETCODE RowRefused(CS_BLKDESC* Desc, size_t BadColumn, srv::ConvError Bad, const srv::Messages& Msgs)
+{
+    const CS_INT Row = Desc->RowNumber + 1;
+    if (Bad != srv::ConvError::None)
+        return BlkError(Desc, "blk_rowxfer", MsgBulkRow,
+                        "Row " + std::to_string(Row) + ", " + ConversionError(Desc->Columns[BadColumn], Bad) + ".",
+                        CS_SV_RETRY_FAIL);
+    ServerMessages(Desc->Connection, Msgs);
+    Desc->BatchRows = 0;
+    return BlkError(Desc, "blk_rowxfer", MsgBulkRow,
+                    "Row " + std::to_string(Row) + " was refused by the server; the rows of the open batch are rolled back.",
+                    CS_SV_RETRY_FAIL);
+}
+
+// blk_rowxfer In, at the first row after blk_init or a blk_bind: when every
+// column is a plain bind, the copy is told where each text lies, and reads
+// it there at every row (SendSourcedRow); else the rows go through
+// PlainText and ReadColumn.
+void PlanSources(CS_BLKDESC* Desc)
+{
+    static_assert(sizeof(CS_INT) == sizeof(int32_t) && sizeof(CS_SMALLINT) == sizeof(int16_t));
+    Desc->SourcesKnown = true;
+    Desc->Sourced = false;
+    const size_t Columns = Desc->Columns.size();
+    if (Columns == 0 || Desc->PlainBinds.size() != Columns) return;
+    std::vector<srv::BulkTextSource> Sources(Columns);
+    for (size_t I = 0; I < Columns; ++I) {
+        const CS_BLKDESC::PlainBind& P = Desc->PlainBinds[I];
+        if (!P.Buffer) return;
+        Sources[I].Buffer = P.Buffer;
+        Sources[I].Length = reinterpret_cast<const int32_t*>(P.Copied);
+        Sources[I].Indicator = reinterpret_cast<const int16_t*>(P.Indicator);
+        Sources[I].Max = P.Max;
+        Sources[I].EndsAtNul = P.NullTerm;
+    }
+    Desc->Copy->SetTextSources(Sources.data(), Columns);
+    Desc->Sourced = true;
+}
+
 // How a copy Out fills a column's bind.
 enum : unsigned char {
     OutUnbound,          // not at all
@@ -316,6 +358,7 @@ CS_RETCODE blk_init(CS_BLKDESC* Desc, CS_INT Direction, const CS_CHAR* TableName
     Desc->Texts.assign(Desc->Columns.size(), srv::BulkText{});
     Desc->RowBuf.resize(Desc->Columns.size());
     Desc->OutWays.clear();
+    Desc->SourcesKnown = false;
     Desc->RowNumber = 0;
     Desc->BatchRows = 0;
     Desc->Failed = false;
@@ -351,6 +394,7 @@ CS_RETCODE blk_bind(CS_BLKDESC* Desc, CS_INT Item, CS_DATAFMT* Format, CS_VOID* 
     Binding& B = Desc->Binds[static_cast<size_t>(Item - 1)];
     CS_BLKDESC::PlainBind& Plain = Desc->PlainBinds[static_cast<size_t>(Item - 1)];
     Desc->OutWays.clear();
+    Desc->SourcesKnown = false;
     if (!Buffer) {
         B = Binding{};
         Plain = CS_BLKDESC::PlainBind{};
@@ -385,6 +429,17 @@ CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
     }
     srv::Messages Msgs;
     if (Desc->Direction == CS_BLK_IN) {
+        if (!Desc->SourcesKnown) PlanSources(Desc);
+        if (Desc->Sourced) {
+            // every column a plain bind: the copy reads each text where it lies
+            size_t BadColumn = 0;
+            srv::ConvError Bad = srv::ConvError::None;
+            if (!Desc->Copy->SendSourcedRow(BadColumn, Bad, Msgs)) return RowRefused(Desc, BadColumn, Bad, Msgs);
+            if (!Msgs.empty()) ServerMessages(Con, Msgs);
+            ++Desc->RowNumber;
+            ++Desc->BatchRows;
+            return CS_SUCCEED;
+        }
         const CS_INT Row = Desc->RowNumber + 1;
         std::string Error;
         std::vector<srv::BulkText>& Texts = Desc->Texts;
@@ -405,17 +460,8 @@ CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
         }
         size_t BadColumn = 0;
         srv::ConvError Bad = srv::ConvError::None;
-        if (!Desc->Copy->SendRow(Desc->RowBuf, Texts, BadColumn, Bad, Msgs)) {
-            if (Bad != srv::ConvError::None)
-                return BlkError(Desc, "blk_rowxfer", MsgBulkRow,
-                                "Row " + std::to_string(Row) + ", " + ConversionError(Desc->Columns[BadColumn], Bad) + ".",
-                                CS_SV_RETRY_FAIL);
-            ServerMessages(Con, Msgs);
-            Desc->BatchRows = 0;
-            return BlkError(Desc, "blk_rowxfer", MsgBulkRow,
-                            "Row " + std::to_string(Row) + " was refused by the server; the rows of the open batch are rolled back.",
-                            CS_SV_RETRY_FAIL);
-        }
+        if (!Desc->Copy->SendRow(Desc->RowBuf, Texts, BadColumn, Bad, Msgs))
+            return RowRefused(Desc, BadColumn, Bad, Msgs);
         if (!Msgs.empty()) ServerMessages(Con, Msgs);
         ++Desc->RowNumber;
         ++Desc->BatchRows;

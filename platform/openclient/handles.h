@@ -417,6 +417,11 @@ struct _cs_blkdesc {
     };
     std::vector<PlainBind> PlainBinds;
     std::vector<srv::BulkText> Texts;
+    // In: every column is a plain bind, and the copy reads each text where
+    // it lies (srv::BulkCopy::SetTextSources); worked out at the first row
+    // after blk_init or a blk_bind (Sourced says whether it was).
+    bool SourcesKnown = false;
+    bool Sourced = false;
     // Out: each column's way into its bind, and where the server writes its
     // text; worked out at the first row after blk_init or a blk_bind (blk.cpp).
     std::vector<BulkOutColumn> OutWays;

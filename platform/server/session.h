@@ -248,6 +248,17 @@ struct BulkText {
     std::string_view Text;
 };
 
+// In: where a client keeps a column's value as text from row to row, told
+// once (BulkCopy::SetTextSources) for the rows that follow, which the copy
+// then reads itself (BulkCopy::SendSourcedRow).
+struct BulkTextSource {
+    const char* Buffer = nullptr;          // the text's first byte
+    const int32_t* Length = nullptr;       // its length; null, or one outside 0..Max: Max
+    const int16_t* Indicator = nullptr;    // -1: the value is NULL (never null)
+    int32_t Max = 0;                       // the buffer's size (above 0)
+    bool EndsAtNul = false;                // the text ends at its first NUL byte
+};
+
 // Out: where BulkCopy::RowTexts writes a column's text, and what it wrote.
 struct BulkTextPlace {
     char* Dest = nullptr;    // null: the column's text is not wanted here
@@ -276,6 +287,12 @@ public:
     // they were. Bad is ConvError::None when the row was sent.
     virtual bool SendRow(const Row& Values, const std::vector<BulkText>& Texts, size_t& BadColumn, ConvError& Bad,
                          Messages& Msgs) = 0;
+    // In: SendRow with every column's value as text where the client keeps
+    // it (Sources[k] for column k; Count is the table's number of columns),
+    // read at each row by SendSourcedRow: one step a column, the text read
+    // and bound where it lies. Valid until the next SetTextSources.
+    virtual void SetTextSources(const BulkTextSource* Sources, size_t Count) = 0;
+    virtual bool SendSourcedRow(size_t& BadColumn, ConvError& Bad, Messages& Msgs) = 0;
     // In: commits the rows sent since the last batch; Count := their number.
     virtual bool Batch(int64_t& Count, Messages& Msgs) = 0;
     // In: discards the rows of the open batch.

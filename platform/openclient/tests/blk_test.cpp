@@ -395,6 +395,107 @@ TEST_F(Bulk, TheFirstValueThatDoesNotConvertIsNamed)
               (Rows{{"1", "1", "ab", "2", "Jan  1 2015 12:00:00:000AM"}, {"2", "0", "ab", "2", "NULL"}}));
 }
 
+// When every column is bound as character text the copy reads each text
+// where it lies, one step a column; otherwise each row's texts are gathered
+// first. Both take the same rows: a table of texts of every type the server
+// reads (valid, at and past the limits, bad, empty, blank), given with their
+// length, with CS_NULLTERM, with -1 and with a length past the buffer, in
+// null-terminated and plain formats, and NULL by the indicator, goes into a
+// table with every column bound so and into one whose extra varbinary column
+// (bound as text, so not read where it lies) sends every row the other way:
+// each row gets the same answer and message, and both tables hold the same.
+TEST_F(Bulk, TextsReadWhereTheyLieGoInAsTextsGatheredFirst)
+{
+    const std::string Cols = "i int null, s smallint null, t tinyint null, bg bigint null, bt bit null, r real null, "
+                             "f float null, m money null, sm smallmoney null, n numeric(12,2) null, d datetime null, "
+                             "sd smalldatetime null, c char(5) null, v varchar(8) null";
+    Cl.Run("create table p (" + Cols + ")");
+    Cl.Run("create table q (" + Cols + ", x varbinary(4) null)");
+    Cl.ServerMessages();
+    const std::vector<std::vector<std::string>> Texts = {
+        {"0", "-2147483648", "2147483647", "2147483648", " 42 ", "x", ""},
+        {"32767", "-32768", "32768", "1.5"},
+        {"255", "256", "-1", " 7"},
+        {"9223372036854775807", "-9223372036854775808", "9223372036854775808"},
+        {"0", "1", "2", "-1", "x"},
+        {"3.4e38", "-1.5", "1e39", "abc"},
+        {"1.7976931348623157e308", "1e309", "-0", "1e-320"},
+        {"922337203685477.5807", "922337203685477.5808", "1.23456", "-0.0001"},
+        {"214748.3647", "214748.3648", "-214748.3648"},
+        {"9999999999.99", "10000000000", "0.125", "-0.005", "1e2"},
+        {"Dec 31 9999 11:59:59:997PM", "Jan  1 1753 12:00:00:000AM", "Feb 29 2001", "2026-12-12 22:30", "jan 5 2015"},
+        {"Jun  6 2079 11:59PM", "Jun  7 2079 12:00AM", "Jan  1 1900 12:00AM", "Dec 31 1899"},
+        {"abc", "abcde", "abcdef", "  ", ""},
+        {"x  ", "abcdefgh", "abcdefghi", ""},
+    };
+    constexpr CS_INT Max = 16;
+    struct Given {
+        size_t Col;
+        std::string Text;
+        CS_INT Len;   // the length bound: the text's own, CS_NULLTERM, -1, or past the buffer
+    };
+    std::vector<std::vector<Given>> Data;
+    for (size_t C = 0; C < Texts.size(); ++C)
+        for (const std::string& T : Texts[C]) {
+            Data.push_back({{C, T, static_cast<CS_INT>(T.size())}});
+            Data.push_back({{C, T, CS_NULLTERM}});
+            Data.push_back({{C, T, -1}});
+            Data.push_back({{C, T, Max + 5}});
+        }
+    std::vector<Given> Full;
+    for (size_t C = 0; C < Texts.size(); ++C) Full.push_back({C, Texts[C][0], static_cast<CS_INT>(Texts[C][0].size())});
+    Data.push_back(Full);
+    struct Outcome {
+        std::vector<CS_RETCODE> Each;
+        std::vector<std::string> Said;
+    };
+    const auto Copy = [&](const char* Table, size_t Count) {
+        Outcome O;
+        CS_BLKDESC* Desc = nullptr;
+        EXPECT_EQ(blk_alloc(Cl.Con, BLK_VERSION_100, &Desc), CS_SUCCEED);
+        EXPECT_EQ(blk_init(Desc, CS_BLK_IN, Table, CS_NULLTERM), CS_SUCCEED);
+        std::vector<std::vector<char>> Buf(Count, std::vector<char>(Max));
+        std::vector<CS_INT> Len(Count);
+        std::vector<CS_SMALLINT> Ind(Count, -1);
+        for (size_t C = 0; C < Count; ++C) {
+            CS_DATAFMT F;
+            std::memset(&F, 0, sizeof(F));
+            F.datatype = CS_CHAR_TYPE;
+            F.format = C % 2 ? CS_FMT_NULLTERM : CS_FMT_UNUSED;
+            F.maxlength = Max;
+            F.count = 1;
+            EXPECT_EQ(blk_bind(Desc, static_cast<CS_INT>(C + 1), &F, Buf[C].data(), &Len[C], &Ind[C]), CS_SUCCEED);
+        }
+        for (const std::vector<Given>& Row : Data) {
+            std::fill(Ind.begin(), Ind.end(), -1);
+            for (const Given& G : Row) {
+                std::fill(Buf[G.Col].begin(), Buf[G.Col].end(), '\0');
+                std::memcpy(Buf[G.Col].data(), G.Text.data(), std::min<size_t>(G.Text.size(), Max));
+                Len[G.Col] = G.Len;
+                Ind[G.Col] = 0;
+            }
+            O.Each.push_back(blk_rowxfer(Desc));
+            for (const CS_CLIENTMSG& M : Cl.ClientMessages()) O.Said.push_back(M.msgstring);
+        }
+        CS_INT N = 0;
+        EXPECT_EQ(blk_done(Desc, CS_BLK_ALL, &N), CS_SUCCEED);
+        EXPECT_EQ(blk_drop(Desc), CS_SUCCEED);
+        return O;
+    };
+    const Outcome Sourced = Copy("p", Texts.size()), Gathered = Copy("q", Texts.size() + 1);
+    EXPECT_EQ(Sourced.Each, Gathered.Each);
+    EXPECT_EQ(Sourced.Said, Gathered.Said);
+    EXPECT_GT(std::count(Sourced.Each.begin(), Sourced.Each.end(), CS_FAIL), 30);
+    EXPECT_GT(std::count(Sourced.Each.begin(), Sourced.Each.end(), CS_SUCCEED), 60);
+    const std::string Select = "select convert(varchar(60), i), s, t, convert(varchar(30), bg), bt, str(r, 40, 10), "
+                               "str(f, 40, 17), convert(varchar(30), m), convert(varchar(30), sm), "
+                               "convert(varchar(30), n), convert(varchar(30), d, 109), convert(varchar(30), sd, 109), "
+                               "'[' + c + ']', '[' + v + ']' from ";
+    const Rows Taken = Cl.Rows(Select + "p");
+    EXPECT_EQ(Taken, Cl.Rows(Select + "q"));
+    EXPECT_EQ(Taken.size(), static_cast<size_t>(std::count(Sourced.Each.begin(), Sourced.Each.end(), CS_SUCCEED)));
+}
+
 // Whether a column's bind is text the server reads itself is decided when it
 // is bound: a column bound again, in another form or as text again, or
 // unbound, is read in its new form from the next row on.
