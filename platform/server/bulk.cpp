@@ -235,6 +235,16 @@ public:
         if (NoValues.size() != T.Cols.size()) NoValues.assign(T.Cols.size(), Value{});
     }
 
+    // The text of source S (not NULL), as the client's rules give it.
+    static std::string_view SourcedText(const BulkTextSource& S) {
+        int32_t len = S.Length ? *S.Length : S.Max;
+        if (static_cast<uint32_t>(len) > static_cast<uint32_t>(S.Max)) len = S.Max;
+        if (S.EndsAtNul && len > 0)
+            if (const void* nul = std::memchr(S.Buffer, 0, static_cast<size_t>(len)))
+                len = static_cast<int32_t>(static_cast<const char*>(nul) - S.Buffer);
+        return std::string_view(S.Buffer, static_cast<size_t>(len));
+    }
+
     // One step a column: its text read where the client keeps it, then read
     // and bound as SendRow reads and binds a text given; a NULL bound at once.
     bool SendSourcedRow(size_t& BadColumn, ConvError& Error, Messages& Msgs) override {
@@ -245,35 +255,61 @@ public:
         size_t bound = 0;
         const size_t n = TextSources.size();
         const BulkTextSource* sources = TextSources.data();
-        BulkText* given = SourcedTexts.data();
         TextColumn* texts = Texts.data();
         for (size_t k = 0; k < n; ++k) {
             const BulkTextSource& s = sources[k];
             if (*s.Indicator == -1) {
                 // NULL: as the row's Value NULL is bound
-                given[k].Given = false;
                 if (bindNow) {
                     rc |= sqlite3_bind_null(St, static_cast<int>(k) + 1);
                     ++bound;
                 }
                 continue;
             }
-            int32_t len = s.Length ? *s.Length : s.Max;
-            if (static_cast<uint32_t>(len) > static_cast<uint32_t>(s.Max)) len = s.Max;
-            if (s.EndsAtNul && len > 0)
-                if (const void* nul = std::memchr(s.Buffer, 0, static_cast<size_t>(len)))
-                    len = static_cast<int32_t>(static_cast<const char*>(nul) - s.Buffer);
-            const std::string_view text(s.Buffer, static_cast<size_t>(len));
-            given[k].Given = true;
-            given[k].Text = text;
-            const ConvError bad = TakeText(k, texts[k], text, bindNow, rc, bound);
+            const ConvError bad = TakeText(k, texts[k], SourcedText(s), bindNow, rc, bound);
             if (bad != ConvError::None) {
                 BadColumn = k;
                 Error = bad;
                 return false;
             }
         }
+        if (rc == SQLITE_OK && bound == T.Cols.size() && InTx && bindNow &&
+            !S.Srv.AnyFaults.load(std::memory_order_acquire)) {
+            // the common row: bound whole, in its open batch, with no fault
+            // to ask for: stepped here, as Send steps it
+            ++RowNo;
+            const int step = sqlite3_step(St);
+            sqlite3_reset(St);
+            if (step != SQLITE_DONE) return StepRefused(step, Msgs);
+            ++InBatch;
+            return true;
+        }
+        // any other row as Send takes a row of texts given
+        BulkText* given = SourcedTexts.data();
+        for (size_t k = 0; k < n; ++k) {
+            given[k].Given = *sources[k].Indicator != -1;
+            if (given[k].Given) given[k].Text = SourcedText(sources[k]);
+        }
         return Send(NoValues, &SourcedTexts, Msgs, rc != SQLITE_OK ? None : bound == T.Cols.size() ? All : Plain);
+    }
+
+    // A step of a row that failed (Rc): the row, and with it the open batch,
+    // refused as Send refuses it.
+    [[gnu::noinline]] bool StepRefused(int Rc, Messages& Msgs) {
+        try {
+            S.RaiseStep(Rc, 1);
+        } catch (const std::exception& e) {
+            Rollback();
+            Failed = true;
+            Failure = LibraryFailure(e);
+            Msgs.push_back(Refuse(Failure));
+        } catch (const SqlError& e) {
+            Rollback();
+            Failed = true;
+            Failure = e.Msg;
+            Msgs.push_back(Refuse(e.Msg));
+        }
+        return false;
     }
 
     // Char or varchar text K that fits its column, as BindBytes binds it

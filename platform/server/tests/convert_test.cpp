@@ -423,6 +423,18 @@ TEST(Convert, DatesInTheOutFormReadAsByTheGeneralReading) {
         "Jan  1 2015 12:00:00:000A-", "\xCA" "an  1 2015 12:00:00:000AM", "j\xC1n  1 2015 12:00:00:000AM",
     };
     for (const char* Text : Texts) EXPECT_TRUE(ReadsAsTheGeneralReading(Text));
+    // every month's place taken by three bytes of letters, in either case,
+    // and of the bytes next to them: a month or none, as the general reading says
+    const std::string Bytes = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ@[`{ 0";
+    std::string Text = "Jan  1 2015 12:00:00:000AM";
+    for (const char A : Bytes)
+        for (const char B : Bytes)
+            for (const char C : Bytes) {
+                Text[0] = A;
+                Text[1] = B;
+                Text[2] = C;
+                ASSERT_TRUE(ReadsAsTheGeneralReading(Text.c_str()));
+            }
     DateTime V;
     ASSERT_EQ(ParseDateTime("Dec 31 2015 11:59:59:999PM", V), ConvError::None);
     EXPECT_EQ(DateTimeToText(V, DateStyle::Full), "Jan  1 2016 12:00:00:000AM");
