@@ -202,7 +202,7 @@ bool FetchCursorBlock(CS_COMMAND* Cmd)
         if (T == srv::Token::Message) ServerMessage(Con, S.CurrentMessage());
         else if (T == srv::Token::Row) {
             if (Cmd->Block.size() <= N) Cmd->Block.emplace_back();
-            Cmd->Block[N++] = S.CurrentRow();
+            S.TakeRow(Cmd->Block[N++]);
         }
     }
     Cmd->Block.resize(N);
@@ -249,7 +249,7 @@ CS_RETCODE FillBinds(CS_COMMAND* Cmd)
             NullWithoutIndicator(Con, I);
             Result = CS_ROW_FAIL;
         }
-        const srv::ConvError E = Pack(V, B.Format, B.Buffer, &Len, &Ind);
+        const srv::ConvError E = PackValue(V, B.Way, B.Format, B.Buffer, &Len, &Ind);
         if (B.Copied) *B.Copied = Len;
         if (B.Indicator) *B.Indicator = Ind;
         if (E == srv::ConvError::None) continue;

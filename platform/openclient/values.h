@@ -173,6 +173,61 @@ inline bool PackField(const srv::RowField& Field, unsigned char Way, const CS_DA
     return PackFieldSlowly(Field, Way, Format, Buffer, OutLen, Indicator, E);
 }
 
+// Pack for a column bound in Way: the common values of its way packed here,
+// as Pack packs them; any other (NULL, a value of another type than the
+// way's, a bind it does not take) by Pack.
+inline srv::ConvError PackValue(const srv::Value& V, unsigned char Way, const CS_DATAFMT& Format, CS_VOID* Buffer,
+                                CS_INT* OutLen, CS_SMALLINT* Indicator)
+{
+    using srv::DataType;
+    if (!V.IsNull && Buffer) {
+        switch (Way) {
+        case FetchInteger:
+            if (Format.datatype != CS_INT_TYPE || !srv::IsIntegerType(V.Type) || V.Int < INT32_MIN || V.Int > INT32_MAX)
+                break;
+            if (Indicator) *Indicator = 0;
+            {
+                const CS_INT I = static_cast<CS_INT>(V.Int);
+                std::memcpy(Buffer, &I, sizeof I);
+            }
+            if (OutLen) *OutLen = static_cast<CS_INT>(sizeof(CS_INT));
+            return srv::ConvError::None;
+        case FetchText:
+            if (!srv::IsCharType(V.Type)) break;
+            return PackText(V.Bytes, Format, Buffer, OutLen, Indicator);
+        case FetchDateTime:
+            if (V.Type != DataType::DateTime && V.Type != DataType::Date && V.Type != DataType::Time) break;
+            if (Indicator) *Indicator = 0;
+            {
+                const CS_DATETIME D{V.Dt.Days, V.Dt.Ticks};
+                std::memcpy(Buffer, &D, sizeof D);
+            }
+            if (OutLen) *OutLen = static_cast<CS_INT>(sizeof(CS_DATETIME));
+            return srv::ConvError::None;
+        case FetchMoney:
+            if (V.Type != DataType::Money && V.Type != DataType::Money4) break;
+            if (Indicator) *Indicator = 0;
+            {
+                // two 32-bit halves, the high one signed
+                const uint64_t U = static_cast<uint64_t>(V.Int);
+                const CS_MONEY M{static_cast<CS_INT>(static_cast<uint32_t>(U >> 32)), static_cast<CS_UINT>(U)};
+                std::memcpy(Buffer, &M, sizeof M);
+            }
+            if (OutLen) *OutLen = static_cast<CS_INT>(sizeof(CS_MONEY));
+            return srv::ConvError::None;
+        case FetchFloat:
+            if (V.Type != DataType::Float && V.Type != DataType::Real) break;
+            if (Indicator) *Indicator = 0;
+            std::memcpy(Buffer, &V.Float, sizeof(CS_FLOAT));
+            if (OutLen) *OutLen = static_cast<CS_INT>(sizeof(CS_FLOAT));
+            return srv::ConvError::None;
+        default:
+            break;
+        }
+    }
+    return Pack(V, Format, Buffer, OutLen, Indicator);
+}
+
 // The CS datatype a client sees for a server column (varchar as CS_CHAR,
 // varbinary as CS_BINARY, as Client-Library describes them).
 CS_INT DescribeType(srv::DataType T);

@@ -503,6 +503,10 @@ const Row& Session::CurrentRow() const {
     return FImpl->CurRow;
 }
 int Session::ReadRowFields(RowField* Fields, size_t Count) { return FImpl->ReadRowFields(Fields, Count); }
+void Session::TakeRow(Row& Into) {
+    if (FImpl->RowLive) FImpl->ReadLiveRow();
+    FImpl->CurRow.swap(Into);
+}
 const ComputeInfo& Session::CurrentCompute() const { return FImpl->CurComp; }
 const std::vector<ComputeInfo>& Session::Computes() const { return FImpl->Comps; }
 const std::vector<int32_t>& Session::OrderByColumns() const { return FImpl->OrderBy; }

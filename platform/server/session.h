@@ -185,6 +185,9 @@ public:
     bool Pending() const;                              // a command's stream is not over
     const std::vector<Column>& Columns() const;        // RowFormat, ParamFormat, DescribeFormat
     const Row& CurrentRow() const;                     // Row, ComputeRow, Params (valid until Next)
+    // CurrentRow's values handed over into Into (its own go to the session,
+    // which writes over them): for a client that keeps the row past Next.
+    void TakeRow(Row& Into);
     // Row of a query: the columns of Fields[0..Count) that are Wanted, read
     // from the storage as CurrentRow() reads them, each into its field
     // (those not wanted, past the row's end or of an untyped expression are

@@ -107,7 +107,8 @@ protected:
 // padding, truncation and conversions that fail; with indicators and
 // without, under CS_ANSI_BINDS, and with a text size that cuts text and
 // image. Then each column bound as it describes itself, as the data sets
-// bind them.
+// bind them; and the same through a cursor, whose rows the session reads
+// into values, packed by their bind's way where it takes them.
 TEST_F(Fetch, RowsReadStraightIntoBuffersAreWhatTheirValuesPack)
 {
     const BindCase Cases[] = {
@@ -140,12 +141,15 @@ TEST_F(Fetch, RowsReadStraightIntoBuffersAreWhatTheirValuesPack)
         bool Ansi;          // CS_ANSI_BINDS
         int32_t TextSize;   // 0: the default
         bool Described;     // each column as ct_describe gives it, not the cases
+        bool Cursor;        // through a cursor of 4 rows a fetch: rows the session has read
     };
     const Variant Variants[] = {
-        {"with indicators", true, false, 0, false},
-        {"without lengths and indicators, under CS_ANSI_BINDS", false, true, 0, false},
-        {"with a text size of 10", true, false, 10, false},
-        {"as each column describes itself", true, false, 0, true},
+        {"with indicators", true, false, 0, false, false},
+        {"without lengths and indicators, under CS_ANSI_BINDS", false, true, 0, false, false},
+        {"with a text size of 10", true, false, 10, false, false},
+        {"as each column describes itself", true, false, 0, true, false},
+        {"through a cursor", true, false, 0, false, true},
+        {"through a cursor, as each column describes itself", true, false, 0, true, true},
     };
     for (const Variant& V : Variants) {
         SCOPED_TRACE(V.Note);
@@ -161,11 +165,25 @@ TEST_F(Fetch, RowsReadStraightIntoBuffersAreWhatTheirValuesPack)
                                      : "datatype " + std::to_string(C.Type) + ", format " + std::to_string(C.Format) +
                                            ", maxlength " + std::to_string(C.MaxLength) + ", precision " +
                                            std::to_string(C.Precision) + ", scale " + std::to_string(C.Scale));
-            ASSERT_EQ(ct_command(Cl.Cmd, CS_LANG_CMD, Select.c_str(), CS_NULLTERM, CS_UNUSED), CS_SUCCEED);
-            ASSERT_EQ(ct_send(Cl.Cmd), CS_SUCCEED);
             CS_INT Type = 0;
-            ASSERT_EQ(ct_results(Cl.Cmd, &Type), CS_SUCCEED);
-            ASSERT_EQ(Type, CS_ROW_RESULT);
+            if (V.Cursor) {
+                ASSERT_EQ(ct_cursor(Cl.Cmd, CS_CURSOR_DECLARE, "cf", CS_NULLTERM, Select.c_str(), CS_NULLTERM,
+                                    CS_READ_ONLY),
+                          CS_SUCCEED);
+                ASSERT_EQ(ct_cursor(Cl.Cmd, CS_CURSOR_ROWS, nullptr, CS_UNUSED, nullptr, CS_UNUSED, 4), CS_SUCCEED);
+                ASSERT_EQ(ct_cursor(Cl.Cmd, CS_CURSOR_OPEN, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_UNUSED),
+                          CS_SUCCEED);
+                ASSERT_EQ(ct_send(Cl.Cmd), CS_SUCCEED);
+                CS_RETCODE R;
+                while ((R = ct_results(Cl.Cmd, &Type)) == CS_SUCCEED && Type != CS_CURSOR_RESULT) {
+                }
+                ASSERT_EQ(R, CS_SUCCEED);
+            } else {
+                ASSERT_EQ(ct_command(Cl.Cmd, CS_LANG_CMD, Select.c_str(), CS_NULLTERM, CS_UNUSED), CS_SUCCEED);
+                ASSERT_EQ(ct_send(Cl.Cmd), CS_SUCCEED);
+                ASSERT_EQ(ct_results(Cl.Cmd, &Type), CS_SUCCEED);
+                ASSERT_EQ(Type, CS_ROW_RESULT);
+            }
             const size_t Cols = Rows[0].size();
             std::vector<CS_DATAFMT> Formats(Cols);
             std::vector<std::vector<char>> Buf(Cols, std::vector<char>(kRoom));
@@ -221,7 +239,14 @@ TEST_F(Fetch, RowsReadStraightIntoBuffersAreWhatTheirValuesPack)
             EXPECT_EQ(ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Read), CS_END_DATA);
             while (ct_results(Cl.Cmd, &Type) == CS_SUCCEED) {
             }
-            ASSERT_TRUE(Cl.ServerMessages().empty());
+            if (V.Cursor) {
+                ASSERT_EQ(ct_cursor(Cl.Cmd, CS_CURSOR_CLOSE, nullptr, CS_UNUSED, nullptr, CS_UNUSED, CS_DEALLOC),
+                          CS_SUCCEED);
+                ASSERT_EQ(ct_send(Cl.Cmd), CS_SUCCEED);
+                while (ct_results(Cl.Cmd, &Type) == CS_SUCCEED) {
+                }
+            }
+            for (const CS_SERVERMSG& M : Cl.ServerMessages()) ADD_FAILURE() << M.text;
         }
     }
 }
