@@ -188,7 +188,7 @@ CS_RETCODE ReadStream(CS_COMMAND* Cmd, CS_INT* ResultType, CS_INT Previous)
 }
 
 // The cursor's next block of rows (CS_CURSOR_ROWS at a time).
-bool FetchCursorBlock(CS_COMMAND* Cmd)
+[[gnu::noinline]] bool FetchCursorBlock(CS_COMMAND* Cmd)
 {
     CS_CONNECTION* Con = Cmd->Connection;
     srv::Session& S = *Con->Session;
@@ -263,7 +263,7 @@ CS_RETCODE FillBinds(CS_COMMAND* Cmd)
 // of their own are read straight into fields and packed from there, the
 // others (and any field its way does not take) from the session's row as
 // FillBinds packs them. The bound buffers receive what FillBinds writes.
-CS_RETCODE FillBindsFromFields(CS_COMMAND* Cmd, srv::Session& S)
+[[gnu::noinline]] CS_RETCODE FillBindsFromFields(CS_COMMAND* Cmd, srv::Session& S)
 {
     CS_CONNECTION* Con = Cmd->Connection;
     std::vector<Binding>& Binds = Cmd->Binds;
