@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
                 kRounds);
     std::printf("  ct_bind/ct_fetch        %8.3f s  %12.0f rows/s\n", ct.Seconds, ctRate);
     std::printf("  SQLite sqlite3_step     %8.3f s  %12.0f rows/s\n", lite.Seconds, liteRate);
-    std::printf("  ratio ct / SQLite       %8.2f     (goal: at least 0.90)\n", ctRate / liteRate);
+    std::printf("  ratio ct / SQLite       %8.2f     (goal: 0.75 of SQLite's instructions, README)\n", ctRate / liteRate);
     std::printf("RESULT bench_fetch rows=%ld rounds=%d ratio=%.2f ct_rows_per_s=%.0f sqlite_rows_per_s=%.0f\n", rows,
                 kRounds, ctRate / liteRate, ctRate, liteRate);
     if (own) fs::remove_all(folder);
