@@ -1,6 +1,6 @@
 // bench/bench_hostile.cpp — time and peak memory of the inputs that once took seconds or
-// hundreds of megabytes: long and starred regular expressions, and many reads of an INI
-// file with a very long line. Each case runs in a child process of its own, so its peak
+// hundreds of megabytes: long and starred regular expressions, unanchored searches of
+// long texts, and many reads of an INI file with a very long line. Each case runs in a child process of its own, so its peak
 // memory is its own.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -56,6 +56,14 @@ int main() {
     Measure("regex: 100 KB of plain characters", [] { Compile(std::string(100000, 'a'), std::string(100000, 'a')); });
     Measure("regex: 10,000 nested groups (refused)", [] { Compile(Repeat("(", 10000) + "a" + Repeat(")", 10000), "a"); });
     Measure("regex: 10,000 alternatives", [] { Compile(Repeat("a|", 9999) + "b", "b"); });
+    // Unanchored searches: a match may start anywhere in the text.
+    Measure("regex: a*b on 40,000 a", [] { Compile("a*b", std::string(40000, 'a')); });
+    Measure("regex: (a*)*b on 5,000 a", [] { Compile("(a*)*b", std::string(5000, 'a')); });
+    Measure("regex: 50,001 characters on 50,000 a", [] {
+        Compile("b" + std::string(50000, 'a'), std::string(50000, 'a'));
+    });
+    Measure("regex: 10,000 alternatives on 40,000 a", [] { Compile(Repeat("b|", 9999) + "c", std::string(40000, 'a')); });
+    Measure("regex: a*b on 1 MB of a", [] { Compile("a*b", std::string(1 << 20, 'a')); });
 
     const auto Dir = std::filesystem::temp_directory_path() / ("bench_hostile_" + std::to_string(getpid()));
     std::filesystem::create_directories(Dir);

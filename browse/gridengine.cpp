@@ -82,8 +82,7 @@ void Threadgrid::Execute() {
 TCTLibGridEngine::TCTLibGridEngine()
     : FCodeTerminator(SGridCodeTerminator),
       FNULLString(SGridNullString),
-      FCompleteMsg(SGridCompleteMsg),
-      FAutoDbParams(std::make_unique<rtl::TStringList>()) {}
+      FCompleteMsg(SGridCompleteMsg) {}
 
 TCTLibGridEngine::~TCTLibGridEngine() = default;
 
@@ -130,16 +129,6 @@ void TCTLibGridEngine::SetCodeTerminator(const std::string& Value) { FCodeTermin
 void TCTLibGridEngine::SetShowHeader(bool Value) {
     FShowHeader = Value;
     if (!Value) FKeepHeader = false;
-}
-
-void TCTLibGridEngine::SetAutoDb(bool Value) {
-    FAutoDb = Value;
-    if (Value) FUseDbParams = true;
-}
-
-void TCTLibGridEngine::SetAutoDbParams(rtl::TStrings* Value) {
-    if (Value) FAutoDbParams->Assign(Value);
-    else FAutoDbParams->Clear();
 }
 
 void TCTLibGridEngine::SetActive(bool Value) {
@@ -549,8 +538,9 @@ bool TCTLibGridEngine::CommandSucceeded(TCTResults& Results, CS_INT Count) {
     // No count: its CS_CMD_DONE is passed over.
     if (Count == -1) Results.SkipDone();
     FAfterStatus = false;
-    // A change shows its count here: inside a procedure no done of
-    // its own follows; in a batch the done that does shows none.
+    // A change in a batch, or the end of a procedure with the rows its
+    // statements changed after its last rows, shows its count here; the
+    // done that follows shows none.
     if (Count >= 0) FRowsLastCommand = Count;
     FCountWritten = Count >= 0;
     OnMain([&] {
@@ -561,13 +551,7 @@ bool TCTLibGridEngine::CommandSucceeded(TCTResults& Results, CS_INT Count) {
 }
 
 bool TCTLibGridEngine::CommandDone(TCTResults& Results) {
-    if (FAfterStatus) {
-        // The end of a procedure: its return status closes it, and its
-        // statements have shown their counts.
-        FAfterStatus = false;
-        FCountWritten = false;
-        return true;
-    }
+    FAfterStatus = false;
     CS_INT Count = FRowsLastCommand;
     if (!FRun.Cursor) {
         Count = Results.ReadRowCount();

@@ -574,12 +574,25 @@ void TCTLibBaseBulk::CheckCall(CS_RETCODE Result, const char* Call) {
 CS_RETCODE TCTLibBaseBulk::EndBulk(CS_BLKDESC* Desc, CS_INT Type) {
     if (!Desc || std::find(FEnded.begin(), FEnded.end(), Desc) != FEnded.end()) return CS_SUCCEED;
     const CS_RETCODE R = blk_done(Desc, Type, nullptr);
-    if (Type == CS_BLK_ALL || Type == CS_BLK_CANCEL) FEnded.push_back(Desc);
+    if (Type == CS_BLK_ALL || Type == CS_BLK_CANCEL || R == CS_CANCELED) FEnded.push_back(Desc);
     return R;
+}
+
+void TCTLibBaseBulk::EndedByAttention(CS_BLKDESC* Desc) {
+    if (std::find(FEnded.begin(), FEnded.end(), Desc) == FEnded.end()) FEnded.push_back(Desc);
+    FRowsInBatch = 0;
+    FGoOn = false;
+    FCopying = false;
+    if (FRunning) FStopRequested = true;
+    CheckMessages();
+    const CS_CLIENTMSG& Cli = Desc == FTargetDesc ? FTargetCliMsg : FSourceCliMsg;
+    const std::string Why = FieldText(Cli.msgstring, Cli.msgstringlen, sizeof(Cli.msgstring));
+    if (!Why.empty()) ReportCopyError(0, -1, Why, false);
 }
 
 void TCTLibBaseBulk::CommitBatch(CS_BLKDESC* Desc, CS_INT Type) {
     const CS_RETCODE R = EndBulk(Desc, Type);
+    if (R == CS_CANCELED) return EndedByAttention(Desc);
     // The server refused the batch: its rows are gone, and so is the run.
     if (R != CS_SUCCEED) FRowsInBatch = 0;
     CheckCall(R, "blk_done");
@@ -665,8 +678,11 @@ void TCTLibBaseBulk::SendRow(CS_BLKDESC* Desc, bool ApplyWindow) {
     // Stopped from BeforeRow: the copy has been ended, nothing is sent.
     if (!FCopying) return;
     CS_RETCODE R = blk_rowxfer(Desc);
+    if (R == CS_CANCELED) return EndedByAttention(Desc);
     NameRefusedRow([this] { CheckMessages(); });
     if (R != CS_SUCCEED && ValuesRefused(Desc, R)) return;
+    // the row sent again met an attention
+    if (R == CS_CANCELED) return EndedByAttention(Desc);
     if (R != CS_SUCCEED) {
         ReportCopyError(1, FRowNumber, "", FRaiseException);
         return;
@@ -704,6 +720,10 @@ bool TCTLibBaseBulk::FetchRow() {
         return false;
     }
     const CS_RETCODE Result = blk_rowxfer(FSourceDesc);
+    if (Result == CS_CANCELED) {
+        EndedByAttention(FSourceDesc);
+        return false;
+    }
     CheckMessages();
     if (Result == CS_END_DATA) {
         CheckCall(EndBulk(FSourceDesc, CS_BLK_ALL), "blk_done");

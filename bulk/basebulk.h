@@ -231,7 +231,8 @@ protected:
     // In: the library refused the row sent (Result, not CS_SUCCEED). True
     // when that was for one of its values, which the copy has reported as
     // its own conversion error (the row is then left out); else Result
-    // decides as for any refusal (the copy may have sent the row again).
+    // decides as for any refusal (the copy may have sent the row again, and
+    // left an attention it met, CS_CANCELED, to the caller).
     virtual bool ValuesRefused(CS_BLKDESC* Desc, CS_RETCODE& Result) {
         (void)Desc;
         (void)Result;
@@ -368,6 +369,11 @@ protected:
     // Commits the open batch of Desc and counts it; with CS_BLK_ALL the copy
     // also ends. A refusal ends the run and its rows are never counted.
     void CommitBatch(CS_BLKDESC* Desc, CS_INT Type = CS_BLK_BATCH);
+    // A routine of Desc answered CS_CANCELED: an attention on its connection
+    // ended the copy in the library, the open batch rolled back. The run
+    // ends as stopped, the batches committed before counted, and the error
+    // file says why.
+    void EndedByAttention(CS_BLKDESC* Desc);
     // The busy marks that hold the idle timers off during a run.
     void HoldIdle(TCTLibDatabase* Db);
     void ReleaseIdle();

@@ -304,7 +304,8 @@ bool TCTLibBulk::ValuesRefused(CS_BLKDESC* Desc, CS_RETCODE& Result) {
     if (!Converted) return false;
     // Every value as it was handed on before: the row goes again.
     Result = blk_rowxfer(Desc);
-    NameRefusedRow([this] { CheckMessages(); });
+    // an attention is the caller's to meet, its message with it
+    if (Result != CS_CANCELED) NameRefusedRow([this] { CheckMessages(); });
     return false;
 }
 

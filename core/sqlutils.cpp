@@ -146,8 +146,9 @@ bool IsBufferedField(db::TFieldType Type) {
 void CheckParamTextSize(const db::TParams& Params, int MaxSize) {
     for (int I = 0; I < Params.Count(); ++I) {
         const db::TParam* Param = Params.Items(I);
-        if (IsBufferedField(Param->DataType()) && Param->GetDataSize() > MaxSize)
-            rtl::DatabaseError(SInvalidTextSize);
+        if (!IsBufferedField(Param->DataType()) || Param->IsNull()) continue;
+        // The value's own length: a memo's data size counts a closing NUL that is never sent.
+        if (static_cast<rtl::Int64>(Param->AsString().size()) > MaxSize) rtl::DatabaseError(SInvalidTextSize);
     }
 }
 

@@ -123,7 +123,7 @@ void TCTAuditDataSet::LogChange(TCTLogKind Kind, bool WithBlobs) {
         }
         return;   // a modification keeps the first old values
     }
-    const Integer Id = Kind == lkInserted ? NextRecordId() : GetRecordId();
+    const Integer Id = Kind == lkInserted ? InsertRecordId() : GetRecordId();
     FDelta->AppendFromDataSet(this, WithBlobs);
     FDelta->Edit();
     FDelta->FieldByName("BookMark")->SetAsInteger(Id);

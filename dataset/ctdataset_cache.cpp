@@ -10,8 +10,6 @@
 #include "core/sqlutils.h"
 #include "core/texts.h"
 #include "dataset/ctdataset.h"
-#include "dataset/ctquery.h"
-#include "dataset/ctstoredproc.h"
 #include "dataset/updatesql.h"
 #include "db/fields.h"
 #include "rtl/sysutils.h"
@@ -33,6 +31,11 @@ bool HasOldPrefix(const std::string& Name) { return SameText(Copy(WithoutAt(Name
 std::string FieldNameOf(const std::string& ParamName) {
     const std::string Name = WithoutAt(ParamName);
     return HasOldPrefix(Name) ? Copy(Name, 5, MaxInt) : Name;
+}
+
+// A var-bytes value goes as bytes of its own length: the binding knows no var-bytes.
+void AsBindable(TParam& P) {
+    if (P.DataType() == ftVarBytes) P.SetDataType(ftBytes);
 }
 
 } // namespace
@@ -68,7 +71,7 @@ void TCTBaseClientDataSet::ApplyUpdates() {
     DisableControls();
     U->SyncQueries();
     for (TUpdateKind K : {ukModify, ukInsert, ukDelete}) {
-        TCTQuery* Q = U->Query(K);
+        TCTQueryDataSet* Q = U->StatementQuery(K);
         Q->OnDbError = U->OnDbError;
         Q->AfterDbError = U->AfterDbError;
         Q->OnDbMessage = U->OnDbMessage;
@@ -206,7 +209,7 @@ bool TCTCustomDataSet::ApplyInsert() { return ApplyStatement(ukInsert); }
 bool TCTCustomDataSet::ApplyStatement(TUpdateKind Kind) {
     TCTLibUpdateSQL* U = UpdateObject();
     if (!U) RaiseCTDataSetException(SNoUpdateObject, this);
-    TCTQuery* Q = U->Query(Kind);
+    TCTQueryDataSet* Q = U->StatementQuery(Kind);
     if ((!U->Database() && Trim(U->DbName()).empty()) || FKind == skQuery || FKind == skTable) {
         Q->SetDatabase(FEffDb);
         Q->SetDbName(DbName());
@@ -225,6 +228,7 @@ bool TCTCustomDataSet::ApplyStatement(TUpdateKind Kind) {
         if (!F && !Logged) continue;
         if (Old) P->AssignFieldValue(F ? F : Logged, Logged ? Logged->AsVariant() : F->OldValue());
         else P->AssignFieldValue(F ? F : Logged, F ? F->AsVariant() : Logged->AsVariant());
+        AsBindable(*P);
     }
     Q->ExecSQL();
     FRowsAffected = Q->RowsAffected();
@@ -238,7 +242,7 @@ bool TCTCustomDataSet::ApplyStatement(TUpdateKind Kind) {
 }
 
 bool TCTCustomDataSet::ApplyByStoredProc(const std::string& ProcName, TUpdateKind Kind) {
-    TCTCustomDataSet* Proc = TCTStoredProc::FindStoredProcDataSet(ProcName);
+    TCTCustomDataSet* Proc = FindStoredProcDataSet(ProcName);
     if (!Proc) RaiseCTDataSetException(Format(SNoComponentNamed, {std::string("TCTStoredProc"), ProcName}), this);
     const bool ByName = UpdateObject() && UpdateObject()->UpdateStoredProcs()->ParamsByName();
     TParams* Params = Proc->Params();
@@ -256,6 +260,7 @@ bool TCTCustomDataSet::ApplyByStoredProc(const std::string& ProcName, TUpdateKin
         if (!F) continue;
         TField* Logged = Delta()->FindField(F->FieldName());
         P->AssignFieldValue(F, Old ? (Logged ? Logged->AsVariant() : F->OldValue()) : F->AsVariant());
+        AsBindable(*P);
     }
     Proc->PSExecute();
     return true;

@@ -153,6 +153,7 @@ void TCTBaseMemDataSet::InternalOpen() {
 
 void TCTBaseMemDataSet::InternalClose() {
     DropEditBlobs();
+    FInsertId = 0;
     if (FEmptyOnClose) ResetStore();
     FCurRec = -1;
     BindFields(false);
@@ -166,6 +167,7 @@ void TCTBaseMemDataSet::InternalHandleException() {
 
 void TCTBaseMemDataSet::ResetStore() {
     FEditBlobs.clear();
+    FInsertId = 0;
     FRecordCount = 0;
     FCurRec = -1;
     FNextId = 1;
@@ -547,6 +549,17 @@ void TCTBaseMemDataSet::ClearCalcFields(TRecordBuffer Buffer) {
     std::memset(Buffer + FRecordSize + 8, 0, static_cast<std::size_t>(CalcFieldsSize()));
 }
 
+Integer TCTBaseMemDataSet::InsertRecordId() const { return FInsertId > 0 ? FInsertId : FNextId; }
+
+Integer TCTBaseMemDataSet::TakeInsertId() {
+    if (FInsertId > 0) {
+        const Integer Id = FInsertId;
+        FInsertId = 0;
+        return Id;
+    }
+    return FNextId++;
+}
+
 void TCTBaseMemDataSet::AppendRecordSlot(TRecordBuffer Buffer) {
     FRecords->AddWithId(FNextId);
     WriteRecordAt(Buffer, FRecords->Count() - 1);
@@ -555,18 +568,20 @@ void TCTBaseMemDataSet::AppendRecordSlot(TRecordBuffer Buffer) {
 }
 
 void TCTBaseMemDataSet::InsertRecordAt(int Index, TRecordBuffer Buffer) {
-    FCurRec = FRecords->InsertWithId(Index, FNextId);
+    const Integer Id = TakeInsertId();
+    FCurRec = FRecords->InsertWithId(Index, Id);
     WriteRecordAt(Buffer, FCurRec);
-    WriteInt(Buffer + FRecordSize, FNextId);
+    WriteInt(Buffer + FRecordSize, Id);
     Buffer[FRecordSize + 4] = static_cast<char>(bfCurrent);
-    ++FNextId;
     ++FRecordCount;
 }
 
 void TCTBaseMemDataSet::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
     if (Append) {
         InternalLast();
-        AppendRecordSlot(Buffer);
+        FRecords->AddWithId(TakeInsertId());
+        WriteRecordAt(Buffer, FRecords->Count() - 1);
+        ++FRecordCount;
         FCurRec = FRecordCount - 1;
     } else {
         InsertRecordAt(FCurRec < 0 ? 0 : FCurRec, Buffer);
@@ -575,8 +590,18 @@ void TCTBaseMemDataSet::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
 }
 
 void TCTBaseMemDataSet::InternalEdit() { DropEditBlobs(); }
-void TCTBaseMemDataSet::InternalInsert() { DropEditBlobs(); }
-void TCTBaseMemDataSet::InternalCancel() { DropEditBlobs(); }
+
+void TCTBaseMemDataSet::InternalInsert() {
+    DropEditBlobs();
+    // The new record's id is its own from now on: the change log names it at once,
+    // and rows fetched or stored before the post take later ids.
+    FInsertId = FNextId++;
+}
+
+void TCTBaseMemDataSet::InternalCancel() {
+    DropEditBlobs();
+    FInsertId = 0;   // a cancelled insert leaves a gap, as a deleted record does
+}
 
 void TCTBaseMemDataSet::InternalPost() {
     TDataSet::InternalPost();

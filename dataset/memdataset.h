@@ -107,6 +107,9 @@ public:
     TCTLibBlobList* BlobList() const { return FBlobList.get(); }
     int CurRec() const { return FCurRec; }
     rtl::Integer NextRecordId() const { return FNextId; }
+    // The id the record being inserted takes when it is posted (reserved when the
+    // insert began); outside an insert, the next record id.
+    rtl::Integer InsertRecordId() const;
     TDataSetOptions Options() const { return FOptions; }
     void SetOptions(TDataSetOptions Value) { FOptions = Value; }
     bool ReadOnly() const { return FReadOnly; }
@@ -215,6 +218,8 @@ private:
     rtl::Integer EditBlobKey(db::TRecordBuffer Buffer, db::TField* Field);
     void DropEditBlobs();
     void ResetStore();
+    // The id of a record being stored by an insert: the one reserved for it, else the next.
+    rtl::Integer TakeInsertId();
     // The value check for a locate or lookup, against the record in Buffer.
     bool MatchKeyFields(db::TRecordBuffer Buffer, const std::vector<db::TField*>& Fields,
                         const rtl::Variant& KeyValues, db::TLocateOptions Options);
@@ -269,6 +274,7 @@ private:
     int FRecordSize = 0;
     int FBlobFieldCount = 0;
     rtl::Integer FNextId = 1;
+    rtl::Integer FInsertId = 0;   // reserved for the record being inserted, 0 when none
     bool FIsOpen = false;
     bool FReadOnly = false;
     bool FStoreDefs = false;

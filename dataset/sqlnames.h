@@ -22,12 +22,13 @@ std::string CatalogName(const std::string& Name);
 // first, then letters, digits, "_", "@", "#" and "$".
 bool IsPlainName(const std::string& Part);
 
-// One part of a name as SQL text: as it stands when plain, else between
-// brackets with every "]" doubled.
+// One part of a name as SQL text: as it stands when plain and not one of the
+// server's reserved words, else between brackets with every "]" doubled.
 std::string QuotedPart(const std::string& Part);
 
-// The name as SQL text: each part that is not plain between brackets (a "]"
-// in it doubled), "Order Lines" as [Order Lines], dbo."a b" as dbo.[a b].
+// The name as SQL text: each part that is not plain, or is a reserved word,
+// between brackets (a "]" in it doubled): "Order Lines" as [Order Lines],
+// dbo."a b" as dbo.[a b], order as [order].
 std::string QuotedName(const std::string& Name);
 
 // Table (quoted) after the database name Prefix (quoted, "" for none): "db..t",
@@ -37,9 +38,13 @@ std::string QualifiedName(const std::string& Prefix, const std::string& Table);
 // The last part of a dotted name, without delimiters: the object's own name.
 std::string ObjectName(const std::string& Name);
 
-// A parameter name for a column: Prefix + the column's name when it is plain,
-// else Prefix + Index + "_" + the name with every other character as "_", so
-// that the marker stays one word and no two columns share it.
-std::string ColumnParamName(const std::string& Prefix, const std::string& Column, int Index);
+// A parameter name for the field at Index in one clause of a generated
+// statement: Clause (a letter per clause) + Index + "_" + the column's name,
+// its characters other than letters, digits and "_" as "_" and cut to 28. The
+// letter and the position alone tell every name apart, so no pair of column
+// names can make two clauses' names, or two fields' names, one (as "wid" of a
+// SET and "w" + "id" of a WHERE did), whatever the letter case; the marker
+// stays one word.
+std::string ColumnParamName(const std::string& Clause, const std::string& Column, int Index);
 
 } // namespace tarnix

@@ -110,7 +110,7 @@ int TCTLibSQLParser::StatementKind() const {
 }
 
 int TCTLibSQLParser::Keyword(const std::string& Word, int From) const {
-    // A match inside a literal or a comment is passed over.
+    // A match inside a literal, a comment or parentheses is passed over.
     for (int P = FindKeyword(FWork, Word, From); P > 0; P = FindKeyword(FWork, Word, P + 1))
         if (FCode[static_cast<std::size_t>(P - 1)]) return P;
     return 0;
@@ -162,13 +162,19 @@ void TCTLibSQLParser::BuildWorkText() {
     std::size_t First = 0, Last = Text.size();
     while (First < Last && static_cast<unsigned char>(Text[First]) <= ' ') ++First;
     while (Last > First && static_cast<unsigned char>(Text[Last - 1]) <= ' ') --Last;
+    // The statement's own clauses stand outside every parenthesis: a keyword of a
+    // derived table or a subquery is not one of them.
+    int Depth = 0;
     for (std::size_t I = First; I < Last; ++I) {
         char C = Text[I];
+        if (Code[I] && C == ')' && Depth > 0) --Depth;
+        const bool Outer = Depth == 0;
+        if (Code[I] && C == '(') ++Depth;
         if (static_cast<unsigned char>(C) < ' ') C = ' ';
         if (C == ' ' && !FWork.empty() && FWork.back() == ' ') continue;
         FWork.push_back(C);
         FOrigin.push_back(I);
-        FCode.push_back(Code[I]);
+        FCode.push_back(Code[I] && Outer);
     }
 }
 

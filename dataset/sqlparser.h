@@ -81,7 +81,8 @@ private:
 
     std::string FWork;                 // trimmed, control characters as blanks, blank runs as one
     std::vector<std::size_t> FOrigin;  // offset in the SQL text of each working character
-    std::vector<bool> FCode;           // each working character is SQL, not a literal or comment
+    std::vector<bool> FCode;           // each working character is the statement's own SQL: not in a literal, a
+                                       // comment or parentheses
     std::array<int, kSlots> FPos{};    // 1-based positions in FWork, 0 when absent
 };
 

@@ -27,13 +27,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Intl.DateTextToDMY(Picture, Text, Numbers[0], Y, M, D);
     const Integer Day = Intl.DateTextToDayNumber(Picture, Text, Numbers[0]);
     if (Day != BadDate && !ValidDayNumber(Day)) __builtin_trap();
-    Intl.DMYtoDateText(Picture, Numbers[0], Numbers[1], Numbers[2], Numbers[3] & 1, Numbers[3]);
+    // A day, month and year that make no date, and seconds past the day, write the blank
+    // date and time.
+    const std::string DateText =
+        Intl.DMYtoDateText(Picture, Numbers[0], Numbers[1], Numbers[2], Numbers[3] & 1, Numbers[3]);
+    if (!ValidDate(Numbers[0], Numbers[1], Numbers[2], Numbers[3]) &&
+        DateText != Intl.DayNumberToDateText(Picture, BadDate, false))
+        __builtin_trap();
     Intl.DayNumberToDateText(Picture, Numbers[1], Numbers[2] & 1);
     Intl.DayNumberToDateText(Picture, Day, true);
     Intl.TimeTextToHMS(Picture, Text, H, Mi, S);
     const Cardinal Secs = Intl.TimeTextToSeconds(Picture, Text);
     if (Secs != BadTime && Secs >= SecondsInDay) __builtin_trap();
-    Intl.SecondsToTimeText(Picture, static_cast<Cardinal>(Numbers[2]), Numbers[3] & 2);
+    const std::string TimeText = Intl.SecondsToTimeText(Picture, static_cast<Cardinal>(Numbers[2]), Numbers[3] & 2);
+    if (static_cast<Cardinal>(Numbers[2]) >= SecondsInDay && TimeText != Intl.SecondsToTimeText(Picture, BadTime, false))
+        __builtin_trap();
     Intl.MonthNameToMonth(Text, Numbers[1] & 0xFF);
     return 0;
 }

@@ -1,7 +1,9 @@
 // fuzz/fuzz_regex.cpp — the regular-expression engine on any expression and text.
 //
 // Input: one byte of switches (bit 0 IgnoreCase, bit 1 anchor at the start, bit 2 at
-// the end), two bytes of expression length, the expression, then the text.
+// the end), two bytes of expression length, the expression, then the text. scripts/fuzz
+// lets its inputs grow to tens of thousands of bytes, where a search that is not linear
+// in the text shows as a timeout.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,6 +34,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     try {
         const rtl::Integer At = Engine.MatchString(Text);
         if (At < 0 || At > rtl::Integer(Text.size())) __builtin_trap();
+        // Each way of searching finds the same start (the starts in turn alone go over a
+        // long text once per start, so only short ones).
+        if (Text.size() <= 512) {
+            for (widgets::TO32RegexSearch Search : {widgets::rsOnePass, widgets::rsEachStart}) {
+                Engine.SetSearch(Search);
+                if (Engine.MatchString(Text) != At) __builtin_trap();
+            }
+            Engine.SetSearch(widgets::rsBoth);
+        }
+        // The match found starts the text that follows it: held to its start, the engine
+        // matches that text at once.
+        if (At > 1) {
+            Engine.SetAnchorStart(true);
+            if (Engine.MatchString(Text.substr(std::size_t(At) - 1)) != 1) __builtin_trap();
+        }
     } catch (const rtl::Exception&) {
         if (Ok) __builtin_trap();   // only an expression that does not compile may raise
     }

@@ -332,13 +332,13 @@ void Isql::RunBatch(const std::string& Sql) {
             PrintStatus();
             break;
         case CS_CMD_SUCCEED:
-            // A change shows its count here: inside a procedure no done of
-            // its own follows.
+            // A change shows its count here, and so does a procedure's end
+            // (the count of its last statement that changed rows after its last select).
             printCount();
             break;
         case CS_CMD_DONE:
-            // The count of a select's rows; after a change or a procedure's
-            // status it repeats a count already shown.
+            // The count of a select's rows; after a CS_CMD_SUCCEED it repeats
+            // the count shown there.
             if (previous == CS_ROW_RESULT || previous == CS_COMPUTE_RESULT) printCount();
             break;
         case CS_CMD_FAIL:

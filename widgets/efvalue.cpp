@@ -2,11 +2,13 @@
 #include "widgets/efvalue.h"
 
 #include <charconv>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
 #include "rtl/sysutils.h"
+#include "widgets/messages.h"
 #include "widgets/strutils.h"
 
 using namespace rtl;
@@ -40,7 +42,41 @@ Extended GetExtended(const TEfValue& V) {
 }
 void PutExtended(TEfValue& V, Extended X) { std::memcpy(V.Bytes, &X, 10); }
 
+struct TIntRange { Int64 Lo, Hi; };
+TIntRange IntegerRange(Byte Code) {
+    switch (Code) {
+    case dtWord: return {0, 65535};
+    case dtSmallInt: return {-32768, 32767};
+    case dtByte: return {0, 255};
+    case dtShortInt: return {-128, 127};
+    default: return {-2147483648LL, 2147483647LL};
+    }
+}
+
+// The largest magnitude of each floating type; the default range is the same span.
+Extended FloatLimit(Byte Code) {
+    switch (Code) {
+    case dtReal: return 1.7E38L;
+    case dtExtended: return 1.1E4932L;
+    case dtDouble: return 1.7E308L;
+    case dtSingle: return 3.4E38L;
+    case dtComp: return 9.2E18L;
+    default: return 0;
+    }
+}
+
 } // namespace
+
+bool FitsDataType(Byte DataType, Extended X) {
+    const Byte Code = DataTypeCode(DataType);
+    if (IsIntegerCode(Code)) {
+        const TIntRange R = IntegerRange(Code);
+        const Extended Whole = std::trunc(X);   // NaN fails both comparisons
+        return Whole >= static_cast<Extended>(R.Lo) && Whole <= static_cast<Extended>(R.Hi);
+    }
+    if (IsFloatCode(Code)) return std::fabs(X) <= FloatLimit(Code);
+    return true;
+}
 
 Int64 ValueAsInteger(Byte DataType, const TEfValue& V) {
     switch (DataTypeCode(DataType)) {
@@ -55,6 +91,8 @@ Int64 ValueAsInteger(Byte DataType, const TEfValue& V) {
 }
 
 void SetValueInteger(Byte DataType, TEfValue& V, Int64 I) {
+    if (IsIntegerCode(DataTypeCode(DataType)) && !FitsDataType(DataType, static_cast<Extended>(I)))
+        throw EInvalidRangeValue(DataType);
     switch (DataTypeCode(DataType)) {
     case dtChar: case dtBoolean: case dtYesNo: case dtByte: case dtShortInt: Put<std::uint8_t>(V, static_cast<std::uint8_t>(I)); break;
     case dtWord: case dtSmallInt: Put<std::uint16_t>(V, static_cast<std::uint16_t>(I)); break;
@@ -75,6 +113,7 @@ void SetValueFloat(Byte DataType, TEfValue& V, Extended F) {
     Byte Code = DataTypeCode(DataType);
     if (Code == dtReal) Put<double>(V, static_cast<double>(F));
     else if (IsFloatCode(Code)) { std::memset(V.Bytes, 0, 10); PutExtended(V, F); }
+    else if (IsIntegerCode(Code) && !FitsDataType(DataType, F)) throw EInvalidRangeValue(DataType);
     else SetValueInteger(DataType, V, static_cast<Int64>(F));
 }
 
@@ -104,16 +143,6 @@ Word EfDataSize(const TEfFormat& F, bool StripLiterals) {
 
 namespace {
 
-struct TIntRange { Int64 Lo, Hi; };
-TIntRange IntegerRange(Byte Code) {
-    switch (Code) {
-    case dtWord: return {0, 65535};
-    case dtSmallInt: return {-32768, 32767};
-    case dtByte: return {0, 255};
-    case dtShortInt: return {-128, 127};
-    default: return {-2147483648LL, 2147483647LL};
-    }
-}
 bool IsSignedCode(Byte Code) { return Code == dtLongInt || Code == dtSmallInt || Code == dtShortInt; }
 
 } // namespace
@@ -143,7 +172,36 @@ std::string IntegerToText(const TEfFormat& F, Int64 Value) {
     return IntToStr(Value);
 }
 
-bool TextToInteger(const TEfFormat& F, const std::string& Text, Int64& Value) {
+namespace {
+
+// A whole number in decimal, or in hexadecimal after "$" or "0x", with an optional sign:
+// what TextToLong reads, of any size.
+bool IsWholeNumberText(const std::string& S) {
+    std::size_t I = 0;
+    if (I < S.size() && (S[I] == '-' || S[I] == '+')) ++I;
+    bool Hex = false;
+    if (I < S.size() && S[I] == '$') {
+        Hex = true;
+        ++I;
+    } else if (I + 1 < S.size() && S[I] == '0' && (S[I + 1] == 'x' || S[I + 1] == 'X')) {
+        Hex = true;
+        I += 2;
+    }
+    if (I >= S.size()) return false;
+    for (; I < S.size(); ++I)
+        if (!(Hex ? std::isxdigit(static_cast<unsigned char>(S[I])) : std::isdigit(static_cast<unsigned char>(S[I]))))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool TextToInteger(const TEfFormat& F, const std::string& Text, Int64& Value, bool* OutOfRange) {
+    if (OutOfRange) *OutOfRange = false;
+    auto TooLarge = [OutOfRange] {
+        if (OutOfRange) *OutOfRange = true;
+        return false;
+    };
     std::string T = Trim(Text);
     Byte Code = DataTypeCode(F.DataType);
     if (T.empty()) {
@@ -155,21 +213,25 @@ bool TextToInteger(const TEfFormat& F, const std::string& Text, Int64& Value) {
     if (F.Binary) {
         Cardinal B = 0;
         std::size_t Place = 0;
+        bool Wide = false;
         for (std::size_t I = T.size(); I-- > 0; ++Place) {
             if (T[I] != '0' && T[I] != '1') return false;
             if (T[I] == '1') {
-                if (Place >= 32) return false;
-                B |= 1u << Place;
+                if (Place >= 32) Wide = true;
+                else B |= 1u << Place;
             }
         }
+        if (Wide) return TooLarge();
         V = B;
     } else if (F.Octal) {
         Cardinal B = 0;
+        bool Wide = false;
         for (char C : T) {
             if (C < '0' || C > '7') return false;
-            if (B & 0xE0000000u) return false;
+            if (B & 0xE0000000u) Wide = true;
             B = (B << 3) | static_cast<Cardinal>(C - '0');
         }
+        if (Wide) return TooLarge();
         V = B;
     } else {
         std::string S = T;
@@ -177,7 +239,7 @@ bool TextToInteger(const TEfFormat& F, const std::string& Text, Int64& Value) {
         Integer I;
         int ErrorPos;
         if (S == "-2147483648") I = static_cast<Integer>(0x80000000u);
-        else if (!TextToLong(S, I, ErrorPos)) return false;
+        else if (!TextToLong(S, I, ErrorPos)) return IsWholeNumberText(S) ? TooLarge() : false;
         V = I;
         if (F.Hex) V = static_cast<Cardinal>(I);
     }
@@ -185,7 +247,7 @@ bool TextToInteger(const TEfFormat& F, const std::string& Text, Int64& Value) {
     if (Radix) {
         // A radix text is a bit pattern of the type's width; signed types read it
         // sign-extended, so the text a field shows always reads back.
-        if (Size < 4 && (V >> (8 * Size)) != 0) return false;
+        if (Size < 4 && (V >> (8 * Size)) != 0) return TooLarge();
         if (IsSignedCode(Code)) {
             int Width = 8 * Size;
             Int64 Sign = Int64{1} << (Width - 1);
@@ -193,7 +255,7 @@ bool TextToInteger(const TEfFormat& F, const std::string& Text, Int64& Value) {
         }
     }
     TIntRange R = IntegerRange(Code);
-    if (V < R.Lo || V > R.Hi) return false;
+    if (V < R.Lo || V > R.Hi) return TooLarge();
     Value = V;
     return true;
 }
@@ -208,18 +270,6 @@ std::string CharsOf(Extended V, std::chars_format Fmt, int Precision) {
     char Buf[128];
     auto Res = std::to_chars(Buf, Buf + sizeof Buf, V, Fmt, Precision);
     return Res.ec == std::errc() ? std::string(Buf, Res.ptr) : std::string();
-}
-
-// The largest magnitude of each floating type; the default range is the same span.
-Extended FloatLimit(Byte Code) {
-    switch (Code) {
-    case dtReal: return 1.7E38L;
-    case dtExtended: return 1.1E4932L;
-    case dtDouble: return 1.7E308L;
-    case dtSingle: return 3.4E38L;
-    case dtComp: return 9.2E18L;
-    default: return 0;
-    }
 }
 
 // False when the text is no number; a number beyond what a long double holds reads as
@@ -312,7 +362,7 @@ bool TextToValue(const TEfFormat& F, const std::string& Text, TEfValue& Value, b
     }
     case dtLongInt: case dtWord: case dtSmallInt: case dtByte: case dtShortInt: {
         Int64 V;
-        if (!TextToInteger(F, Text, V)) return false;
+        if (!TextToInteger(F, Text, V, OutOfRange)) return false;
         SetValueInteger(F.DataType, Value, V);
         return true;
     }

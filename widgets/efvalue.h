@@ -39,9 +39,17 @@ struct TEfValue {
     friend bool operator==(const TEfValue& A, const TEfValue& B) { return std::memcmp(A.Bytes, B.Bytes, 10) == 0; }
 };
 Int64 ValueAsInteger(Byte DataType, const TEfValue& V);
+// An integer type (LongInt..ShortInt) refuses a value outside its range with
+// EInvalidRangeValue rather than keep its low bits.
 void SetValueInteger(Byte DataType, TEfValue& V, Int64 I);
 Extended ValueAsFloat(Byte DataType, const TEfValue& V);
+// An integer type takes the whole part, and refuses a number outside its range (or no
+// number at all) with EInvalidRangeValue.
 void SetValueFloat(Byte DataType, TEfValue& V, Extended F);
+// Whether a number fits a numeric type: an integer type's range once its fraction is
+// dropped, a floating type's largest magnitude; no numeric type holds NaN. Every other
+// type answers True.
+bool FitsDataType(Byte DataType, Extended X);
 
 // How one field shows its values.
 struct TEfFormat {
@@ -60,11 +68,14 @@ struct TEfFormat {
 Word EfDataSize(const TEfFormat& F, bool StripLiterals);
 
 // Integer text by the field's radix, and back (then checked against the type's range).
+// OutOfRange, when given, tells a whole number the type cannot hold from text that is
+// no number.
 std::string IntegerToText(const TEfFormat& F, Int64 Value);
-bool TextToInteger(const TEfFormat& F, const std::string& Text, Int64& Value);
+bool TextToInteger(const TEfFormat& F, const std::string& Text, Int64& Value, bool* OutOfRange = nullptr);
 
 // False when the text does not convert; OutOfRange, when given, tells a number outside
-// the type's own range (a floating type's default range) from text that is no number.
+// the type's own range (an integer type's, a floating type's default range) from text
+// that is no number.
 bool TextToValue(const TEfFormat& F, const std::string& Text, TEfValue& Value, bool* OutOfRange = nullptr);
 std::string ValueToText(const TEfFormat& F, const TEfValue& Value);
 // The date and time pictures the fields use.

@@ -20,9 +20,10 @@ bool IsLeapYear(Integer Year) {
 }
 
 // Worked in 64 bits: an epoch far outside the calendar gives a year outside it (0 when
-// even that does not fit), never an overflow.
+// even that does not fit), never an overflow. A negative year is no year of two digits:
+// it stays as it is, outside the calendar.
 Integer ResolveEpoch(Integer Year, Integer Epoch) {
-    if (Year >= 100) return Year;
+    if (Year < 0 || Year >= 100) return Year;
     Int64 Century = Epoch / 100 * 100;
     Int64 Result = Century + Year;
     if (Year < Epoch % 100) Result += 100;

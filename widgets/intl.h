@@ -28,8 +28,8 @@ inline constexpr Cardinal SecondsInDay = 86400;
 // as BadDate, and seconds outside a day as BadTime.
 bool ValidDayNumber(Integer DayNumber);
 bool IsLeapYear(Integer Year);
-// A year below 100 moved into the 100-year window that starts at Epoch (0 when that
-// would not fit an Integer).
+// A year of 0..99 moved into the 100-year window that starts at Epoch (0 when that
+// would not fit an Integer); any other year as it is.
 Integer ResolveEpoch(Integer Year, Integer Epoch);
 // 0 for a year outside 1600..3999 or a month above 12.
 Integer DaysInMonth(Integer Month, Integer Year, Integer Epoch);
@@ -102,6 +102,7 @@ public:
     bool DateTextToDMY(const std::string& Picture, const std::string& Text, Integer Epoch,
                        Integer& Year, Integer& Month, Integer& Day) const;
     Integer DateTextToDayNumber(const std::string& Picture, const std::string& Text, Integer Epoch) const;
+    // A day, month and year that make no date of the calendar give the blank date's text.
     std::string DMYtoDateText(const std::string& Picture, Integer Day, Integer Month, Integer Year,
                               bool Pack, Integer Epoch) const;
     std::string DayNumberToDateText(const std::string& Picture, Integer DayNumber, bool Pack) const;
@@ -109,6 +110,7 @@ public:
                        Integer& Hours, Integer& Minutes, Integer& Seconds) const;
     // BadTime when the text does not convert.
     Cardinal TimeTextToSeconds(const std::string& Picture, const std::string& Text) const;
+    // Seconds past the day's last (BadTime among them) give the blank time's text.
     std::string SecondsToTimeText(const std::string& Picture, Cardinal Seconds, bool Pack) const;
     // 1..12, or 0 when no month name matches.
     Integer MonthNameToMonth(const std::string& Text, Integer Width) const;
@@ -117,8 +119,10 @@ public:
     std::string GetCurrencyRight() const { return CurrencyRtStr; }
 
 private:
+    // DigitsOnly: a field of anything but digits (and blanks) reads as blank.
     Integer ReadField(const std::string& Picture, const std::string& Text, char Letter,
-                      Integer Default) const;
+                      Integer Default, bool DigitsOnly = false) const;
+    std::string BlankDateText(const std::string& Picture) const;
     std::string PackResult(const std::string& Picture, const std::string& Text) const;
     TIntlSource FSource;
 };

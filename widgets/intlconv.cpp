@@ -119,7 +119,7 @@ std::string TOvcIntlSup::TimePicture(bool ShowSeconds) const {
 // ---------------------------------------------------------------------------
 
 Integer TOvcIntlSup::ReadField(const std::string& Picture, const std::string& Text, char Letter,
-                               Integer Default) const {
+                               Integer Default, bool DigitsOnly) const {
     if (Text.size() != Picture.size()) return Default;
     std::size_t Lo = Picture.find(static_cast<char>(std::tolower(static_cast<unsigned char>(Letter))));
     std::size_t Up = Picture.find(static_cast<char>(std::toupper(static_cast<unsigned char>(Letter))));
@@ -131,6 +131,7 @@ Integer TOvcIntlSup::ReadField(const std::string& Picture, const std::string& Te
     for (std::size_t I = Start; I < Picture.size() && UpCh(Picture[I]) == U; ++I, ++Width)
         if (Text[I] != ' ' && Collected.size() < MaxRead) Collected += Text[I];
     if (Collected.empty()) return -1;
+    if (DigitsOnly && Collected.find_first_not_of("0123456789") != std::string::npos) return -1;
     if (U == 'N') {
         Integer M = MonthNameToMonth(Collected, static_cast<Integer>(Width));
         return M == 0 ? -1 : M;
@@ -155,10 +156,11 @@ bool TOvcIntlSup::DateTextToDMY(const std::string& Picture, const std::string& T
                                 Integer& Year, Integer& Month, Integer& Day) const {
     std::string P = Cut(Picture), T = Cut(Text);
     if (P.size() != T.size()) return false;
+    // The number fields of a date are digits: no sign, no hexadecimal.
     Month = ReadField(P, T, 'n', 0);
-    if (Month == 0) Month = ReadField(P, T, 'm', CurrentMonth);
-    Day = ReadField(P, T, 'd', 1);
-    Year = ReadField(P, T, 'y', CurrentYear);
+    if (Month == 0) Month = ReadField(P, T, 'm', CurrentMonth, true);
+    Day = ReadField(P, T, 'd', 1, true);
+    Year = ReadField(P, T, 'y', CurrentYear, true);
     return ValidDate(Day, Month, Year, Epoch);
 }
 
@@ -213,8 +215,11 @@ Cardinal TOvcIntlSup::TimeTextToSeconds(const std::string& Picture, const std::s
 std::string TOvcIntlSup::DMYtoDateText(const std::string& Picture, Integer Day, Integer Month, Integer Year,
                                        bool Pack, Integer Epoch) const {
     std::string P = Cut(Picture);
+    Year = ResolveEpoch(Year, Epoch);
+    // Only a date of the calendar is written: a year such as 65,600 or 99,999 would show
+    // its low digits, and month 13 as 13.
+    if (!ValidDate(Day, Month, Year, Epoch)) return BlankDateText(P);
     std::string T = P;
-    if ((Year & 0xFFFF) < 100) Year = ResolveEpoch(Year & 0xFFFF, Epoch);
     Integer DoW = DayOfWeekDMY(Day, Month, Year, Epoch);
     WriteNumber(T, 'm', Month);
     WriteNumber(T, 'd', Day);
@@ -235,23 +240,26 @@ std::string TOvcIntlSup::DMYtoDateText(const std::string& Picture, Integer Day, 
     return T;
 }
 
-std::string TOvcIntlSup::DayNumberToDateText(const std::string& Picture, Integer DayNumber, bool Pack) const {
-    if (!ValidDayNumber(DayNumber)) {
-        std::string P = Cut(Picture);
-        std::string T = P;
-        for (char L : {'m', 'n', 'd', 'y', 'w'}) BlankLetter(T, L);
-        static const char Literals[3] = {'f', 'g', 'h'};
-        for (int L = 0; L < 3; ++L) {
-            std::size_t At = P.find(Literals[L]);
-            if (At == std::string::npos) continue;
-            std::size_t N = RunLength(P, At);
-            for (std::size_t K = 0; K < N; ++K)
-                T[At + K] = K < LongDateLiterals[L].size() ? LongDateLiterals[L][K] : ' ';
-        }
-        for (char& C : T)
-            if (C == '/') C = SlashChar;
-        return T;
+// The blank date: the picture without its fields, its literals and separators filled in;
+// never packed.
+std::string TOvcIntlSup::BlankDateText(const std::string& Picture) const {
+    std::string P = Cut(Picture);
+    std::string T = P;
+    for (char L : {'m', 'n', 'd', 'y', 'w'}) BlankLetter(T, L);
+    static const char Literals[3] = {'f', 'g', 'h'};
+    for (int L = 0; L < 3; ++L) {
+        std::size_t At = P.find(Literals[L]);
+        if (At == std::string::npos) continue;
+        std::size_t N = RunLength(P, At);
+        for (std::size_t K = 0; K < N; ++K) T[At + K] = K < LongDateLiterals[L].size() ? LongDateLiterals[L][K] : ' ';
     }
+    for (char& C : T)
+        if (C == '/') C = SlashChar;
+    return T;
+}
+
+std::string TOvcIntlSup::DayNumberToDateText(const std::string& Picture, Integer DayNumber, bool Pack) const {
+    if (!ValidDayNumber(DayNumber)) return BlankDateText(Picture);
     Integer D, M, Y;
     DayNumberToDMY(DayNumber, D, M, Y);
     return DMYtoDateText(Picture, D, M, Y, Pack, 0);
@@ -271,7 +279,8 @@ std::string TOvcIntlSup::SecondsToTimeText(const std::string& Picture, Cardinal 
             else if (H > 12) H -= 12;
         }
     }
-    bool Blank = Seconds == BadTime;
+    // Past the day's last second is no time: blank like BadTime, not midnight.
+    bool Blank = Seconds >= SecondsInDay;
     if (Blank) {
         for (char L : {'h', 'm', 's'}) BlankLetter(T, L);
     } else {

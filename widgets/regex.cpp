@@ -2,6 +2,7 @@
 #include "widgets/regex.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"
@@ -13,7 +14,6 @@ namespace widgets {
 namespace {
 
 constexpr Integer ErrorState = -4;      // what a parse routine returns on failure
-constexpr Integer MustScan = -5;        // the position separator in the match deque
 constexpr const char* MetaChars = "$()*+-.?[]^|";
 
 // An internal fault of the engine: raised, never expected.
@@ -504,77 +504,172 @@ void TO32RegexEngine::rcWalkClosure(Integer State, std::vector<Integer>& Seen, I
 // Matching
 // ---------------------------------------------------------------------------
 
-bool TO32RegexEngine::rcMatchSubString(const std::string& S, Integer StartPos) {
-    const bool AnchorEnd = FAnchorEnd || FForceAnchorEnd;
-    const Integer Len = Length(S);
-    TO32IntDeque Deque(64);
-    Deque.Enqueue(MustScan);
-    Deque.Enqueue(FStartState);
-    // A state enters the deque once per position: two ways into one state must not double
-    // the work at every following character. Likewise a no-cost state is walked once per
-    // position, so one position costs at most the size of the table.
-    std::vector<Integer> QueuedFor(static_cast<size_t>(StateCount()), -1);
-    std::vector<Integer> WalkedFor(static_cast<size_t>(StateCount()), -1);
-    std::vector<Integer> Reached;
+// What a match starting at a position tries on its first character: the start state, or
+// what it leads to when it takes none. The states that take one character are kept by that
+// character, so that a position starts only those that take its own (an expression of
+// many alternatives costs a text no more than it must).
+struct TO32RegexEngine::TStarters {
+    std::vector<Integer> Others;          // every other kind
+    std::vector<Integer> ByChar;          // ByChar[First[c] .. First[c + 1]) take c
+    std::vector<Integer> First = std::vector<Integer>(257, 0);
+};
 
-    auto Enqueue = [&](Integer StateNo, Integer Position) {
-        Reached.clear();
-        rcWalkClosure(StateNo, WalkedFor, Position, Reached);
-        for (Integer Next : Reached) {
-            if (QueuedFor[static_cast<size_t>(Next)] == Position) continue;
-            QueuedFor[static_cast<size_t>(Next)] = Position;
-            Deque.Enqueue(Next);
-        }
+// One search of a text, advanced a position at a time by Step. Every state in play
+// carries the position its match started from (From). Of two ways into one state at one
+// position only the one that started first is kept, since both have the same future: the
+// states are tried in the order of From and a new start is always the latest, so the first
+// way to reach a state is that one. A step thus costs at most the size of the table; the
+// work tables are made once for the whole text and told apart by the step's number.
+//
+// EveryPosition: one pass over the text, a match started at each position as the pass
+// reaches it. Otherwise the start positions are tried one after another, each from its
+// start until its states die out, as the engine always did: at once when an early
+// position matches, but going over the text again for every start.
+class TO32RegexEngine::TScan {
+public:
+    TScan(const TO32RegexEngine& Engine, const TStarters& Starters, const std::string& S, bool EveryPosition)
+        : E(Engine), Starters(Starters), S(S), Len(Length(S)), EveryPosition(EveryPosition),
+          AnchorStart(Engine.FAnchorStart || Engine.FForceAnchorStart),
+          AnchorEnd(Engine.FAnchorEnd || Engine.FForceAnchorEnd),
+          QueuedFor(static_cast<std::size_t>(Engine.StateCount()), -1),
+          WalkedFor(static_cast<std::size_t>(Engine.StateCount()), -1) {}
+
+    // True when the search is over; Found is then its answer (0 for none).
+    bool Step();
+    Integer Found = 0;
+    // The work done so far: states tried and reached.
+    std::uint64_t Work = 0;
+
+private:
+    struct TInPlay {
+        Integer State;
+        Integer From;   // the 1-based position where its match started
     };
+    void Start(Integer Position);
 
-    char Ch = '\0';
-    Integer I = StartPos - 1;
-    while (I <= Len && !Deque.IsEmpty()) {
-        Integer StateNo = Deque.Pop();
-        if (StateNo == MustScan) {
-            if (Deque.IsEmpty()) break;
-            ++I;
-            if (I > Len) break;
-            Ch = Fold(S[static_cast<size_t>(I - 1)]);
-            Deque.Enqueue(MustScan);
-            continue;
-        }
-        const TNFAState& State = FTable[static_cast<size_t>(StateNo)];
+    const TO32RegexEngine& E;
+    const TStarters& Starters;
+    const std::string& S;
+    const Integer Len;
+    const bool EveryPosition;
+    const bool AnchorStart;
+    const bool AnchorEnd;
+    Integer I = 1;             // the position this step tries
+    Integer NextStart = 1;     // one start after another: the next one to try
+    Integer StepNo = 0;
+    std::vector<TInPlay> Current, Following;
+    // The step for which a state was last put in play, and in which a no-cost state was
+    // last walked through.
+    std::vector<Integer> QueuedFor;
+    std::vector<Integer> WalkedFor;
+    std::vector<Integer> Reached;
+};
+
+// Starts a match at Position: the states that may take its character.
+void TO32RegexEngine::TScan::Start(Integer Position) {
+    auto Add = [&](Integer StateNo) {
+        if (QueuedFor[static_cast<std::size_t>(StateNo)] == StepNo) return;
+        QueuedFor[static_cast<std::size_t>(StateNo)] = StepNo;
+        Current.push_back({StateNo, Position});
+    };
+    const unsigned char C = static_cast<unsigned char>(E.Fold(S[static_cast<std::size_t>(Position - 1)]));
+    for (Integer K = Starters.First[C]; K < Starters.First[C + 1u]; ++K) Add(Starters.ByChar[static_cast<std::size_t>(K)]);
+    for (Integer StateNo : Starters.Others) Add(StateNo);
+}
+
+bool TO32RegexEngine::TScan::Step() {
+    if (EveryPosition) {
+        if (I > Len + 1) return true;
+        if (Found == 0 && I <= Len && (I == 1 || !AnchorStart)) Start(I);
+        if (Current.empty() && (Found != 0 || AnchorStart || I >= Len)) return true;
+    } else if (Current.empty()) {
+        // The last start's states died out: the next start, from its own position.
+        if (NextStart > Len || (AnchorStart && NextStart > 1)) return true;
+        I = NextStart++;
+        Start(I);
+    }
+    const char Ch = I <= Len ? E.Fold(S[static_cast<std::size_t>(I - 1)]) : '\0';
+    Following.clear();
+    Work += 1 + Current.size();
+    for (const TInPlay& P : Current) {
+        // In order of From: nothing from here on can start before a match found.
+        if (Found != 0 && P.From >= Found) break;
+        const TNFAState& State = E.FTable[static_cast<std::size_t>(P.State)];
+        bool Takes = false;
         switch (State.Kind) {
-        case mtNone: {
-            if (StateNo != FStartState) Assertion("no-cost states shouldn't be seen");
-            // Tried on the same character: a walk of its own, apart from the next position's.
-            std::vector<Integer> Seen(static_cast<size_t>(StateCount()), -1);
-            Reached.clear();
-            rcWalkClosure(StateNo, Seen, 0, Reached);
-            for (Integer Next : Reached) Deque.Push(Next);
-            break;
-        }
-        case mtAnyChar:
-            Enqueue(StateNo, I + 1);
-            break;
-        case mtChar:
-            if (Ch == State.Ch) Enqueue(StateNo, I + 1);
-            break;
-        case mtClass:
-            if (State.ClassSet->test(static_cast<unsigned char>(Ch))) Enqueue(StateNo, I + 1);
-            break;
-        case mtNegClass:
-            if (!State.ClassSet->test(static_cast<unsigned char>(Ch))) Enqueue(StateNo, I + 1);
-            break;
+        case mtNone: Assertion("no-cost states shouldn't be seen");
+        case mtAnyChar: Takes = true; break;
+        case mtChar: Takes = Ch == State.Ch; break;
+        case mtClass: Takes = State.ClassSet->test(static_cast<unsigned char>(Ch)); break;
+        case mtNegClass: Takes = !State.ClassSet->test(static_cast<unsigned char>(Ch)); break;
         case mtTerminal:
-            if (!(AnchorEnd && I <= Len)) return true;
+            // The text from P.From up to here matches; anchored at the end, only all of it.
+            if (!AnchorEnd || I > Len) Found = P.From;
             break;
-        case mtUnused:
-            Assertion("unused state " + IntToStr(StateNo) + " shouldn't be seen");
+        case mtUnused: Assertion("unused state " + IntToStr(P.State) + " shouldn't be seen");
+        }
+        if (!Takes || I > Len) continue;
+        Reached.clear();
+        E.rcWalkClosure(P.State, WalkedFor, StepNo + 1, Reached);
+        Work += Reached.size();
+        for (Integer Next : Reached) {
+            if (QueuedFor[static_cast<std::size_t>(Next)] == StepNo + 1) continue;
+            QueuedFor[static_cast<std::size_t>(Next)] = StepNo + 1;
+            Following.push_back({Next, P.From});
         }
     }
-    while (!Deque.IsEmpty()) {
-        Integer StateNo = Deque.Pop();
-        if (StateNo >= 0 && FTable[static_cast<size_t>(StateNo)].Kind == mtTerminal && (!AnchorEnd || I > Len))
-            return true;
-    }
+    std::swap(Current, Following);
+    ++StepNo;
+    ++I;
+    // One start at a time: the first start that matches is the answer.
+    if (!EveryPosition && Found != 0) return true;
+    if (!EveryPosition && I > Len + 1) Current.clear();
     return false;
+}
+
+// The result is the first position from which the expression matches (only the first
+// position is tried when anchored at the start). The one pass costs at most the table's
+// size times the text's length; trying one start after another finds a match at an early
+// position at once (a long expression that matches a long text from its start) but may go
+// over the text once per start. Run side by side, the one that has done less work taking
+// the next step, the first to finish gives the answer: a search costs about twice the
+// better of the two, at most.
+Integer TO32RegexEngine::rcSearch(const std::string& S) {
+    TStarters Starters;
+    {
+        std::vector<Integer> First;
+        if (FTable[static_cast<std::size_t>(FStartState)].Kind == mtNone) {
+            std::vector<Integer> Seen(static_cast<std::size_t>(StateCount()), -1);
+            rcWalkClosure(FStartState, Seen, 0, First);
+        } else {
+            First.push_back(FStartState);
+        }
+        for (Integer StateNo : First) {
+            const TNFAState& State = FTable[static_cast<std::size_t>(StateNo)];
+            if (State.Kind == mtChar) ++Starters.First[static_cast<unsigned char>(State.Ch) + 1u];
+            else Starters.Others.push_back(StateNo);
+        }
+        for (std::size_t C = 1; C <= 256; ++C) Starters.First[C] += Starters.First[C - 1];
+        Starters.ByChar.resize(static_cast<std::size_t>(Starters.First[256]));
+        std::vector<Integer> Fill(Starters.First.begin(), Starters.First.end() - 1);
+        for (Integer StateNo : First) {
+            const TNFAState& State = FTable[static_cast<std::size_t>(StateNo)];
+            if (State.Kind == mtChar)
+                Starters.ByChar[static_cast<std::size_t>(Fill[static_cast<unsigned char>(State.Ch)]++)] = StateNo;
+        }
+    }
+    // Held to the first position, both are one start: one of them does.
+    const bool AnchorStart = FAnchorStart || FForceAnchorStart;
+    std::unique_ptr<TScan> OnePass, EachStart;
+    if (FSearch != rsEachStart) OnePass = std::make_unique<TScan>(*this, Starters, S, true);
+    if (FSearch != rsOnePass && !(AnchorStart && OnePass)) EachStart = std::make_unique<TScan>(*this, Starters, S, false);
+    for (;;) {
+        if (OnePass && (!EachStart || OnePass->Work <= EachStart->Work)) {
+            if (OnePass->Step()) return OnePass->Found;
+        } else if (EachStart->Step()) {
+            return EachStart->Found;
+        }
+    }
 }
 
 Integer TO32RegexEngine::MatchString(const std::string& S) {
@@ -584,10 +679,7 @@ Integer TO32RegexEngine::MatchString(const std::string& S) {
         if (!Parse(ErrorPos, ErrorCode)) throw Exception(Format("The regex was invalid at position %d", {ErrorPos}));
     }
     if (S.empty()) return 0;
-    if (FAnchorStart || FForceAnchorStart) return rcMatchSubString(S, 1) ? 1 : 0;
-    for (Integer Pos = 1; Pos <= Length(S); ++Pos)
-        if (rcMatchSubString(S, Pos)) return Pos;
-    return 0;
+    return rcSearch(S);
 }
 
 // ---------------------------------------------------------------------------

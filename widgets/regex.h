@@ -1,6 +1,9 @@
 // widgets/regex.h — the regular-expression engine: an expression compiled by recursive
 // descent into a table of states (a nondeterministic automaton with no-cost links), matched
-// by a breadth-first walk over a deque of state numbers; optionally traced to a text file.
+// by breadth-first walks over the text: one pass that starts a match at every position as
+// it goes (time bounded by the table's size times the text's length), beside the start
+// positions tried in turn; optionally traced to a text file. The integer deque and list
+// are the engine's own containers.
 //
 // The grammar (metacharacters $ ( ) * + - . ? [ ] ^ | ; '\' escapes the next character):
 //   anchor-expr := ['^'] expr ['$']       expr := term ['|' expr]      term := factor [term]
@@ -73,6 +76,14 @@ enum TO32NFAMatchType : Byte {
     mtUnused          // a no-cost state after the closures were built
 };
 
+// How MatchString looks for the first position from which the expression matches (see
+// TO32RegexEngine::SetSearch).
+enum TO32RegexSearch : Byte {
+    rsBoth,          // the two below side by side; the first to finish answers
+    rsOnePass,       // one pass over the text, a match started at every position
+    rsEachStart      // each start position in turn
+};
+
 // Parse error codes.
 enum TO32RegexError : Byte {
     recNone,                 // 0
@@ -112,6 +123,14 @@ public:
     bool AnchorEnd() const { return FForceAnchorEnd; }
     void SetAnchorEnd(bool Value) { FForceAnchorEnd = Value; }
 
+    // How a search looks for the first start position that matches: one pass over the
+    // text costs at most the table's size times the text's length; each start in turn
+    // finds a match at an early position at once. The default runs both side by side, the
+    // one that has done less work taking the next step, and takes the answer of the first
+    // to finish. All three give the same answer; the other two are there for tests.
+    TO32RegexSearch Search() const { return FSearch; }
+    void SetSearch(TO32RegexSearch Value) { FSearch = Value; }
+
     // The trace of parsing and the state table, rewritten at each compile while on.
     bool Logging() const { return FLogging; }
     void SetLogging(bool Value) { FLogging = Value; }
@@ -121,9 +140,8 @@ public:
     // The compiled table's state count (0 when not compiled), for tests and the trace.
     Integer StateCount() const { return static_cast<Integer>(FTable.size()); }
 
-private:
-    // The closure of a state (the states reached through no-cost states) is not stored:
-    // rcWalkClosure finds it when it is needed.
+    // One state of the compiled table. The closure of a state (the states reached through
+    // no-cost states) is not stored: rcWalkClosure finds it when it is needed.
     struct TNFAState {
         Integer Next1 = -1;
         Integer Next2 = -1;
@@ -131,7 +149,14 @@ private:
         TO32NFAMatchType Kind = mtNone;
         char Ch = 0;
     };
+    // The compiled table (empty when not compiled), its start state and the expression's
+    // own anchors ('^' and '$', not the forced ones): for tests that walk it themselves.
+    const std::vector<TNFAState>& Table() const { return FTable; }
+    Integer StartState() const { return FStartState; }
+    bool AnchoredAtStart() const { return FAnchorStart; }
+    bool AnchoredAtEnd() const { return FAnchorEnd; }
 
+private:
     // Parsing; each returns the start state of what it parsed, or ErrorState.
     Integer rcParseAnchorExpr();
     Integer rcParseExpr();
@@ -158,7 +183,9 @@ private:
     void rcMarkUnused();
     bool HasClosure(Integer State) const;
     void rcWalkClosure(Integer State, std::vector<Integer>& Seen, Integer Stamp, std::vector<Integer>& Out) const;
-    bool rcMatchSubString(const std::string& S, Integer StartPos);
+    struct TStarters;
+    class TScan;
+    Integer rcSearch(const std::string& S);
 
     void rcLog(const std::string& Line);
     void rcDumpTable();
@@ -171,6 +198,7 @@ private:
     bool FAnchorStart = false;
     bool FForceAnchorStart = false;
     bool FForceAnchorEnd = false;
+    TO32RegexSearch FSearch = rsBoth;
     Byte FErrorCode = recNone;
     bool FIgnoreCase = true;
     Integer FStartState = 0;

@@ -112,18 +112,20 @@ TEST_F(Grid, ScriptFillsHeaderRowsComputesStatusAndCounts) {
     EXPECT_EQ(G->RememberedWidth(1), G->Width(1));
 }
 
-// A procedure's statements each show their count, as isql shows them: a
-// change's at its CS_CMD_SUCCEED, a select's after its rows; the done that
-// closes the procedure repeats none. Before, the changes showed nothing, and
-// after a nested procedure's status the outer select's count went missing.
-TEST_F(Grid, ProcedureShowsTheCountOfEachStatement) {
+// A procedure shows the count of each of its selects after its rows, and,
+// after its status, the count of its last statement that changed rows after
+// its last select (none when there is none), as Client-Library gives them and
+// isql shows them.
+// Before, each change inside showed a count of its own, a nested procedure's
+// too.
+TEST_F(Grid, ProcedureShowsItsSelectsAndItsChangesAfterThem) {
     Srv.Sql("create procedure p_changes as "
             "select id from t where grp = 1 order by id "
             "insert t select id + 10, grp, name, amt from t where grp = 2 "
             "delete t where id = 13");
     Srv.Sql("create procedure p_outer as exec p_changes select id from t where id > 10");
     G->SetShowReturnStatus(true);
-    G->SetSQL("exec p_outer\ngo\ninsert t values (5, 3, 'e', 50)");
+    G->SetSQL("exec p_outer\ngo\nexec p_changes\ngo\ninsert t values (5, 3, 'e', 50)");
     G->Execute();
     EXPECT_EQ(G->Lines(), (Lines{
         "|",
@@ -131,15 +133,20 @@ TEST_F(Grid, ProcedureShowsTheCountOfEachStatement) {
         "1|1",
         "2|2",
         "|(2 rows affected)",
-        "|",
-        "|(2 rows affected)",
-        "|(1 rows affected)",
-        "|(return status = 0)",   // beside the counts, not over the last of them
+        "|(return status = 0)",   // the nested procedure's: its changes count in the outer one's end
         "|",
         " |id",
         "1|14",
         "|(1 rows affected)",
+        "|(return status = 0)",   // nothing changed after the last select: no count
+        "|",
+        " |id",
+        "1|1",
+        "2|2",
+        "|(2 rows affected)",
         "|(return status = 0)",
+        "|",
+        "|(1 rows affected)",     // the delete: the last change after the select
         "|",
         "|(1 rows affected)",
         "|",

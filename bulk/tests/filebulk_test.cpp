@@ -15,6 +15,7 @@
 #include "bulk_fixture.h"
 #include "core/exceptions.h"
 #include "core/texts.h"
+#include "openclient/messages.h"
 #include "rtl/sysutils.h"
 
 using namespace tarnix;
@@ -603,7 +604,9 @@ TEST_F(FileBulk, ValuesTheLibraryReadsGoInAndAreRefusedAsTheirConversionWouldHav
             }
             ASSERT_EQ(blk_bind(Desc, static_cast<CS_INT>(C + 1), &F, Buf[C].data(), &Len[C], &Ind[C]), CS_SUCCEED);
         }
-        if (!Refused) EXPECT_EQ(blk_rowxfer(Desc), CS_SUCCEED) << "record " << Record;
+        if (!Refused) {
+            EXPECT_EQ(blk_rowxfer(Desc), CS_SUCCEED) << "record " << Record;
+        }
     }
     CS_INT Done = 0;
     ASSERT_EQ(blk_done(Desc, CS_BLK_ALL, &Done), CS_SUCCEED);
@@ -854,6 +857,40 @@ TEST_F(FileBulk, AfterCopyKnowsHowTheRunEnded) {
     EXPECT_NE(Run(), "");
     EXPECT_EQ(Ends, (std::vector<TCopyEnd>{ceCompleted, ceStopped, ceFailed}));
     EXPECT_EQ(Bulk->CopyEnd(), ceFailed);
+}
+
+// An attention on the copy's connection (ct_cancel(CS_CANCEL_ATTN), as a
+// signal handler or another thread sends it) ends the run as stopped: the
+// open batch is rolled back, the committed batches stay and are counted,
+// and the error file says why. Before, the attention changed nothing and
+// the run went on to commit every row.
+TEST_F(FileBulk, AnAttentionOnTheConnectionStopsTheCopy) {
+    WriteFile(File("data.txt"), Lines(10));
+    Bulk->SetBatchSize(2);
+    std::vector<TCopyEnd> Ends;
+    Bulk->AfterCopy = [&](rtl::TObject*) { Ends.push_back(Bulk->CopyEnd()); };
+    Bulk->AfterRow = [&](rtl::TObject*) {
+        if (Bulk->RowsSent() == 5) EXPECT_EQ(ct_cancel(Db->ConnectionHandle(), nullptr, CS_CANCEL_ATTN), CS_SUCCEED);
+    };
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(Table(), (Rows{{"1", "n1"}, {"2", "n2"}, {"3", "n3"}, {"4", "n4"}}));
+    EXPECT_EQ(Bulk->RowsCopied(), 4);
+    EXPECT_NE(ErrorFileText().find(oc::kTextBulkCanceled), std::string::npos) << ErrorFileText();
+
+    // Out stops the same way, after the rows written.
+    Bulk->SetDirection(bdOut);
+    Bulk->SetDataFile(File("out.txt"));
+    Bulk->AfterRow = [&](rtl::TObject*) {
+        if (Bulk->RowsSent() == 1) ct_cancel(Db->ConnectionHandle(), nullptr, CS_CANCEL_ATTN);
+    };
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(ReadFile(File("out.txt")), "1\tn1\r\n2\tn2\r\n");
+    EXPECT_EQ(Ends, (std::vector<TCopyEnd>{ceStopped, ceStopped}));
+    // The connection copies again.
+    Bulk->AfterRow = nullptr;
+    ASSERT_EQ(Run(), "");
+    EXPECT_EQ(Bulk->RowsCopied(), 4);
+    EXPECT_EQ(Ends.back(), ceCompleted);
 }
 
 TEST_F(FileBulk, StopFromBeforeCopyEndsTheRunBeforeItsFirstRow) {

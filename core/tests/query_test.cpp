@@ -31,6 +31,7 @@ public:
     using TCTLibCustomQuery::SetCommandKind;
     using TCTLibCustomQuery::SetProcName;
     using TCTLibCustomQuery::SQL;
+    using TCTLibCustomQuery::AfterCommand;
 };
 
 // An owner that takes the query's texts over and may ask it not to raise.
@@ -408,22 +409,60 @@ TEST_F(Procedures, ByLanguage) {
     EXPECT_EQ(Q->ReturnParamTypeName(2), "char");
 }
 
-// Each change inside a procedure reaches AfterCommand with its count, and
-// RowCount ends on the last of them. Before, the changes gave no count and
-// RowCount stayed on the select's rows.
-TEST_F(Procedures, EachChangeCountsAndRowCountEndsOnTheLast) {
-    Srv.Sql("create procedure p_changes as\n"
+// RowCount after a procedure is the count of the last result Client-Library
+// gives: a select's rows, or, at the procedure's end, the count of its last
+// statement that changed rows after its last select (a nested procedure's
+// statements included); an end without such a statement leaves it. Before, each change counted on its
+// own and the procedure's end gave its last change: after an update of 3 rows
+// and a select of 2, RowCount was 3.
+TEST_F(Procedures, RowCountIsTheCountOfTheLastResult) {
+    Srv.Sql("create procedure p_update_select as\n"
+            "update t set name = name where id > 2\n"
+            "select id from t where id <= 2 order by id");
+    Srv.Sql("create procedure p_select_changes as\n"
             "select id from t where id <= 2 order by id\n"
             "update t set name = name where id > 2\n"
-            "delete t where id = 5");
-    TCTLibEnhQuery* Q = NewQuery("exec p_changes");
-    std::vector<int> Counts;
-    Q->AfterCommand = [&](rtl::TObject*) { Counts.push_back(Q->RowCount()); };
-    Q->Open();
-    EXPECT_EQ(Column1(*Q), (Strings{"1", "2"}));
-    EXPECT_EQ(Counts, (std::vector<int>{2, 3, 1, 1}));   // the procedure's own done last
-    EXPECT_EQ(Q->RowCount(), 1);
-    EXPECT_EQ(Srv.Sql("select count(*) from t"), (Table{{"4"}}));
+            "update t set name = name where id = 5");
+    Srv.Sql("create procedure p_changes as\n"
+            "update t set name = name where id > 2\n"
+            "update t set name = name where id = 5");
+    Srv.Sql("create procedure p_nested as\n"
+            "select id from t where id = 1\n"
+            "exec p_changes");
+    struct Case {
+        const char* Proc;
+        Strings Ids;
+        std::vector<int> Counts;   // RowCount at each AfterCommand
+        int RowCount;
+    };
+    const Case Cases[] = {
+        {"p_update_select", {"1", "2"}, {2, 2}, 2},
+        {"p_select_changes", {"1", "2"}, {2, 1, 1}, 1},
+        {"p_changes", {}, {1, 1}, 1},
+        {"p_nested", {"1"}, {1, 1, 1}, 1},
+    };
+    for (const Case& C : Cases) {
+        for (bool Rpc : {false, true}) {
+            SCOPED_TRACE(std::string(C.Proc) + (Rpc ? " by RPC" : " by EXEC"));
+            // the procedure by name, or a language command of the query's own kind
+            TProcQuery* Q = new TProcQuery(Form.get());
+            Q->SetDbName("dbMain");
+            if (Rpc) {
+                Q->SetCommandKind(qkProcedure);
+                Q->SetProcName(C.Proc);
+            } else {
+                Q->SQL()->SetText(std::string("exec ") + C.Proc);
+            }
+            std::vector<int> Counts;
+            Q->AfterCommand = [&](rtl::TObject*) { Counts.push_back(Q->RowCount()); };
+            Q->Open();
+            EXPECT_EQ(Column1(*Q), C.Ids);
+            EXPECT_TRUE(Q->ReturnStatusRead());
+            EXPECT_EQ(Counts, C.Counts);
+            EXPECT_EQ(Q->RowCount(), C.RowCount);
+            delete Q;
+        }
+    }
 }
 
 TEST_F(Procedures, ByRemoteProcedureCall) {

@@ -124,6 +124,32 @@ TEST(CheckParamTextSize, RaisesOnlyForBufferedOverSize) {
     }
 }
 
+// The limit is the value's length for every buffered type: a memo of exactly the
+// text size was refused (its closing NUL counted) while an image of that size went.
+TEST(CheckParamTextSize, TheLimitIsTheValuesLengthForEveryType) {
+    struct Case {
+        db::TFieldType Type;
+        int Length;
+        bool Refused;
+    };
+    const Case Cases[] = {
+        {db::ftMemo, 20, false},   {db::ftMemo, 21, true},       {db::ftFmtMemo, 20, false},
+        {db::ftFmtMemo, 21, true}, {db::ftBlob, 20, false},      {db::ftBlob, 21, true},
+        {db::ftGraphic, 20, false}, {db::ftVarBytes, 20, false}, {db::ftVarBytes, 21, true},
+        {db::ftBytes, 20, false},  {db::ftBytes, 21, true},      {db::ftMemo, 0, false},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(std::string(FieldTypeName(C.Type)) + " of " + std::to_string(C.Length));
+        db::TParams Params;
+        db::TParam* P = Params.CreateParam(C.Type, "v", db::ptInput);
+        if (C.Type == db::ftMemo || C.Type == db::ftFmtMemo) P->SetAsMemo(std::string(C.Length, 'm'));
+        else P->SetAsBlob(std::string(C.Length, '\x22'));
+        P->SetDataType(C.Type);
+        if (C.Refused) EXPECT_THROW(CheckParamTextSize(Params, 20), rtl::EDatabaseError);
+        else EXPECT_NO_THROW(CheckParamTextSize(Params, 20));
+    }
+}
+
 class Numeric : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(cs_ctx_alloc(CS_VERSION_110, &Context), CS_SUCCEED); }

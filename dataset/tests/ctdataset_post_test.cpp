@@ -26,9 +26,10 @@ TEST_F(PostTest, EditInsertAndDeleteReachTheServerInEachUpdateMode) {
     };
     const Case Cases[] = {
         // The memo is never compared: its old value is longer than a converted VARCHAR.
-        {upWhereAll, "UPDATE emp SET name=:name WHERE 1=1 AND id=:wid AND name=:wname AND hired=:whired AND pay=:wpay"},
-        {upWhereChanged, "UPDATE emp SET name=:name WHERE 1=1 AND id=:wid AND name=:wname"},
-        {upWhereKeyOnly, "UPDATE emp SET name=:name WHERE 1=1 AND id=:wid"},
+        {upWhereAll,
+         "UPDATE emp SET name=:s1_name WHERE 1=1 AND id=:w0_id AND name=:w1_name AND hired=:w3_hired AND pay=:w4_pay"},
+        {upWhereChanged, "UPDATE emp SET name=:s1_name WHERE 1=1 AND id=:w0_id AND name=:w1_name"},
+        {upWhereKeyOnly, "UPDATE emp SET name=:s1_name WHERE 1=1 AND id=:w0_id"},
     };
     int NextId = 10;
     for (const auto& C : Cases) {
@@ -70,7 +71,7 @@ TEST_F(PostTest, AChangedOnlyDeleteWithoutKeysRemovesOnlyItsRow) {
     Q->SetUpdateMode(upWhereChanged);
     ASSERT_TRUE(Locate(Q, 3));
     Q->Delete();
-    EXPECT_EQ(LastStatement(Q), "DELETE emp WHERE 1=1 AND id=:wid AND name=:wname AND hired=:whired AND pay=:wpay");
+    EXPECT_EQ(LastStatement(Q), "DELETE emp WHERE 1=1 AND id=:w0_id AND name=:w1_name AND hired=:w3_hired AND pay=:w4_pay");
     EXPECT_EQ(CountRows(), 2);
     // Likewise an update of the memo alone.
     ASSERT_TRUE(Locate(Q, 1));
@@ -87,7 +88,7 @@ TEST_F(PostTest, NullOldValuesAreComparedWithIsNullAndQuotesAreBound) {
     Q->FieldByName("pay")->SetAsFloat(12.5);
     Q->Post();
     EXPECT_EQ(LastStatement(Q),
-              "UPDATE emp SET pay=:pay WHERE 1=1 AND id=:wid AND name=:wname AND hired IS NULL AND pay IS NULL");
+              "UPDATE emp SET pay=:s4_pay WHERE 1=1 AND id=:w0_id AND name=:w1_name AND hired IS NULL AND pay IS NULL");
     EXPECT_EQ(Row(2), (std::vector<std::string>{"O'Hara", "12.5000"}));
 }
 

@@ -47,6 +47,34 @@ void EndCopy(CS_BLKDESC* Desc)
     if (Desc->Connection->Bulk == Desc) Desc->Connection->Bulk = nullptr;
 }
 
+// Ends the open copy as blk_done(CS_BLK_CANCEL) does: the open batch of a
+// copy In is rolled back; the batches committed before stay.
+void CancelCopy(CS_BLKDESC* Desc)
+{
+    srv::Messages Msgs;
+    int64_t Count = 0;
+    if (Desc->Direction == CS_BLK_IN) Desc->Copy->CancelBatch();
+    Desc->Copy->Done(Count, Msgs);
+    ServerMessages(Desc->Connection, Msgs);
+    Desc->Ended = true;
+    EndCopy(Desc);
+}
+
+// An attention on the connection (ct_cancel(CS_CANCEL_ATTN), from another
+// thread, a callback or a signal handler) marked while a copy is open ends
+// the copy at the next routine that moves its rows, or as the row under way
+// comes back: it is cancelled, the connection's commands discard as at any
+// attention, and the routine says so (CS_CANCELED, with a client message).
+bool TakeBulkAttention(CS_BLKDESC* Desc, const char* Routine)
+{
+    CS_CONNECTION* Con = Desc->Connection;
+    if (!Desc->Copy || !TakeAttention(Con)) return false;
+    CancelCopy(Desc);
+    ClientMessage(Con->Context, Con, Routine, LayerBulk, OriginExternal, CS_SV_RETRY_FAIL, MsgBulkCanceled,
+                  kTextBulkCanceled);
+    return true;
+}
+
 bool SameKind(srv::DataType A, srv::DataType B)
 {
     if (A == B) return true;
@@ -427,6 +455,7 @@ CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
         if (Desc->Ended) return CS_END_DATA;
         return BlkError(Desc, "blk_rowxfer", MsgBadSequence, "blk_init() must be called first.");
     }
+    if (TakeBulkAttention(Desc, "blk_rowxfer")) return CS_CANCELED;
     srv::Messages Msgs;
     if (Desc->Direction == CS_BLK_IN) {
         if (!Desc->SourcesKnown) PlanSources(Desc);
@@ -438,6 +467,7 @@ CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
             if (!Msgs.empty()) ServerMessages(Con, Msgs);
             ++Desc->RowNumber;
             ++Desc->BatchRows;
+            if (TakeBulkAttention(Desc, "blk_rowxfer")) return CS_CANCELED;
             return CS_SUCCEED;
         }
         const CS_INT Row = Desc->RowNumber + 1;
@@ -465,6 +495,8 @@ CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
         if (!Msgs.empty()) ServerMessages(Con, Msgs);
         ++Desc->RowNumber;
         ++Desc->BatchRows;
+        // an attention while the row went in takes it back with its batch
+        if (TakeBulkAttention(Desc, "blk_rowxfer")) return CS_CANCELED;
         return CS_SUCCEED;
     }
     // Out: the next row into the bound buffers: a column bound as character
@@ -480,6 +512,7 @@ CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
         return CS_END_DATA;
     }
     if (!Msgs.empty()) ServerMessages(Con, Msgs);
+    if (TakeBulkAttention(Desc, "blk_rowxfer")) return CS_CANCELED;
     ++Desc->RowNumber;
     if (Desc->OutWays.empty()) PlanOut(Desc);
     const size_t Count = Desc->OutWays.size();
@@ -551,6 +584,9 @@ CS_RETCODE blk_done(CS_BLKDESC* Desc, CS_INT Type, CS_INT* OutRow)
         return BlkError(Desc, "blk_done", MsgBadSequence,
                         Desc->Ended ? "The bulk copy on this descriptor has ended already."
                                     : "No bulk copy is open on this descriptor.");
+    // Asked to end the copy, after an attention ended it: the batch open at
+    // the attention is not committed.
+    if (Type != CS_BLK_CANCEL && TakeBulkAttention(Desc, "blk_done")) return CS_CANCELED;
     srv::Messages Msgs;
     int64_t Count = 0;
     switch (Type) {
@@ -570,14 +606,11 @@ CS_RETCODE blk_done(CS_BLKDESC* Desc, CS_INT Type, CS_INT* OutRow)
         EndCopy(Desc);
         return Ok ? CS_SUCCEED : CS_FAIL;
     }
-    default: {
-        if (Desc->Direction == CS_BLK_IN) Desc->Copy->CancelBatch();
-        Desc->Copy->Done(Count, Msgs);
-        ServerMessages(Con, Msgs);
-        Desc->Ended = true;
-        EndCopy(Desc);
+    default:
+        // an attention marked meanwhile asked for what this does
+        TakeAttention(Con);
+        CancelCopy(Desc);
         return CS_SUCCEED;
-    }
     }
 }
 

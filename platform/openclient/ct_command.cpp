@@ -24,6 +24,7 @@ void ResetResults(CS_COMMAND* Cmd)
     Cmd->Fetchable = false;
     Cmd->EndData = false;
     Cmd->ResultSinceDone = false;
+    Cmd->ProcChanged = -1;
     Cmd->RowReady = false;
     Cmd->HaveRow = false;
     Cmd->Columns.clear();
@@ -83,7 +84,8 @@ void InterruptRunning(CS_CONNECTION* Con, CS_COMMAND* Cmd)
 {
     Con->AttentionsUnderWay.fetch_add(1);
     // Between routines the mark alone does: the next routine discards. A
-    // bulk copy is not a command: blk_done(CS_BLK_CANCEL) stops it.
+    // bulk copy is not a command: its next routine that moves rows takes the
+    // mark and cancels the copy.
     const CS_COMMAND* Running = Con->Running.load();
     if (srv::Session* S = Con->AttentionSession.load())
         if (Running && (!Cmd || Running == Cmd)) S->Interrupt();

@@ -151,18 +151,30 @@ CS_RETCODE ReadStream(CS_COMMAND* Cmd, CS_INT* ResultType, CS_INT Previous)
             const CS_INT Count = (D.Status & srv::DoneCount) ? static_cast<CS_INT>(D.Count) : -1;
             const bool Had = Cmd->ResultSinceDone;
             Cmd->ResultSinceDone = false;
+            // A procedure (by RPC or EXEC) is one command: its row results
+            // end with CS_CMD_DONE and their rows, its statements that change
+            // rows give nothing of their own, and its end gives CS_CMD_SUCCEED
+            // and CS_CMD_DONE (after its status and output parameters) with
+            // the count of its last statement that changed rows after its
+            // last row result (a nested procedure's statements included), or
+            // -1 where there is none.
             if (D.Status & srv::DoneError) {
                 Cmd->Steps.push_back(StepItem{Step::CmdFail, Count});
                 Cmd->Steps.push_back(StepItem{Step::CmdDone, Count});
             } else if ((D.Status & srv::DoneInProc) && (D.Status & srv::DoneProc)) {
-                // A nested procedure's end: the procedure that called it is
-                // still one command, which ends with its own done.
+                // A nested procedure's end: the procedure that called it goes on.
                 if (More) continue;
-            } else if ((D.Status & srv::DoneInProc) && !Had) {
-                // A statement inside a procedure: one that changed rows gives
-                // its count; the others give no result of their own.
-                if (Count >= 0) Cmd->Steps.push_back(StepItem{Step::CmdSucceed, Count});
-                else if (More) continue;
+            } else if (D.Status & srv::DoneProc) {
+                const CS_INT Changed = Cmd->ProcChanged;
+                Cmd->ProcChanged = -1;
+                Cmd->Steps.push_back(StepItem{Step::CmdSucceed, Changed});
+                Cmd->Steps.push_back(StepItem{Step::CmdDone, Changed});
+            } else if ((D.Status & srv::DoneInProc) && Had) {
+                Cmd->ProcChanged = -1;
+                Cmd->Steps.push_back(StepItem{Step::CmdDone, Count});
+            } else if (D.Status & srv::DoneInProc) {
+                if (Count >= 0) Cmd->ProcChanged = Count;
+                if (More) continue;
             } else if (!Had) {
                 Cmd->Steps.push_back(StepItem{Step::CmdSucceed, Count});
                 Cmd->Steps.push_back(StepItem{Step::CmdDone, Count});
@@ -452,9 +464,13 @@ CS_RETCODE ct_res_info(CS_COMMAND* Command, CS_INT Type, CS_VOID* Buffer, CS_INT
             return ApiError(Con, "ct_res_info", MsgNoResult, "The current result has no columns.");
         return PutInt(static_cast<CS_INT>(Cmd->Columns.size()));
     case CS_ROW_COUNT:
-        // A cursor counts the rows fetched so far; while any other result
-        // with columns is read no count applies: it comes with the done.
+        // A cursor counts the rows fetched so far. While a row, compute,
+        // status or parameter result is read there is no count to give: it
+        // comes with the CS_CMD_DONE or CS_CMD_SUCCEED after it.
         if (Cmd->ResultType == CS_CURSOR_RESULT) return PutInt(Cmd->RowsFetched);
+        if (IsFetchableType(Cmd->ResultType))
+            return ApiError(Con, "ct_res_info", MsgBadSequence,
+                            "The row count is not available while a row, compute, status or parameter result is read.");
         if (HasColumns) return PutInt(-1);
         return PutInt(Cmd->RowCount);
     case CS_CMD_NUMBER:

@@ -390,6 +390,9 @@ struct _cs_command {
     bool CursorExhausted = false;
     std::vector<srv::Column> CursorColumns;
     CS_INT RowCount = -1;              // rows of the last statement, -1 unknown
+    // The count of the last statement that changed rows in the procedures the
+    // command runs, since their last row result (-1: none): what their end gives.
+    CS_INT ProcChanged = -1;
     CS_INT RowsFetched = 0;
     CS_INT CmdNumber = 0;
     CS_INT RetStatus = 0;

@@ -32,6 +32,7 @@ enum ClientMsg : int {
     MsgConvPrecision = 24,
     MsgLocale = 25,
     MsgTimeout = 26,           // CS_TIMEOUT passed while a routine waited for the server
+    MsgBulkCanceled = 27,      // an attention ended the bulk copy
 };
 
 inline constexpr const char* kTextBadHandle = "The handle is not a live handle of this kind.";
@@ -49,6 +50,9 @@ inline constexpr const char* kTextTruncated = "Data is truncated.";
 inline constexpr const char* kTextLoginFailed = "The attempt to connect to the server failed.";
 inline constexpr const char* kTextBulkLogin =
     "Bulk copy is only allowed on a connection that logged in with CS_BULK_LOGIN.";
+inline constexpr const char* kTextBulkCanceled =
+    "The bulk copy was stopped by an attention: the rows of its open batch are rolled back, the batches committed "
+    "before stay.";
 inline constexpr const char* kTextConvSyntax =
     "The conversion/operation was stopped due to a syntax error in the source field.";
 inline constexpr const char* kTextConvOverflow = "The conversion/operation resulted in overflow.";

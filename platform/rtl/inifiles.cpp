@@ -195,9 +195,13 @@ const std::vector<std::string>& TIniFile::Load() const {
     return FLines;
 }
 
-// The lines a write starts from. A file that is there but cannot be read raises: writing
+// The lines a write starts from: the file as it is now, read again whatever the kept
+// lines say. Another writer's rewrite of the same size within the file system's time
+// resolution looks like the file already read, and writing the kept lines back would
+// drop that writer's entries. A file that is there but cannot be read raises: writing
 // back only the new entry would throw away everything else in it.
 std::vector<std::string> TIniFile::LinesToUpdate() const {
+    FCacheValid = false;
     if (!Refresh()) throw EIniFileException(Format("Unable to write to %s", {FFileName}));
     return FLines;
 }

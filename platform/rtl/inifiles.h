@@ -5,8 +5,10 @@
 // blank or a quote is written inside double quotes so that it reads back as written.
 // Every write replaces the file whole (a new file renamed over the old one), so a
 // failing write raises EIniFileException and leaves the file as it was. The lines are
-// kept between calls and the file is read again only when it is no longer the one they
+// kept between reads and the file is read again only when it is no longer the one they
 // came from (another size or time of last write), so many reads of one file read it once.
+// A write always starts from the file as it is on disk, so that it keeps every entry
+// another writer put there, even one that the kept lines cannot tell from their own.
 #pragma once
 #include <memory>
 #include <string>

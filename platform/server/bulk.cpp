@@ -337,6 +337,13 @@ public:
         const char* p = Bytes.data() ? Bytes.data() : "";
         const int at = static_cast<int>(K) + 1;
         const int len = static_cast<int>(n);
+        if (t.T == DataType::Binary && len < t.Len) {
+            // a binary(n) column holds n bytes, as it reads back
+            std::string padded(p, n);
+            padded.resize(static_cast<size_t>(t.Len), '\0');
+            CheckBind(St, sqlite3_bind_blob(St, at, padded.data(), t.Len, SQLITE_TRANSIENT));
+            return true;
+        }
         CheckBind(St, chars ? sqlite3_bind_text(St, at, p, len, SQLITE_STATIC) : sqlite3_bind_blob(St, at, p, len, SQLITE_STATIC));
         return true;
     }

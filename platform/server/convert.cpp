@@ -125,7 +125,8 @@ Int128 Rescale(Int128 v, int from, int to) {
     Int128 d = Pow10(from - to);
     Int128 q = v / d, r = v % d;
     if (r < 0) r = -r;
-    if (r >= d - r) q += v < 0 ? -1 : 1;   // r * 2 >= d, without passing 128 bits
+    // r >= d / 2 without doubling r: 2r passes 128 bits when d is 10^38
+    if (r >= d - r) q += v < 0 ? -1 : 1;
     return q;
 }
 
@@ -956,6 +957,57 @@ bool PlainInteger(std::string_view s, int64_t& Out) {
 
 } // namespace
 
+ConvError NumberTextKey(std::string_view Text, std::string& Key) {
+    Key.clear();
+    std::string_view s = Trim(Text);
+    if (s.empty()) return ConvError::None;
+    const bool neg = TakeSign(s);
+    if (!s.empty() && s[0] == '$') s.remove_prefix(1);
+    // the digits with the point taken out, and how many stood before it
+    size_t i = 0;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+    const size_t intEnd = i;
+    std::string_view frac;
+    if (i < s.size() && s[i] == '.') {
+        const size_t from = ++i;
+        while (i < s.size() && IsDigit(s[i])) ++i;
+        frac = s.substr(from, i - from);
+    }
+    if (intEnd == 0 && frac.empty()) return ConvError::Syntax;
+    int64_t exponent = 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        bool eneg = false;
+        if (++i < s.size() && (s[i] == '+' || s[i] == '-')) eneg = s[i++] == '-';
+        const size_t from = i;
+        // past a million the exponent places the value beyond every numeric all the same
+        for (; i < s.size() && IsDigit(s[i]); ++i)
+            if (exponent < 1000000) exponent = exponent * 10 + (s[i] - '0');
+        if (i == from) return ConvError::Syntax;
+        if (eneg) exponent = -exponent;
+    }
+    if (i != s.size()) return ConvError::Syntax;
+    std::string digits;
+    digits.reserve(intEnd + frac.size());
+    digits.append(s.substr(0, intEnd)).append(frac);
+    const size_t lead = digits.find_first_not_of('0');
+    if (lead == std::string::npos) {
+        Key.assign(1, static_cast<char>(0x80));   // zero
+        return ConvError::None;
+    }
+    digits.erase(digits.find_last_not_of('0') + 1);
+    digits.erase(0, lead);
+    // the value is 0.digits x 10^e; a numeric's e lies between -37 (10^-38)
+    // and 38, so one past them on either side keeps a value's place
+    // against every numeric, whatever its digits
+    int64_t e = static_cast<int64_t>(intEnd) - static_cast<int64_t>(lead) + exponent;
+    if (e > 39 || e < -38) {
+        digits = "1";
+        e = e > 39 ? 39 : -38;
+    }
+    Key = DigitsKey(neg, digits, static_cast<int>(e));
+    return ConvError::None;
+}
+
 ConvError ParseDateTime(std::string_view Text, DateTime& Out) {
     Cursor c{Trim(Text)};
     if (c.s.empty()) return ConvError::Syntax;
@@ -1164,7 +1216,24 @@ ConvError FloatOf(DataType tt, double& v) {
     return ConvError::None;
 }
 
-ConvError FromFloat(double v, const TypeSpec& t, Value& out) {
+// A float as an exact number at Scale digits after the point: the decimal
+// it shows as, its shortest text (the fewest digits that read back as the
+// same value; a real's of single precision), rounded half away from zero at
+// Scale. So 2.675e0, which is 2.67499999999999982236431605997495353221893310546875
+// in binary, is 2.68 at scale 2 as its text "2.675" is, and 0.1e0 is 0.1 at
+// any scale. Every finite value converts, however small (to zero where its
+// digits lie past Scale), and one past Precision digits is Overflow.
+ConvError FloatToExact(double v, bool real, int precision, int scale, Numeric& out) {
+    if (!std::isfinite(v)) return ConvError::Overflow;
+    char buf[32];   // "-1.2345678901234567e-308" at most
+    const auto r = real ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v))
+                        : std::to_chars(buf, buf + sizeof buf, v);
+    if (r.ec != std::errc()) return ConvError::Overflow;
+    return ParseNumeric(std::string_view(buf, static_cast<size_t>(r.ptr - buf)), precision, scale, out);
+}
+
+// Real is whether v is a real's value (its text is a real's).
+ConvError FromFloat(double v, const TypeSpec& t, Value& out, bool real = false) {
     DataType tt = t.Type;
     if (!std::isfinite(v)) return ConvError::Overflow;
     if (IsFloatType(tt)) {
@@ -1180,17 +1249,14 @@ ConvError FromFloat(double v, const TypeSpec& t, Value& out) {
         return FromExact(iv, 0, t, out);
     }
     if (IsMoneyType(tt)) {
-        long double sv = std::roundl(static_cast<long double>(v) * 10000.0L);
-        if (std::fabs(sv) > 9.3e18L) return ConvError::Overflow;
-        return FromExact(static_cast<Int128>(sv), 4, t, out);
+        Numeric n;
+        const ConvError e = FloatToExact(v, real, MaxNumericPrecision, 4, n);
+        if (e != ConvError::None) return e;
+        return FromExact(n.Unscaled, 4, t, out);
     }
     if (IsNumericType(tt)) {
-        // through the shortest exact decimal text of the double
-        char buf[64];
-        auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-        if (r.ec != std::errc()) return ConvError::Overflow;
         Numeric n;
-        ConvError e = ParseNumeric(std::string_view(buf, static_cast<size_t>(r.ptr - buf)), t.Precision, t.Scale, n);
+        const ConvError e = FloatToExact(v, real, t.Precision, t.Scale, n);
         if (e != ConvError::None) return e;
         out.SetNumeric(tt, n);
         return ConvError::None;
@@ -1506,7 +1572,7 @@ ConvError ConvertValue(const Value& In, const TypeSpec& Target, Value& Out, Date
     if (IsFloatType(st)) {
         if (IsDateType(tt)) return ConvError::Unsupported;
         double v = In.Float;
-        return FromFloat(v, Target, Out);
+        return FromFloat(v, Target, Out, st == DataType::Real);
     }
     if (IsDateType(st)) {
         DateTime dt = st == DataType::DateTime4 ? SmallToDateTime(In.Sdt) : In.Dt;

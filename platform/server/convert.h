@@ -104,6 +104,14 @@ ConvError ParseDateTime(std::string_view Text, DateTime& Out);
 ConvError ParseMoney(std::string_view Text, int64_t& TenThousandths);
 ConvError ParseNumeric(std::string_view Text, int Precision, int Scale, Numeric& Out);
 
+// The key (server/numeric.h) of the exact value a number's text spells, for
+// comparing the text with an exact number: the text as a numeric target
+// reads it (blanks around it, a sign, "$", digits with a point, an
+// exponent), but with every digit it has, however many, and at any
+// magnitude. A blank text leaves Key empty (NULL); one that is no number
+// gets Syntax.
+ConvError NumberTextKey(std::string_view Text, std::string& Key);
+
 // ---- Between types -------------------------------------------------------
 // Converts In to Target (any pair the server supports: numbers among
 // themselves, everything to and from character text, binary to and from

@@ -1,11 +1,13 @@
 // server/functions.cpp — the SQL functions the translated statements call
 // (conversions, date arithmetic, LIKE, catalog lookups).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "server/catalog.h"
 #include "server/like.h"
 #include "server/session_impl.h"
+#include "server/workmeter.h"
 
 namespace srv {
 
@@ -383,6 +385,19 @@ void FnConcat(sqlite3_context* C, int N, sqlite3_value** A) {
 
 void FnGetDate(sqlite3_context* C, int, sqlite3_value**) { sqlite3_result_int64(C, DateTimeToTicks(Now())); }
 
+// tx_padbin(value, length): a binary(n) column's value, shorter ones padded with
+// zeros, so that it is stored as it reads back and compares
+void FnPadBinary(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
+    const int Len = sqlite3_value_int(A[1]);
+    const void* P = sqlite3_value_blob(A[0]);
+    const int N = sqlite3_value_bytes(A[0]);
+    if (N >= Len) return sqlite3_result_blob(C, P, N, SQLITE_TRANSIENT);
+    std::string B(static_cast<size_t>(Len), '\0');
+    if (N > 0) std::memcpy(B.data(), P, static_cast<size_t>(N));
+    sqlite3_result_blob(C, B.data(), Len, SQLITE_TRANSIENT);
+}
+
 void FnDataLength(sqlite3_context* C, int, sqlite3_value** A) {
     if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
     if (sqlite3_value_type(A[0]) == SQLITE_BLOB) return sqlite3_result_int(C, sqlite3_value_bytes(A[0]));
@@ -394,6 +409,56 @@ void FnDataLength(sqlite3_context* C, int, sqlite3_value** A) {
 std::string_view TextArg(sqlite3_value* V) {
     const char* t = reinterpret_cast<const char*>(sqlite3_value_text(V));
     return t ? std::string_view(t, static_cast<size_t>(sqlite3_value_bytes(V))) : std::string_view();
+}
+
+// ---- Work that grows with its arguments ---------------------------------------------
+
+// The session's stop, looked at by a long piece of work of one function call
+// (the storage looks only between calls): an attention, or the client's
+// time-out through its Watch.
+struct StopRequested {};
+
+void CheckStop(void* P) {
+    SessionImpl& s = *static_cast<SessionImpl*>(P);
+    s.RunWatch();
+    if (s.Interrupted.load()) throw StopRequested{};
+}
+
+WorkMeter StopMeter(sqlite3_context* C) { return WorkMeter(CheckStop, &Sess(C)); }
+
+// The statement ends as at any attention: the flag stays set for the runner,
+// which ends the command with the attention's done.
+void Stopped(sqlite3_context* C) { sqlite3_result_error_code(C, SQLITE_INTERRUPT); }
+
+// Runs Body, whose work is counted on a meter of the session's stop.
+template <class F>
+void Metered(sqlite3_context* C, F Body) {
+    try {
+        WorkMeter meter = StopMeter(C);
+        Body(meter);
+    } catch (const StopRequested&) {
+        Stopped(C);
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(C);
+    }
+}
+
+// Where Needle first stands in Hay from byte From on (npos when nowhere),
+// looked for a stretch of start positions at a time so that the meter sees
+// the work (positions tried × needle length) as it goes.
+size_t MeteredFind(std::string_view Hay, std::string_view Needle, size_t From, WorkMeter& Meter) {
+    const size_t m = Needle.size();
+    if (m == 0) return From <= Hay.size() ? From : std::string_view::npos;
+    if (Hay.size() < m) return std::string_view::npos;
+    const size_t lastStart = Hay.size() - m;
+    const size_t stretch = std::max<size_t>(1, static_cast<size_t>(WorkMeter::Interval) / m);
+    for (size_t at = From; at <= lastStart; at += stretch) {
+        const size_t starts = std::min(stretch, lastStart - at + 1);
+        const size_t found = Hay.substr(0, at + starts + m - 1).find(Needle, at);
+        Meter.Tick(static_cast<int64_t>(starts * m));
+        if (found != std::string_view::npos) return found;
+    }
+    return std::string_view::npos;
 }
 
 // The pattern is usually a constant: compiled once per statement, kept as the
@@ -410,7 +475,7 @@ void FnLike(sqlite3_context* C, int N, sqlite3_value** A) {
         const unsigned char* e = sqlite3_value_text(A[2]);
         if (e && *e) esc = *e;
     }
-    try {
+    Metered(C, [&](WorkMeter& Meter) {
         auto* like = static_cast<CompiledLike*>(sqlite3_get_auxdata(C, 1));
         if (!like || like->Escape != esc) {
             sqlite3_set_auxdata(C, 1, new CompiledLike{LikePattern(TextArg(A[1]), esc), esc},
@@ -419,19 +484,67 @@ void FnLike(sqlite3_context* C, int N, sqlite3_value** A) {
             like = static_cast<CompiledLike*>(sqlite3_get_auxdata(C, 1));
             if (!like) return sqlite3_result_error_nomem(C);
         }
-        sqlite3_result_int(C, like->Pattern.Matches(TextArg(A[0])) ? 1 : 0);
-    } catch (const std::bad_alloc&) {
-        sqlite3_result_error_nomem(C);
-    }
+        sqlite3_result_int(C, like->Pattern.Matches(TextArg(A[0]), &Meter) ? 1 : 0);
+    });
 }
 
 void FnPatIndex(sqlite3_context* C, int, sqlite3_value** A) {
     if (sqlite3_value_type(A[0]) == SQLITE_NULL || sqlite3_value_type(A[1]) == SQLITE_NULL) return sqlite3_result_null(C);
-    try {
-        sqlite3_result_int(C, PatIndex(TextArg(A[0]), TextArg(A[1])));
-    } catch (const std::bad_alloc&) {
-        sqlite3_result_error_nomem(C);
-    }
+    Metered(C, [&](WorkMeter& Meter) { sqlite3_result_int(C, PatIndex(TextArg(A[0]), TextArg(A[1]), &Meter)); });
+}
+
+// tx_charindex(value, part): where part first stands in value, from 1; 0
+// when nowhere, 1 for an empty part. Text counts characters and matches
+// only where one begins (UTF-8 continuation bytes are no start), binary
+// (both binary) counts bytes.
+void FnCharIndex(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) == SQLITE_NULL || sqlite3_value_type(A[1]) == SQLITE_NULL) return sqlite3_result_null(C);
+    const bool text = sqlite3_value_type(A[0]) != SQLITE_BLOB || sqlite3_value_type(A[1]) != SQLITE_BLOB;
+    auto bytes = [&](sqlite3_value* V) {
+        if (text) return TextArg(V);
+        const void* b = sqlite3_value_blob(V);
+        return std::string_view(static_cast<const char*>(b), b ? static_cast<size_t>(sqlite3_value_bytes(V)) : 0);
+    };
+    const std::string_view hay = bytes(A[0]), needle = bytes(A[1]);
+    Metered(C, [&](WorkMeter& Meter) {
+        auto starts = [&](size_t At) { return !text || (static_cast<unsigned char>(hay[At]) & 0xC0) != 0x80; };
+        size_t at = 0;
+        for (;;) {
+            at = MeteredFind(hay, needle, at, Meter);
+            if (at == std::string_view::npos) return sqlite3_result_int(C, 0);
+            if (needle.empty() || at >= hay.size() || starts(at)) break;
+            ++at;
+        }
+        int64_t n = 1;
+        for (size_t k = 0; k < at; ++k) n += starts(k) ? 1 : 0;
+        Meter.Tick(static_cast<int64_t>(at));
+        sqlite3_result_int64(C, n);
+    });
+}
+
+// tx_replace(value, part, by): every part in value, from the left and not
+// overlapping, replaced by by; an empty part replaces nothing; NULL when any
+// argument is NULL.
+void FnReplace(sqlite3_context* C, int, sqlite3_value** A) {
+    for (int k = 0; k < 3; ++k)
+        if (sqlite3_value_type(A[k]) == SQLITE_NULL) return sqlite3_result_null(C);
+    const std::string_view value = TextArg(A[0]), part = TextArg(A[1]), by = TextArg(A[2]);
+    if (part.empty()) return sqlite3_result_text(C, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    Metered(C, [&](WorkMeter& Meter) {
+        std::string r;
+        size_t from = 0;
+        for (;;) {
+            const size_t at = MeteredFind(value, part, from, Meter);
+            if (at == std::string_view::npos) break;
+            r.append(value.substr(from, at - from)).append(by);
+            Meter.Tick(static_cast<int64_t>(at - from + by.size()));
+            from = at + part.size();
+        }
+        r.append(value.substr(from));
+        if (r.size() > static_cast<size_t>(sqlite3_limit(sqlite3_context_db_handle(C), SQLITE_LIMIT_LENGTH, -1)))
+            return sqlite3_result_error_toobig(C);
+        sqlite3_result_text(C, r.data(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
+    });
 }
 
 std::string Arg(sqlite3_value* V) {
@@ -457,11 +570,17 @@ void FnRight(sqlite3_context* C, int, sqlite3_value** A) {
 
 void FnReplicate(sqlite3_context* C, int, sqlite3_value** A) {
     if (sqlite3_value_type(A[0]) == SQLITE_NULL) return sqlite3_result_null(C);
-    std::string s = Arg(A[0]), r;
-    int64_t n = sqlite3_value_int64(A[1]);
-    // an empty text repeated any number of times is empty: no loop of n steps
-    for (int64_t i = 0; i < n && !s.empty() && r.size() < 16384; ++i) r += s;
-    sqlite3_result_text(C, r.data(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
+    const std::string_view s = TextArg(A[0]);
+    const int64_t n = sqlite3_value_int64(A[1]);
+    Metered(C, [&](WorkMeter& Meter) {
+        std::string r;
+        // an empty text repeated any number of times is empty: no loop of n steps
+        for (int64_t i = 0; i < n && !s.empty() && r.size() < 16384; ++i) {
+            r += s;
+            Meter.Tick(static_cast<int64_t>(s.size()));
+        }
+        sqlite3_result_text(C, r.data(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
+    });
 }
 
 void FnStr(sqlite3_context* C, int, sqlite3_value** A) {
@@ -762,7 +881,9 @@ void RegisterFunctions(SessionImpl& S) {
         {"tx_xor", 2, FnXor, true},                 {"tx_round_real", 2, FnRoundReal, true},
         {"tx_round_scaled", 3, FnRoundScaled, true}, {"tx_getdate", 0, FnGetDate, false},
         {"tx_datalength", 1, FnDataLength, true},    {"tx_like", 2, FnLike, true},
+        {"tx_padbin", 2, FnPadBinary, true},
         {"tx_like", 3, FnLike, true},         {"tx_patindex", 2, FnPatIndex, true},
+        {"tx_charindex", 2, FnCharIndex, true}, {"tx_replace", 3, FnReplace, true},
         {"tx_reverse", 1, FnReverse, true},   {"tx_right", 2, FnRight, true},
         {"tx_replicate", 2, FnReplicate, true}, {"tx_str", 3, FnStr, true},
         {"tx_ascii", 1, FnAscii, true},       {"tx_char", 1, FnChar, true},
@@ -776,8 +897,9 @@ void RegisterFunctions(SessionImpl& S) {
         {"tx_datediff", 3, FnDateDiff, true},
     };
     for (const F& f : fns)
-        sqlite3_create_function(S.Db, f.Name, f.Args, SQLITE_UTF8 | (f.Deterministic ? SQLITE_DETERMINISTIC : 0), &S,
-                                f.Fn, nullptr, nullptr);
+        CheckSetup(S.Db, sqlite3_create_function(S.Db, f.Name, f.Args,
+                                                 SQLITE_UTF8 | (f.Deterministic ? SQLITE_DETERMINISTIC : 0), &S, f.Fn,
+                                                 nullptr, nullptr));
     RegisterNumericFunctions(S);
 }
 

@@ -83,11 +83,14 @@ size_t BlankTail(std::string_view V) {
 // needs to move only the latest "%" on by one: the earlier ones already took
 // as little as they could. Each "%" moves at most once per value character,
 // so the time is bounded by pattern length × value length.
-bool LikePattern::Matches(std::string_view Value) const {
+bool LikePattern::Matches(std::string_view Value, WorkMeter* Meter) const {
     const size_t m = FElems.size(), n = Value.size(), tail = BlankTail(Value);
     constexpr size_t kNone = static_cast<size_t>(-1);
     size_t pi = 0, si = 0, starP = kNone, starS = 0;
+    WorkMeter none;
+    WorkMeter& meter = Meter ? *Meter : none;
     for (;;) {
+        meter.Tick();
         if (pi < m) {
             if (FElems[pi].K == Kind::Any) {
                 starP = pi++;
@@ -112,11 +115,13 @@ bool LikePattern::Matches(std::string_view Value) const {
 // For every start at once: Ok[i] says whether the pattern's elements from j
 // on match Value from i on, computed for j from the last element back to the
 // first, in one array of the value's length.
-int32_t LikePattern::FirstMatch(std::string_view Value) const {
+int32_t LikePattern::FirstMatch(std::string_view Value, WorkMeter* Meter) const {
     const size_t n = Value.size(), tail = BlankTail(Value);
     std::vector<uint8_t> ok(n + 1);
     for (size_t i = 0; i <= n; ++i) ok[i] = i >= tail;
     for (size_t j = FElems.size(); j-- > 0;) {
+        // one pass over the value per element
+        if (Meter) Meter->Tick(static_cast<int64_t>(n) + 1);
         const Elem& e = FElems[j];
         if (e.K == Kind::Any) {
             uint8_t any = 0;
@@ -131,11 +136,11 @@ int32_t LikePattern::FirstMatch(std::string_view Value) const {
     return 0;
 }
 
-int32_t PatIndex(std::string_view Pattern, std::string_view Value) {
+int32_t PatIndex(std::string_view Pattern, std::string_view Value, WorkMeter* Meter) {
     std::string open(Pattern);
     if (!open.empty() && open.front() == '%') open.erase(0, 1);
     if (!open.empty() && open.back() != '%') open += '%';
-    return LikePattern(open, -1).FirstMatch(Value);
+    return LikePattern(open, -1).FirstMatch(Value, Meter);
 }
 
 } // namespace srv

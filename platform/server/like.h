@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "server/workmeter.h"
+
 namespace srv {
 
 // A LIKE pattern, compiled once: "%" any run of characters, "_" one
@@ -15,16 +17,17 @@ namespace srv {
 //
 // Matching takes time bounded by the product of the pattern's and the value's
 // lengths and memory of the value's length, whatever the pattern: no
-// backtracking that grows with the number of "%".
+// backtracking that grows with the number of "%". That time is counted on
+// Meter, when one is given, which may stop the match by throwing.
 class LikePattern {
 public:
     // Escape: the escape character, or -1 for none.
     LikePattern(std::string_view Pattern, int Escape);
 
-    bool Matches(std::string_view Value) const;
+    bool Matches(std::string_view Value, WorkMeter* Meter = nullptr) const;
     // The position (from 1) of the first place in Value from which the
     // pattern matches the rest of it, or 0 when there is none.
-    int32_t FirstMatch(std::string_view Value) const;
+    int32_t FirstMatch(std::string_view Value, WorkMeter* Meter = nullptr) const;
 
 private:
     enum class Kind : uint8_t { Any, Char, One, Set, None };
@@ -41,6 +44,6 @@ private:
 
 // patindex(pattern, value): the pattern's leading "%" is dropped and a
 // trailing one supplied, so the result is where the rest first matches.
-int32_t PatIndex(std::string_view Pattern, std::string_view Value);
+int32_t PatIndex(std::string_view Pattern, std::string_view Value, WorkMeter* Meter = nullptr);
 
 } // namespace srv

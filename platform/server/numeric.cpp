@@ -251,10 +251,6 @@ std::string NumericKey(Int128 Unscaled, int Scale) {
 }
 
 bool ReadNumericKey(const unsigned char* Key, int Len, Int128& Unscaled, int& Scale) {
-    if (int64_t Short = 0; ReadShortNumericKey(Key, Len, Short, Scale)) {
-        Unscaled = Short;
-        return true;
-    }
     if (Len < 1) return false;
     if (Key[0] == 0x80) {
         Unscaled = 0;
@@ -415,6 +411,18 @@ double NumericToDouble(Int128 Unscaled, int Scale) {
     double d = 0;
     std::from_chars(buf, buf + n, d);
     return d;
+}
+
+std::string DigitsKey(bool Neg, std::string_view Digits, int Exp) {
+    std::string key;
+    key.reserve(Digits.size() / 2 + 3);
+    key += static_cast<char>(Neg ? 0x3F - Exp : 0xC0 + Exp);
+    for (size_t i = 0; i < Digits.size(); i += 2) {
+        const int pair = (Digits[i] - '0') * 10 + (i + 1 < Digits.size() ? Digits[i + 1] - '0' : 0);
+        key += static_cast<char>(Neg ? 0xFE - pair : pair);
+    }
+    if (Neg) key += static_cast<char>(0xFF);
+    return key;
 }
 
 void ExactTypeOf(DataType T, int Prec, int Scale, int& P, int& S) {

@@ -71,6 +71,7 @@ void Tr::Insert() {
     if (!AtEnd()) Syntax();
     Out->Sql = sql;
     Out->IsWrite = true;
+    Out->WriteSchema = t.Db;
     if (t.IdentityCol >= 0) Out->IdentityTable = t.Name;
     Out->BaseTable = SqlName(t);
     Out->BaseName = t.Name;
@@ -119,10 +120,16 @@ std::string Tr::StoreAs(const Expr& e, const TableInfo& t, int c) {
             err = ConvertValue(e.LitVal, TypeSpec{to.T, 0, to.Prec ? to.Prec : 38, to.Scale}, out, DateStyle::Default);
         }
         if (err != ConvError::None) ConvRaise(err, e.LitVal, to);
+        // a binary(n) column holds n bytes, as it reads back
+        if (to.T == DataType::Binary && !out.IsNull && static_cast<int32_t>(out.Bytes.size()) < to.Len)
+            out.Bytes.resize(static_cast<size_t>(to.Len), '\0');
         if (e.T.S() == Store::Blob && to.S() == Store::Text) return "CAST(" + e.Sql + " AS TEXT)";
         return LiteralSql(out, target);
     }
     std::string sql = Coerce(e, to);
+    // a real column holds a real: a float (a variable, a parameter, an expression)
+    // rounded to single precision and refused (247) past its range, as a literal is
+    if (to.T == DataType::Real && e.T.T == DataType::Float) sql = Conv(e, to);
     // overflow is an error; a float goes in as it is, before a CAST could clamp it
     if (to.S() == Store::Int && e.T.S() != Store::Null &&
         (e.T.S() != Store::Int || FixedLength(e.T.T) > FixedLength(to.T)))
@@ -134,6 +141,7 @@ std::string Tr::StoreAs(const Expr& e, const TableInfo& t, int c) {
     sql = FitNumeric(e, std::move(sql), to);
     if ((to.T == DataType::VarChar || to.T == DataType::Char) && e.T.S() == Store::Text)
         sql = "rtrim(substr(" + sql + ", 1, " + std::to_string(to.Len) + "), ' ')";
+    if (to.T == DataType::Binary && e.T.S() != Store::Null) sql = "tx_padbin(" + sql + ", " + std::to_string(to.Len) + ")";
     return sql;
 }
 
@@ -215,6 +223,7 @@ void Tr::Update() {
     // SQLite's UPDATE ... FROM names the target by its table name
     Out->Sql = "UPDATE " + SqlName(t) + " AS " + QuoteName(t.Name) + " SET " + sets + from + where;
     Out->IsWrite = true;
+    Out->WriteSchema = t.Db;
     Out->BaseTable = SqlName(t);
     Out->BaseName = t.Name;
 }
@@ -265,6 +274,7 @@ void Tr::Delete() {
     Scopes.pop_back();
     Out->Sql = sql;
     Out->IsWrite = true;
+    Out->WriteSchema = t.Db;
     Out->BaseTable = SqlName(t);
     Out->BaseName = t.Name;
 }

@@ -259,15 +259,42 @@ std::pair<std::string, std::string> Tr::Common(const Expr& a, const Expr& b) {
         }
         return {ToKey(a), ToKey(b)};
     }
-    if (sa == Store::Dec && sb == Store::Text) return {a.Sql, Coerce(b, a.T)};
-    if (sb == Store::Dec && sa == Store::Text) return {Coerce(a, b.T), b.Sql};
+    if ((sa == Store::Dec || sa == Store::Scaled) && sb == Store::Text) return ExactAgainstText(a, b);
+    if ((sb == Store::Dec || sb == Store::Scaled) && sa == Store::Text) {
+        auto [n, t] = ExactAgainstText(b, a);
+        return {std::move(t), std::move(n)};
+    }
     if (IsExactNum(a.T) && IsExactNum(b.T)) {
         int s = std::max(sa == Store::Scaled ? a.T.ScaleOf() : 0, sb == Store::Scaled ? b.T.ScaleOf() : 0);
         return {ToScale(a, s), ToScale(b, s)};
     }
-    if (sa == Store::Scaled && sb == Store::Text) return {a.Sql, Coerce(b, a.T)};
-    if (sb == Store::Scaled && sa == Store::Text) return {Coerce(a, b.T), b.Sql};
     return {a.Sql, b.Sql};
+}
+
+// A numeric or money value N against a character value T, as SQL of both
+// sides: compared with the exact value the text spells, every digit of it,
+// not with the text rounded to N's type first (1.23 is not '1.234'). A text
+// that is no number gets 249, a blank one is NULL. A literal text that money
+// holds exactly is compared on money's own integers, where an index serves.
+std::pair<std::string, std::string> Tr::ExactAgainstText(const Expr& N, const Expr& T) {
+    const bool money = N.T.S() == Store::Scaled;
+    if (!T.Lit)
+        return {ToKey(N), "tx_tkey(" + T.Sql + ", " + std::to_string(static_cast<int>(T.T.T)) + ", " +
+                              std::to_string(static_cast<int>(N.T.T)) + ")"};
+    if (T.LitVal.IsNull) return {N.Sql, "NULL"};
+    std::string key;
+    const ConvError err = NumberTextKey(T.LitVal.Bytes, key);
+    if (err != ConvError::None) ConvRaise(err, T.LitVal, N.T);
+    if (key.empty()) return {N.Sql, "NULL"};
+    Int128 unscaled;
+    int scale;
+    if (money && ReadNumericKey(reinterpret_cast<const unsigned char*>(key.data()), static_cast<int>(key.size()),
+                                unscaled, scale) &&
+        scale <= 4) {
+        const Int128 v = unscaled * static_cast<Int128>(P10(4 - scale));
+        if (v >= INT64_MIN && v <= INT64_MAX) return {N.Sql, I128(v)};
+    }
+    return {ToKey(N), "X'" + BinaryToHex(key) + "'"};
 }
 
 std::string Tr::Condition() {
@@ -355,8 +382,9 @@ Expr Tr::Predicate() {
         Expr hi = Additive();
         auto [a, b] = Common(l, lo);
         auto [c, d] = Common(l, hi);
-        (void)c;
-        std::string sql = "(" + a + " BETWEEN " + b + " AND " + d + ")";
+        // each bound may bring l to a form of its own (money's integers, a key)
+        std::string sql = a == c ? "(" + a + " BETWEEN " + b + " AND " + d + ")"
+                                 : "(" + a + " >= " + b + " AND " + c + " <= " + d + ")";
         return Boolean(neg ? "(NOT " + sql + ")" : sql, l.Agg);
     }
     if (AcceptKw("IN")) {
@@ -365,15 +393,26 @@ Expr Tr::Predicate() {
         if (Kw("SELECT")) {
             sql = l.Sql + " IN (" + SubSelect(nullptr, true) + ")";
         } else {
-            sql = l.Sql + " IN (";
-            bool first = true;
+            std::vector<std::pair<std::string, std::string>> items;
             do {
                 Expr x = Additive();
-                if (!first) sql += ", ";
-                first = false;
-                sql += Common(l, x).second;
+                items.push_back(Common(l, x));
             } while (AcceptOp(","));
-            sql += ")";
+            // one list when every item takes l in one form; otherwise each
+            // item compared with l in the form it takes (money's integers
+            // against one item, a key against another)
+            bool oneForm = true;
+            for (const auto& it : items) oneForm = oneForm && it.first == items[0].first;
+            if (oneForm) {
+                sql = items[0].first + " IN (";
+                for (size_t k = 0; k < items.size(); ++k) sql += (k ? ", " : "") + items[k].second;
+                sql += ")";
+            } else {
+                sql = "(";
+                for (size_t k = 0; k < items.size(); ++k)
+                    sql += (k ? " OR " : "") + items[k].first + " = " + items[k].second;
+                sql += ")";
+            }
         }
         ExpectOp(")");
         return Boolean(neg ? "(NOT " + sql + ")" : "(" + sql + ")", l.Agg);
@@ -632,17 +671,9 @@ Expr Tr::Primary() {
             if (TextToValue(t.Text, TypeSpec{DataType::Int}, iv) == ConvError::None) return Lit(iv, TypeOf(DataType::Int));
             if (TextToValue(t.Text, TypeSpec{DataType::BigInt}, iv) == ConvError::None)
                 return Lit(iv, TypeOf(DataType::BigInt));
-            int p = static_cast<int>(t.Text.size());
-            if (p > 38) Raise(232, 16, "Arithmetic overflow error for type numeric.", t.Line);
-            TextToValue(t.Text, TypeSpec{DataType::Numeric, 0, p, 0}, v);
-            return Lit(v, TypeOf(DataType::Numeric, 35, p, 0));
+            dot = t.Text.size();
         }
-        int scale = static_cast<int>(t.Text.size() - dot - 1);
-        int prec = std::max(1, static_cast<int>(dot)) + scale;
-        if (prec > 38) prec = 38;
-        if (scale > prec) scale = prec;
-        TextToValue(t.Text, TypeSpec{DataType::Numeric, 0, prec, scale}, v);
-        return Lit(v, TypeOf(DataType::Numeric, 35, prec, scale));
+        return NumericLiteral(t.Text, dot, t.Line);
     }
     if (t.Kind == Tk::String) {
         ++I;
@@ -717,6 +748,34 @@ Expr Tr::Primary() {
     }
     if (Peek(1).IsOp("(") && !t.Quoted) return Function();
     return ColumnRef();
+}
+
+// A number written with digits and at most a point, as a numeric of as many
+// digits as it has and as many after the point. Past 38 digits it is
+// rounded (half away from zero) to the 38 that a numeric holds, the digits
+// after the point given up first; one whose whole part needs more than 38
+// digits, after rounding too, gets 232.
+Expr Tr::NumericLiteral(const std::string& Text, size_t Dot, int Line) {
+    const int written = static_cast<int>(Dot);   // digits before the point, leading zeros too
+    const int decimals = Dot < Text.size() ? static_cast<int>(Text.size() - Dot - 1) : 0;
+    int prec = std::max(1, written) + decimals, scale = decimals;
+    if (prec > MaxNumericPrecision) {
+        const size_t lead = Text.find_first_not_of('0');
+        const int whole = static_cast<int>(Dot - std::min(lead, Dot));   // digits of the whole part
+        if (whole > MaxNumericPrecision) Raise(232, 16, "Arithmetic overflow error for type numeric.", Line);
+        prec = MaxNumericPrecision;
+        scale = std::min(decimals, MaxNumericPrecision - whole);
+    }
+    Value v;
+    for (;;) {
+        const ConvError err = TextToValue(Text, TypeSpec{DataType::Numeric, 0, prec, scale}, v);
+        if (err == ConvError::None && !v.IsNull) break;
+        // rounded up to a power of ten that needs one more whole digit
+        if (err != ConvError::Overflow || scale == 0 || prec < MaxNumericPrecision)
+            Raise(232, 16, "Arithmetic overflow error for type numeric.", Line);
+        --scale;
+    }
+    return Lit(v, TypeOf(DataType::Numeric, 35, prec, scale));
 }
 
 Expr Tr::Case() {

@@ -224,7 +224,9 @@ Expr TextToText(Tr& t, Call& c) {
 Expr Left(Tr& t, Call& c) { return t.Fn("substr(" + c.A[0].Sql + ", 1, " + c.A[1].Sql + ")", c.A[0].T, c.Agg); }
 Expr Right(Tr& t, Call& c) { return t.Fn("tx_right(" + c.A[0].Sql + ", " + c.A[1].Sql + ")", c.A[0].T, c.Agg); }
 
-Expr CharIndex(Tr& t, Call& c) { return t.Fn("instr(" + c.A[1].Sql + ", " + c.A[0].Sql + ")", TypeOf(DataType::Int), c.Agg); }
+Expr CharIndex(Tr& t, Call& c) {
+    return t.Fn("tx_charindex(" + c.A[1].Sql + ", " + c.A[0].Sql + ")", TypeOf(DataType::Int), c.Agg);
+}
 
 Expr PatIndex(Tr& t, Call& c) {
     return t.Fn("tx_patindex(" + c.A[0].Sql + ", " + c.A[1].Sql + ")", TypeOf(DataType::Int), c.Agg);
@@ -234,7 +236,7 @@ Expr Replicate(Tr& t, Call& c) { return t.Fn("tx_replicate(" + c.A[0].Sql + ", "
 Expr Space(Tr& t, Call& c) { return t.Fn("tx_replicate(' ', " + c.A[0].Sql + ")", Text255(), c.Agg); }
 
 Expr Replace(Tr& t, Call& c) {
-    return t.Fn("replace(" + c.A[0].Sql + ", " + c.A[1].Sql + ", " + c.A[2].Sql + ")", Text255(), c.Agg);
+    return t.Fn("tx_replace(" + c.A[0].Sql + ", " + c.A[1].Sql + ", " + c.A[2].Sql + ")", Text255(), c.Agg);
 }
 
 Expr Str(Tr& t, Call& c) {

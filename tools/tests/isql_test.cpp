@@ -114,9 +114,10 @@ const IsqlCase kCases[] = {
      " -----------\n"
      "          42\n"
      "\n"},
-    // each statement shows its count as the grid shows it; before, the
-    // procedure's changes showed none
-    {"a procedure's statements each show their count",
+    // a procedure's selects show their counts and, after its status, the
+    // count of its last statement that changed rows after its last select, as
+    // Client-Library gives them; before, each change inside showed its own
+    {"a procedure shows its selects and its changes after them",
      "-S TESTSRV -U sa -P -I $INI",
      "create table pt (id int)\n"
      "insert pt values (1) insert pt values (2)\n"
@@ -124,7 +125,11 @@ const IsqlCase kCases[] = {
      "create procedure p as select id from pt order by id\n"
      "insert pt select id + 10 from pt delete pt where id = 11\n"
      "go\n"
+     "create procedure p2 as update pt set id = id where id > 10 select id from pt where id = 1\n"
+     "go\n"
      "exec p\n"
+     "go\n"
+     "exec p2\n"
      "go\n",
      0,
      "(1 row affected)\n(1 row affected)\n"
@@ -134,7 +139,12 @@ const IsqlCase kCases[] = {
      "           2\n"
      "\n"
      "(2 rows affected)\n"
-     "(2 rows affected)\n"
+     "(return status = 0)\n"
+     "(1 row affected)\n"
+     " id\n"
+     " -----------\n"
+     "           1\n"
+     "\n"
      "(1 row affected)\n"
      "(return status = 0)\n"},
     {"messages with their numbers; PRINT as text",

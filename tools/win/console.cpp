@@ -1,6 +1,6 @@
 // tools/win/console.cpp — terminal helpers on Windows.
 #include "tools/console.h"
-#include <windows.h>
+#include "ui/win/winapi.h"
 #include <io.h>
 #include <cstdio>
 #include <iostream>

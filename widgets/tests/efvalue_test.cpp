@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
+#include "rtl/sysutils.h"
 #include "widgets/efvalue.h"
+#include "widgets/messages.h"
 
 using namespace widgets;
 
@@ -145,6 +148,77 @@ TEST(EfValue, FloatingTypesRefuseNumbersOutsideTheirRange) {
             EXPECT_TRUE(std::isfinite(ValueAsFloat(C.Type, V)));
         }
     }
+}
+
+// Every integer width at and past its ends, through every way a value is set: a value
+// the type cannot hold raises the type's range error. A Byte used to keep 300 as 44, a
+// Word and a SmallInt 70,000 as 4,464, and a floating value was cut to 64 bits.
+TEST(EfValue, IntegerWidthsRefuseValuesOutsideThem) {
+    struct Case { Byte Type; rtl::Int64 Lo, Hi; const char* Mask; };
+    static const Case kCases[] = {
+        {dtLongInt, -2147483648LL, 2147483647LL, "iiiiiiiiiii"},
+        {dtWord, 0, 65535, "99999"},
+        {dtSmallInt, -32768, 32767, "iiiiii"},
+        {dtByte, 0, 255, "999"},
+        {dtShortInt, -128, 127, "iiii"},
+    };
+    const long double Inf = std::numeric_limits<long double>::infinity();
+    const long double NaN = std::numeric_limits<long double>::quiet_NaN();
+    for (const auto& C : kCases) {
+        for (Byte Type : {C.Type, static_cast<Byte>(C.Type | 0x80)}) {   // a numeric field's type too
+            SCOPED_TRACE(testing::Message() << "type $" << std::hex << int(Type) << std::dec);
+            const std::string RangeError = EInvalidRangeValue(Type).Message();
+            auto Refused = [&](auto Set, const std::string& What) {
+                SCOPED_TRACE(What);
+                try {
+                    Set();
+                    ADD_FAILURE() << "taken";
+                } catch (const EInvalidRangeValue& E) {
+                    EXPECT_EQ(E.Message(), RangeError);
+                }
+            };
+            const TEfFormat F = Fmt(Type, C.Mask);
+            TEfValue V;
+            for (rtl::Int64 X : {C.Lo, C.Hi}) {
+                SetValueInteger(Type, V, X);
+                EXPECT_EQ(ValueAsInteger(Type, V), X);
+                // The fraction is dropped before the check.
+                SetValueFloat(Type, V, static_cast<long double>(X) + (X < 0 ? -0.75L : 0.75L));
+                EXPECT_EQ(ValueAsInteger(Type, V), X);
+                bool OutOfRange = true;
+                EXPECT_TRUE(TextToValue(F, rtl::IntToStr(X), V, &OutOfRange));
+                EXPECT_FALSE(OutOfRange);
+                EXPECT_EQ(ValueAsInteger(Type, V), X);
+            }
+            for (rtl::Int64 X : {C.Lo - 1, C.Hi + 1, C.Hi + 65536, rtl::Int64(70000), rtl::Int64(300),
+                                 rtl::Int64(-70000), INT64_MIN, INT64_MAX}) {
+                if (X >= C.Lo && X <= C.Hi) continue;
+                const std::string Text = rtl::IntToStr(X);
+                Refused([&] { SetValueInteger(Type, V, X); }, "SetValueInteger " + Text);
+                Refused([&] { SetValueFloat(Type, V, static_cast<long double>(X)); }, "SetValueFloat " + Text);
+                bool OutOfRange = false;
+                EXPECT_FALSE(TextToValue(F, Text, V, &OutOfRange)) << Text;
+                EXPECT_TRUE(OutOfRange) << Text;
+            }
+            for (long double X : {Inf, -Inf, NaN, 1e30L, -1e30L, 9.3e18L})
+                Refused([&] { SetValueFloat(Type, V, X); }, "SetValueFloat " + std::to_string(double(X)));
+            // Text that is no number is not a range error.
+            bool OutOfRange = true;
+            EXPECT_FALSE(TextToValue(F, "12x", V, &OutOfRange));
+            EXPECT_FALSE(OutOfRange);
+        }
+    }
+    // A radix text wider than its type is out of its range too.
+    bool OutOfRange = false;
+    TEfValue V;
+    EXPECT_FALSE(TextToValue(Fmt(dtSmallInt, "KKKKK"), "1FFFF", V, &OutOfRange));
+    EXPECT_TRUE(OutOfRange);
+    EXPECT_FALSE(TextToValue(Fmt(dtLongInt, "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"), "1" + std::string(32, '0'), V, &OutOfRange));
+    EXPECT_TRUE(OutOfRange);
+    EXPECT_FALSE(TextToValue(Fmt(dtLongInt, "KKKKKKKKK"), "123456789", V, &OutOfRange));
+    EXPECT_TRUE(OutOfRange);
+    EXPECT_FALSE(TextToValue(Fmt(dtLongInt, "KKKKKKKKK"), "12345678G", V, &OutOfRange));
+    EXPECT_FALSE(OutOfRange);
 }
 
 TEST(EfValue, DecimalCommaLocaleReadsWhatItShows) {

@@ -326,3 +326,80 @@ TEST(IntlConversions, TimesBothWays) {
     I.ColonChar = '.';
     EXPECT_EQ(I.SecondsToTimeText("hh:mm:ss", 3661, false), "01.01.01");
 }
+
+// Dates and times at and past the ends of the calendar and of the day, both ways. Past
+// them a text used to show something else: year 65,600 as 1964, 99,999 as 9999, month 13
+// as 13, 86,400 seconds as midnight; and "01/01/-001" read as 1 January 1999.
+TEST(IntlConversions, TextsAtAndPastTheEnds) {
+    const TOvcIntlSup I = English();
+    const char* const Blank = "  /  /    ";
+    struct DateOut { Integer D, M, Y, Epoch; const char* Text; };
+    static const DateOut kOut[] = {
+        {31, 12, 3999, 0, "12/31/3999"},
+        {1, 1, 1600, 0, "01/01/1600"},
+        {1, 1, 99, 1950, "01/01/1999"},
+        {1, 1, 0, 1950, "01/01/2000"},
+        {1, 1, 4000, 0, Blank},
+        {31, 12, 1599, 0, Blank},
+        {1, 1, 65600, 0, Blank},
+        {1, 1, 65536 + 24, 1950, Blank},   // its low 16 bits are a two-digit year
+        {1, 1, 99999, 0, Blank},
+        {1, 1, -1, 1950, Blank},
+        {1, 1, 24, 0, Blank},              // no epoch: the year 24 itself
+        {1, 13, 2024, 0, Blank},
+        {1, 0, 2024, 0, Blank},
+        {0, 1, 2024, 0, Blank},
+        {32, 1, 2024, 0, Blank},
+        {29, 2, 2023, 0, Blank},
+        {29, 2, 2024, 0, "02/29/2024"},
+    };
+    for (const auto& C : kOut) {
+        SCOPED_TRACE(testing::Message() << C.D << "." << C.M << "." << C.Y << " epoch " << C.Epoch);
+        EXPECT_EQ(I.DMYtoDateText("mm/dd/yyyy", C.D, C.M, C.Y, false, C.Epoch), C.Text);
+        // The blank date is never packed.
+        if (C.Text == Blank) {
+            EXPECT_EQ(I.DMYtoDateText("MM/DD/yyyy", C.D, C.M, C.Y, true, C.Epoch), Blank);
+            EXPECT_EQ(I.DMYtoDateText("wwww, nnnn dd yyyy", C.D, C.M, C.Y, true, C.Epoch), "    ,             ");
+        }
+    }
+
+    // A date's number fields are digits: a sign or a hexadecimal number is no date.
+    struct DateIn { const char* Picture; const char* Text; Integer Number; };
+    static const DateIn kIn[] = {
+        {"mm/dd/yyyy", "12/31/3999", DMYtoDayNumber(31, 12, 3999, 0)},
+        {"mm/dd/yyyy", "01/01/1600", 0},
+        {"mm/dd/yyyy", "01/01/4000", BadDate},
+        {"mm/dd/yyyy", "12/31/1599", BadDate},
+        {"mm/dd/yyyy", "13/01/2024", BadDate},
+        {"mm/dd/yyyy", "00/01/2024", BadDate},
+        {"mm/dd/yyyy", "01/01/-001", BadDate},
+        {"mm/dd/yyyy", "01/01/+999", BadDate},
+        {"mm/dd/yyyy", "01/01/$7D0", BadDate},
+        {"mm/dd/yy", "01/01/-1", BadDate},
+        {"mm/dd/yyyy", "-1/01/2024", BadDate},
+        {"mm/dd/yyyy", "01/+1/2024", BadDate},
+        {"mm/dd/yyyy", " 1/ 1/2024", DMYtoDayNumber(1, 1, 2024, 0)},   // blanks are no digits, and skipped
+    };
+    for (const auto& C : kIn) {
+        SCOPED_TRACE(C.Text);
+        EXPECT_EQ(I.DateTextToDayNumber(C.Picture, C.Text, 1950), C.Number);
+    }
+    EXPECT_FALSE(ValidDate(1, 1, -1, 1950));
+    EXPECT_EQ(DMYtoDayNumber(1, 1, -1, 1950), BadDate);
+    EXPECT_EQ(ResolveEpoch(-1, 1950), -1);
+
+    struct TimeOut { const char* Picture; Cardinal Seconds; bool Pack; const char* Text; };
+    static const TimeOut kTimes[] = {
+        {"hh:mm:ss", 86399, false, "23:59:59"},
+        {"hh:mm:ss", 86400, false, "  :  :  "},
+        {"hh:mm:ss", 90000, false, "  :  :  "},
+        {"hh:mm:ss", BadTime - 1, false, "  :  :  "},
+        {"hh:mm:ss", BadTime, false, "  :  :  "},
+        {"Hh:mm tt", 86399, true, "11:59 PM"},
+        {"Hh:mm tt", 86400, true, "  :   AM"},     // blank, and never packed
+    };
+    for (const auto& C : kTimes) {
+        SCOPED_TRACE(C.Seconds);
+        EXPECT_EQ(I.SecondsToTimeText(C.Picture, C.Seconds, C.Pack), C.Text);
+    }
+}

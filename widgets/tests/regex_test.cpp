@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "rtl/sysutils.h"
@@ -242,6 +243,249 @@ TEST(RegexEngine, HostileExpressionsCompileOrAreRefused) {
             EXPECT_EQ(Engine.MatchString(c.match + "#"), 0);
         }
         EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(10));
+    }
+}
+
+// The matcher as it was before the search became one pass over the text: every start
+// position in turn, each tried by a breadth-first walk of its own over the same table.
+// It is the reference the one-pass search must agree with.
+class PerPositionMatcher {
+public:
+    explicit PerPositionMatcher(const TO32RegexEngine& E) : E(E), T(E.Table()) {}
+
+    rtl::Integer MatchString(const std::string& S) {
+        if (S.empty()) return 0;
+        if (E.AnchoredAtStart() || E.AnchorStart()) return MatchSubString(S, 1) ? 1 : 0;
+        for (rtl::Integer Pos = 1; Pos <= rtl::Integer(S.size()); ++Pos)
+            if (MatchSubString(S, Pos)) return Pos;
+        return 0;
+    }
+
+private:
+    bool NoCost(rtl::Integer S) const { return T[size_t(S)].Kind == mtNone || T[size_t(S)].Kind == mtUnused; }
+    char Fold(char C) const { return E.IgnoreCase() && C >= 'a' && C <= 'z' ? char(C - 'a' + 'A') : C; }
+
+    void WalkClosure(rtl::Integer State, std::vector<rtl::Integer>& Seen, rtl::Integer Stamp,
+                     std::vector<rtl::Integer>& Out) {
+        std::vector<rtl::Integer> Stack;
+        if (NoCost(State)) Stack.push_back(T[size_t(State)].Next2);
+        Stack.push_back(T[size_t(State)].Next1);
+        while (!Stack.empty()) {
+            rtl::Integer Next = Stack.back();
+            Stack.pop_back();
+            if (Next < 0 || Next >= rtl::Integer(T.size())) continue;
+            if (!NoCost(Next)) {
+                Out.push_back(Next);
+                continue;
+            }
+            if (Seen[size_t(Next)] == Stamp) continue;
+            Seen[size_t(Next)] = Stamp;
+            Stack.push_back(T[size_t(Next)].Next2);
+            Stack.push_back(T[size_t(Next)].Next1);
+        }
+    }
+
+    bool MatchSubString(const std::string& S, rtl::Integer StartPos) {
+        const rtl::Integer MustScan = -5;
+        const bool AnchorEnd = E.AnchoredAtEnd() || E.AnchorEnd();
+        const rtl::Integer Len = rtl::Integer(S.size());
+        TO32IntDeque Deque(64);
+        Deque.Enqueue(MustScan);
+        Deque.Enqueue(E.StartState());
+        std::vector<rtl::Integer> QueuedFor(T.size(), -1), WalkedFor(T.size(), -1), Reached;
+        auto Enqueue = [&](rtl::Integer StateNo, rtl::Integer Position) {
+            Reached.clear();
+            WalkClosure(StateNo, WalkedFor, Position, Reached);
+            for (rtl::Integer Next : Reached) {
+                if (QueuedFor[size_t(Next)] == Position) continue;
+                QueuedFor[size_t(Next)] = Position;
+                Deque.Enqueue(Next);
+            }
+        };
+        char Ch = '\0';
+        rtl::Integer I = StartPos - 1;
+        while (I <= Len && !Deque.IsEmpty()) {
+            rtl::Integer StateNo = Deque.Pop();
+            if (StateNo == MustScan) {
+                if (Deque.IsEmpty()) break;
+                ++I;
+                if (I > Len) break;
+                Ch = Fold(S[size_t(I - 1)]);
+                Deque.Enqueue(MustScan);
+                continue;
+            }
+            const auto& State = T[size_t(StateNo)];
+            switch (State.Kind) {
+            case mtNone: {
+                std::vector<rtl::Integer> Seen(T.size(), -1);
+                Reached.clear();
+                WalkClosure(StateNo, Seen, 0, Reached);
+                for (rtl::Integer Next : Reached) Deque.Push(Next);
+                break;
+            }
+            case mtAnyChar: Enqueue(StateNo, I + 1); break;
+            case mtChar: if (Ch == State.Ch) Enqueue(StateNo, I + 1); break;
+            case mtClass: if (State.ClassSet->test((unsigned char)Ch)) Enqueue(StateNo, I + 1); break;
+            case mtNegClass: if (!State.ClassSet->test((unsigned char)Ch)) Enqueue(StateNo, I + 1); break;
+            case mtTerminal: if (!(AnchorEnd && I <= Len)) return true; break;
+            default: ADD_FAILURE() << "state " << StateNo << " of kind " << int(State.Kind); return false;
+            }
+        }
+        while (!Deque.IsEmpty()) {
+            rtl::Integer StateNo = Deque.Pop();
+            if (StateNo >= 0 && T[size_t(StateNo)].Kind == mtTerminal && (!AnchorEnd || I > Len)) return true;
+        }
+        return false;
+    }
+
+    const TO32RegexEngine& E;
+    const std::vector<TO32RegexEngine::TNFAState>& T;
+};
+
+// Where a match starts when several could: the first start position wins, even over a
+// later one whose match is complete sooner.
+struct LeftmostCase {
+    const char* expr;
+    const char* input;
+    rtl::Integer expect;
+    bool forceStart = false;
+    bool forceEnd = false;
+};
+
+const LeftmostCase kLeftmost[] = {
+    {"abcd|c", "xabcd", 2},             // "c" at 4 is done first, "abcd" at 2 starts first
+    {"a.*z|q", "aqqqz", 1},
+    {"(ab|b)c", "abc", 1},
+    {"b+$", "abbab", 5},
+    {"[^a]+$", "abab", 4},
+    {"x*$", "abc", 0},                   // the empty match at the very end is never tried
+    {"x*", "abc", 1},                    // the empty match at the first position
+    {"a|ab", "cab", 2},
+    {"(a|b)*c", "ababd", 0},
+    {"(a|b)*c", "ababc", 1},
+    {"aab", "aaab", 2},
+    {"a", "ba", 0, true},                // forced to the start
+    {"a", "ab", 0, false, true},         // forced to the end
+    {"a", "ba", 2, false, true},
+    {"a*", "b", 0, false, true},
+};
+
+TEST(RegexEngine, FirstStartingMatchWinsAsWithThePerPositionMatcher) {
+    for (const auto& c : kLeftmost) {
+        SCOPED_TRACE(std::string(c.expr) + " on \"" + c.input + "\"");
+        TO32RegexEngine Engine(c.expr);
+        Engine.SetAnchorStart(c.forceStart);
+        Engine.SetAnchorEnd(c.forceEnd);
+        for (TO32RegexSearch Search : {rsBoth, rsOnePass, rsEachStart}) {
+            Engine.SetSearch(Search);
+            EXPECT_EQ(Engine.MatchString(c.input), c.expect) << "search " << int(Search);
+        }
+        EXPECT_EQ(PerPositionMatcher(Engine).MatchString(c.input), c.expect);
+    }
+}
+
+// An expression of the grammar, at random: groups, alternatives, closures, classes,
+// escapes and both anchors, over a few letters so that texts often match.
+class ExpressionMaker {
+public:
+    explicit ExpressionMaker(unsigned Seed) : Rng(Seed) {}
+
+    std::string Whole() {
+        std::string R = Pick(4) == 0 ? "^" : "";
+        R += Expr(3);
+        if (Pick(4) == 0) R += "$";
+        return R;
+    }
+    std::string Text() {
+        static const char Letters[] = "aabbAB.-c";
+        std::string S(Pick(12), ' ');
+        for (char& C : S) C = Letters[Pick(sizeof Letters - 1)];
+        return S;
+    }
+    unsigned Pick(unsigned N) { return std::uniform_int_distribution<unsigned>(0, N - 1)(Rng); }
+
+private:
+    std::string Expr(int Depth) {
+        std::string R = Term(Depth);
+        if (Pick(4) == 0) R += "|" + Expr(Depth);
+        return R;
+    }
+    std::string Term(int Depth) {
+        std::string R;
+        for (unsigned N = 1 + Pick(3); N > 0; --N) R += Factor(Depth);
+        return R;
+    }
+    std::string Factor(int Depth) {
+        static const char* const Closures[] = {"", "", "*", "+", "?"};
+        return Atom(Depth) + Closures[Pick(5)];
+    }
+    std::string Atom(int Depth) {
+        static const char* const Classes[] = {"[ab]", "[^a]", "[a-b]", "[B-A]", "[\\-a]", "[^.]"};
+        static const char* const Chars[] = {"a", "b", "A", "c", "\\.", "\\-"};
+        switch (Pick(Depth > 0 ? 5 : 4)) {
+        case 0: return ".";
+        case 1: return Classes[Pick(6)];
+        case 4: return "(" + Expr(Depth - 1) + ")";
+        default: return Chars[Pick(6)];
+        }
+    }
+    std::mt19937 Rng;
+};
+
+// Each way of searching finds the same start as the matcher that tried every position in
+// turn, for any expression, text, case rule and forced anchors.
+TEST(RegexEngine, EverySearchAgreesWithThePerPositionMatcher) {
+    ExpressionMaker Make(20240521);
+    for (int E = 0; E < 3000; ++E) {
+        const std::string Expr = Make.Whole();
+        TO32RegexEngine Engine(Expr);
+        Engine.SetIgnoreCase(Make.Pick(2) == 0);
+        Engine.SetAnchorStart(Make.Pick(6) == 0);
+        Engine.SetAnchorEnd(Make.Pick(6) == 0);
+        rtl::Integer Pos;
+        rtl::Byte Code;
+        ASSERT_TRUE(Engine.Parse(Pos, Code)) << Expr;
+        PerPositionMatcher Reference(Engine);
+        for (int T = 0; T < 12; ++T) {
+            const std::string Text = Make.Text();
+            const rtl::Integer Expect = Reference.MatchString(Text);
+            for (TO32RegexSearch Search : {rsOnePass, rsEachStart, rsBoth}) {
+                Engine.SetSearch(Search);
+                ASSERT_EQ(Engine.MatchString(Text), Expect)
+                    << Expr << " on \"" << Text << "\" search " << int(Search) << " ignore case "
+                    << Engine.IgnoreCase() << " forced anchors " << Engine.AnchorStart() << Engine.AnchorEnd();
+            }
+        }
+    }
+}
+
+// Searches that used to try the match again from every position, making two tables of
+// the expression's size each time: seconds to minutes each. One pass over the text now,
+// beside the starts in turn, which answer at once where an early start matches: the one
+// pass alone carries a match from every position to the end of a long one.
+TEST(RegexEngine, UnanchoredSearchesOfLongTextsFinish) {
+    struct Case { const char* what; std::string expr; std::string text; rtl::Integer expect; };
+    const std::string Long(40000, 'a');
+    const Case kCases[] = {
+        {"a*b on 40,000 a", "a*b", Long, 0},
+        {"a*b on 40,000 a and a b", "a*b", Long + "b", 1},
+        {"a*b on a b after 40,000 c", "a*b", std::string(40000, 'c') + "b", 40001},
+        {"(a*)*b on 5,000 a", "(a*)*b", std::string(5000, 'a'), 0},
+        {"(a|a)*b on 40,000 a", "(a|a)*b", Long, 0},
+        {"50,001 characters failing at the first, on 50,000 a", "b" + std::string(50000, 'a'),
+         std::string(50000, 'a'), 0},
+        {"50,001 characters matching at the end", "b" + std::string(50000, 'a'),
+         std::string(50000, 'a') + "b" + std::string(50000, 'a'), 50001},
+        {"10,000 alternatives on 40,000 a", Repeat("b|", 9999) + "c", Long, 0},
+        {"anchored at the end on 40,000 a", "a$", Long, 40000},
+        {"100,000 characters matching from the first", std::string(100000, 'a'), std::string(100000, 'a'), 1},
+        {"100,000 characters matching from the second", std::string(100000, 'a'),
+         "b" + std::string(100000, 'a'), 2},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TO32RegexEngine Engine(c.expr);
+        EXPECT_EQ(Engine.MatchString(c.text), c.expect);
     }
 }
 

@@ -127,7 +127,7 @@ void TOvcBaseEntryField::SetAsInteger(Integer Value) {
     Byte Code = DataTypeCode(FDataType);
     if (!IsIntegerCode(Code)) throw EInvalidDataType();
     TEfValue V;
-    SetValueInteger(FDataType, V, Value);
+    SetValueInteger(FDataType, V, Value);   // a value the type cannot hold raises its range error
     SetValue(V.Bytes);
 }
 
@@ -150,8 +150,13 @@ void TOvcBaseEntryField::SetAsString(const std::string& Text) {
         SetValue(V.Bytes);
         return;
     }
-    default:
-        if (!TextToValue(Text, V)) throw EEntryFieldError(GetMessageText(30180));
+    default: {
+        // A number the type cannot hold gets the type's range error, anything else 30180.
+        bool OutOfRange = false;
+        if (!widgets::TextToValue(Format(), Text, V, &OutOfRange)) {
+            if (OutOfRange) throw EInvalidRangeValue(FDataType);
+            throw EEntryFieldError(GetMessageText(30180));
+        }
         // Ranges and texts hold the floating types as extended; the field holds its own width.
         if (Code == dtDouble || Code == dtSingle || Code == dtComp) {
             Extended X = ValueAsFloat(FDataType, V);
@@ -162,6 +167,7 @@ void TOvcBaseEntryField::SetAsString(const std::string& Text) {
             V = N;
         }
         SetValue(V.Bytes);
+    }
     }
 }
 

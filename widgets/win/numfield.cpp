@@ -284,9 +284,11 @@ Extended TOvcCustomNumericField::AsFloat() {
 
 void TOvcCustomNumericField::SetAsFloat(Extended Value) {
     Byte C = DataTypeCode(FDataType);
+    // A number the type cannot hold is refused, not wrapped or made an infinity.
+    if (!FitsDataType(FDataType, Value)) throw EInvalidRangeValue(FDataType);
     TEfValue V;
     if (IsIntegerCode(C)) {
-        SetValueInteger(FDataType, V, static_cast<Int64>(std::trunc(Value)));
+        SetValueFloat(FDataType, V, Value);
     } else if (C == dtDouble) {
         double D = static_cast<double>(Value);
         std::memcpy(V.Bytes, &D, 8);

@@ -7,7 +7,7 @@
 //   winpos lines <window title> <class> <n>   the lines of that child list box, one a line
 //   winpos all <window title>             every visible child: class, middle x and y, width, height, text
 // Exits 1 when nothing matches.
-#include <windows.h>
+#include "ui/win/winapi.h"
 
 #include <cstdio>
 #include <cstring>

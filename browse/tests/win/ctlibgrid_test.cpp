@@ -105,8 +105,8 @@ TEST_F(GridForm, ForegroundScriptAndItsScreenshot) {
     for (int R = 0; R < Grid->RowCount(); ++R)
         if (Grid->Cells(1, R) == "(return status = 0)") StatusRow = R;
     ASSERT_GT(StatusRow, 0);
-    // The procedure's update shows its count, the status beside it.
-    EXPECT_EQ(Grid->Cells(1, StatusRow - 1), "(4 rows affected)");
+    // The procedure's update shows its count after the status, at the procedure's end.
+    EXPECT_EQ(Grid->Cells(1, StatusRow + 2), "(4 rows affected)");
     // The name column is as wide as its longest value in the grid's font.
     EXPECT_EQ(Grid->ColWidths(2), static_cast<int>(std::string("Charles Babbage").size()) * TCTLibGrid::CharWidth);
 

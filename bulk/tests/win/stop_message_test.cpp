@@ -1,6 +1,6 @@
 // Under Wine: a real window message, posted while the copy runs and
 // dispatched by the copy's own message pumping, stops the copy.
-#include <windows.h>
+#include "ui/win/winapi.h"
 
 #include <gtest/gtest.h>
 

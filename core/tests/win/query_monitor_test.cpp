@@ -1,6 +1,6 @@
 // The query component's traces under Wine: a hidden "tf_main" window titled
 // "Open Client SQL Monitor" receives them, each with its two-digit kind.
-#include <windows.h>
+#include "ui/win/winapi.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,10 @@
 // batches, a refused batch, cancel, and the bulk-login rule.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 #include "openclient/bkpublic.h"
@@ -558,6 +561,140 @@ TEST_F(Bulk, CancelDiscardsTheOpenBatch)
     EXPECT_EQ(blk_rowxfer(Desc), CS_END_DATA);
     blk_drop(Desc);
     EXPECT_EQ(Cl.Rows("select count(*) from k"), (Rows{{"3"}}));
+}
+
+// An attention on the connection (ct_cancel(CS_CANCEL_ATTN)) ends a copy as
+// blk_done(CS_BLK_CANCEL) does: the open batch is rolled back, the committed
+// batches stay, and the routine that meets it answers CS_CANCELED with a
+// client message. Before, the attention changed nothing and the last
+// blk_done(CS_BLK_ALL) committed every row.
+TEST_F(Bulk, AnAttentionEndsTheCopyAsACancelDoes)
+{
+    enum Where { BeforeRow5, BeforeSecondBatch, BeforeTheEnd };
+    struct AttnCase {
+        const char* Note;
+        Where When;
+        std::vector<CS_RETCODE> Each;   // blk_rowxfer of each row and blk_done of each batch, in order
+        const char* Kept;
+    };
+    const AttnCase Cases[] = {
+        // the calls in order: rows 1 to 3, the first batch, rows 4 to 6, the second batch, rows 7 and 8, the end
+        {"between two rows", BeforeRow5,
+         {CS_SUCCEED, CS_SUCCEED, CS_SUCCEED, CS_SUCCEED, CS_SUCCEED, CS_CANCELED, CS_END_DATA, CS_FAIL, CS_END_DATA,
+          CS_END_DATA, CS_FAIL},
+         "3"},
+        {"before a batch is committed", BeforeSecondBatch,
+         {CS_SUCCEED, CS_SUCCEED, CS_SUCCEED, CS_SUCCEED, CS_SUCCEED, CS_SUCCEED, CS_SUCCEED, CS_CANCELED, CS_END_DATA,
+          CS_END_DATA, CS_FAIL},
+         "3"},
+        {"before the copy's end", BeforeTheEnd,
+         {CS_SUCCEED, CS_SUCCEED, CS_SUCCEED, CS_SUCCEED, CS_SUCCEED, CS_SUCCEED, CS_SUCCEED, CS_SUCCEED, CS_SUCCEED,
+          CS_SUCCEED, CS_CANCELED},
+         "6"},
+    };
+    // the columns bound as their own types, and both as text, which the
+    // server reads where it lies
+    const size_t CaseCount = sizeof Cases / sizeof Cases[0];
+    for (size_t Round = 0; Round < 2 * CaseCount; ++Round) {
+        const bool AsText = Round >= CaseCount;
+        const AttnCase& C = Cases[Round % CaseCount];
+        SCOPED_TRACE(C.Note);
+        SCOPED_TRACE(AsText ? "bound as text" : "bound as their types");
+        Cl.Run("truncate table k");
+        CS_BLKDESC* Desc = nullptr;
+        ASSERT_EQ(blk_alloc(Cl.Con, BLK_VERSION_100, &Desc), CS_SUCCEED);
+        ASSERT_EQ(blk_init(Desc, CS_BLK_IN, "k", CS_NULLTERM), CS_SUCCEED);
+        CS_INT Id = 0, Len = 4, NameLen = 1;
+        char Name[2] = "x", IdText[12] = "";
+        CS_DATAFMT F1, F2;
+        blk_describe(Desc, 1, &F1);
+        blk_describe(Desc, 2, &F2);
+        if (AsText) {
+            F1.datatype = CS_CHAR_TYPE;
+            F1.maxlength = sizeof IdText;
+            F1.format = CS_FMT_UNUSED;
+            blk_bind(Desc, 1, &F1, IdText, &Len, nullptr);
+        } else {
+            blk_bind(Desc, 1, &F1, &Id, &Len, nullptr);
+        }
+        blk_bind(Desc, 2, &F2, Name, &NameLen, nullptr);
+        std::vector<CS_RETCODE> Each;
+        CS_INT Committed = 0;
+        auto Done = [&](CS_INT Type) {
+            CS_INT N = 0;
+            Each.push_back(blk_done(Desc, Type, &N));
+            Committed += N;
+        };
+        for (Id = 1; Id <= 8; ++Id) {
+            if (AsText) Len = std::snprintf(IdText, sizeof IdText, "%d", static_cast<int>(Id));
+            if (Id == 5 && C.When == BeforeRow5) EXPECT_EQ(ct_cancel(Cl.Con, nullptr, CS_CANCEL_ATTN), CS_SUCCEED);
+            Each.push_back(blk_rowxfer(Desc));
+            if (Id == 6 && C.When == BeforeSecondBatch) ct_cancel(Cl.Con, nullptr, CS_CANCEL_ATTN);
+            if (Id % 3 == 0) Done(CS_BLK_BATCH);
+        }
+        if (C.When == BeforeTheEnd) ct_cancel(Cl.Con, nullptr, CS_CANCEL_ATTN);
+        Done(CS_BLK_ALL);
+        EXPECT_EQ(Each, C.Each);
+        const auto Cli = Cl.ClientMessages();
+        ASSERT_FALSE(Cli.empty());
+        EXPECT_EQ(CS_NUMBER(Cli[0].msgnumber), oc::MsgBulkCanceled);
+        EXPECT_STREQ(Cli[0].msgstring, (std::string(C.When == BeforeRow5 ? "blk_rowxfer" : "blk_done") +
+                                        "(): blk layer: external error: " + oc::kTextBulkCanceled)
+                                           .c_str());
+        EXPECT_EQ(blk_drop(Desc), CS_SUCCEED);
+        EXPECT_EQ(Cl.Rows("select count(*) from k"), (Rows{{C.Kept}}));
+        EXPECT_EQ(Cl.Rows("select count(*) from k"), (Rows{{std::to_string(Committed)}}));
+    }
+    // The connection copies again.
+    std::vector<TextRow> Data = {{"11", "y"}, {"12", "z"}};
+    EXPECT_EQ(CopyIn("k", Data, 0, nullptr, nullptr), CS_SUCCEED);
+    CS_RETCODE Rc = CS_FAIL;
+    EXPECT_EQ(CopyOut("k", Rc).size(), 8u);
+    EXPECT_EQ(Rc, CS_SUCCEED);
+}
+
+// From another thread in the middle of a copy In with batches of 10: the
+// copy ends at the next row or batch, and what the table holds is what the
+// committed batches hold.
+TEST_F(Bulk, AnAttentionFromAnotherThreadEndsACopyIn)
+{
+    CS_BLKDESC* Desc = nullptr;
+    ASSERT_EQ(blk_alloc(Cl.Con, BLK_VERSION_100, &Desc), CS_SUCCEED);
+    ASSERT_EQ(blk_init(Desc, CS_BLK_IN, "k", CS_NULLTERM), CS_SUCCEED);
+    CS_INT Id = 0, Len = 4, NameLen = 1;
+    char Name[2] = "x";
+    CS_DATAFMT F1, F2;
+    blk_describe(Desc, 1, &F1);
+    blk_describe(Desc, 2, &F2);
+    blk_bind(Desc, 1, &F1, &Id, &Len, nullptr);
+    blk_bind(Desc, 2, &F2, Name, &NameLen, nullptr);
+    std::atomic<int> Sent{0};
+    std::thread Canceller([&] {
+        while (Sent.load() < 55) std::this_thread::yield();
+        ct_cancel(Cl.Con, nullptr, CS_CANCEL_ATTN);
+    });
+    CS_RETCODE R = CS_SUCCEED;
+    CS_INT Committed = 0;
+    // bounded: the attention comes after 55 rows
+    for (Id = 1; Id <= 100000 && R == CS_SUCCEED; ++Id) {
+        R = blk_rowxfer(Desc);
+        if (R != CS_SUCCEED) break;
+        Sent.store(Id);
+        if (Id % 10 == 0) {
+            CS_INT N = 0;
+            R = blk_done(Desc, CS_BLK_BATCH, &N);
+            Committed += N;
+        }
+    }
+    Canceller.join();
+    EXPECT_EQ(R, CS_CANCELED);
+    EXPECT_GE(Committed, 50);
+    EXPECT_EQ(Committed % 10, 0);
+    EXPECT_EQ(blk_done(Desc, CS_BLK_ALL, nullptr), CS_FAIL);   // ended already
+    EXPECT_EQ(blk_drop(Desc), CS_SUCCEED);
+    EXPECT_EQ(Cl.Rows("select count(*) from k"), (Rows{{std::to_string(Committed)}}));
+    Cl.ClientMessages();
+    EXPECT_EQ(Cl.Rows("select 1"), (Rows{{"1"}}));
 }
 
 TEST_F(Bulk, InitWithoutBulkLoginFailsCleanly)

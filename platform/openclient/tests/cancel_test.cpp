@@ -214,3 +214,61 @@ TEST(Timeout, TheClientAnswersATimeOut)
 }
 
 } // namespace
+
+namespace {
+
+// A value of 1 MB, and beside it a text of 128,001 characters that it
+// almost holds: matching or looking for the one in the other takes minutes,
+// all of it inside one call of a function.
+void MakeLongValues(Client& Cl)
+{
+    Cl.Run("create table w (v text null, near text null)");
+    Cl.Run("insert w values (replicate('a', 16000), replicate('a', 16000))");
+    for (int I = 0; I < 6; ++I) Cl.Run("update w set v = v + v");
+    for (int I = 0; I < 3; ++I) Cl.Run("update w set near = near + near");
+    Cl.Run("update w set near = near + 'b'");
+}
+
+const char* const kGrowingFunctions[] = {
+    "select count(*) from w where v like '%' + near",
+    "select patindex('%' + near + '%', v) from w",
+    "select charindex(near, v) from w",
+    "select datalength(str_replace(v, near, 'x')) from w",
+};
+
+} // namespace
+
+// Before, each ran to its end, minutes after the attention or the time-out.
+TEST(Attention, StopsAFunctionWhoseWorkGrowsWithItsArguments)
+{
+    TempServer Server;
+    Client Cl;
+    ASSERT_EQ(Cl.Connect(Server), CS_SUCCEED);
+    MakeLongValues(Cl);
+    ASSERT_EQ(Cl.Rows("select datalength(v), datalength(near) from w"), (Rows{{"1024000", "128001"}}));
+    for (const char* Sql : kGrowingFunctions) {
+        SCOPED_TRACE(Sql);
+        // an attention from another thread
+        ASSERT_EQ(ct_command(Cl.Cmd, CS_LANG_CMD, Sql, CS_NULLTERM, CS_UNUSED), CS_SUCCEED);
+        ASSERT_EQ(ct_send(Cl.Cmd), CS_SUCCEED);
+        std::chrono::steady_clock::time_point Sent;
+        std::thread Canceller([&] {
+            std::this_thread::sleep_for(200ms);
+            Sent = std::chrono::steady_clock::now();
+            ct_cancel(nullptr, Cl.Cmd, CS_CANCEL_ATTN);
+        });
+        EXPECT_EQ(ReadUntilStopped(Cl.Cmd), CS_CANCELED);
+        const auto Stopped = std::chrono::steady_clock::now();
+        Canceller.join();
+        EXPECT_LT(Stopped - Sent, Promptly);
+        // the time-out of one second, answered with CS_FAIL
+        const TimeoutCase Case{"callback gives up", Answer::GiveUp, Sql, CS_FAIL, 1};
+        Outcome O;
+        const auto Start = std::chrono::steady_clock::now();
+        RunTimeoutCase(Server, Case, O);
+        EXPECT_LT(std::chrono::steady_clock::now() - Start, 1s + Promptly);
+        EXPECT_EQ(O.Got, CS_FAIL);
+        EXPECT_EQ(O.Texts.size(), 1u);
+        EXPECT_EQ(O.After, "1");
+    }
+}

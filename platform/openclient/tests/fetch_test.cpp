@@ -11,6 +11,7 @@
 #include <vector>
 #include "openclient/ctpublic.h"
 #include "openclient/values.h"
+#include "server/convert.h"
 #include "server/server.h"
 #include "server/session.h"
 #include "temp_server.h"
@@ -297,6 +298,76 @@ TEST_F(Fetch, ARowLeftInTheSessionIsReadByGetData)
     EXPECT_EQ(ct_get_data(Cl.Cmd, 2, Piece, sizeof Piece, &Out), CS_FAIL);
     Cl.ClientMessages();
     while (ct_results(Cl.Cmd, &Type) == CS_SUCCEED) {
+    }
+}
+
+// Rows sorted on numerics of at most 18 digits in the select list: the
+// storage hands each such value over as a whole number (its value in units
+// of its scale), and a row read straight into a CS_NUMERIC buffer reads it
+// as the value, as a row read through its values into text does.
+TEST_F(Fetch, ANumericSortedOnIsFetchedAsItsValue)
+{
+    const std::string Select = "select n1, d, n3, k from f order by n1, d, n3";
+    const struct {
+        const char *N1, *D, *N3;
+        CS_INT K;
+    } Want[] = {
+        {nullptr, nullptr, nullptr, 1},
+        {"-9999999999.99", "-99999999999999.9999", "-99999", 3},
+        {"0.10", "0.0100", "10", 5},
+        {"1.00", "1.0000", "1", 6},
+        {"12.50", "-1.0001", "0", 4},
+        {"9999999999.99", "99999999999999.9999", "99999", 2},
+    };
+    const int Precision[] = {12, 18, 5}, Scale[] = {2, 4, 0};
+    for (const bool AsText : {false, true}) {
+        SCOPED_TRACE(AsText ? "bound as text" : "bound as numerics");
+        ASSERT_EQ(ct_command(Cl.Cmd, CS_LANG_CMD, Select.c_str(), CS_NULLTERM, CS_UNUSED), CS_SUCCEED);
+        ASSERT_EQ(ct_send(Cl.Cmd), CS_SUCCEED);
+        CS_INT Type = 0;
+        ASSERT_EQ(ct_results(Cl.Cmd, &Type), CS_SUCCEED);
+        ASSERT_EQ(Type, CS_ROW_RESULT);
+        CS_NUMERIC Num[3];
+        char Text[3][48];
+        CS_INT Len[3];
+        CS_SMALLINT Ind[3];
+        for (CS_INT I = 0; I < 3; ++I) {
+            CS_DATAFMT F = AsText ? Fmt({CS_CHAR_TYPE, CS_FMT_NULLTERM, 48, 0, 0})
+                                  : Fmt({CS_NUMERIC_TYPE, CS_FMT_UNUSED, 35, CS_SRC_VALUE, CS_SRC_VALUE});
+            void* Buffer = AsText ? static_cast<void*>(Text[I]) : static_cast<void*>(&Num[I]);
+            ASSERT_EQ(ct_bind(Cl.Cmd, I + 1, &F, Buffer, &Len[I], &Ind[I]), CS_SUCCEED);
+        }
+        CS_INT Key = 0;
+        CS_DATAFMT IntFormat = Fmt({CS_INT_TYPE, CS_FMT_UNUSED, 4, 0, 0});
+        ASSERT_EQ(ct_bind(Cl.Cmd, 4, &IntFormat, &Key, nullptr, nullptr), CS_SUCCEED);
+        for (const auto& W : Want) {
+            SCOPED_TRACE("k " + std::to_string(W.K));
+            ASSERT_EQ(ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, nullptr), CS_SUCCEED);
+            EXPECT_EQ(Key, W.K);
+            const char* Values[] = {W.N1, W.D, W.N3};
+            for (size_t I = 0; I < 3; ++I) {
+                if (!Values[I]) {
+                    EXPECT_EQ(Ind[I], -1) << "column " << I + 1;
+                    continue;
+                }
+                EXPECT_EQ(Ind[I], 0) << "column " << I + 1;
+                if (AsText) {
+                    EXPECT_STREQ(Text[I], Values[I]) << "column " << I + 1;
+                    continue;
+                }
+                srv::Numeric N;
+                ASSERT_EQ(srv::ParseNumeric(Values[I], Precision[I], Scale[I], N), srv::ConvError::None);
+                CS_NUMERIC Expected;
+                oc::PackNumeric(N, Expected);
+                ASSERT_EQ(Len[I], static_cast<CS_INT>(sizeof(CS_NUMERIC)));
+                EXPECT_EQ(0, std::memcmp(&Num[I], &Expected, sizeof Expected)) << "column " << I + 1;
+            }
+        }
+        EXPECT_EQ(ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, nullptr), CS_END_DATA);
+        while (ct_results(Cl.Cmd, &Type) == CS_SUCCEED) {
+        }
+        EXPECT_TRUE(Cl.ClientMessages().empty());
+        for (const CS_SERVERMSG& M : Cl.ServerMessages()) ADD_FAILURE() << M.text;
     }
 }
 

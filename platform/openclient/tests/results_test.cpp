@@ -91,8 +91,8 @@ TEST_F(Results, BatchGivesTheResultSequenceCountsAndMessages)
 }
 
 // The results of Cmd as "type count" items: the result type and what
-// ct_res_info(CS_ROW_COUNT) answers as it starts, with "[n]" rows fetched
-// for a result that has rows.
+// ct_res_info(CS_ROW_COUNT) answers as it starts ("-" when it refuses), with
+// "[n]" rows fetched for a result that has rows.
 std::string Sequence(CS_COMMAND* Cmd)
 {
     std::string Out;
@@ -103,8 +103,8 @@ std::string Sequence(CS_COMMAND* Cmd)
                          : Type == CS_PARAM_RESULT ? "param" : Type == CS_CMD_SUCCEED ? "succeed"
                          : Type == CS_CMD_DONE ? "done" : Type == CS_CMD_FAIL ? "fail" : "other";
         CS_INT Count = -5;
-        ct_res_info(Cmd, CS_ROW_COUNT, &Count, CS_UNUSED, nullptr);
-        Out += std::string(Out.empty() ? "" : ", ") + Name + " " + std::to_string(Count);
+        const bool Counted = ct_res_info(Cmd, CS_ROW_COUNT, &Count, CS_UNUSED, nullptr) == CS_SUCCEED;
+        Out += std::string(Out.empty() ? "" : ", ") + Name + " " + (Counted ? std::to_string(Count) : "-");
         if (Type == CS_ROW_RESULT || Type == CS_STATUS_RESULT || Type == CS_PARAM_RESULT) {
             int N = 0;
             CS_INT Got = 0;
@@ -116,14 +116,24 @@ std::string Sequence(CS_COMMAND* Cmd)
     return Out;
 }
 
-// Each statement of a procedure that changes rows gives CS_CMD_SUCCEED with
-// its count; the procedure's CS_CMD_DONE carries the count of the last of
-// them; CS_ROW_COUNT is -1 while a row, status or parameter result is read.
-// Before, the changes gave nothing, the procedure's CS_CMD_DONE -1, a row
-// result 0 and a status result the count before it.
-TEST_F(Results, ProceduresGiveEachChangeItsCount)
+// A procedure, by RPC or EXEC, is one command: its row results end with
+// CS_CMD_DONE and their rows; its statements that change rows give nothing
+// of their own; after its status (and output parameters) come CS_CMD_SUCCEED
+// and CS_CMD_DONE with the count of its last statement that changed rows after
+// its last row result (a nested procedure's statements included), or -1 where
+// there is none.
+// CS_ROW_COUNT is refused while a row, status or parameter result is read.
+// Before, each change gave a CS_CMD_SUCCEED of its own, the procedure's end
+// only a CS_CMD_DONE with the count of its last change (one before its last
+// select too), and CS_ROW_COUNT answered -1 during those results.
+TEST_F(Results, ProceduresGiveTheirChangesAfterTheLastRowResult)
 {
     Cl.Run("create table log (id int)");
+    Cl.Run("create procedure p_example as "
+           "insert log values (1) insert log values (2) insert log values (3) "
+           "select id from log order by id "
+           "insert log values (4) "
+           "delete log where id <= 2");
     Cl.Run("create procedure p_rows_changes as "
            "select id from t order by id "
            "insert log select id from t where id < 3 "
@@ -131,6 +141,9 @@ TEST_F(Results, ProceduresGiveEachChangeItsCount)
     Cl.Run("create procedure p_changes_rows as "
            "update t set name = name where id > 1 "
            "select id from t where id = 1");
+    Cl.Run("create procedure p_only_changes as "
+           "insert log values (1) "
+           "update log set id = 2");
     Cl.Run("create procedure p_inner as "
            "insert log values (7) "
            "select id from log where id = 7 "
@@ -138,6 +151,9 @@ TEST_F(Results, ProceduresGiveEachChangeItsCount)
     Cl.Run("create procedure p_outer as "
            "exec p_inner "
            "update t set name = name");
+    Cl.Run("create procedure p_changes_in_nested as "
+           "select id from t where id = 1 "
+           "exec p_only_changes");
     Cl.Run("create procedure p_out @n int output as "
            "update t set name = name where id = 2 "
            "select @n = count(*) from t "
@@ -150,20 +166,29 @@ TEST_F(Results, ProceduresGiveEachChangeItsCount)
         const char* Expect;
     };
     const ProcCase Cases[] = {
-        {"rows then changes", "exec p_rows_changes", nullptr,
-         "row -1 [3], done 3, succeed 2, succeed 1, status -1 [1], done 1"},
+        {"three inserts, a select, an insert and a delete", "exec p_example", nullptr,
+         "row - [3], done 3, status - [1], succeed 2, done 2"},
+        {"the same by RPC", nullptr, "p_example", "row - [3], done 3, status - [1], succeed 2, done 2"},
+        {"rows then changes", "exec p_rows_changes", nullptr, "row - [3], done 3, status - [1], succeed 1, done 1"},
         {"rows then changes, by RPC", nullptr, "p_rows_changes",
-         "row -1 [3], done 3, succeed 2, succeed 1, status -1 [1], done 1"},
-        {"changes then rows", "exec p_changes_rows", nullptr,
-         "succeed 2, row -1 [1], done 1, status -1 [1], done 2"},
+         "row - [3], done 3, status - [1], succeed 1, done 1"},
+        {"changes then rows", "exec p_changes_rows", nullptr, "row - [1], done 1, status - [1], succeed -1, done -1"},
+        {"changes then rows, by RPC", nullptr, "p_changes_rows",
+         "row - [1], done 1, status - [1], succeed -1, done -1"},
+        {"only changes", "exec p_only_changes", nullptr, "status - [1], succeed 1, done 1"},
+        {"only changes, by RPC", nullptr, "p_only_changes", "status - [1], succeed 1, done 1"},
         {"the batch goes on after the procedure", "exec p_changes_rows insert log values (9)", nullptr,
-         "succeed 2, row -1 [1], done 1, status -1 [1], done 2, succeed 1, done 1"},
-        {"nested: the inner procedure ends without a done of its own", "exec p_outer", nullptr,
-         "succeed 1, row -1 [1], done 1, status -1 [1], succeed 3, status -1 [1], done 3"},
-        {"return status and output parameter", nullptr, "p_out",
-         "succeed 1, status -1 [1], param -1 [1], done 1"},
+         "row - [1], done 1, status - [1], succeed -1, done -1, succeed 1, done 1"},
+        {"nested: the inner procedure's status, then the outer's end", "exec p_outer", nullptr,
+         "row - [1], done 1, status - [1], status - [1], succeed 3, done 3"},
+        {"nested, by RPC", nullptr, "p_outer", "row - [1], done 1, status - [1], status - [1], succeed 3, done 3"},
+        {"nested: the inner procedure's changes after the last rows", "exec p_changes_in_nested", nullptr,
+         "row - [1], done 1, status - [1], status - [1], succeed 1, done 1"},
+        {"return status and output parameter", nullptr, "p_out", "status - [1], param - [1], succeed 1, done 1"},
+        {"output parameter by language", "declare @n int exec p_out @n output", nullptr,
+         "succeed -1, done -1, status - [1], param - [1], succeed 1, done 1"},
         {"no counts under nocount", "set nocount on exec p_rows_changes set nocount off", nullptr,
-         "succeed -1, done -1, row -1 [3], done -1, status -1 [1], done -1, succeed -1, done -1"},
+         "succeed -1, done -1, row - [3], done -1, status - [1], succeed -1, done -1, succeed -1, done -1"},
     };
     for (const ProcCase& C : Cases) {
         SCOPED_TRACE(C.Note);
@@ -184,6 +209,13 @@ TEST_F(Results, ProceduresGiveEachChangeItsCount)
         EXPECT_EQ(Sequence(Cl.Cmd), C.Expect);
         Cl.Run("rollback tran");
         EXPECT_TRUE(Cl.ServerMessages().empty());
+        // one refusal, with its message, for each row, status and parameter result
+        const auto Refusals = Cl.ClientMessages();
+        const std::string Expect = C.Expect;
+        size_t Results = 0;
+        for (size_t At = Expect.find(" - ["); At != std::string::npos; At = Expect.find(" - [", At + 1)) ++Results;
+        ASSERT_EQ(Refusals.size(), Results);
+        for (const CS_CLIENTMSG& M : Refusals) EXPECT_NE(std::string(M.msgstring).find("row count"), std::string::npos);
     }
 }
 

@@ -192,3 +192,37 @@ TEST_F(IniFileTest, ReadsTheFileAgainOnlyWhenItChanged) {
     Ini.WriteString("T", "Mine", "3");
     EXPECT_EQ(Content(), "[T]\r\nKey=back\r\nMine=3\r\nTheirs=2\r\n");
 }
+
+// Two stores held open on one file, as the program holds its own while it saves its
+// options, with the file's time of last write held still after every write (a file
+// system that keeps whole seconds, or two writes within one tick). A rewrite of the same
+// size then looked like the file already read, and the next write put the lines read
+// before back, dropping the other store's setting.
+TEST_F(IniFileTest, TwoWritersLoseNoSettingWhileTheTimeStandsStill) {
+    SetContent("[Options]\r\nA=0\r\nB=0\r\n");
+    const auto Time = fs::last_write_time(Name);
+    TIniFile First(Name), Second(Name);
+    // After each write the time is put back, and both stores read as a program would.
+    auto Still = [&] {
+        fs::last_write_time(Name, Time);
+        First.ReadString("Options", "A", "");
+        Second.ReadString("Options", "B", "");
+    };
+    Still();
+    First.WriteString("Options", "A", "1");
+    Still();
+    Second.WriteString("Options", "B", "2");   // the same size as First's file
+    Still();
+    First.WriteString("Options", "A", "3");
+    Still();
+    Second.WriteString("Options", "C", "4");
+    Still();
+    First.EraseSection("Old");
+    First.DeleteKey("Options", "None");
+    First.WriteInteger("Options", "D", 5);
+    EXPECT_EQ(Content(), "[Options]\r\nA=3\r\nB=2\r\nC=4\r\nD=5\r\n");
+    TIniFile Fresh(Name);
+    EXPECT_EQ(Fresh.ReadString("Options", "A", ""), "3");
+    EXPECT_EQ(Fresh.ReadString("Options", "B", ""), "2");
+    EXPECT_EQ(Fresh.ReadString("Options", "C", ""), "4");
+}

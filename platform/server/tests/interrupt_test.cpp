@@ -164,3 +164,91 @@ TEST(Interrupt, TransactionsAfterAnAttention) {
 }
 
 } // namespace
+
+namespace {
+
+// A value of 1 MB, and beside it a text of 200,000 characters that it almost
+// holds: matching or looking for the one in the other takes minutes.
+void MakeLongValues(Session& S) {
+    Batch(S, "create table w (v text null, near text null)");
+    Params p(2);
+    p[0].Name = "@v";
+    p[0].Val.SetBytes(DataType::Text, std::string(1 << 20, 'a'));
+    p[1].Name = "@near";
+    p[1].Val.SetBytes(DataType::Text, std::string(200000, 'a') + "b");
+    for (Param& x : p) {
+        x.Format.Type = DataType::Text;
+        x.Format.MaxLength = static_cast<int32_t>(x.Val.Bytes.size());
+    }
+    S.ExecuteLanguage("insert w values (@v, @near)", p);
+    ASSERT_EQ(Trace(S), "done 1\n");
+}
+
+// Each runs inside one call of a function, between two of the storage's own looks.
+const LongCommand kGrowingFunctions[] = {
+    {"select count(*) from w where v like '%' + near", "fmt :int\ndone attn\n"},
+    {"select count(*) from w where v like '%' + near escape '!'", "fmt :int\ndone attn\n"},
+    {"select patindex('%' + near + '%', v) from w", "fmt :int\ndone attn\n"},
+    {"select charindex(near, v) from w", "fmt :int\ndone attn\n"},
+    {"select datalength(str_replace(v, near, 'x')) from w", "fmt :int\ndone attn\n"},
+    {"select datalength(replace(v, near, 'x')) from w", "fmt :int\ndone attn\n"},
+    {"declare @n int\nselect @n = charindex(near, v) from w", "done attn\n"},
+    {"if exists (select 1 from w where v like '%' + near) print 'x'", "done attn\n"},
+    {"update w set near = str_replace(v, near, 'x')", "done attn\n"},
+};
+
+} // namespace
+
+// Before, these ran to their end (minutes) past an attention or a time-out:
+// the stop was looked at only between the steps of a statement.
+TEST(Interrupt, FunctionsWhoseWorkGrowsWithTheirArgumentsStop) {
+    TempServer ts;
+    auto s = ts.Login();
+    MakeLongValues(*s);
+    for (const LongCommand& c : kGrowingFunctions) {
+        SCOPED_TRACE(c.sql);
+        // an attention from another thread
+        const Stopped r = RunAndInterrupt(*s, c.sql);
+        EXPECT_EQ(r.Trace, c.trace);
+        EXPECT_LT(r.AfterAttention, Promptly);
+        // the client's time-out, on the session's own thread
+        const auto start = std::chrono::steady_clock::now();
+        s->SetWatch([&] {
+            if (std::chrono::steady_clock::now() - start > 200ms) s->Interrupt();
+        });
+        s->ExecuteLanguage(c.sql);
+        EXPECT_EQ(Trace(*s, true), c.trace);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms + Promptly);
+        s->SetWatch(nullptr);
+        EXPECT_EQ(Batch(*s, "select datalength(v), datalength(near) from w"), "fmt :int,:int\nrow 1048576|200001\ndone 1\n");
+    }
+}
+
+// What the functions give when they run to their end, on short values and on the long ones.
+TEST(Interrupt, GrowingFunctionsGiveTheirResults) {
+    struct Case {
+        const char* sql;
+        const char* trace;
+    };
+    const Case cases[] = {
+        {"select charindex('l', 'hello'), charindex('lo', 'hello'), charindex('x', 'hello'), charindex('', 'hello')",
+         "fmt :int,:int,:int,:int\nrow 3|4|0|1\ndone 1\n"},
+        {"select charindex(null, 'hello'), charindex('a', null)", "fmt :int,:int\nrow NULL|NULL\ndone 1\n"},
+        {"select str_replace('abcabc', 'bc', 'x'), replace('aaaa', 'aa', 'b'), str_replace('abc', '', 'x')",
+         "fmt :varchar(255),:varchar(255),:varchar(255)\nrow axax|bb|abc\ndone 1\n"},
+        {"select str_replace('abc', 'b', null), str_replace(null, 'b', 'x')",
+         "fmt :varchar(255),:varchar(255)\nrow NULL|NULL\ndone 1\n"},
+        {"select replicate('ab', 3), datalength(replicate('abc', 10000))", "fmt :varchar(255),:int\nrow ababab|16386\ndone 1\n"},
+        {"select charindex(right(near, 10), v), charindex('b', near), patindex('%b', near) from w",
+         "fmt :int,:int,:int\nrow 0|200001|200001\ndone 1\n"},
+        {"select count(*) from w where near like '%ab'", "fmt :int\nrow 1\ndone 1\n"},
+        {"select datalength(str_replace(v, 'aa', 'b')) from w", "fmt :int\nrow 524288\ndone 1\n"},
+    };
+    TempServer ts;
+    auto s = ts.Login();
+    MakeLongValues(*s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(Batch(*s, c.sql), c.trace);
+    }
+}

@@ -81,4 +81,40 @@ TEST_F(SmallStore, TheStatementWrapperRefusesTooLongAValueAsWell) {
     EXPECT_EQ(Rows(), std::vector<std::string>{});
 }
 
+// A function SQLite refuses to register raises; before, the refusal was
+// dropped and the session ran on without the function.
+TEST_F(SmallStore, ARefusedFunctionRegistrationRaises) {
+    using Scalar = void (*)(sqlite3_context*, int, sqlite3_value**);
+    const Scalar Seven = [](sqlite3_context* C, int, sqlite3_value**) { sqlite3_result_int(C, 7); };
+    const Scalar Step = [](sqlite3_context*, int, sqlite3_value**) {};
+    void (*const Final)(sqlite3_context*) = [](sqlite3_context* C) { sqlite3_result_int(C, 0); };
+    struct Case {
+        const char* What;
+        std::string Name;
+        int Args;
+        bool Aggregate;   // a step and a final besides the scalar function
+        bool Refused;
+    };
+    const Case Cases[] = {
+        {"a name longer than SQLite takes", std::string(256, 'f'), 1, false, true},
+        {"more arguments than SQLite takes", "f", 1000, false, true},
+        {"a scalar and an aggregate at once", "f", 1, true, true},
+        {"a scalar function SQLite takes", "seven", 1, false, false},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        try {
+            CheckSetup(Db, sqlite3_create_function(Db, C.Name.c_str(), C.Args, SQLITE_UTF8, nullptr, Seven,
+                                                   C.Aggregate ? Step : nullptr, C.Aggregate ? Final : nullptr));
+            EXPECT_FALSE(C.Refused) << "the registration was refused unseen";
+        } catch (const SqlError& E) {
+            EXPECT_TRUE(C.Refused) << E.Msg.Text;
+            EXPECT_EQ(E.Msg.Number, 7200);
+        }
+    }
+    SqlStmt St(Db, "select seven(1)");
+    ASSERT_TRUE(St.Step());
+    EXPECT_EQ(sqlite3_column_int(St.P, 0), 7);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
@@ -414,6 +415,78 @@ TEST_F(EntryField, NumericFieldOfEachTypeAtItsRangeEnds) {
     Focus(Form->Number);
     Type("1234");
     EXPECT_EQ(rtl::Trim(Form->Number->EditText()), "123");
+}
+
+// Every integer width at and past its ends through each setter: a value the type cannot
+// hold is refused with the type's range error, and the field keeps the value it had. A
+// Byte field used to take 300 as 44, Word and SmallInt 70,000 as 4,464, and SetAsFloat
+// cut any number to 64 bits.
+TEST_F(EntryField, IntegerWidthsRefuseValuesOutsideThemThroughEverySetter) {
+    struct Case { TNumericDataType Type; rtl::Int64 Lo, Hi; };
+    static const Case kCases[] = {
+        {nftLongInt, -2147483648LL, 2147483647LL},
+        {nftWord, 0, 65535},
+        {nftInteger, -32768, 32767},
+        {nftByte, 0, 255},
+        {nftShortInt, -128, 127},
+    };
+    TOvcNumericField* F = Form->Number;
+    for (const auto& C : kCases) {
+        F->SetDataType(C.Type);
+        SCOPED_TRACE(F->PictureMask());
+        const std::string RangeError = EInvalidRangeValue(F->TOvcBaseEntryField::DataType()).Message();
+        for (rtl::Int64 X : {C.Lo, C.Hi}) {
+            SCOPED_TRACE(X);
+            F->SetAsInteger(static_cast<rtl::Integer>(X));
+            EXPECT_EQ(F->AsInteger(), X);
+            F->SetAsInteger(7);
+            F->SetAsFloat(static_cast<long double>(X));
+            EXPECT_EQ(F->AsInteger(), X);
+            F->SetAsInteger(7);
+            F->SetAsString(rtl::IntToStr(X));
+            EXPECT_EQ(F->AsInteger(), X);
+            EXPECT_EQ(TrimmedText(F), rtl::IntToStr(X));
+        }
+        auto Refused = [&](auto Set, const std::string& What) {
+            SCOPED_TRACE(What);
+            F->SetAsInteger(7);
+            try {
+                Set();
+                ADD_FAILURE() << "taken";
+            } catch (const EInvalidRangeValue& E) {
+                EXPECT_EQ(E.Message(), RangeError);
+            }
+            EXPECT_EQ(F->AsInteger(), 7);
+            EXPECT_EQ(TrimmedText(F), "7");
+        };
+        for (rtl::Int64 X : {C.Lo - 1, C.Hi + 1, rtl::Int64(300), rtl::Int64(70000), rtl::Int64(-70000),
+                             rtl::Int64(99999999999)}) {
+            if (X >= C.Lo && X <= C.Hi) continue;
+            const std::string Text = rtl::IntToStr(X);
+            if (X >= INT32_MIN && X <= INT32_MAX)
+                Refused([&] { F->SetAsInteger(static_cast<rtl::Integer>(X)); }, "SetAsInteger " + Text);
+            Refused([&] { F->SetAsFloat(static_cast<long double>(X)); }, "SetAsFloat " + Text);
+            Refused([&] { F->SetAsString(Text); }, "SetAsString " + Text);
+        }
+        Refused([&] { F->SetAsFloat(1e30L); }, "SetAsFloat 1e30");
+        Refused([&] { F->SetAsFloat(std::numeric_limits<long double>::quiet_NaN()); }, "SetAsFloat NaN");
+        Refused([&] { F->SetAsFloat(-std::numeric_limits<long double>::infinity()); }, "SetAsFloat -inf");
+    }
+    // The floating types keep to their own magnitudes too.
+    F->SetDataType(nftSingle);
+    F->SetAsFloat(25);
+    EXPECT_THROW(F->SetAsFloat(1e39L), EInvalidRangeValue);
+    EXPECT_DOUBLE_EQ(static_cast<double>(F->AsFloat()), 25);
+    // Text that is no number is the type's other error.
+    F->SetDataType(nftByte);
+    try {
+        F->SetAsString("1x");
+        ADD_FAILURE() << "taken";
+    } catch (const EInvalidRangeValue&) {
+        ADD_FAILURE() << "a range error for text that is no number";
+    } catch (const EEntryFieldError& E) {
+        EXPECT_EQ(E.Message(), "Value is not valid for this field type");
+    }
 }
 
 // While a picture with a floating currency or thousands separators is edited, the field
