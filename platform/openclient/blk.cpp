@@ -65,7 +65,7 @@ void CancelCopy(CS_BLKDESC* Desc)
 // the copy at the next routine that moves its rows, or as the row under way
 // comes back: it is cancelled, the connection's commands discard as at any
 // attention, and the routine says so (CS_CANCELED, with a client message).
-bool TakeBulkAttention(CS_BLKDESC* Desc, const char* Routine)
+[[gnu::noinline]] bool EndCopyAtAttention(CS_BLKDESC* Desc, const char* Routine)
 {
     CS_CONNECTION* Con = Desc->Connection;
     if (!Desc->Copy || !TakeAttention(Con)) return false;
@@ -73,6 +73,14 @@ bool TakeBulkAttention(CS_BLKDESC* Desc, const char* Routine)
     ClientMessage(Con->Context, Con, Routine, LayerBulk, OriginExternal, CS_SV_RETRY_FAIL, MsgBulkCanceled,
                   kTextBulkCanceled);
     return true;
+}
+
+// Asked at every row: one look at the mark, the common answer, before
+// EndCopyAtAttention takes it.
+inline bool TakeBulkAttention(CS_BLKDESC* Desc, const char* Routine)
+{
+    if (!Desc->Connection->Attention.load(std::memory_order_acquire)) return false;
+    return EndCopyAtAttention(Desc, Routine);
 }
 
 bool SameKind(srv::DataType A, srv::DataType B)
