@@ -464,10 +464,10 @@ Int64 TCTCustomDataSet::GetIdentity() {
 // at its scale; one the column cannot hold stays, for the server to refuse.
 bool TCTCustomDataSet::FitToColumn(const TField* Field, double& Value) const {
     if (!FContext || !std::isfinite(Value)) return false;
+    const TCSColumnDataManager& Columns = FResults.Columns();
     const TCSColumnData* C = nullptr;
-    const int Columns = std::min(FServerColumns, FResults.Columns().Count());
-    for (int I = 0; I < Columns && I < static_cast<int>(FFieldOfColumn.size()); ++I)
-        if (FFieldOfColumn[static_cast<std::size_t>(I)] == Field->FieldNo()) C = FResults.Columns().Items(I);
+    for (int I = 0; I < FServerColumns && I < static_cast<int>(FFieldOfColumn.size()) && I < Columns.Count(); ++I)
+        if (FFieldOfColumn[static_cast<std::size_t>(I)] == Field->FieldNo()) C = Columns.Items(I);
     if (!C) return false;
     auto Convert = [&](CS_INT FromType, const void* From, CS_INT FromLength, CS_INT ToType, void* To,
                        CS_INT ToLength) {

@@ -161,6 +161,9 @@ ArithError NumericFloorCeiling(const Numeric& V, bool Ceiling, int Precision, Nu
 
 // The nearest double to Unscaled / 10^Scale.
 double NumericToDouble(Int128 Unscaled, int Scale);
+// The nearest float to it, rounded once (not the nearest float to the
+// nearest double, which may lie on the other side of a half between floats).
+float NumericToFloat(Int128 Unscaled, int Scale);
 
 // The key of the value (-1 when Neg) 0.Digits x 10^Exp, Digits one or more
 // decimal digits neither beginning nor ending with 0, as many as they are:

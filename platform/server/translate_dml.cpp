@@ -120,6 +120,12 @@ std::string Tr::StoreAs(const Expr& e, const TableInfo& t, int c) {
             err = ConvertValue(e.LitVal, TypeSpec{to.T, 0, to.Prec ? to.Prec : 38, to.Scale}, out, DateStyle::Default);
         }
         if (err != ConvError::None) ConvRaise(err, e.LitVal, to);
+        // a number's or a date's text is cut to a char or varchar column's length as character data is
+        if ((to.T == DataType::VarChar || to.T == DataType::Char) && !out.IsNull && IsCharType(out.Type) &&
+            static_cast<int32_t>(out.Bytes.size()) > to.Len) {
+            out.Bytes.resize(static_cast<size_t>(to.Len));
+            while (!out.Bytes.empty() && out.Bytes.back() == ' ') out.Bytes.pop_back();
+        }
         // a binary(n) column holds n bytes, as it reads back
         if (to.T == DataType::Binary && !out.IsNull && static_cast<int32_t>(out.Bytes.size()) < to.Len)
             out.Bytes.resize(static_cast<size_t>(to.Len), '\0');
@@ -138,8 +144,12 @@ std::string Tr::StoreAs(const Expr& e, const TableInfo& t, int c) {
     // float, a bigint, money into smallmoney) goes through the conversion,
     // which refuses it (247) where a CAST would clamp or wrap it
     if (to.S() == Store::Scaled && e.T.S() != Store::Null && !FitsMoney(e.T, to)) sql = Conv(e, to);
+    // a real holds single precision: anything else goes through the conversion, which rounds it
+    // to a real once (a float's or a numeric's value was stored as the double it was)
+    if (to.T == DataType::Real && e.T.S() != Store::Null && e.T.T != DataType::Real) sql = Conv(e, to);
     sql = FitNumeric(e, std::move(sql), to);
-    if ((to.T == DataType::VarChar || to.T == DataType::Char) && e.T.S() == Store::Text)
+    // character data, and the text of a number or a date, no longer than the column
+    if ((to.T == DataType::VarChar || to.T == DataType::Char) && e.T.S() != Store::Null && e.T.S() != Store::Blob)
         sql = "rtrim(substr(" + sql + ", 1, " + std::to_string(to.Len) + "), ' ')";
     if (to.T == DataType::Binary && e.T.S() != Store::Null) sql = "tx_padbin(" + sql + ", " + std::to_string(to.Len) + ")";
     return sql;

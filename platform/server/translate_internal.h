@@ -196,6 +196,8 @@ public:
     static Expr Boolean(std::string sql, bool agg);
     std::pair<std::string, std::string> Common(const Expr& a, const Expr& b);
     std::pair<std::string, std::string> ExactAgainstText(const Expr& N, const Expr& T);
+    static Expr SubColumn(const SType& T);
+    Expr InSubquery(const Expr& l, const std::string& Sub, const SType& T);
     Expr Predicate();
     Expr Additive();
     Expr Multiplicative();

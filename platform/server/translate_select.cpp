@@ -70,11 +70,13 @@ SType Tr::UnionType(const SType& a, const SType& b) {
 
 // A value e as a value of the type `to` that UnionType gave for it and
 // others: money through the conversion where e may lie outside its range, a
-// numeric rounded to the scale and refused past the precision.
+// real through it where e has more precision than a real keeps, a numeric
+// rounded to the scale and refused past the precision.
 std::string Tr::AsResultType(const Expr& e, const SType& to) {
     TypeMarker(e, to);
     if (e.T == to || e.T.S() == Store::Null) return e.Sql;
-    std::string sql = to.S() == Store::Scaled && !FitsMoney(e.T, to) ? Conv(e, to) : Coerce(e, to);
+    std::string sql = (to.S() == Store::Scaled && !FitsMoney(e.T, to)) || to.T == DataType::Real ? Conv(e, to)
+                                                                                                 : Coerce(e, to);
     return FitNumeric(e, std::move(sql), to);
 }
 
