@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bulk/filebulk.h"
@@ -891,6 +893,54 @@ TEST_F(FileBulk, AnAttentionOnTheConnectionStopsTheCopy) {
     ASSERT_EQ(Run(), "");
     EXPECT_EQ(Bulk->RowsCopied(), 4);
     EXPECT_EQ(Ends.back(), ceCompleted);
+}
+
+// An attention from another thread at any moment of a copy In ends the run
+// as stopped, as one sent between rows does: the open batch is rolled back
+// with the row under way, the committed batches stay and are counted, no
+// row is reported, and no row begun after the attention is sent.
+TEST_F(FileBulk, AnAttentionFromAnotherThreadStopsTheCopyIn) {
+    WriteFile(File("data.txt"), Lines(100000));
+    Bulk->SetBatchSize(10);
+    for (int Round = 0; Round < 3; ++Round) {
+        SCOPED_TRACE("round " + std::to_string(Round));
+        Sql("truncate table k");
+        std::atomic<int> Sent{0};
+        std::atomic<bool> Marked{false};
+        bool MarkedBefore = false, RowAfterTheMark = false;
+        Bulk->BeforeRow = [&](rtl::TObject*) { MarkedBefore = Marked.load(); };
+        Bulk->AfterRow = [&](rtl::TObject*) {
+            // a row begun after the attention never gets here
+            RowAfterTheMark = RowAfterTheMark || MarkedBefore;
+            Sent.store(Bulk->RowsSent());
+            // the canceller is not waited for before then, so that its
+            // attention may come at any point of a row
+            if (Bulk->RowsSent() >= 2000 + 100 * Round)
+                while (!Marked.load()) std::this_thread::yield();
+        };
+        const int From = 50 + 37 * Round;
+        std::thread Canceller([&] {
+            while (Sent.load() < From) std::this_thread::yield();
+            EXPECT_EQ(ct_cancel(Db->ConnectionHandle(), nullptr, CS_CANCEL_ATTN), CS_SUCCEED);
+            Marked.store(true);
+        });
+        const std::string Failure = Run();
+        Sent.store(100000);   // a run that failed early lets the canceller go
+        Canceller.join();
+        ASSERT_EQ(Failure, "");
+        EXPECT_EQ(Bulk->CopyEnd(), ceStopped);
+        EXPECT_FALSE(RowAfterTheMark);
+        const int Copied = Bulk->RowsCopied();
+        EXPECT_GE(Copied, From - 10);
+        EXPECT_EQ(Copied % 10, 0);
+        EXPECT_EQ(Sql("select count(*), isnull(max(id), 0) from k"),
+                  (Rows{{std::to_string(Copied), std::to_string(Copied)}}));
+        const std::string Errors = ErrorFileText();
+        EXPECT_NE(Errors.find(oc::kTextBulkCanceled), std::string::npos) << Errors;
+        EXPECT_EQ(Errors.find("Record "), std::string::npos) << Errors;
+    }
+    Bulk->BeforeRow = nullptr;
+    Bulk->AfterRow = nullptr;
 }
 
 TEST_F(FileBulk, StopFromBeforeCopyEndsTheRunBeforeItsFirstRow) {
