@@ -49,13 +49,19 @@ bool TDataFileReader::ReadLine(std::string_view& Line, std::string& Spill) {
     }
     if (FPos < FEnd) {
         // Nearly every line ends in the buffer: it is read where it lies.
-        const std::string_view Rest(FBuffer.data() + FPos, FEnd - FPos);
-        const std::size_t At = Records ? Rest.find(FTerminator) : Rest.find('\n');
-        if (At != std::string_view::npos) {
-            std::size_t N = At;
-            FPos += At + (Records ? FTerminator.size() : 1);
-            if (!Records && N > 0 && Rest[N - 1] == '\r') --N;
-            Line = Rest.substr(0, N);
+        const char* Start = FBuffer.data() + FPos;
+        const std::size_t Left = FEnd - FPos;
+        if (!Records) {
+            if (const void* Nl = std::memchr(Start, '\n', Left)) {
+                std::size_t N = static_cast<std::size_t>(static_cast<const char*>(Nl) - Start);
+                FPos += N + 1;
+                if (N > 0 && Start[N - 1] == '\r') --N;
+                Line = std::string_view(Start, N);
+                return true;
+            }
+        } else if (const std::size_t N = std::string_view(Start, Left).find(FTerminator); N != std::string_view::npos) {
+            FPos += N + FTerminator.size();
+            Line = std::string_view(Start, N);
             return true;
         }
     }
