@@ -87,8 +87,10 @@ void WriteDataFile(const fs::path& File, long Rows) {
 
 BenchServer CreateServer(const fs::path& Folder) {
     BenchServer s;
-    s.Directory = Folder / "server";
-    s.IniFile = Folder / "SQL.INI";
+    // The directory file names the server by its whole path: a relative one
+    // would be read against the folder a client runs in.
+    s.Directory = fs::absolute(Folder / "server");
+    s.IniFile = fs::absolute(Folder / "SQL.INI");
     std::string error;
     if (!srv::Server::Create(s.Directory.string(), "BENCH", error)) Die("server: " + error);
     {
@@ -371,7 +373,7 @@ bool KeepSizeFolders = false;
 SizeRun ParseSizeRun(int Argc, char** Argv, const std::string& Prefix) {
     SizeRun r;
     for (int i = 1; i < Argc; ++i) {
-        if (std::strcmp(Argv[i], "--dir") == 0 && i + 1 < Argc) r.Base = Argv[++i];
+        if (std::strcmp(Argv[i], "--dir") == 0 && i + 1 < Argc) r.Base = fs::absolute(Argv[++i]);
         else if (std::strcmp(Argv[i], "--repeat") == 0 && i + 1 < Argc) r.Repeat = std::atoi(Argv[++i]);
         else if (std::atol(Argv[i]) > 0) r.Sizes.push_back(std::atol(Argv[i]));
         else Die(std::string("unknown argument ") + Argv[i] + " (usage: [rows ...] [--dir folder] [--repeat n])");

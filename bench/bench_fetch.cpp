@@ -1,7 +1,10 @@
 // bench/bench_fetch.cpp — fetches the rows of a five-column table through
 // ct_bind/ct_fetch and, in the same run, the same rows from the same SQLite
-// file through SQLite's own API; prints rows/s of both and their ratio.
+// file through SQLite's own API, the file opened as the server opens its
+// files; prints rows/s of both and their ratio.
 //   bench_fetch [rows (default 1000000)] [work folder (default: a temporary one)]
+//   bench_fetch --ct|--sqlite <work folder>   one fetch of the rows a kept
+//                                             work folder holds (for a profiler)
 #include <sqlite3.h>
 #include <unistd.h>
 #include <cstring>
@@ -106,7 +109,9 @@ Run FetchSqlite(const fs::path& DbFile) {
     Run r;
     double start = Now();
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(DbFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    // As the server opens its files (srv::OpenDb): one connection to a
+    // thread, so without SQLite's own locks.
+    if (sqlite3_open_v2(DbFile.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         Die("sqlite3_open_v2 " + DbFile.string());
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT id, name, amount, stamp, note FROM t", -1, &s, nullptr) != SQLITE_OK)
@@ -153,9 +158,29 @@ void Fill(CS_CONNECTION* Con, const fs::path& Folder, long Rows) {
     }
 }
 
+// One fetch of one side from a work folder that a run kept.
+int FetchOnce(const std::string& Side, const fs::path& Folder) {
+    BenchServer server;
+    server.Directory = fs::absolute(Folder / "server");
+    server.IniFile = fs::absolute(Folder / "SQL.INI");
+    Run r;
+    if (Side == "--sqlite") {
+        r = FetchSqlite(server.Directory / "bench.db");
+    } else {
+        CS_CONTEXT* ctx = NewContext(server);
+        CS_CONNECTION* con = Connect(ctx, false);
+        r = FetchCt(con);
+        Close(ctx, con);
+    }
+    std::printf("%s fetched %ld rows in %.3f s (checksum %lld)\n", Side.c_str() + 2, r.Rows, r.Seconds, r.Checksum);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && (std::strcmp(argv[1], "--ct") == 0 || std::strcmp(argv[1], "--sqlite") == 0))
+        return FetchOnce(argv[1], argv[2]);
     long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
     bool own = argc <= 2;
     fs::path folder = own ? fs::temp_directory_path() / ("tarnix-bench-fetch-" + std::to_string(::getpid()))
@@ -184,7 +209,7 @@ int main(int argc, char** argv) {
                 kRounds);
     std::printf("  ct_bind/ct_fetch        %8.3f s  %12.0f rows/s\n", ct.Seconds, ctRate);
     std::printf("  SQLite sqlite3_step     %8.3f s  %12.0f rows/s\n", lite.Seconds, liteRate);
-    std::printf("  ratio ct / SQLite       %8.2f     (goal: at least 0.90)\n", ctRate / liteRate);
+    std::printf("  ratio ct / SQLite       %8.2f     (goal: 0.75 of SQLite's instructions, README)\n", ctRate / liteRate);
     std::printf("RESULT bench_fetch rows=%ld rounds=%d ratio=%.2f ct_rows_per_s=%.0f sqlite_rows_per_s=%.0f\n", rows,
                 kRounds, ctRate / liteRate, ctRate, liteRate);
     if (own) fs::remove_all(folder);

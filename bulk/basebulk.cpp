@@ -424,7 +424,7 @@ void TCTLibBaseBulk::BindColumns(CS_BLKDESC* Desc, TBulkDirection Dir, TCSRecord
         }
         Rec->AllocBindBuffer((TextCapable ? std::max(Length, PlainTextRoom) : Length) + 1);
         Fmt.maxlength = Length;
-        Fmt.format = Fmt.datatype == CS_CHAR_TYPE ? CS_FMT_NULLTERM : CS_FMT_UNUSED;
+        Fmt.format = Fmt.datatype == CS_CHAR_TYPE && !(Dir == bdIn && GivesInLengths()) ? CS_FMT_NULLTERM : CS_FMT_UNUSED;
         Fmt.count = 1;
         if (Dir == bdIn) FInBinds[static_cast<std::size_t>(N - 1)] = TInBind{Fmt, TextCapable, false};
         Rec->Indicator = 0;
@@ -677,9 +677,12 @@ void TCTLibBaseBulk::SendRow(CS_BLKDESC* Desc, bool ApplyWindow) {
     if (BeforeRow) BeforeRow(this);
     // Stopped from BeforeRow: the copy has been ended, nothing is sent.
     if (!FCopying) return;
-    const CS_RETCODE R = blk_rowxfer(Desc);
+    CS_RETCODE R = blk_rowxfer(Desc);
     if (R == CS_CANCELED) return EndedByAttention(Desc);
     NameRefusedRow([this] { CheckMessages(); });
+    if (R != CS_SUCCEED && ValuesRefused(Desc, R)) return;
+    // the row sent again met an attention
+    if (R == CS_CANCELED) return EndedByAttention(Desc);
     if (R != CS_SUCCEED) {
         ReportCopyError(1, FRowNumber, "", FRaiseException);
         return;

@@ -228,12 +228,27 @@ protected:
     virtual void RowFetched() {}
     virtual void WriteRow() {}
     virtual bool PrepareRow() { return true; }
+    // In: the library refused the row sent (Result, not CS_SUCCEED). True
+    // when that was for one of its values, which the copy has reported as
+    // its own conversion error (the row is then left out); else Result
+    // decides as for any refusal (the copy may have sent the row again, and
+    // left an attention it met, CS_CANCELED, to the caller).
+    virtual bool ValuesRefused(CS_BLKDESC* Desc, CS_RETCODE& Result) {
+        (void)Desc;
+        (void)Result;
+        return false;
+    }
     // Out: whether the copy wants only each value's text. Its number and
     // date columns are then bound as character data, and the library writes
     // their text (the text cs_convert would make of their own form) straight
     // into the buffers; a copy that hands the bound values on, to another
     // table, keeps them in their own form.
     virtual bool WantsOutText() const { return false; }
+    // In: whether the copy gives every value's length exactly, its text
+    // without a terminator. Its character columns are then bound without
+    // one, and the library takes each length as it is; a copy that hands on
+    // a source's null-terminated values keeps the terminator.
+    virtual bool GivesInLengths() const { return false; }
 
     // ---- Shared steps ----
     // The connection for Database/DbName (nil while loading).

@@ -42,19 +42,30 @@ bool TDataFileReader::ReadLine(std::string& Line) {
 }
 
 bool TDataFileReader::ReadLine(std::string_view& Line, std::string& Spill) {
-    if (!FTerminator.empty()) return ReadRecord(Line, Spill);
+    const bool Records = !FTerminator.empty();
+    if (Records) {
+        if (FAfterTerminator) SkipLineEnd();
+        FAfterTerminator = true;
+    }
     if (FPos < FEnd) {
         // Nearly every line ends in the buffer: it is read where it lies.
         const char* Start = FBuffer.data() + FPos;
-        if (const void* Nl = std::memchr(Start, '\n', FEnd - FPos)) {
-            std::size_t N = static_cast<std::size_t>(static_cast<const char*>(Nl) - Start);
-            FPos += N + 1;
-            if (N > 0 && Start[N - 1] == '\r') --N;
+        const std::size_t Left = FEnd - FPos;
+        if (!Records) {
+            if (const void* Nl = std::memchr(Start, '\n', Left)) {
+                std::size_t N = static_cast<std::size_t>(static_cast<const char*>(Nl) - Start);
+                FPos += N + 1;
+                if (N > 0 && Start[N - 1] == '\r') --N;
+                Line = std::string_view(Start, N);
+                return true;
+            }
+        } else if (const std::size_t N = std::string_view(Start, Left).find(FTerminator); N != std::string_view::npos) {
+            FPos += N + FTerminator.size();
             Line = std::string_view(Start, N);
             return true;
         }
     }
-    if (!GatherLine(Spill)) return false;
+    if (!(Records ? GatherRecord(Spill) : GatherLine(Spill))) return false;
     Line = Spill;
     return true;
 }
@@ -80,23 +91,6 @@ bool TDataFileReader::GatherLine(std::string& Line) {
     // A last line cut off after its CR still ends there.
     if (Any && !Line.empty() && Line.back() == '\r') Line.pop_back();
     return Any;
-}
-
-bool TDataFileReader::ReadRecord(std::string_view& Line, std::string& Spill) {
-    if (FAfterTerminator) SkipLineEnd();
-    FAfterTerminator = true;
-    if (FPos < FEnd) {
-        const std::string_view Rest(FBuffer.data() + FPos, FEnd - FPos);
-        const std::size_t At = Rest.find(FTerminator);
-        if (At != std::string_view::npos) {
-            Line = Rest.substr(0, At);
-            FPos += At + FTerminator.size();
-            return true;
-        }
-    }
-    if (!GatherRecord(Spill)) return false;
-    Line = Spill;
-    return true;
 }
 
 bool TDataFileReader::GatherRecord(std::string& Line) {

@@ -39,7 +39,6 @@ private:
     // ReadLine(Line) from wherever the buffer stands, across refills.
     bool GatherLine(std::string& Line);
     // The same up to the user's row terminator.
-    bool ReadRecord(std::string_view& Line, std::string& Spill);
     bool GatherRecord(std::string& Line);
     // Passes over a LF or CR LF at the reading position.
     void SkipLineEnd();

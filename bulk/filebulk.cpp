@@ -246,6 +246,7 @@ bool TCTLibBulk::PrepareRow() {
     const TColumnPlan* const Plans = &Plan(0);
     const std::string_view* const Fields = FFields.data();
     const bool MayHoldNul = FLineHoldsNul;
+    FUnchecked.clear();
     for (int I = 0; I < Count; ++I) {
         const TColumnPlan& P = Plans[I];
         TCSRecordData* Rec = P.Rec;
@@ -257,9 +258,55 @@ bool TCTLibBulk::PrepareRow() {
             continue;
         }
         Rec->Indicator = 0;
-        if (!ConvertColumn(FSourceContext, P, I, Field, MayHoldNul)) return false;
+        if (!MayHoldNul) {
+            // The text of a number or date column goes to the library as it
+            // is, which reads and checks it (each value is checked once);
+            // ValuesRefused looks at it only when the library refuses the row.
+            if (P.TextCapable && Field.size() <= P.Room && FSourceDesc) {
+                CopyText(P.Buffer, Field);
+                Rec->DataLength = static_cast<CS_INT>(Field.size());
+                BoundAsText(I);
+                FUnchecked.push_back(I);
+                continue;
+            }
+            if (HandOnInPlace(P, I, Field)) continue;
+            // This value is converted here: the values before it are looked
+            // at first, so that the first one that fails is the one reported.
+            bool Converted = false;
+            if (!FUnchecked.empty() && !CheckHandedOn(Converted)) return false;
+        }
+        if (!ConvertValue(FSourceContext, I, Field, MayHoldNul)) return false;
     }
     return true;
+}
+
+bool TCTLibBulk::CheckHandedOn(bool& Converted) {
+    Converted = false;
+    for (const int I : FUnchecked) {
+        const std::string_view Field = FFields[static_cast<std::size_t>(I)];
+        if (PlainText(Plan(I).Plain, Field)) continue;
+        Converted = true;
+        if (!ConvertValue(FSourceContext, I, Field, false)) {
+            FUnchecked.clear();
+            return false;
+        }
+    }
+    FUnchecked.clear();
+    return true;
+}
+
+bool TCTLibBulk::ValuesRefused(CS_BLKDESC* Desc, CS_RETCODE& Result) {
+    if (FUnchecked.empty()) return false;
+    // A plain value is one the library always takes: the refusal was for
+    // another one, which is looked at as it was before the library read it.
+    bool Converted = false;
+    if (!CheckHandedOn(Converted)) return true;
+    if (!Converted) return false;
+    // Every value as it was handed on before: the row goes again.
+    Result = blk_rowxfer(Desc);
+    // an attention is the caller's to meet, its message with it
+    if (Result != CS_CANCELED) NameRefusedRow([this] { CheckMessages(); });
+    return false;
 }
 
 void TCTLibBulk::CopyIn() {

@@ -48,11 +48,18 @@ public:
 
 protected:
     bool WantsOutText() const override { return true; }
+    bool GivesInLengths() const override { return true; }
     void RowFetched() override;
     void WriteRow() override;
     bool PrepareRow() override;
+    bool ValuesRefused(CS_BLKDESC* Desc, CS_RETCODE& Result) override;
 
 private:
+    // In: the values of the row handed on as text without being looked at
+    // (FUnchecked) are looked at as a value of their column was before,
+    // in order: a plain one stays as it is, any other takes ConvertValue
+    // (Converted says so), which reports one that does not convert (false).
+    bool CheckHandedOn(bool& Converted);
     void SetTerminators();
     // FUnwritable for the terminators in use.
     void SetUnwritable();
@@ -80,6 +87,10 @@ private:
     std::vector<std::string_view> FFields;   // the fields of the current line, one per column
     std::string FInLine;                      // the line they lie in, when not in the reader's buffer
     bool FLineHoldsNul = false;               // the line holds a NUL byte
+    // In: the columns of the row whose text was handed on to the library as
+    // it is, for the library to read and check (a column of a number or date
+    // type, its value not looked at here); in column order.
+    std::vector<int> FUnchecked;
     // Out: each value's text of the fetched row (ColumnText).
     std::vector<std::string_view> FTexts;
     // Bytes a written value may not hold: CR, LF, and a one-character field

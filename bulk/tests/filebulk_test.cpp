@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bulk/filebulk.h"
@@ -468,6 +471,162 @@ TEST_F(FileBulk, PlainAndOtherValuesOfOneColumnMixedRowByRow) {
                     {"5", "-0.01", "0.0000", "      0.0015", "Jan  9 2015  1:02:00:000PM", "NULL"}}));
 }
 
+// The text of a number or date column goes to the library as it is, and the
+// library reads it; the copy looks at a value itself only when the library
+// refuses its row. The general way is the one every value took before: a
+// plain text handed on, any other converted by the copy into its column's
+// own form first, the first that does not convert reported and its row left
+// out. Here that way is taken by hand over the Open Client API, into a table
+// of its own, for texts of every such type: plain, other forms that read
+// (blanks, signs, exponents, other date forms), and texts that do not read
+// (letters, too many digits, values past a limit, dates that are no dates),
+// one bad value and two in a row, before and after a value the copy
+// converts itself. Both tables hold the same rows, and the error file names
+// the same values in the same words.
+TEST_F(FileBulk, ValuesTheLibraryReadsGoInAndAreRefusedAsTheirConversionWouldHaveIt) {
+    const std::string Columns = "ti tinyint null, si smallint null, i int null, bi bigint null, n numeric(10,3) null, "
+                                "d decimal(38,10) null, m money null, sm smallmoney null, f float null, "
+                                "dt datetime null, sd smalldatetime null, c varchar(3) null";
+    Sql("create table v (k int not null, " + Columns + ")");
+    Sql("create table w (k int not null, " + Columns + ")");
+    const std::vector<std::vector<std::string>> Texts = {
+        // ti
+        {"0", "255", " 7 ", "+5", "007", "256", "-1", "x", "1.5", "1e1"},
+        // si
+        {"-32768", "32767", " -12", "32768", "1 2", "--1"},
+        // i
+        {"2147483647", "-2147483648", "2147483648", "12345678901234567890", "+0", " 42 ", "4e2", "0x1F", "."},
+        // bi
+        {"9223372036854775807", "-9223372036854775808", "9223372036854775808", "1234567890123456789", " 1"},
+        // n numeric(10,3)
+        {"1234567.123", "-0.001", "12345678", "1234567.1234", ".5", "5.", "+1.25", "1e3", "1.2.3", "-", "00000001.5"},
+        // d decimal(38,10)
+        {"9999999999999999999999999999.9999999999", "-1", "1e-5", "12345678901234567890123456789", "0.00000000001"},
+        // m money
+        {"922337203685477.5807", "-922337203685477.5808", "922337203685477.5808", "1.23456", "$1", "1e2", " 3 "},
+        // sm smallmoney
+        {"214748.3647", "-214748.3648", "214748.3648", "0.5", "1e5"},
+        // f float
+        {"1.5", "-0", "1e308", "1e309", "3.14159265358979323", "nan", "0x1p3", " 2.5 "},
+        // dt datetime
+        {"Jan  5 2015  7:05:03:120PM", "Dec 31 9999 11:59:59:996PM", "Jan  1 1753 12:00:00:000AM",
+         "2015-01-06 10:00:00.003", "Feb 29 2001", "Feb 29 2000", "Jan  1 1752 12:00AM", "12:30", "20151231",
+         "jan  5 2015  7:05:03:120pm", "Jan 35 2015  7:05PM", "x"},
+        // sd smalldatetime
+        {"Jan  5 2015  7:05PM", "Jun  6 2079 11:59PM", "Jun  7 2079 12:00AM", "Dec 31 1899", "2015-01-06 10:00:29",
+         "Jan  5 2015  7:05:31:000PM"},
+        // c varchar(3): text, and one too long, which the copy converts
+        {"abc", "abcd"},
+    };
+    std::vector<std::vector<std::string>> Lines;   // k and one field a column
+    for (size_t C = 0; C < Texts.size(); ++C)
+        for (const std::string& T : Texts[C]) {
+            std::vector<std::string> L(Texts.size() + 1);
+            L[0] = std::to_string(Lines.size() + 1);
+            L[C + 1] = T;
+            Lines.push_back(L);
+        }
+    // two bad values: the first is reported; a value that reads by the
+    // conversion only, before and after a bad one
+    Lines.push_back({std::to_string(Lines.size() + 1), "x", "y"});
+    Lines.push_back({std::to_string(Lines.size() + 1), " 7 ", "", "z"});
+    Lines.push_back({std::to_string(Lines.size() + 1), "300", "", " 9 "});
+    // a value that reads by the conversion only before one the copy
+    // converts and refuses, and a bad one before it: the first that does not
+    // convert is the one reported
+    std::vector<std::string> Again(Texts.size() + 1), Before(Texts.size() + 1);
+    Again[0] = std::to_string(Lines.size() + 1);
+    Again[1] = " 7 ";
+    Again.back() = "abcd";
+    Lines.push_back(Again);
+    Before[0] = std::to_string(Lines.size() + 1);
+    Before[3] = "x";
+    Before.back() = "wxyz";
+    Lines.push_back(Before);
+    for (auto& L : Lines) L.resize(Texts.size() + 1);
+    std::string File;
+    for (const auto& L : Lines) {
+        for (size_t C = 0; C < L.size(); ++C) File += (C ? "\t" : "") + L[C];
+        File += "\r\n";
+    }
+    WriteFile(this->File("data.txt"), File);
+    Bulk->SetTableName("v");
+    ASSERT_EQ(Run(), "");
+
+    // The general way, by hand: each value as the copy took it before.
+    octest::Client Cl;
+    ASSERT_EQ(Cl.Connect(Server, "sa", "", true), CS_SUCCEED);
+    CS_BLKDESC* Desc = nullptr;
+    ASSERT_EQ(blk_alloc(Cl.Con, BLK_VERSION_100, &Desc), CS_SUCCEED);
+    ASSERT_EQ(blk_init(Desc, CS_BLK_IN, const_cast<char*>("w"), CS_NULLTERM), CS_SUCCEED);
+    const size_t Count = Texts.size() + 1;
+    std::vector<CS_DATAFMT> Own(Count);
+    std::vector<std::string> Names(Count);
+    for (size_t C = 0; C < Count; ++C) {
+        ASSERT_EQ(blk_describe(Desc, static_cast<CS_INT>(C + 1), &Own[C]), CS_SUCCEED);
+        Names[C] = Own[C].name;
+    }
+    std::vector<std::array<char, 64>> Buf(Count);
+    std::vector<CS_INT> Len(Count);
+    std::vector<CS_SMALLINT> Ind(Count);
+    std::string Errors;
+    int Record = 0;
+    for (const auto& L : Lines) {
+        ++Record;
+        bool Refused = false;
+        for (size_t C = 0; C < Count && !Refused; ++C) {
+            CS_DATAFMT F = Own[C];
+            F.count = 1;
+            F.format = CS_FMT_UNUSED;
+            const std::string& V = L[C];
+            Ind[C] = V.empty() ? -1 : 0;
+            Len[C] = 0;
+            if (!V.empty() && Own[C].datatype == CS_CHAR_TYPE && V.size() <= static_cast<size_t>(Own[C].maxlength)) {
+                // text of a character column that fits it, handed on
+                F.maxlength = static_cast<CS_INT>(Buf[C].size());
+                std::memcpy(Buf[C].data(), V.data(), V.size());
+                Len[C] = static_cast<CS_INT>(V.size());
+            } else if (!V.empty() && PlainText(Own[C].datatype, Own[C].precision, Own[C].scale, V)) {
+                F.datatype = CS_CHAR_TYPE;
+                F.maxlength = static_cast<CS_INT>(Buf[C].size());
+                std::memcpy(Buf[C].data(), V.data(), V.size());
+                Len[C] = static_cast<CS_INT>(V.size());
+            } else if (!V.empty()) {
+                CS_DATAFMT From{};
+                From.datatype = CS_CHAR_TYPE;
+                From.maxlength = static_cast<CS_INT>(V.size());
+                From.count = 1;
+                CS_DATAFMT To = F;
+                To.maxlength = Own[C].datatype == CS_CHAR_TYPE ? Own[C].maxlength : static_cast<CS_INT>(Buf[C].size());
+                if (cs_convert(Cl.Ctx, &From, const_cast<char*>(V.data()), &To, Buf[C].data(), &Len[C]) != CS_SUCCEED) {
+                    Errors += "Record " + std::to_string(Record) + " - Error converting \"" + V + "\", column \"" +
+                              Names[C] + "\", to type \"" + SybTypeName(Own[C].datatype) + "\r\n\r\n";
+                    Refused = true;
+                }
+            }
+            ASSERT_EQ(blk_bind(Desc, static_cast<CS_INT>(C + 1), &F, Buf[C].data(), &Len[C], &Ind[C]), CS_SUCCEED);
+        }
+        if (!Refused) {
+            EXPECT_EQ(blk_rowxfer(Desc), CS_SUCCEED) << "record " << Record;
+        }
+    }
+    CS_INT Done = 0;
+    ASSERT_EQ(blk_done(Desc, CS_BLK_ALL, &Done), CS_SUCCEED);
+    blk_drop(Desc);
+    Cl.ClientMessages();
+
+    const std::string Select = "convert(varchar(60), ti), convert(varchar(60), si), convert(varchar(60), i), "
+                               "convert(varchar(60), bi), convert(varchar(60), n), convert(varchar(60), d), "
+                               "convert(varchar(60), m), convert(varchar(60), sm), str(f, 40, 17), "
+                               "convert(varchar(40), dt, 109), convert(varchar(40), sd, 109), c";
+    const Rows Stored = Sql("select k, " + Select + " from v order by k");
+    EXPECT_EQ(Stored, Sql("select k, " + Select + " from w order by k"));
+    EXPECT_EQ(Stored.size(), static_cast<size_t>(Done));
+    EXPECT_GT(Done, 20);
+    EXPECT_LT(static_cast<size_t>(Done), Lines.size() - 20);
+    EXPECT_EQ(ErrorFileText(), Errors);
+}
+
 TEST_F(FileBulk, AFieldWithANulByteIsReportedNotCut) {
     // Before: the text ended at the NUL and "ab" went in without a word (a
     // file saved in a two-byte encoding lost most of every value so).
@@ -734,6 +893,54 @@ TEST_F(FileBulk, AnAttentionOnTheConnectionStopsTheCopy) {
     ASSERT_EQ(Run(), "");
     EXPECT_EQ(Bulk->RowsCopied(), 4);
     EXPECT_EQ(Ends.back(), ceCompleted);
+}
+
+// An attention from another thread at any moment of a copy In ends the run
+// as stopped, as one sent between rows does: the open batch is rolled back
+// with the row under way, the committed batches stay and are counted, no
+// row is reported, and no row begun after the attention is sent.
+TEST_F(FileBulk, AnAttentionFromAnotherThreadStopsTheCopyIn) {
+    WriteFile(File("data.txt"), Lines(100000));
+    Bulk->SetBatchSize(10);
+    for (int Round = 0; Round < 3; ++Round) {
+        SCOPED_TRACE("round " + std::to_string(Round));
+        Sql("truncate table k");
+        std::atomic<int> Sent{0};
+        std::atomic<bool> Marked{false};
+        bool MarkedBefore = false, RowAfterTheMark = false;
+        Bulk->BeforeRow = [&](rtl::TObject*) { MarkedBefore = Marked.load(); };
+        Bulk->AfterRow = [&](rtl::TObject*) {
+            // a row begun after the attention never gets here
+            RowAfterTheMark = RowAfterTheMark || MarkedBefore;
+            Sent.store(Bulk->RowsSent());
+            // the canceller is not waited for before then, so that its
+            // attention may come at any point of a row
+            if (Bulk->RowsSent() >= 2000 + 100 * Round)
+                while (!Marked.load()) std::this_thread::yield();
+        };
+        const int From = 50 + 37 * Round;
+        std::thread Canceller([&] {
+            while (Sent.load() < From) std::this_thread::yield();
+            EXPECT_EQ(ct_cancel(Db->ConnectionHandle(), nullptr, CS_CANCEL_ATTN), CS_SUCCEED);
+            Marked.store(true);
+        });
+        const std::string Failure = Run();
+        Sent.store(100000);   // a run that failed early lets the canceller go
+        Canceller.join();
+        ASSERT_EQ(Failure, "");
+        EXPECT_EQ(Bulk->CopyEnd(), ceStopped);
+        EXPECT_FALSE(RowAfterTheMark);
+        const int Copied = Bulk->RowsCopied();
+        EXPECT_GE(Copied, From - 10);
+        EXPECT_EQ(Copied % 10, 0);
+        EXPECT_EQ(Sql("select count(*), isnull(max(id), 0) from k"),
+                  (Rows{{std::to_string(Copied), std::to_string(Copied)}}));
+        const std::string Errors = ErrorFileText();
+        EXPECT_NE(Errors.find(oc::kTextBulkCanceled), std::string::npos) << Errors;
+        EXPECT_EQ(Errors.find("Record "), std::string::npos) << Errors;
+    }
+    Bulk->BeforeRow = nullptr;
+    Bulk->AfterRow = nullptr;
 }
 
 TEST_F(FileBulk, StopFromBeforeCopyEndsTheRunBeforeItsFirstRow) {

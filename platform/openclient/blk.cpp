@@ -65,7 +65,7 @@ void CancelCopy(CS_BLKDESC* Desc)
 // the copy at the next routine that moves its rows, or as the row under way
 // comes back: it is cancelled, the connection's commands discard as at any
 // attention, and the routine says so (CS_CANCELED, with a client message).
-bool TakeBulkAttention(CS_BLKDESC* Desc, const char* Routine)
+[[gnu::noinline]] bool EndCopyAtAttention(CS_BLKDESC* Desc, const char* Routine)
 {
     CS_CONNECTION* Con = Desc->Connection;
     if (!Desc->Copy || !TakeAttention(Con)) return false;
@@ -73,6 +73,14 @@ bool TakeBulkAttention(CS_BLKDESC* Desc, const char* Routine)
     ClientMessage(Con->Context, Con, Routine, LayerBulk, OriginExternal, CS_SV_RETRY_FAIL, MsgBulkCanceled,
                   kTextBulkCanceled);
     return true;
+}
+
+// Asked at every row: one look at the mark, the common answer, before
+// EndCopyAtAttention takes it.
+inline bool TakeBulkAttention(CS_BLKDESC* Desc, const char* Routine)
+{
+    if (!Desc->Connection->Attention.load(std::memory_order_acquire)) return false;
+    return EndCopyAtAttention(Desc, Routine);
 }
 
 bool SameKind(srv::DataType A, srv::DataType B)
@@ -211,6 +219,50 @@ bool FirstBadText(CS_BLKDESC* Desc, const std::vector<srv::BulkText>& Texts, siz
     return false;
 }
 
+// blk_rowxfer In: the row was not taken. Bad (not None): its text for
+// column BadColumn does not read; else the server refused it (Msgs), and
+// the open batch is rolled back.
+[[gnu::noinline]] CS_RETCODE RowRefused(CS_BLKDESC* Desc, size_t BadColumn, srv::ConvError Bad, const srv::Messages& Msgs)
+{
+    // stopped by an attention: what the server said of the row is discarded with it
+    if (TakeBulkAttention(Desc, "blk_rowxfer")) return CS_CANCELED;
+    const CS_INT Row = Desc->RowNumber + 1;
+    if (Bad != srv::ConvError::None)
+        return BlkError(Desc, "blk_rowxfer", MsgBulkRow,
+                        "Row " + std::to_string(Row) + ", " + ConversionError(Desc->Columns[BadColumn], Bad) + ".",
+                        CS_SV_RETRY_FAIL);
+    ServerMessages(Desc->Connection, Msgs);
+    Desc->BatchRows = 0;
+    return BlkError(Desc, "blk_rowxfer", MsgBulkRow,
+                    "Row " + std::to_string(Row) + " was refused by the server; the rows of the open batch are rolled back.",
+                    CS_SV_RETRY_FAIL);
+}
+
+// blk_rowxfer In, at the first row after blk_init or a blk_bind: when every
+// column is a plain bind, the copy is told where each text lies, and reads
+// it there at every row (SendSourcedRow); else the rows go through
+// PlainText and ReadColumn.
+void PlanSources(CS_BLKDESC* Desc)
+{
+    static_assert(sizeof(CS_INT) == sizeof(int32_t) && sizeof(CS_SMALLINT) == sizeof(int16_t));
+    Desc->SourcesKnown = true;
+    Desc->Sourced = false;
+    const size_t Columns = Desc->Columns.size();
+    if (Columns == 0 || Desc->PlainBinds.size() != Columns) return;
+    std::vector<srv::BulkTextSource> Sources(Columns);
+    for (size_t I = 0; I < Columns; ++I) {
+        const CS_BLKDESC::PlainBind& P = Desc->PlainBinds[I];
+        if (!P.Buffer) return;
+        Sources[I].Buffer = P.Buffer;
+        Sources[I].Length = reinterpret_cast<const int32_t*>(P.Copied);
+        Sources[I].Indicator = reinterpret_cast<const int16_t*>(P.Indicator);
+        Sources[I].Max = P.Max;
+        Sources[I].EndsAtNul = P.NullTerm;
+    }
+    Desc->Copy->SetTextSources(Sources.data(), Columns);
+    Desc->Sourced = true;
+}
+
 // How a copy Out fills a column's bind.
 enum : unsigned char {
     OutUnbound,          // not at all
@@ -344,6 +396,7 @@ CS_RETCODE blk_init(CS_BLKDESC* Desc, CS_INT Direction, const CS_CHAR* TableName
     Desc->Texts.assign(Desc->Columns.size(), srv::BulkText{});
     Desc->RowBuf.resize(Desc->Columns.size());
     Desc->OutWays.clear();
+    Desc->SourcesKnown = false;
     Desc->RowNumber = 0;
     Desc->BatchRows = 0;
     Desc->Failed = false;
@@ -379,6 +432,7 @@ CS_RETCODE blk_bind(CS_BLKDESC* Desc, CS_INT Item, CS_DATAFMT* Format, CS_VOID* 
     Binding& B = Desc->Binds[static_cast<size_t>(Item - 1)];
     CS_BLKDESC::PlainBind& Plain = Desc->PlainBinds[static_cast<size_t>(Item - 1)];
     Desc->OutWays.clear();
+    Desc->SourcesKnown = false;
     if (!Buffer) {
         B = Binding{};
         Plain = CS_BLKDESC::PlainBind{};
@@ -414,6 +468,21 @@ CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
     if (TakeBulkAttention(Desc, "blk_rowxfer")) return CS_CANCELED;
     srv::Messages Msgs;
     if (Desc->Direction == CS_BLK_IN) {
+        if (!Desc->SourcesKnown) PlanSources(Desc);
+        if (Desc->Sourced) {
+            // every column a plain bind: the copy reads each text where it lies
+            size_t BadColumn = 0;
+            srv::ConvError Bad = srv::ConvError::None;
+            Con->BulkRowUnderWay.store(true);
+            const bool Sent = Desc->Copy->SendSourcedRow(BadColumn, Bad, Msgs);
+            Con->BulkRowUnderWay.store(false);
+            if (!Sent) return RowRefused(Desc, BadColumn, Bad, Msgs);
+            if (!Msgs.empty()) ServerMessages(Con, Msgs);
+            ++Desc->RowNumber;
+            ++Desc->BatchRows;
+            if (TakeBulkAttention(Desc, "blk_rowxfer")) return CS_CANCELED;
+            return CS_SUCCEED;
+        }
         const CS_INT Row = Desc->RowNumber + 1;
         std::string Error;
         std::vector<srv::BulkText>& Texts = Desc->Texts;
@@ -437,19 +506,7 @@ CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
         Con->BulkRowUnderWay.store(true);
         const bool Sent = Desc->Copy->SendRow(Desc->RowBuf, Texts, BadColumn, Bad, Msgs);
         Con->BulkRowUnderWay.store(false);
-        if (!Sent) {
-            // stopped by an attention: what the server said of the row is discarded with it
-            if (TakeBulkAttention(Desc, "blk_rowxfer")) return CS_CANCELED;
-            if (Bad != srv::ConvError::None)
-                return BlkError(Desc, "blk_rowxfer", MsgBulkRow,
-                                "Row " + std::to_string(Row) + ", " + ConversionError(Desc->Columns[BadColumn], Bad) + ".",
-                                CS_SV_RETRY_FAIL);
-            ServerMessages(Con, Msgs);
-            Desc->BatchRows = 0;
-            return BlkError(Desc, "blk_rowxfer", MsgBulkRow,
-                            "Row " + std::to_string(Row) + " was refused by the server; the rows of the open batch are rolled back.",
-                            CS_SV_RETRY_FAIL);
-        }
+        if (!Sent) return RowRefused(Desc, BadColumn, Bad, Msgs);
         if (!Msgs.empty()) ServerMessages(Con, Msgs);
         ++Desc->RowNumber;
         ++Desc->BatchRows;

@@ -200,7 +200,7 @@ CS_RETCODE ReadStream(CS_COMMAND* Cmd, CS_INT* ResultType, CS_INT Previous)
 }
 
 // The cursor's next block of rows (CS_CURSOR_ROWS at a time).
-bool FetchCursorBlock(CS_COMMAND* Cmd)
+[[gnu::noinline]] bool FetchCursorBlock(CS_COMMAND* Cmd)
 {
     CS_CONNECTION* Con = Cmd->Connection;
     srv::Session& S = *Con->Session;
@@ -214,12 +214,34 @@ bool FetchCursorBlock(CS_COMMAND* Cmd)
         if (T == srv::Token::Message) ServerMessage(Con, S.CurrentMessage());
         else if (T == srv::Token::Row) {
             if (Cmd->Block.size() <= N) Cmd->Block.emplace_back();
-            Cmd->Block[N++] = S.CurrentRow();
+            S.TakeRow(Cmd->Block[N++]);
         }
     }
     Cmd->Block.resize(N);
     if (N < static_cast<size_t>(Cmd->CursorRows < 1 ? 1 : Cmd->CursorRows)) Cmd->CursorExhausted = true;
     return N > 0;
+}
+
+// A NULL for column I (0-based) of a bind without an indicator, where
+// CS_ANSI_BINDS asks for one: the row fails.
+[[gnu::noinline]] void NullWithoutIndicator(CS_CONNECTION* Con, size_t I)
+{
+    ClientMessage(Con->Context, Con, "ct_fetch", LayerUserApi, OriginExternal, CS_SV_RETRY_FAIL, MsgConversion,
+                  "The value of column " + std::to_string(I + 1) + " is NULL and no indicator is bound.");
+}
+
+// Column I (0-based) was packed with E, not None: the row fails, with a message.
+[[gnu::noinline]] void PackFailed(CS_CONNECTION* Con, const Binding& B, size_t I, srv::ConvError E)
+{
+    if (E == srv::ConvError::Truncated) {
+        ClientMessage(Con->Context, Con, "ct_fetch", LayerUserApi, OriginExternal, CS_SV_RETRY_FAIL, MsgTruncated,
+                      std::string(kTextTruncated) + " (column " + std::to_string(I + 1) + ")");
+    } else {
+        if (B.Indicator) *B.Indicator = -1;
+        ClientMessage(Con->Context, Con, "ct_fetch", LayerUserApi, OriginExternal, CS_SV_RETRY_FAIL, MsgConversion,
+                      std::string("The value of column ") + std::to_string(I + 1) + " cannot be converted: " +
+                          srv::ConvErrorText(E) + ".");
+    }
 }
 
 // Moves the current row into the bound buffers.
@@ -236,26 +258,94 @@ CS_RETCODE FillBinds(CS_COMMAND* Cmd)
         CS_INT Len = 0;
         CS_SMALLINT Ind = 0;
         if (V.IsNull && !B.Indicator && Con->AnsiBinds == CS_TRUE) {
-            ClientMessage(Con->Context, Con, "ct_fetch", LayerUserApi, OriginExternal, CS_SV_RETRY_FAIL, MsgConversion,
-                          "The value of column " + std::to_string(I + 1) + " is NULL and no indicator is bound.");
+            NullWithoutIndicator(Con, I);
             Result = CS_ROW_FAIL;
         }
-        const srv::ConvError E = Pack(V, B.Format, B.Buffer, &Len, &Ind);
+        const srv::ConvError E = PackValue(V, B.Way, B.Format, B.Buffer, &Len, &Ind);
         if (B.Copied) *B.Copied = Len;
         if (B.Indicator) *B.Indicator = Ind;
         if (E == srv::ConvError::None) continue;
         Result = CS_ROW_FAIL;
-        if (E == srv::ConvError::Truncated) {
-            ClientMessage(Con->Context, Con, "ct_fetch", LayerUserApi, OriginExternal, CS_SV_RETRY_FAIL, MsgTruncated,
-                          std::string(kTextTruncated) + " (column " + std::to_string(I + 1) + ")");
-        } else {
-            if (B.Indicator) *B.Indicator = -1;
-            ClientMessage(Con->Context, Con, "ct_fetch", LayerUserApi, OriginExternal, CS_SV_RETRY_FAIL, MsgConversion,
-                          std::string("The value of column ") + std::to_string(I + 1) + " cannot be converted: " +
-                              srv::ConvErrorText(E) + ".");
-        }
+        PackFailed(Con, B, I, E);
     }
     return Result;
+}
+
+// FillBinds for a row the session still holds: the columns bound in a way
+// of their own are read straight into fields and packed from there, the
+// others (and any field its way does not take) from the session's row as
+// FillBinds packs them. The bound buffers receive what FillBinds writes.
+[[gnu::noinline]] CS_RETCODE FillBindsFromFields(CS_COMMAND* Cmd, srv::Session& S)
+{
+    CS_CONNECTION* Con = Cmd->Connection;
+    std::vector<Binding>& Binds = Cmd->Binds;
+    // ct_bind says which fields are wanted (one wanted and no longer bound
+    // is read for nothing; a column bound since has its field)
+    std::vector<srv::RowField>& Fields = Cmd->Fields;
+    const int Count = S.ReadRowFields(Fields.data(), Fields.size());
+    if (Count < 0) {
+        // a row the session read already
+        Cmd->Row = &S.CurrentRow();
+        return FillBinds(Cmd);
+    }
+    size_t N = Binds.size() < static_cast<size_t>(Count) ? Binds.size() : static_cast<size_t>(Count);
+    if (Fields.size() < N) N = Fields.size();
+    CS_RETCODE Result = CS_SUCCEED;
+    const Binding* const Bs = Binds.data();
+    const srv::RowField* const Fs = Fields.data();
+    for (size_t I = 0; I < N; ++I) {
+        const Binding& B = Bs[I];
+        if (!B.Bound) continue;
+        const srv::RowField& F = Fs[I];
+        CS_INT Len = 0;
+        CS_SMALLINT Ind = 0;
+        srv::ConvError E;
+        if (F.Kind == srv::RowField::Null) {
+            if (!B.Indicator && Con->AnsiBinds == CS_TRUE) {
+                NullWithoutIndicator(Con, I);
+                Result = CS_ROW_FAIL;
+            }
+            E = PackNull(B.Format, B.Buffer, &Len, &Ind);
+        } else if (F.Kind == srv::RowField::Unread || !PackField(F, B.Way, B.Format, B.Buffer, &Len, &Ind, E)) {
+            const srv::Value& V = S.CurrentRow()[I];
+            if (V.IsNull && !B.Indicator && Con->AnsiBinds == CS_TRUE) {
+                NullWithoutIndicator(Con, I);
+                Result = CS_ROW_FAIL;
+            }
+            E = Pack(V, B.Format, B.Buffer, &Len, &Ind);
+        }
+        if (B.Copied) *B.Copied = Len;
+        if (B.Indicator) *B.Indicator = Ind;
+        if (E == srv::ConvError::None) continue;
+        Result = CS_ROW_FAIL;
+        PackFailed(Con, B, I, E);
+    }
+    return Result;
+}
+
+// A row was fetched: ct_get_data starts each of its columns afresh.
+inline void ResetGetData(CS_COMMAND* Cmd)
+{
+    std::vector<CS_INT>& Offsets = Cmd->GetDataOffset;
+    const size_t N = Cmd->Columns.size();
+    if (Offsets.size() != N) {
+        Offsets.assign(N, 0);
+        return;
+    }
+    CS_INT* P = Offsets.data();
+    for (size_t I = 0; I < N; ++I) P[I] = 0;
+}
+
+// The row ct_fetch fetched last, read from the session when it was left there.
+const srv::Row* FetchedRow(CS_COMMAND* Cmd)
+{
+    if (!Cmd->HaveRow) return nullptr;
+    if (!Cmd->Row) {
+        CS_CONNECTION* Con = Cmd->Connection;
+        if (!Con->Connected() || Con->Session->Current() != srv::Token::Row) return nullptr;
+        Cmd->Row = &Con->Session->CurrentRow();
+    }
+    return Cmd->Row;
 }
 
 CS_RETCODE FetchFail(CS_COMMAND* Cmd, const std::string& Text)
@@ -443,8 +533,11 @@ CS_RETCODE ct_bind(CS_COMMAND* Command, CS_INT Item, CS_DATAFMT* Format, CS_VOID
         return ApiError(Con, "ct_bind", MsgNoResult, kTextNoFetch);
     if (!ColumnArg(Cmd, "ct_bind", Item)) return CS_FAIL;
     Binding& B = Cmd->Binds[static_cast<size_t>(Item - 1)];
+    if (Cmd->Fields.size() < Cmd->Columns.size()) Cmd->Fields.resize(Cmd->Columns.size());
+    srv::RowField& Field = Cmd->Fields[static_cast<size_t>(Item - 1)];
     if (!Buffer && !Copied && !Indicator) {
         B = Binding{};      // no buffer: the column is unbound
+        Field.Wanted = false;
         return CS_SUCCEED;
     }
     if (!Format) return ApiError(Con, "ct_bind", MsgBadArgument, "No format given.");
@@ -456,6 +549,8 @@ CS_RETCODE ct_bind(CS_COMMAND* Command, CS_INT Item, CS_DATAFMT* Format, CS_VOID
     if (Format->count > 1) return ApiError(Con, "ct_bind", MsgBadArgument, "Array binds are not supported.");
     if (!Buffer) return ApiError(Con, "ct_bind", MsgBadArgument, "No buffer given.");
     B.Bound = true;
+    B.Way = FetchWayOf(Cmd->Columns[static_cast<size_t>(Item - 1)].Type, *Format);
+    Field.Wanted = B.Way != FetchGeneral;
     B.Format = *Format;
     B.Buffer = Buffer;
     B.Copied = Copied;
@@ -483,6 +578,15 @@ CS_RETCODE Fetch(CS_COMMAND* Command, CS_INT Type, CS_INT Offset, CS_INT Option,
         if (T != srv::Token::Row) {
             Cmd->TokenPending = true;
             return EndData(Cmd);
+        }
+        if (Cmd->ResultType == CS_ROW_RESULT) {
+            // the row stays in the session; ct_get_data reads it there (FetchedRow)
+            Cmd->Row = nullptr;
+            ++Cmd->RowsFetched;
+            Cmd->HaveRow = true;
+            ResetGetData(Cmd);
+            if (RowsRead) *RowsRead = 1;
+            return FillBindsFromFields(Cmd, *Con->Session);
         }
         Cmd->Row = &Con->Session->CurrentRow();
         break;
@@ -597,7 +701,7 @@ CS_RETCODE ct_get_data(CS_COMMAND* Command, CS_INT Item, CS_VOID* Buffer, CS_INT
     CS_COMMAND* Cmd = Command;
     CS_CONNECTION* Con = Cmd->Connection;
     if (OutLen) *OutLen = 0;
-    if (!Cmd->HaveRow || !Cmd->Row) return ApiError(Con, "ct_get_data", MsgNoResult, "No row has been fetched.");
+    if (!FetchedRow(Cmd)) return ApiError(Con, "ct_get_data", MsgNoResult, "No row has been fetched.");
     const srv::Column* C = ColumnArg(Cmd, "ct_get_data", Item);
     if (!C) return CS_FAIL;
     if (BufLen < 0 || (BufLen > 0 && !Buffer)) return ApiError(Con, "ct_get_data", MsgBadArgument, "The buffer is not valid.");
@@ -640,7 +744,7 @@ CS_RETCODE ct_data_info(CS_COMMAND* Command, CS_INT Action, CS_INT Item, CS_IODE
     CS_CONNECTION* Con = Cmd->Connection;
     if (!IoDesc) return ApiError(Con, "ct_data_info", MsgBadArgument, "No descriptor given.");
     if (Action != CS_GET) return ApiError(Con, "ct_data_info", MsgBadArgument, "Only CS_GET is supported.");
-    if (!Cmd->HaveRow || !Cmd->Row) return ApiError(Con, "ct_data_info", MsgNoResult, "No row has been fetched.");
+    if (!FetchedRow(Cmd)) return ApiError(Con, "ct_data_info", MsgNoResult, "No row has been fetched.");
     const srv::Column* C = ColumnArg(Cmd, "ct_data_info", Item);
     if (!C) return CS_FAIL;
     if (C->Type != srv::DataType::Text && C->Type != srv::DataType::Image)

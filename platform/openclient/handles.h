@@ -230,6 +230,7 @@ struct _cs_context {
 // One bound result column (ct_bind) or bulk column (blk_bind).
 struct Binding {
     bool Bound = false;
+    unsigned char Way = 0;          // ct_bind: how ct_fetch packs the column (oc::FetchWay)
     CS_DATAFMT Format{};
     CS_VOID* Buffer = nullptr;
     CS_INT* Copied = nullptr;
@@ -383,7 +384,8 @@ struct _cs_command {
     std::vector<CS_INT> GetDataOffset; // per column: bytes ct_get_data has handed out
     srv::Row StatusRow;                // the return status as a row
     srv::ComputeInfo Compute;          // the current compute result
-    const srv::Row* Row = nullptr;     // the current row
+    const srv::Row* Row = nullptr;     // the current row (null while HaveRow: the session's, not read yet)
+    std::vector<srv::RowField> Fields; // ct_fetch: the columns of a row read from the session without a Value
     std::vector<srv::Row> Block;       // a cursor's rows of the current fetch
     size_t BlockPos = 0;
     bool CursorExhausted = false;
@@ -419,6 +421,11 @@ struct _cs_blkdesc {
     };
     std::vector<PlainBind> PlainBinds;
     std::vector<srv::BulkText> Texts;
+    // In: every column is a plain bind, and the copy reads each text where
+    // it lies (srv::BulkCopy::SetTextSources); worked out at the first row
+    // after blk_init or a blk_bind (Sourced says whether it was).
+    bool SourcesKnown = false;
+    bool Sourced = false;
     // Out: each column's way into its bind, and where the server writes its
     // text; worked out at the first row after blk_init or a blk_bind (blk.cpp).
     std::vector<BulkOutColumn> OutWays;

@@ -153,6 +153,15 @@ void PackNumeric(const srv::Numeric& N, CS_NUMERIC& Out)
         V = -V;
     }
     const int Bytes = NumericBytes(N.Precision);
+    if (V <= static_cast<srv::Int128>(UINT64_MAX)) {
+        // the bytes past the value's are the zeros written above
+        uint64_t U = static_cast<uint64_t>(V);
+        for (int I = Bytes - 1; I >= 1 && U != 0; --I) {
+            Out.array[I] = static_cast<CS_BYTE>(U & 0xff);
+            U >>= 8;
+        }
+        return;
+    }
     for (int I = Bytes - 1; I >= 1; --I) {
         Out.array[I] = static_cast<CS_BYTE>(V & 0xff);
         V >>= 8;
@@ -468,6 +477,99 @@ srv::ConvError Pack(const srv::Value& V, const CS_DATAFMT& F, CS_VOID* Buffer, C
     }
     default:
         return ConvError::Unsupported;
+    }
+}
+
+FetchWay FetchWayOf(srv::DataType C, const CS_DATAFMT& F)
+{
+    const CS_INT T = F.datatype;
+    if (IsCharFormat(T)) return srv::IsCharType(C) ? FetchText : FetchGeneral;
+    if (IsBinaryFormat(T)) return srv::IsBinaryType(C) ? FetchBinary : FetchGeneral;
+    if (srv::IsIntegerType(C)) {
+        switch (T) {
+        case CS_TINYINT_TYPE:
+        case CS_BIT_TYPE:
+        case CS_SMALLINT_TYPE:
+        case CS_USHORT_TYPE:
+        case CS_INT_TYPE:
+        case CS_LONG_TYPE:
+        case CS_BIGINT_TYPE: return FetchInteger;
+        default: return FetchGeneral;
+        }
+    }
+    switch (T) {
+    case CS_DATETIME_TYPE:
+        return C == DataType::DateTime || C == DataType::Date || C == DataType::Time ? FetchDateTime : FetchGeneral;
+    case CS_DATETIME4_TYPE: return C == DataType::DateTime4 ? FetchDateTime4 : FetchGeneral;
+    case CS_MONEY_TYPE: return C == DataType::Money || C == DataType::Money4 ? FetchMoney : FetchGeneral;
+    case CS_FLOAT_TYPE: return C == DataType::Float || C == DataType::Real ? FetchFloat : FetchGeneral;
+    case CS_NUMERIC_TYPE:
+    case CS_DECIMAL_TYPE: return C == DataType::Numeric || C == DataType::Decimal ? FetchNumeric : FetchGeneral;
+    default: return FetchGeneral;
+    }
+}
+
+bool PackFieldSlowly(const srv::RowField& V, unsigned char Way, const CS_DATAFMT& F, CS_VOID* Buffer, CS_INT* OutLen,
+                     CS_SMALLINT* Indicator, ConvError& E)
+{
+    using K = srv::RowField;
+    E = ConvError::None;
+    switch (Way) {
+    case FetchInteger:
+        if (V.Kind != K::Integer) return false;
+        if (Indicator) *Indicator = 0;
+        E = PackInteger(V.Int, F.datatype, Buffer, OutLen);
+        return true;
+    case FetchText:
+    case FetchBinary: {
+        if (V.Kind != K::ByteData) return false;
+        if (Indicator) *Indicator = 0;
+        const bool Binary = Way == FetchBinary;
+        if (V.Pad == 0) {
+            E = PackBytes(V.Bytes.data(), V.Bytes.size(), F, Binary, Buffer, OutLen, Indicator);
+            return true;
+        }
+        // a char or binary value shorter than its column, padded as the Value is
+        std::string& S = Scratch();
+        S.assign(V.Bytes.data(), V.Bytes.size());
+        S.append(V.Pad, Binary ? '\0' : ' ');
+        E = PackBytes(S.data(), S.size(), F, Binary, Buffer, OutLen, Indicator);
+        return true;
+    }
+    case FetchDateTime:
+        if (V.Kind != K::DateTime) return false;
+        if (Indicator) *Indicator = 0;
+        Store(Buffer, CS_DATETIME{V.Dt.Days, V.Dt.Ticks}, OutLen);
+        return true;
+    case FetchDateTime4:
+        if (V.Kind != K::SmallDateTime) return false;
+        if (Indicator) *Indicator = 0;
+        StoreDateTime4(Buffer, V.Sdt, OutLen);
+        return true;
+    case FetchMoney:
+        if (V.Kind != K::Integer) return false;
+        if (Indicator) *Indicator = 0;
+        StoreMoney(Buffer, V.Int, OutLen);
+        return true;
+    case FetchFloat:
+        if (V.Kind != K::FloatingPoint) return false;
+        if (Indicator) *Indicator = 0;
+        Store<CS_FLOAT>(Buffer, V.Float, OutLen);
+        return true;
+    case FetchNumeric: {
+        if (V.Kind != K::Numeric) return false;
+        // the value's own precision and scale, or those asked for when they are its own
+        if (!((F.precision == V.Num.Precision && F.scale == V.Num.Scale) || F.precision == CS_SRC_VALUE ||
+              F.precision == 0))
+            return false;
+        if (Indicator) *Indicator = 0;
+        CS_NUMERIC N;
+        PackNumeric(V.Num, N);
+        Store(Buffer, N, OutLen);
+        return true;
+    }
+    default:
+        return false;
     }
 }
 

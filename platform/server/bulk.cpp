@@ -28,6 +28,19 @@ public:
         OutText How = OutText::Other;
         Store S = Store::Null;
     };
+    struct TextColumn {
+        TypeSpec Spec;
+        enum { Stored, AsIs, AsValue } Read = AsValue;   // into Parsed, bound as it is, or into Value
+        Store S = Store::Null;   // the column's storage
+        bool Fits = false;       // AsIs: text of the column's length fits the storage as it is
+        // Read and Fits as one: Stored by the reading of the storage's family
+        // (any other storage by the general one), AsIs bound as it is when it
+        // fits, or only checked for its length, AsValue
+        enum class By : uint8_t { Integer, Money, Exact, Date, OtherStored, TextThatFits, TextChecked, AsValue };
+        By Way = By::AsValue;
+        StoredValue Parsed;
+        srv::Value Value;
+    };
     BulkCopyImpl(SessionImpl& S, TableInfo T, bool In) : S(S), Alive(S.Alive), T(std::move(T)), In(In) {}
 
     ~BulkCopyImpl() override {
@@ -142,11 +155,57 @@ public:
 
     bool SendRow(const Row& Values, Messages& Msgs) override { return Send(Values, nullptr, Msgs); }
 
+    // Column K's text, read as its column's family reads it; when Now, bound
+    // as soon as it is read if it is one Send would bind as it is (a text
+    // read into its stored form, char or varchar text that fits): Bound
+    // counts those, Rc gathers SQLite's answers.
+    [[gnu::always_inline]] ConvError TakeText(size_t K, TextColumn& C, std::string_view Text, bool Now, int& Rc,
+                                              size_t& Bound) {
+        ConvError bad = ConvError::None;
+        const auto bind = [&](Store S) {
+            Rc |= TryBindStored(St, static_cast<int>(K) + 1, C.Parsed, S, Keys[K].data());
+            ++Bound;
+        };
+        // each family's reading, then its own binding (the storage is the family's)
+        switch (C.Way) {
+        case TextColumn::By::Integer:
+            bad = TextToStoredInteger(Text, C.Spec.Type, C.Parsed);
+            if (Now && bad == ConvError::None) bind(Store::Int);
+            break;
+        case TextColumn::By::Money:
+            bad = TextToStoredMoney(Text, C.Spec.Type, C.Parsed);
+            if (Now && bad == ConvError::None) bind(Store::Scaled);
+            break;
+        case TextColumn::By::Exact:
+            bad = TextToStoredExact(Text, C.Spec, C.Parsed);
+            if (Now && bad == ConvError::None) bind(Store::Dec);
+            break;
+        case TextColumn::By::Date:
+            bad = TextToStoredDate(Text, C.Spec.Type, C.Parsed);
+            if (Now && bad == ConvError::None) bind(Store::Ticks);
+            break;
+        case TextColumn::By::OtherStored:
+            bad = TextToStored(Text, C.Spec, C.Parsed);
+            if (Now && bad == ConvError::None) bind(C.S);
+            break;
+        case TextColumn::By::TextThatFits:
+        case TextColumn::By::TextChecked:
+            if (C.Spec.MaxLength > 0 && Text.size() > static_cast<size_t>(C.Spec.MaxLength)) {
+                bad = ConvError::Truncated;
+            } else if (Now && C.Way == TextColumn::By::TextThatFits) {
+                Rc |= BindText(K, Text);
+                ++Bound;
+            }
+            break;
+        case TextColumn::By::AsValue: bad = TextToValue(Text, C.Spec, C.Value); break;
+        }
+        return bad;
+    }
+
     bool SendRow(const Row& Values, const std::vector<BulkText>& Given, size_t& BadColumn, ConvError& Error,
                  Messages& Msgs) override {
         Error = ConvError::None;
         if (!In) return Send(Values, &Given, Msgs);
-        ConvError Bad = ConvError::None;   // kept here, out of the caller's memory, until the end
         const size_t n = std::min(Given.size(), Texts.size());
         const BulkText* given = Given.data();
         // When nothing but a text that does not read can stop the row, a
@@ -157,54 +216,100 @@ public:
         int rc = SQLITE_OK;
         size_t bound = 0;
         TextColumn* texts = Texts.data();
-        const auto bind = [&](size_t K, const StoredValue& V, Store S) {
-            rc |= TryBindStored(St, static_cast<int>(K) + 1, V, S, Keys[K].data());
-            ++bound;
-        };
         for (size_t k = 0; k < n; ++k) {
             if (!given[k].Given) continue;
-            TextColumn& c = texts[k];
-            const std::string_view text = given[k].Text;
-            // each family's reading, then its own binding (the storage is the family's)
-            switch (c.Way) {
-            case TextColumn::By::Integer:
-                Bad = TextToStoredInteger(text, c.Spec.Type, c.Parsed);
-                if (bindNow && Bad == ConvError::None) bind(k, c.Parsed, Store::Int);
-                break;
-            case TextColumn::By::Money:
-                Bad = TextToStoredMoney(text, c.Spec.Type, c.Parsed);
-                if (bindNow && Bad == ConvError::None) bind(k, c.Parsed, Store::Scaled);
-                break;
-            case TextColumn::By::Exact:
-                Bad = TextToStoredExact(text, c.Spec, c.Parsed);
-                if (bindNow && Bad == ConvError::None) bind(k, c.Parsed, Store::Dec);
-                break;
-            case TextColumn::By::Date:
-                Bad = TextToStoredDate(text, c.Spec.Type, c.Parsed);
-                if (bindNow && Bad == ConvError::None) bind(k, c.Parsed, Store::Ticks);
-                break;
-            case TextColumn::By::OtherStored:
-                Bad = TextToStored(text, c.Spec, c.Parsed);
-                if (bindNow && Bad == ConvError::None) bind(k, c.Parsed, c.S);
-                break;
-            case TextColumn::By::TextThatFits:
-            case TextColumn::By::TextChecked:
-                if (c.Spec.MaxLength > 0 && text.size() > static_cast<size_t>(c.Spec.MaxLength)) {
-                    Bad = ConvError::Truncated;
-                } else if (bindNow && c.Way == TextColumn::By::TextThatFits) {
-                    rc |= BindText(k, text);
-                    ++bound;
-                }
-                break;
-            case TextColumn::By::AsValue: Bad = TextToValue(text, c.Spec, c.Value); break;
-            }
-            if (Bad != ConvError::None) {
+            // kept here, out of the caller's memory, until the end
+            const ConvError bad = TakeText(k, texts[k], given[k].Text, bindNow, rc, bound);
+            if (bad != ConvError::None) {
                 BadColumn = k;
-                Error = Bad;
+                Error = bad;
                 return false;
             }
         }
         return Send(Values, &Given, Msgs, rc != SQLITE_OK ? None : bound == T.Cols.size() ? All : Plain);
+    }
+
+    void SetTextSources(const BulkTextSource* Sources, size_t Count) override {
+        TextSources.assign(Sources, Sources + std::min(Count, T.Cols.size()));
+        SourcedTexts.assign(T.Cols.size(), BulkText{});
+        if (NoValues.size() != T.Cols.size()) NoValues.assign(T.Cols.size(), Value{});
+    }
+
+    // The text of source S (not NULL), as the client's rules give it.
+    static std::string_view SourcedText(const BulkTextSource& S) {
+        int32_t len = S.Length ? *S.Length : S.Max;
+        if (static_cast<uint32_t>(len) > static_cast<uint32_t>(S.Max)) len = S.Max;
+        if (S.EndsAtNul && len > 0)
+            if (const void* nul = std::memchr(S.Buffer, 0, static_cast<size_t>(len)))
+                len = static_cast<int32_t>(static_cast<const char*>(nul) - S.Buffer);
+        return std::string_view(S.Buffer, static_cast<size_t>(len));
+    }
+
+    // One step a column: its text read where the client keeps it, then read
+    // and bound as SendRow reads and binds a text given; a NULL bound at once.
+    bool SendSourcedRow(size_t& BadColumn, ConvError& Error, Messages& Msgs) override {
+        Error = ConvError::None;
+        if (!In) return false;
+        const bool bindNow = !Failed && !Alive.expired();
+        int rc = SQLITE_OK;
+        size_t bound = 0;
+        const size_t n = TextSources.size();
+        const BulkTextSource* sources = TextSources.data();
+        TextColumn* texts = Texts.data();
+        for (size_t k = 0; k < n; ++k) {
+            const BulkTextSource& s = sources[k];
+            if (*s.Indicator == -1) {
+                // NULL: as the row's Value NULL is bound
+                if (bindNow) {
+                    rc |= sqlite3_bind_null(St, static_cast<int>(k) + 1);
+                    ++bound;
+                }
+                continue;
+            }
+            const ConvError bad = TakeText(k, texts[k], SourcedText(s), bindNow, rc, bound);
+            if (bad != ConvError::None) {
+                BadColumn = k;
+                Error = bad;
+                return false;
+            }
+        }
+        if (rc == SQLITE_OK && bound == T.Cols.size() && InTx && bindNow &&
+            !S.Srv.AnyFaults.load(std::memory_order_acquire)) {
+            // the common row: bound whole, in its open batch, with no fault
+            // to ask for: stepped here, as Send steps it
+            ++RowNo;
+            const int step = sqlite3_step(St);
+            sqlite3_reset(St);
+            if (step != SQLITE_DONE) return StepRefused(step, Msgs);
+            ++InBatch;
+            return true;
+        }
+        // any other row as Send takes a row of texts given
+        BulkText* given = SourcedTexts.data();
+        for (size_t k = 0; k < n; ++k) {
+            given[k].Given = *sources[k].Indicator != -1;
+            if (given[k].Given) given[k].Text = SourcedText(sources[k]);
+        }
+        return Send(NoValues, &SourcedTexts, Msgs, rc != SQLITE_OK ? None : bound == T.Cols.size() ? All : Plain);
+    }
+
+    // A step of a row that failed (Rc): the row, and with it the open batch,
+    // refused as Send refuses it.
+    [[gnu::noinline]] bool StepRefused(int Rc, Messages& Msgs) {
+        try {
+            S.RaiseStep(Rc, 1);
+        } catch (const std::exception& e) {
+            Rollback();
+            Failed = true;
+            Failure = LibraryFailure(e);
+            Msgs.push_back(Refuse(Failure));
+        } catch (const SqlError& e) {
+            Rollback();
+            Failed = true;
+            Failure = e.Msg;
+            Msgs.push_back(Refuse(e.Msg));
+        }
+        return false;
     }
 
     // Char or varchar text K that fits its column, as BindBytes binds it
@@ -592,20 +697,13 @@ private:
     // In: each column's numeric key of the row being inserted, bound without a copy.
     std::vector<std::array<unsigned char, MaxNumericKey>> Keys;
     // In: how each column reads a text given for it, and what it read for the row.
-    struct TextColumn {
-        TypeSpec Spec;
-        enum { Stored, AsIs, AsValue } Read = AsValue;   // into Parsed, bound as it is, or into Value
-        Store S = Store::Null;   // the column's storage
-        bool Fits = false;       // AsIs: text of the column's length fits the storage as it is
-        // Read and Fits as one: Stored by the reading of the storage's family
-        // (any other storage by the general one), AsIs bound as it is when it
-        // fits, or only checked for its length, AsValue
-        enum class By : uint8_t { Integer, Money, Exact, Date, OtherStored, TextThatFits, TextChecked, AsValue };
-        By Way = By::AsValue;
-        StoredValue Parsed;
-        srv::Value Value;
-    };
     std::vector<TextColumn> Texts;
+    // In: where the client keeps each column's text (SetTextSources), the
+    // texts of the row read there, and the row's values, all NULL (every
+    // column comes as text or as NULL).
+    std::vector<BulkTextSource> TextSources;
+    std::vector<BulkText> SourcedTexts;
+    Row NoValues;
     // Out: each column's storage; the current row's value and text of a column.
     std::vector<OutColumn> Outs;
     Value Tmp;

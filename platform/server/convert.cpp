@@ -330,24 +330,27 @@ constexpr uint32_t Key3(char A, char B, char C) {
            static_cast<uint32_t>(static_cast<unsigned char>(B)) << 8 | static_cast<unsigned char>(C);
 }
 
-int MonthOf3(std::string_view S) {
+inline int MonthOf3(std::string_view S) {
     // a byte with bit 5 set is a given lower-case letter only when it is
-    // that letter in either case
-    switch (Key3(static_cast<char>(S[0] | 0x20), static_cast<char>(S[1] | 0x20), static_cast<char>(S[2] | 0x20))) {
-    case Key3('j', 'a', 'n'): return 1;
-    case Key3('f', 'e', 'b'): return 2;
-    case Key3('m', 'a', 'r'): return 3;
-    case Key3('a', 'p', 'r'): return 4;
-    case Key3('m', 'a', 'y'): return 5;
-    case Key3('j', 'u', 'n'): return 6;
-    case Key3('j', 'u', 'l'): return 7;
-    case Key3('a', 'u', 'g'): return 8;
-    case Key3('s', 'e', 'p'): return 9;
-    case Key3('o', 'c', 't'): return 10;
-    case Key3('n', 'o', 'v'): return 11;
-    case Key3('d', 'e', 'c'): return 12;
-    default: return 0;
-    }
+    // that letter in either case; the key, multiplied, gives each month a
+    // place of its own among 16, where its key is kept to compare
+    constexpr uint32_t kMultiplier = 0x2C4A3699u;
+    struct Places {
+        uint32_t Key[16] = {};
+        unsigned char Month[16] = {};
+        constexpr Places() {
+            constexpr char kNames[] = "janfebmaraprmayjunjulaugsepoctnovdec";
+            for (int m = 0; m < 12; ++m) {
+                const uint32_t key = Key3(kNames[3 * m], kNames[3 * m + 1], kNames[3 * m + 2]);
+                Key[(key * kMultiplier) >> 28] = key;
+                Month[(key * kMultiplier) >> 28] = static_cast<unsigned char>(m + 1);
+            }
+        }
+    };
+    static constexpr Places kPlaces;
+    const uint32_t key = Key3(static_cast<char>(S[0] | 0x20), static_cast<char>(S[1] | 0x20), static_cast<char>(S[2] | 0x20));
+    const uint32_t at = (key * kMultiplier) >> 28;
+    return kPlaces.Key[at] == key ? kPlaces.Month[at] : 0;
 }
 
 // hh[:mi[:ss[(:|.)fff]]][ ][AM|PM] → ticks since midnight

@@ -97,6 +97,7 @@ void SessionImpl::EndByAttention() {
 bool SessionImpl::Finished() const { return !Q && !FetchCursor && Frames.empty(); }
 
 Token SessionImpl::Next() {
+    RowLive = false;   // the current row is over
     while (true) {
         if (!Queue.empty()) {
             bool more = Queue.size() >= 2 || !Finished();
@@ -381,12 +382,14 @@ bool SessionImpl::StepQuery() {
     }
     int rc = sqlite3_step(q.St);
     if (rc == SQLITE_ROW) {
-        Message fault;
-        if (!q.Assign && Srv.Fire(FaultPoint::Row, fault)) {
-            EndQuery(true, true);
-            EmitMessage(fault);
-            EmitDone(DoneError, 0, false);
-            return false;
+        if (!q.Assign && Srv.AnyFaults.load(std::memory_order_acquire)) {
+            Message fault;
+            if (Srv.Fire(FaultPoint::Row, fault)) {
+                EndQuery(true, true);
+                EmitMessage(fault);
+                EmitDone(DoneError, 0, false);
+                return false;
+            }
         }
         ++q.Rows;
         const TStmt& t = *q.T;
@@ -404,16 +407,16 @@ bool SessionImpl::StepQuery() {
             }
             return false;
         }
-        Row& r = CurRow;
-        if (r.size() != n) r.resize(n);
-        int32_t textSize = Options[Opt(Option::TextSize)];
-        for (size_t k = 0; k < n; ++k) {
-            ReadValue(q.St, static_cast<int>(k), t.Types[k], r[k]);
-            if (textSize > 0 && (t.Types[k].T == DataType::Text || t.Types[k].T == DataType::Image) &&
-                r[k].Bytes.size() > static_cast<size_t>(textSize))
-                r[k].Bytes.resize(static_cast<size_t>(textSize));
-        }
         if (t.RowidCol >= 0) CursorRowid = sqlite3_column_int64(q.St, t.RowidCol);
+        if (t.Computes.empty()) {
+            // read when it is asked for (CurrentRow, ReadRowFields)
+            RowLive = true;
+            Cur = Token::Row;
+            return true;
+        }
+        // a row of a query with computes is read at once: its group and sums need it
+        ReadLiveRow();
+        Row& r = CurRow;
         if (!t.Computes.empty()) {
             ComputeBreak(&r);
             const auto& comps = t.Computes;
@@ -485,7 +488,139 @@ bool SessionImpl::AbortTransaction(const Message& M) {
     return true;
 }
 
+void SessionImpl::ReadLiveRow() {
+    RowLive = false;
+    const TStmt& t = *Q->T;
+    const size_t n = t.Cols.size();
+    Row& r = CurRow;
+    if (r.size() != n) r.resize(n);
+    const int32_t textSize = Options[Opt(Option::TextSize)];
+    for (size_t k = 0; k < n; ++k) {
+        ReadValue(Q->St, static_cast<int>(k), t.Types[k], r[k]);
+        if (textSize > 0 && (t.Types[k].T == DataType::Text || t.Types[k].T == DataType::Image) &&
+            r[k].Bytes.size() > static_cast<size_t>(textSize))
+            r[k].Bytes.resize(static_cast<size_t>(textSize));
+    }
+}
+
+namespace {
+
+// How ReadRowFields reads a column, by its type: as ReadValue reads it.
+enum FieldWay : uint8_t {
+    FieldInteger, FieldBit, FieldFloat, FieldReal, FieldScaled, FieldNumeric, FieldTicks, FieldSmallTicks,
+    FieldText, FieldChar, FieldLongText, FieldBlob, FieldBinary, FieldImage, FieldUntyped,
+};
+
+FieldWay FieldWayOf(const SType& T) {
+    switch (T.S()) {
+    case Store::Int: return T.T == DataType::Bit ? FieldBit : FieldInteger;
+    case Store::Real: return T.T == DataType::Real ? FieldReal : FieldFloat;
+    case Store::Scaled: return FieldScaled;
+    case Store::Dec: return FieldNumeric;
+    case Store::Ticks: return T.T == DataType::DateTime4 ? FieldSmallTicks : FieldTicks;
+    case Store::Text: return T.T == DataType::Char ? FieldChar : T.T == DataType::Text ? FieldLongText : FieldText;
+    case Store::Blob: return T.T == DataType::Binary ? FieldBinary : T.T == DataType::Image ? FieldImage : FieldBlob;
+    case Store::Null: break;
+    }
+    return FieldUntyped;
+}
+
+} // namespace
+
+int SessionImpl::ReadRowFields(RowField* Fields, size_t Count) {
+    if (!RowLive) return -1;
+    Query& q = *Q;
+    const TStmt& t = *q.T;
+    const size_t n = t.Cols.size();
+    if (q.FieldWays.size() != n) {
+        q.FieldWays.resize(n);
+        for (size_t k = 0; k < n; ++k) q.FieldWays[k] = FieldWayOf(t.Types[k]);
+    }
+    const size_t m = Count < n ? Count : n;
+    const int32_t textSize = Options[Opt(Option::TextSize)];
+    sqlite3_stmt* st = q.St;
+    for (size_t k = 0; k < m; ++k) {
+        RowField& f = Fields[k];
+        const uint8_t way = q.FieldWays[k];
+        if (!f.Wanted || way == FieldUntyped) {
+            f.Kind = RowField::Unread;
+            continue;
+        }
+        sqlite3_value* v = sqlite3_column_value(st, static_cast<int>(k));
+        const int kind = sqlite3_value_type(v);
+        if (kind == SQLITE_NULL) {
+            f.Kind = RowField::Null;
+            continue;
+        }
+        switch (way) {
+        case FieldInteger:
+        case FieldBit:
+        case FieldScaled:
+            f.Int = kind == SQLITE_FLOAT ? static_cast<int64_t>(sqlite3_value_double(v)) : sqlite3_value_int64(v);
+            if (way == FieldBit) f.Int = f.Int != 0;
+            f.Kind = RowField::Integer;
+            break;
+        case FieldFloat:
+        case FieldReal:
+            f.Float = sqlite3_value_double(v);
+            if (way == FieldReal) f.Float = static_cast<double>(static_cast<float>(f.Float));
+            f.Kind = RowField::FloatingPoint;
+            break;
+        case FieldNumeric:
+            ReadNumeric(v, t.Types[k], f.Num);
+            f.Kind = RowField::Numeric;
+            break;
+        case FieldTicks:
+            f.Dt = TicksToDateTime(sqlite3_value_int64(v));
+            f.Kind = RowField::DateTime;
+            break;
+        case FieldSmallTicks: {
+            const DateTime d = TicksToDateTime(sqlite3_value_int64(v));
+            f.Sdt = SmallDateTime{d.Days, d.Ticks / (60 * 300)};
+            f.Kind = RowField::SmallDateTime;
+            break;
+        }
+        case FieldText:
+        case FieldBlob: {
+            const void* p = way == FieldText ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
+            const size_t len = static_cast<size_t>(sqlite3_value_bytes(v));
+            if (!p && len > 0) {
+                f.Kind = RowField::Unread;
+                break;
+            }
+            f.Bytes = std::string_view(p ? static_cast<const char*>(p) : "", len);
+            f.Pad = 0;
+            f.Kind = RowField::ByteData;
+            break;
+        }
+        default: {
+            // char and binary padded to the column's length, text and image
+            // cut at the text size
+            const bool text = way == FieldChar || way == FieldLongText;
+            const void* p = text ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
+            size_t len = static_cast<size_t>(sqlite3_value_bytes(v));
+            if (!p && len > 0) {
+                f.Kind = RowField::Unread;
+                break;
+            }
+            uint32_t pad = 0;
+            const int32_t full = t.Types[k].Len;
+            if ((way == FieldChar || way == FieldBinary) && len < static_cast<size_t>(full > 0 ? full : 0))
+                pad = static_cast<uint32_t>(static_cast<size_t>(full) - len);
+            else if ((way == FieldLongText || way == FieldImage) && textSize > 0 && len > static_cast<size_t>(textSize))
+                len = static_cast<size_t>(textSize);
+            f.Bytes = std::string_view(p ? static_cast<const char*>(p) : "", len);
+            f.Pad = pad;
+            f.Kind = RowField::ByteData;
+            break;
+        }
+        }
+    }
+    return static_cast<int>(n);
+}
+
 void SessionImpl::EndQuery(bool Error, bool Silent) {
+    RowLive = false;
     if (!Q) return;
     if (!Error && !Silent && Q->HaveGroup) ComputeBreak(nullptr);
     std::unique_ptr<Query> q = std::move(Q);

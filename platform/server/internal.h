@@ -166,7 +166,8 @@ void CheckBind(sqlite3_stmt* St, int Rc);
 void CheckSetup(sqlite3* Db, int Rc);
 // Reads a result column stored as T into V (reusing V's buffers).
 void ReadValue(sqlite3_stmt* St, int Col, const SType& T, Value& V);
-// Reads a stored numeric (its key; an identity's integer) at T's scale.
+// Reads a stored numeric (its key; an identity's integer; a sort key where T.AsInteger)
+// at T's scale.
 void ReadNumeric(sqlite3_value* Stored, const SType& T, Numeric& Out);
 
 // The version of how values are stored in a database file (its SQLite

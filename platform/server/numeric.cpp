@@ -261,17 +261,29 @@ bool ReadNumericKey(const unsigned char* Key, int Len, Int128& Unscaled, int& Sc
     if (!ReadNumericKeyHead(Key, Len, h)) return false;
     const bool neg = h.Neg;
     const int e = h.Exp;
+    // the digits d1 .. dn, the last one dropped when it is a zero (the last
+    // pair's second digit)
+    const int last = NumericKeyPair(Key, h, h.Pairs - 1);
+    if (last < 0) return false;
+    const bool dropLast = last % 10 == 0;
+    int n = 2 * h.Pairs - (dropLast ? 1 : 0);
     U128 m = 0;
-    int n = 0;
-    for (int i = 0; i < h.Pairs; ++i) {
-        const int pair = NumericKeyPair(Key, h, i);
-        if (pair < 0) return false;
-        m = m * 100 + static_cast<U128>(pair);
-        n += 2;
-    }
-    if (m % 10 == 0) {
-        m /= 10;
-        --n;
+    if (h.Pairs <= 9) {
+        // at most 18 digits: in 64 bits
+        uint64_t s = 0;
+        for (int i = 0; i < h.Pairs; ++i) {
+            const int pair = NumericKeyPair(Key, h, i);
+            if (pair < 0) return false;
+            s = s * 100 + static_cast<uint64_t>(pair);
+        }
+        m = dropLast ? s / 10 : s;
+    } else {
+        for (int i = 0; i < h.Pairs; ++i) {
+            const int pair = NumericKeyPair(Key, h, i);
+            if (pair < 0) return false;
+            m = m * 100 + static_cast<U128>(pair);
+        }
+        if (dropLast) m /= 10;
     }
     if (e > n) {
         if (e > 38) return false;

@@ -501,7 +501,15 @@ Token Session::Next() { return FImpl->Next(); }
 Token Session::Current() const { return FImpl->Cur; }
 bool Session::Pending() const { return FImpl->Running || !FImpl->Queue.empty() || !FImpl->Finished(); }
 const std::vector<Column>& Session::Columns() const { return FImpl->Cols; }
-const Row& Session::CurrentRow() const { return FImpl->CurRow; }
+const Row& Session::CurrentRow() const {
+    if (FImpl->RowLive) FImpl->ReadLiveRow();
+    return FImpl->CurRow;
+}
+int Session::ReadRowFields(RowField* Fields, size_t Count) { return FImpl->ReadRowFields(Fields, Count); }
+void Session::TakeRow(Row& Into) {
+    if (FImpl->RowLive) FImpl->ReadLiveRow();
+    FImpl->CurRow.swap(Into);
+}
 const ComputeInfo& Session::CurrentCompute() const { return FImpl->CurComp; }
 const std::vector<ComputeInfo>& Session::Computes() const { return FImpl->Comps; }
 const std::vector<int32_t>& Session::OrderByColumns() const { return FImpl->OrderBy; }

@@ -22,6 +22,32 @@ namespace srv {
 class SessionImpl;
 class BulkCopy;
 
+// A column of the current row read straight from the storage, for a client
+// that packs values into forms of its own (Session::ReadRowFields): what
+// CurrentRow() would hold in a Value, without the Value. Kind says which
+// member holds it.
+struct RowField {
+    enum TKind : uint8_t {
+        Unread,          // not read here: the value is CurrentRow()'s
+        Null,
+        Integer,         // Int: the integer types (bit as 0 or 1), money and smallmoney in ten-thousandths
+        FloatingPoint,   // Float: float, and real as its float
+        DateTime,        // Dt: datetime, date and time
+        SmallDateTime,   // Sdt
+        Numeric,         // Num: numeric and decimal at the column's precision and scale
+        ByteData,        // Bytes, then Pad blanks (char) or zeros (binary) up to the column's length
+    };
+    bool Wanted = false;   // the client's: read this column (the others are left Unread)
+    TKind Kind = Unread;
+    uint32_t Pad = 0;
+    int64_t Int = 0;
+    double Float = 0;
+    srv::DateTime Dt;
+    srv::SmallDateTime Sdt;
+    srv::Numeric Num;
+    std::string_view Bytes;   // valid until the session moves on
+};
+
 enum class Token {
     None,            // no command pending, or its stream is over
     RowFormat,       // Columns(): the rows that follow (also a cursor's rows, see IsCursorResult)
@@ -159,6 +185,16 @@ public:
     bool Pending() const;                              // a command's stream is not over
     const std::vector<Column>& Columns() const;        // RowFormat, ParamFormat, DescribeFormat
     const Row& CurrentRow() const;                     // Row, ComputeRow, Params (valid until Next)
+    // CurrentRow's values handed over into Into (its own go to the session,
+    // which writes over them): for a client that keeps the row past Next.
+    void TakeRow(Row& Into);
+    // Row of a query: the columns of Fields[0..Count) that are Wanted, read
+    // from the storage as CurrentRow() reads them, each into its field
+    // (those not wanted, past the row's end or of an untyped expression are
+    // left Unread). Returns the row's number of columns, or -1 when its
+    // values are not read this way (a compute's row, parameters, a cursor's
+    // rows): they are in CurrentRow() then. Valid until Next.
+    int ReadRowFields(RowField* Fields, size_t Count);
     const ComputeInfo& CurrentCompute() const;
     const std::vector<ComputeInfo>& Computes() const;  // compute clauses of the current select
     const std::vector<int32_t>& OrderByColumns() const; // select-list numbers (1-based) of ORDER BY
@@ -215,6 +251,17 @@ struct BulkText {
     std::string_view Text;
 };
 
+// In: where a client keeps a column's value as text from row to row, told
+// once (BulkCopy::SetTextSources) for the rows that follow, which the copy
+// then reads itself (BulkCopy::SendSourcedRow).
+struct BulkTextSource {
+    const char* Buffer = nullptr;          // the text's first byte
+    const int32_t* Length = nullptr;       // its length; null, or one outside 0..Max: Max
+    const int16_t* Indicator = nullptr;    // -1: the value is NULL (never null)
+    int32_t Max = 0;                       // the buffer's size (above 0)
+    bool EndsAtNul = false;                // the text ends at its first NUL byte
+};
+
 // Out: where BulkCopy::RowTexts writes a column's text, and what it wrote.
 struct BulkTextPlace {
     char* Dest = nullptr;    // null: the column's text is not wanted here
@@ -243,6 +290,12 @@ public:
     // they were. Bad is ConvError::None when the row was sent.
     virtual bool SendRow(const Row& Values, const std::vector<BulkText>& Texts, size_t& BadColumn, ConvError& Bad,
                          Messages& Msgs) = 0;
+    // In: SendRow with every column's value as text where the client keeps
+    // it (Sources[k] for column k; Count is the table's number of columns),
+    // read at each row by SendSourcedRow: one step a column, the text read
+    // and bound where it lies. Valid until the next SetTextSources.
+    virtual void SetTextSources(const BulkTextSource* Sources, size_t Count) = 0;
+    virtual bool SendSourcedRow(size_t& BadColumn, ConvError& Bad, Messages& Msgs) = 0;
     // In: commits the rows sent since the last batch; Count := their number.
     virtual bool Batch(int64_t& Count, Messages& Msgs) = 0;
     // In: discards the rows of the open batch.

@@ -170,6 +170,7 @@ struct Query {
     bool HaveGroup = false;
     Row PendingRow;                 // row read ahead while a compute row goes out
     bool HavePendingRow = false;
+    std::vector<uint8_t> FieldWays; // per column: how ReadRowFields reads it (made at its first row)
     size_t ComputeIdx = 0;          // next compute clause to emit at a group break
     bool EndAfterComputes = false;
 };
@@ -268,7 +269,11 @@ public:
     void RunSql(Frame& F, Stmt& S);
     void SelectInto(const TStmt& T, Stmt& S);
     void StartQuery(std::shared_ptr<TStmt> T, const Params* Markers, bool Assign, int Line, sqlite3_stmt* Cached = nullptr);
-    bool StepQuery();                     // true: a row is in CurRow
+    bool StepQuery();                     // true: a row is in CurRow, or live (RowLive)
+    // The live row's values into CurRow (CurrentRow asks), and straight into
+    // a client's fields (Session::ReadRowFields).
+    void ReadLiveRow();
+    int ReadRowFields(RowField* Fields, size_t Count);
     void EndQuery(bool Error, bool Silent);
     void ComputeBreak(const Row* NewRow);
     void DoExec(size_t FI, Stmt& S);
@@ -363,6 +368,10 @@ public:
     Token Cur = Token::None;
     std::vector<Column> Cols;
     Row CurRow;
+    // The current row of a query (without computes) stays in the statement
+    // until it is asked for: CurrentRow reads it into CurRow, a client may
+    // read its columns straight into fields of its own.
+    bool RowLive = false;
     ComputeInfo CurComp;
     std::vector<ComputeInfo> Comps;
     std::vector<int32_t> OrderBy;

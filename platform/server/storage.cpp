@@ -126,11 +126,17 @@ void StartNumeric(const SType& T, Numeric& Out) {
 
 void ReadNumeric(sqlite3_value* Stored, const SType& T, Numeric& Out) {
     StartNumeric(T, Out);
+    const int kind = sqlite3_value_type(Stored);
     // most values: a key that 64 bits read
-    if (sqlite3_value_type(Stored) == SQLITE_BLOB &&
+    if (kind == SQLITE_BLOB &&
         NumericKeyAtScale(static_cast<const unsigned char*>(sqlite3_value_blob(Stored)), sqlite3_value_bytes(Stored),
                           T.Scale, Out.Unscaled))
         return;
+    // a column sent as its ORDER BY sort key: the value in units of its scale
+    if (T.AsInteger && kind == SQLITE_INTEGER) {
+        Out.Unscaled = sqlite3_value_int64(Stored);
+        return;
+    }
     ReadNumericGeneral(Stored, T, Out);
 }
 
@@ -250,7 +256,10 @@ void BindStored(sqlite3_stmt* St, int Index, const StoredValue& V, const SType& 
 }
 
 void ReadValue(sqlite3_stmt* St, int Col, const SType& T, Value& V) {
-    int kind = sqlite3_column_type(St, Col);
+    // the column's value found once, then read as its kind asks: each of
+    // SQLite's column calls would find the column again
+    sqlite3_value* const Stored = sqlite3_column_value(St, Col);
+    int kind = sqlite3_value_type(Stored);
     if (kind == SQLITE_NULL) {
         V.SetNull(T.T == DataType::Void ? DataType::Int : T.T);
         return;
@@ -259,27 +268,22 @@ void ReadValue(sqlite3_stmt* St, int Col, const SType& T, Value& V) {
     V.Type = T.T;
     switch (T.S()) {
     case Store::Int:
-        if (kind == SQLITE_FLOAT) V.Int = static_cast<int64_t>(sqlite3_column_double(St, Col));
-        else V.Int = sqlite3_column_int64(St, Col);
+        if (kind == SQLITE_FLOAT) V.Int = static_cast<int64_t>(sqlite3_value_double(Stored));
+        else V.Int = sqlite3_value_int64(Stored);
         if (T.T == DataType::Bit) V.Int = V.Int != 0;
         return;
     case Store::Real:
-        V.Float = sqlite3_column_double(St, Col);
+        V.Float = sqlite3_value_double(Stored);
         if (T.T == DataType::Real) V.Float = static_cast<double>(static_cast<float>(V.Float));
         return;
     case Store::Scaled:
-        V.Int = kind == SQLITE_FLOAT ? static_cast<int64_t>(sqlite3_column_double(St, Col)) : sqlite3_column_int64(St, Col);
+        V.Int = kind == SQLITE_FLOAT ? static_cast<int64_t>(sqlite3_value_double(Stored)) : sqlite3_value_int64(Stored);
         return;
     case Store::Dec:
-        if (T.AsInteger && kind == SQLITE_INTEGER) {
-            StartNumeric(T, V.Num);
-            V.Num.Unscaled = sqlite3_column_int64(St, Col);
-            return;
-        }
-        ReadNumeric(sqlite3_column_value(St, Col), T, V.Num);
+        ReadNumeric(Stored, T, V.Num);
         return;
     case Store::Ticks: {
-        DateTime d = TicksToDateTime(sqlite3_column_int64(St, Col));
+        DateTime d = TicksToDateTime(sqlite3_value_int64(Stored));
         if (T.T == DataType::DateTime4) {
             V.Sdt = SmallDateTime{d.Days, d.Ticks / (60 * 300)};
         } else {
@@ -288,15 +292,15 @@ void ReadValue(sqlite3_stmt* St, int Col, const SType& T, Value& V) {
         return;
     }
     case Store::Text: {
-        const unsigned char* p = sqlite3_column_text(St, Col);
-        int n = sqlite3_column_bytes(St, Col);
+        const unsigned char* p = sqlite3_value_text(Stored);
+        int n = sqlite3_value_bytes(Stored);
         V.Bytes.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
         if (T.T == DataType::Char && static_cast<int32_t>(V.Bytes.size()) < T.Len) V.Bytes.resize(T.Len, ' ');
         return;
     }
     case Store::Blob: {
-        const void* p = sqlite3_column_blob(St, Col);
-        int n = sqlite3_column_bytes(St, Col);
+        const void* p = sqlite3_value_blob(Stored);
+        int n = sqlite3_value_bytes(Stored);
         V.Bytes.assign(static_cast<const char*>(p), static_cast<size_t>(n));
         if (T.T == DataType::Binary && static_cast<int32_t>(V.Bytes.size()) < T.Len) V.Bytes.resize(T.Len, '\0');
         return;
@@ -305,19 +309,19 @@ void ReadValue(sqlite3_stmt* St, int Col, const SType& T, Value& V) {
         // untyped expression: take SQLite's own type
         if (kind == SQLITE_INTEGER) {
             V.Type = DataType::Int;
-            V.Int = sqlite3_column_int64(St, Col);
+            V.Int = sqlite3_value_int64(Stored);
             if (V.Int > INT32_MAX || V.Int < INT32_MIN) V.Type = DataType::BigInt;
         } else if (kind == SQLITE_FLOAT) {
             V.Type = DataType::Float;
-            V.Float = sqlite3_column_double(St, Col);
+            V.Float = sqlite3_value_double(Stored);
         } else if (kind == SQLITE_BLOB) {
             V.Type = DataType::VarBinary;
-            V.Bytes.assign(static_cast<const char*>(sqlite3_column_blob(St, Col)),
-                           static_cast<size_t>(sqlite3_column_bytes(St, Col)));
+            V.Bytes.assign(static_cast<const char*>(sqlite3_value_blob(Stored)),
+                           static_cast<size_t>(sqlite3_value_bytes(Stored)));
         } else {
             V.Type = DataType::VarChar;
-            V.Bytes.assign(reinterpret_cast<const char*>(sqlite3_column_text(St, Col)),
-                           static_cast<size_t>(sqlite3_column_bytes(St, Col)));
+            V.Bytes.assign(reinterpret_cast<const char*>(sqlite3_value_text(Stored)),
+                           static_cast<size_t>(sqlite3_value_bytes(Stored)));
         }
         return;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <string>
@@ -49,6 +50,20 @@ protected:
         Cl.ServerMessages();
     }
 
+    // In: column I + 1 bound as character text in Buf[I], as long as it.
+    static void BindAsText(CS_BLKDESC* Desc, std::vector<std::vector<char>>& Buf, std::vector<CS_INT>& Len,
+                           std::vector<CS_SMALLINT>& Ind)
+    {
+        for (size_t I = 0; I < Buf.size(); ++I) {
+            CS_DATAFMT F;
+            std::memset(&F, 0, sizeof(F));
+            F.datatype = CS_CHAR_TYPE;
+            F.maxlength = static_cast<CS_INT>(Buf[I].size());
+            F.count = 1;
+            EXPECT_EQ(blk_bind(Desc, static_cast<CS_INT>(I + 1), &F, Buf[I].data(), &Len[I], &Ind[I]), CS_SUCCEED);
+        }
+    }
+
     // In: every column bound as character text, converted by the library.
     CS_RETCODE CopyIn(const char* Table, const std::vector<TextRow>& Data, CS_INT BatchSize, std::vector<CS_RETCODE>* Each,
                       CS_INT* Committed)
@@ -64,14 +79,7 @@ protected:
         std::vector<std::vector<char>> Buf(Cols, std::vector<char>(512));
         std::vector<CS_INT> Len(Cols);
         std::vector<CS_SMALLINT> Ind(Cols);
-        for (size_t I = 0; I < Cols; ++I) {
-            CS_DATAFMT F;
-            std::memset(&F, 0, sizeof(F));
-            F.datatype = CS_CHAR_TYPE;
-            F.maxlength = 512;
-            F.count = 1;
-            EXPECT_EQ(blk_bind(Desc, static_cast<CS_INT>(I + 1), &F, Buf[I].data(), &Len[I], &Ind[I]), CS_SUCCEED);
-        }
+        BindAsText(Desc, Buf, Len, Ind);
         CS_INT Total = 0;
         for (size_t Row = 0; Row < Data.size(); ++Row) {
             for (size_t I = 0; I < Cols; ++I) {
@@ -93,6 +101,42 @@ protected:
         if (Committed) *Committed = Total;
         EXPECT_EQ(blk_drop(Desc), CS_SUCCEED);
         return R;
+    }
+
+    // A copy In of k, its id bound as an int or as text (then every column
+    // is text, which the server reads where it lies), its name "x". The
+    // buffers are the copy's own: it stays where it was made.
+    struct KCopy {
+        CS_BLKDESC* Desc = nullptr;
+        bool AsText = false;
+        CS_INT Id = 0, Len = 4, NameLen = 1;
+        char Name[2] = "x", IdText[12] = "";
+        KCopy() = default;
+        KCopy(const KCopy&) = delete;
+        // Id into its buffer: the next row's id.
+        void Set(CS_INT Value)
+        {
+            Id = Value;
+            if (AsText) Len = std::snprintf(IdText, sizeof IdText, "%d", static_cast<int>(Value));
+        }
+    };
+    void OpenK(KCopy& K, bool AsText)
+    {
+        K.AsText = AsText;
+        ASSERT_EQ(blk_alloc(Cl.Con, BLK_VERSION_100, &K.Desc), CS_SUCCEED);
+        ASSERT_EQ(blk_init(K.Desc, CS_BLK_IN, "k", CS_NULLTERM), CS_SUCCEED);
+        CS_DATAFMT F1, F2;
+        blk_describe(K.Desc, 1, &F1);
+        blk_describe(K.Desc, 2, &F2);
+        if (AsText) {
+            F1.datatype = CS_CHAR_TYPE;
+            F1.maxlength = sizeof K.IdText;
+            F1.format = CS_FMT_UNUSED;
+            ASSERT_EQ(blk_bind(K.Desc, 1, &F1, K.IdText, &K.Len, nullptr), CS_SUCCEED);
+        } else {
+            ASSERT_EQ(blk_bind(K.Desc, 1, &F1, &K.Id, &K.Len, nullptr), CS_SUCCEED);
+        }
+        ASSERT_EQ(blk_bind(K.Desc, 2, &F2, K.Name, &K.NameLen, nullptr), CS_SUCCEED);
     }
 
     // Out: every column as text; NULL as "NULL".
@@ -357,6 +401,66 @@ TEST_F(Bulk, RowsTheServerOrLibraryRefuse)
     EXPECT_EQ(Cl.Rows("select count(*) from k"), (Rows{{"0"}}));
 }
 
+// A number into a char or varchar column goes in as its text when that
+// fits, and its row is refused as too long when it does not, bound as an int
+// or as its text, beside a key bound either way (the texts of a row bound
+// all as text are read by the server where they lie): the library refuses
+// it before the server sees it, in the same words each way.
+TEST_F(Bulk, ANumberIntoACharacterColumnMustFitIt)
+{
+    Cl.Run("create table nc (k int not null, c varchar(4) null, ch char(4) null)");
+    Cl.ServerMessages();
+    for (const int Way : {0, 1, 2, 3}) {
+        const bool KeyAsText = Way & 1, NumberAsText = Way & 2;
+        SCOPED_TRACE(std::string(KeyAsText ? "key as text, " : "key as int, ") +
+                     (NumberAsText ? "number as text" : "number as int"));
+        Cl.Run("truncate table nc");
+        CS_BLKDESC* Desc = nullptr;
+        ASSERT_EQ(blk_alloc(Cl.Con, BLK_VERSION_100, &Desc), CS_SUCCEED);
+        ASSERT_EQ(blk_init(Desc, CS_BLK_IN, "nc", CS_NULLTERM), CS_SUCCEED);
+        CS_DATAFMT Int, Text;
+        ASSERT_EQ(blk_describe(Desc, 1, &Int), CS_SUCCEED);
+        Text = Int;
+        Text.datatype = CS_CHAR_TYPE;
+        Text.maxlength = 12;
+        Text.format = CS_FMT_UNUSED;
+        CS_INT K = 0, KLen = 4, N = 0, NLen = 4;
+        char KText[12] = "", NText[12] = "";
+        ASSERT_EQ(KeyAsText ? blk_bind(Desc, 1, &Text, KText, &KLen, nullptr) : blk_bind(Desc, 1, &Int, &K, &KLen, nullptr),
+                  CS_SUCCEED);
+        for (CS_INT Col = 2; Col <= 3; ++Col)
+            ASSERT_EQ(NumberAsText ? blk_bind(Desc, Col, &Text, NText, &NLen, nullptr)
+                                   : blk_bind(Desc, Col, &Int, &N, &NLen, nullptr),
+                      CS_SUCCEED);
+        const CS_INT Values[] = {1234, 12345, -123, -1234};
+        int Taken = 0;   // a refused row is not counted: the next has its number
+        for (const CS_INT V : Values) {
+            SCOPED_TRACE(V);
+            ++K;
+            if (KeyAsText) KLen = std::snprintf(KText, sizeof KText, "%d", static_cast<int>(K));
+            N = V;
+            if (NumberAsText) NLen = std::snprintf(NText, sizeof NText, "%d", static_cast<int>(V));
+            const bool Fits = std::to_string(V).size() <= 4;
+            EXPECT_EQ(blk_rowxfer(Desc), Fits ? CS_SUCCEED : CS_FAIL);
+            const auto Cli = Cl.ClientMessages();
+            EXPECT_TRUE(Cl.ServerMessages().empty());
+            if (Fits) {
+                EXPECT_TRUE(Cli.empty());
+                ++Taken;
+                continue;
+            }
+            ASSERT_EQ(Cli.size(), 1u);
+            EXPECT_STREQ(Cli[0].msgstring, ("blk_rowxfer(): blk layer: external error: Row " + std::to_string(Taken + 1) +
+                                            ", column 'c': the value is too long for the column.")
+                                               .c_str());
+        }
+        ASSERT_EQ(blk_done(Desc, CS_BLK_ALL, nullptr), CS_SUCCEED);
+        EXPECT_EQ(blk_drop(Desc), CS_SUCCEED);
+        EXPECT_EQ(Cl.Rows("select k, c, '[' + ch + ']' from nc order by k"),
+                  (Rows{{"1", "1234", "[1234]"}, {"3", "-123", "[-123]"}}));
+    }
+}
+
 // Character text for numbers, dates and strings goes to the server as it
 // lies; a row whose value does not convert still names its first such column
 // in column order, whichever of them the library or the server read, and
@@ -395,6 +499,183 @@ TEST_F(Bulk, TheFirstValueThatDoesNotConvertIsNamed)
     EXPECT_TRUE(Cl.ServerMessages().empty());
     EXPECT_EQ(Cl.Rows("select i, datalength(vb), v, datalength(v), d from e order by i"),
               (Rows{{"1", "1", "ab", "2", "Jan  1 2015 12:00:00:000AM"}, {"2", "0", "ab", "2", "NULL"}}));
+}
+
+// When every column is bound as character text the copy reads each text
+// where it lies, one step a column; otherwise each row's texts are gathered
+// first. Both take the same rows: a table of texts of every type the server
+// reads (valid, at and past the limits, bad, empty, blank), given with their
+// length, with CS_NULLTERM, with -1 and with a length past the buffer, in
+// null-terminated and plain formats, and NULL by the indicator, goes into a
+// table with every column bound so and into one whose extra varbinary column
+// (bound as text, so not read where it lies) sends every row the other way:
+// each row gets the same answer and message, and both tables hold the same.
+TEST_F(Bulk, TextsReadWhereTheyLieGoInAsTextsGatheredFirst)
+{
+    const std::string Cols = "i int null, s smallint null, t tinyint null, bg bigint null, bt bit null, r real null, "
+                             "f float null, m money null, sm smallmoney null, n numeric(12,2) null, d datetime null, "
+                             "sd smalldatetime null, c char(5) null, v varchar(8) null";
+    Cl.Run("create table p (" + Cols + ")");
+    Cl.Run("create table q (" + Cols + ", x varbinary(4) null)");
+    Cl.ServerMessages();
+    const std::vector<std::vector<std::string>> Texts = {
+        {"0", "-2147483648", "2147483647", "2147483648", " 42 ", "x", ""},
+        {"32767", "-32768", "32768", "1.5"},
+        {"255", "256", "-1", " 7"},
+        {"9223372036854775807", "-9223372036854775808", "9223372036854775808"},
+        {"0", "1", "2", "-1", "x"},
+        {"3.4e38", "-1.5", "1e39", "abc"},
+        {"1.7976931348623157e308", "1e309", "-0", "1e-320"},
+        {"922337203685477.5807", "922337203685477.5808", "1.23456", "-0.0001"},
+        {"214748.3647", "214748.3648", "-214748.3648"},
+        {"9999999999.99", "10000000000", "0.125", "-0.005", "1e2"},
+        {"Dec 31 9999 11:59:59:997PM", "Jan  1 1753 12:00:00:000AM", "Feb 29 2001", "2026-12-12 22:30", "jan 5 2015"},
+        {"Jun  6 2079 11:59PM", "Jun  7 2079 12:00AM", "Jan  1 1900 12:00AM", "Dec 31 1899"},
+        {"abc", "abcde", "abcdef", "  ", ""},
+        {"x  ", "abcdefgh", "abcdefghi", ""},
+    };
+    constexpr CS_INT Max = 16;
+    struct Given {
+        size_t Col;
+        std::string Text;
+        CS_INT Len;   // the length bound: the text's own, CS_NULLTERM, -1, or past the buffer
+    };
+    std::vector<std::vector<Given>> Data;
+    for (size_t C = 0; C < Texts.size(); ++C)
+        for (const std::string& T : Texts[C]) {
+            Data.push_back({{C, T, static_cast<CS_INT>(T.size())}});
+            Data.push_back({{C, T, CS_NULLTERM}});
+            Data.push_back({{C, T, -1}});
+            Data.push_back({{C, T, Max + 5}});
+        }
+    std::vector<Given> Full;
+    for (size_t C = 0; C < Texts.size(); ++C) Full.push_back({C, Texts[C][0], static_cast<CS_INT>(Texts[C][0].size())});
+    Data.push_back(Full);
+    struct Outcome {
+        std::vector<CS_RETCODE> Each;
+        std::vector<std::string> Said;
+    };
+    const auto Copy = [&](const char* Table, size_t Count) {
+        Outcome O;
+        CS_BLKDESC* Desc = nullptr;
+        EXPECT_EQ(blk_alloc(Cl.Con, BLK_VERSION_100, &Desc), CS_SUCCEED);
+        EXPECT_EQ(blk_init(Desc, CS_BLK_IN, Table, CS_NULLTERM), CS_SUCCEED);
+        std::vector<std::vector<char>> Buf(Count, std::vector<char>(Max));
+        std::vector<CS_INT> Len(Count);
+        std::vector<CS_SMALLINT> Ind(Count, -1);
+        for (size_t C = 0; C < Count; ++C) {
+            CS_DATAFMT F;
+            std::memset(&F, 0, sizeof(F));
+            F.datatype = CS_CHAR_TYPE;
+            F.format = C % 2 ? CS_FMT_NULLTERM : CS_FMT_UNUSED;
+            F.maxlength = Max;
+            F.count = 1;
+            EXPECT_EQ(blk_bind(Desc, static_cast<CS_INT>(C + 1), &F, Buf[C].data(), &Len[C], &Ind[C]), CS_SUCCEED);
+        }
+        for (const std::vector<Given>& Row : Data) {
+            std::fill(Ind.begin(), Ind.end(), -1);
+            for (const Given& G : Row) {
+                std::fill(Buf[G.Col].begin(), Buf[G.Col].end(), '\0');
+                std::memcpy(Buf[G.Col].data(), G.Text.data(), std::min<size_t>(G.Text.size(), Max));
+                Len[G.Col] = G.Len;
+                Ind[G.Col] = 0;
+            }
+            O.Each.push_back(blk_rowxfer(Desc));
+            for (const CS_CLIENTMSG& M : Cl.ClientMessages()) O.Said.push_back(M.msgstring);
+        }
+        CS_INT N = 0;
+        EXPECT_EQ(blk_done(Desc, CS_BLK_ALL, &N), CS_SUCCEED);
+        EXPECT_EQ(blk_drop(Desc), CS_SUCCEED);
+        return O;
+    };
+    const Outcome Sourced = Copy("p", Texts.size()), Gathered = Copy("q", Texts.size() + 1);
+    EXPECT_EQ(Sourced.Each, Gathered.Each);
+    EXPECT_EQ(Sourced.Said, Gathered.Said);
+    EXPECT_GT(std::count(Sourced.Each.begin(), Sourced.Each.end(), CS_FAIL), 30);
+    EXPECT_GT(std::count(Sourced.Each.begin(), Sourced.Each.end(), CS_SUCCEED), 60);
+    const std::string Select = "select convert(varchar(60), i), s, t, convert(varchar(30), bg), bt, str(r, 40, 10), "
+                               "str(f, 40, 17), convert(varchar(30), m), convert(varchar(30), sm), "
+                               "convert(varchar(30), n), convert(varchar(30), d, 109), convert(varchar(30), sd, 109), "
+                               "'[' + c + ']', '[' + v + ']' from ";
+    const Rows Taken = Cl.Rows(Select + "p");
+    EXPECT_EQ(Taken, Cl.Rows(Select + "q"));
+    EXPECT_EQ(Taken.size(), static_cast<size_t>(std::count(Sourced.Each.begin(), Sourced.Each.end(), CS_SUCCEED)));
+}
+
+// A row the server refuses (a duplicate key, a NULL for a NOT NULL column)
+// read where it lies is refused as a row whose texts were gathered first:
+// the same answers, server and client messages, and the same batches kept.
+TEST_F(Bulk, RowsTheServerRefusesAreRefusedAlikeEitherWay)
+{
+    Cl.Run("create table p (i int not null, v varchar(8) not null)");
+    Cl.Run("create table q (i int not null, v varchar(8) not null, x varbinary(4) null)");
+    Cl.Run("create unique index p_i on p (i)");
+    Cl.Run("create unique index q_i on q (i)");
+    Cl.ServerMessages();
+    // batches of two: 1 2 | 3 1 (refused) | 4 5 | NULL 6 (refused) | 7
+    const TextRow Data[] = {{"1", "a"}, {"2", "b"}, {"3", "c"}, {"1", "d"}, {"4", "e"},
+                            {"5", "f"}, {"6", nullptr}, {"7", "g"}, {"8", "h"}};
+    struct Outcome {
+        std::vector<CS_RETCODE> Each;
+        std::vector<CS_INT> Committed;
+        std::vector<std::string> Said;   // the table's and index's names as p's
+    };
+    const auto Copy = [&](const char* Table, size_t Count) {
+        Outcome O;
+        CS_BLKDESC* Desc = nullptr;
+        EXPECT_EQ(blk_alloc(Cl.Con, BLK_VERSION_100, &Desc), CS_SUCCEED);
+        EXPECT_EQ(blk_init(Desc, CS_BLK_IN, Table, CS_NULLTERM), CS_SUCCEED);
+        const auto AsP = [&](std::string T) {
+            for (const char* Name : {"'q'", "'q_i'", ".q'"}) {
+                const std::string From = Name;
+                std::string To = From;
+                To[To.find('q')] = 'p';
+                for (size_t At; (At = T.find(From)) != std::string::npos;) T.replace(At, From.size(), To);
+            }
+            return T;
+        };
+        std::vector<std::vector<char>> Buf(Count, std::vector<char>(8));
+        std::vector<CS_INT> Len(Count, 0);
+        std::vector<CS_SMALLINT> Ind(Count, -1);
+        BindAsText(Desc, Buf, Len, Ind);
+        const auto Heard = [&] {
+            for (const CS_SERVERMSG& M : Cl.ServerMessages())
+                O.Said.push_back(AsP(std::to_string(M.msgnumber) + " " + M.text));
+            for (const CS_CLIENTMSG& M : Cl.ClientMessages()) O.Said.push_back(AsP(M.msgstring));
+        };
+        for (size_t R = 0; R < std::size(Data); ++R) {
+            for (size_t C = 0; C < 2; ++C) {
+                const char* V = Data[R][C];
+                Ind[C] = V ? 0 : -1;
+                Len[C] = V ? static_cast<CS_INT>(std::strlen(V)) : 0;
+                if (V) std::memcpy(Buf[C].data(), V, static_cast<size_t>(Len[C]));
+            }
+            O.Each.push_back(blk_rowxfer(Desc));
+            Heard();
+            if (R % 2 == 1) {
+                CS_INT N = 0;
+                O.Each.push_back(blk_done(Desc, CS_BLK_BATCH, &N));
+                O.Committed.push_back(N);
+                Heard();
+            }
+        }
+        CS_INT N = 0;
+        O.Each.push_back(blk_done(Desc, CS_BLK_ALL, &N));
+        O.Committed.push_back(N);
+        Heard();
+        EXPECT_EQ(blk_drop(Desc), CS_SUCCEED);
+        return O;
+    };
+    const Outcome Sourced = Copy("p", 2), Gathered = Copy("q", 3);
+    EXPECT_EQ(Sourced.Each, Gathered.Each);
+    EXPECT_EQ(Sourced.Committed, Gathered.Committed);
+    EXPECT_EQ(Sourced.Said, Gathered.Said);
+    EXPECT_EQ(std::count(Sourced.Each.begin(), Sourced.Each.end(), CS_FAIL), 5);   // three rows, two batches
+    EXPECT_EQ(Sourced.Committed, (std::vector<CS_INT>{2, 0, 2, 0, 1}));
+    EXPECT_EQ(Sourced.Said.size(), 8u);
+    const Rows Kept = {{"1", "a"}, {"2", "b"}, {"4", "e"}, {"5", "f"}, {"8", "h"}};
+    EXPECT_EQ(Cl.Rows("select i, v from p order by i"), Kept);
+    EXPECT_EQ(Cl.Rows("select i, v from q order by i"), Kept);
 }
 
 // Whether a column's bind is text the server reads itself is decided when it
@@ -436,22 +717,14 @@ TEST_F(Bulk, AColumnBoundAgainIsReadInItsNewForm)
 
 TEST_F(Bulk, CancelDiscardsTheOpenBatch)
 {
-    CS_BLKDESC* Desc = nullptr;
-    ASSERT_EQ(blk_alloc(Cl.Con, BLK_VERSION_100, &Desc), CS_SUCCEED);
-    ASSERT_EQ(blk_init(Desc, CS_BLK_IN, "k", CS_NULLTERM), CS_SUCCEED);
-    CS_INT Id = 0, Len = 4;
-    char Name[4] = "abc";
-    CS_INT NameLen = 3;
-    CS_DATAFMT F1, F2;
-    blk_describe(Desc, 1, &F1);
-    blk_describe(Desc, 2, &F2);
-    blk_bind(Desc, 1, &F1, &Id, &Len, nullptr);
-    blk_bind(Desc, 2, &F2, Name, &NameLen, nullptr);
-    for (Id = 1; Id <= 3; ++Id) ASSERT_EQ(blk_rowxfer(Desc), CS_SUCCEED);
+    KCopy K;
+    OpenK(K, false);
+    CS_BLKDESC* Desc = K.Desc;
+    for (K.Id = 1; K.Id <= 3; ++K.Id) ASSERT_EQ(blk_rowxfer(Desc), CS_SUCCEED);
     CS_INT N = 0;
     ASSERT_EQ(blk_done(Desc, CS_BLK_BATCH, &N), CS_SUCCEED);
     EXPECT_EQ(N, 3);
-    for (Id = 4; Id <= 6; ++Id) ASSERT_EQ(blk_rowxfer(Desc), CS_SUCCEED);
+    for (K.Id = 4; K.Id <= 6; ++K.Id) ASSERT_EQ(blk_rowxfer(Desc), CS_SUCCEED);
     ASSERT_EQ(blk_done(Desc, CS_BLK_CANCEL, &N), CS_SUCCEED);
     // After the cancel the copy has ended: nothing ends it again.
     for (CS_INT Type : {CS_BLK_ALL, CS_BLK_CANCEL, CS_BLK_BATCH}) EXPECT_EQ(blk_done(Desc, Type, &N), CS_FAIL);
@@ -490,19 +763,18 @@ TEST_F(Bulk, AnAttentionEndsTheCopyAsACancelDoes)
           CS_SUCCEED, CS_CANCELED},
          "6"},
     };
-    for (const AttnCase& C : Cases) {
+    // the columns bound as their own types, and both as text, which the
+    // server reads where it lies
+    const size_t CaseCount = sizeof Cases / sizeof Cases[0];
+    for (size_t Round = 0; Round < 2 * CaseCount; ++Round) {
+        const bool AsText = Round >= CaseCount;
+        const AttnCase& C = Cases[Round % CaseCount];
         SCOPED_TRACE(C.Note);
+        SCOPED_TRACE(AsText ? "bound as text" : "bound as their types");
         Cl.Run("truncate table k");
-        CS_BLKDESC* Desc = nullptr;
-        ASSERT_EQ(blk_alloc(Cl.Con, BLK_VERSION_100, &Desc), CS_SUCCEED);
-        ASSERT_EQ(blk_init(Desc, CS_BLK_IN, "k", CS_NULLTERM), CS_SUCCEED);
-        CS_INT Id = 0, Len = 4, NameLen = 1;
-        char Name[2] = "x";
-        CS_DATAFMT F1, F2;
-        blk_describe(Desc, 1, &F1);
-        blk_describe(Desc, 2, &F2);
-        blk_bind(Desc, 1, &F1, &Id, &Len, nullptr);
-        blk_bind(Desc, 2, &F2, Name, &NameLen, nullptr);
+        KCopy K;
+        OpenK(K, AsText);
+        CS_BLKDESC* Desc = K.Desc;
         std::vector<CS_RETCODE> Each;
         CS_INT Committed = 0;
         auto Done = [&](CS_INT Type) {
@@ -510,8 +782,11 @@ TEST_F(Bulk, AnAttentionEndsTheCopyAsACancelDoes)
             Each.push_back(blk_done(Desc, Type, &N));
             Committed += N;
         };
-        for (Id = 1; Id <= 8; ++Id) {
-            if (Id == 5 && C.When == BeforeRow5) EXPECT_EQ(ct_cancel(Cl.Con, nullptr, CS_CANCEL_ATTN), CS_SUCCEED);
+        for (CS_INT Id = 1; Id <= 8; ++Id) {
+            K.Set(Id);
+            if (Id == 5 && C.When == BeforeRow5) {
+                EXPECT_EQ(ct_cancel(Cl.Con, nullptr, CS_CANCEL_ATTN), CS_SUCCEED);
+            }
             Each.push_back(blk_rowxfer(Desc));
             if (Id == 6 && C.When == BeforeSecondBatch) ct_cancel(Cl.Con, nullptr, CS_CANCEL_ATTN);
             if (Id % 3 == 0) Done(CS_BLK_BATCH);
@@ -537,48 +812,57 @@ TEST_F(Bulk, AnAttentionEndsTheCopyAsACancelDoes)
     EXPECT_EQ(Rc, CS_SUCCEED);
 }
 
-// From another thread in the middle of a copy In with batches of 10: the
-// copy ends at the next row or batch, and what the table holds is what the
-// committed batches hold.
+// From another thread in the middle of a copy In with batches of 10, its id
+// bound as an int and as text (read by the server where it lies): the copy
+// ends at the next row or batch as a cancel ends it, and what the table
+// holds is what the committed batches hold.
 TEST_F(Bulk, AnAttentionFromAnotherThreadEndsACopyIn)
 {
-    CS_BLKDESC* Desc = nullptr;
-    ASSERT_EQ(blk_alloc(Cl.Con, BLK_VERSION_100, &Desc), CS_SUCCEED);
-    ASSERT_EQ(blk_init(Desc, CS_BLK_IN, "k", CS_NULLTERM), CS_SUCCEED);
-    CS_INT Id = 0, Len = 4, NameLen = 1;
-    char Name[2] = "x";
-    CS_DATAFMT F1, F2;
-    blk_describe(Desc, 1, &F1);
-    blk_describe(Desc, 2, &F2);
-    blk_bind(Desc, 1, &F1, &Id, &Len, nullptr);
-    blk_bind(Desc, 2, &F2, Name, &NameLen, nullptr);
-    std::atomic<int> Sent{0};
-    std::thread Canceller([&] {
-        while (Sent.load() < 55) std::this_thread::yield();
-        ct_cancel(Cl.Con, nullptr, CS_CANCEL_ATTN);
-    });
-    CS_RETCODE R = CS_SUCCEED;
-    CS_INT Committed = 0;
-    // bounded: the attention comes after 55 rows
-    for (Id = 1; Id <= 100000 && R == CS_SUCCEED; ++Id) {
-        R = blk_rowxfer(Desc);
-        if (R != CS_SUCCEED) break;
-        Sent.store(Id);
-        if (Id % 10 == 0) {
-            CS_INT N = 0;
-            R = blk_done(Desc, CS_BLK_BATCH, &N);
-            Committed += N;
+    for (const bool AsText : {false, true}) {
+        SCOPED_TRACE(AsText ? "bound as text" : "bound as its type");
+        Cl.Run("truncate table k");
+        KCopy K;
+        OpenK(K, AsText);
+        CS_BLKDESC* Desc = K.Desc;
+        std::atomic<int> Sent{0};
+        std::atomic<bool> Marked{false};
+        std::thread Canceller([&] {
+            while (Sent.load() < 51) std::this_thread::yield();
+            EXPECT_EQ(ct_cancel(Cl.Con, nullptr, CS_CANCEL_ATTN), CS_SUCCEED);
+            Marked.store(true);
+        });
+        CS_RETCODE R = CS_SUCCEED;
+        CS_INT Committed = 0;
+        // a routine that starts after the mark meets it: the loop ends at
+        // the latest one row after the canceller has run
+        for (CS_INT Id = 1; R == CS_SUCCEED; ++Id) {
+            const bool After = Marked.load();
+            K.Set(Id);
+            R = blk_rowxfer(Desc);
+            if (R == CS_SUCCEED && Id % 10 == 0) {
+                CS_INT N = 0;
+                R = blk_done(Desc, CS_BLK_BATCH, &N);
+                Committed += N;
+            }
+            if (After && R != CS_CANCELED) {
+                ADD_FAILURE() << "row " << Id << " went on after the attention";
+                break;
+            }
+            Sent.store(Id);
         }
+        Canceller.join();
+        EXPECT_EQ(R, CS_CANCELED);
+        EXPECT_GE(Committed, 50);
+        EXPECT_EQ(Committed % 10, 0);
+        const auto Cli = Cl.ClientMessages();
+        ASSERT_EQ(Cli.size(), 1u);
+        EXPECT_EQ(CS_NUMBER(Cli[0].msgnumber), oc::MsgBulkCanceled);
+        EXPECT_EQ(blk_done(Desc, CS_BLK_ALL, nullptr), CS_FAIL);   // ended already
+        EXPECT_EQ(blk_drop(Desc), CS_SUCCEED);
+        EXPECT_EQ(Cl.Rows("select count(*) from k"), (Rows{{std::to_string(Committed)}}));
+        Cl.ClientMessages();
+        EXPECT_EQ(Cl.Rows("select 1"), (Rows{{"1"}}));
     }
-    Canceller.join();
-    EXPECT_EQ(R, CS_CANCELED);
-    EXPECT_GE(Committed, 50);
-    EXPECT_EQ(Committed % 10, 0);
-    EXPECT_EQ(blk_done(Desc, CS_BLK_ALL, nullptr), CS_FAIL);   // ended already
-    EXPECT_EQ(blk_drop(Desc), CS_SUCCEED);
-    EXPECT_EQ(Cl.Rows("select count(*) from k"), (Rows{{std::to_string(Committed)}}));
-    Cl.ClientMessages();
-    EXPECT_EQ(Cl.Rows("select 1"), (Rows{{"1"}}));
 }
 
 TEST_F(Bulk, InitWithoutBulkLoginFailsCleanly)

@@ -16,37 +16,44 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// A copy In of rows into k (id, name) on Cl's connection.
+// A copy In of rows into k (id, name) on Cl's connection, the id bound as an
+// int or, with AsText, both columns bound as text, which the server reads
+// where it lies.
 struct CopyIn {
-    explicit CopyIn(Client& Cl) : Cl(Cl)
+    CopyIn(Client& Cl, bool AsText) : Cl(Cl), AsText(AsText)
     {
         EXPECT_EQ(blk_alloc(Cl.Con, BLK_VERSION_100, &Desc), CS_SUCCEED);
         EXPECT_EQ(blk_init(Desc, CS_BLK_IN, "k", CS_NULLTERM), CS_SUCCEED);
         CS_DATAFMT F1, F2;
         blk_describe(Desc, 1, &F1);
         blk_describe(Desc, 2, &F2);
-        blk_bind(Desc, 1, &F1, &Id, &Len, nullptr);
+        if (AsText) {
+            F1.datatype = CS_CHAR_TYPE;
+            F1.maxlength = sizeof(IdText);
+            blk_bind(Desc, 1, &F1, IdText, &IdTextLen, nullptr);
+        } else {
+            blk_bind(Desc, 1, &F1, &Id, &Len, nullptr);
+        }
         blk_bind(Desc, 2, &F2, Name, &NameLen, nullptr);
     }
     ~CopyIn() { blk_drop(Desc); }
     CS_RETCODE Row(CS_INT Value)
     {
         Id = Value;
+        const std::string T = std::to_string(Value);
+        T.copy(IdText, sizeof(IdText));
+        IdTextLen = static_cast<CS_INT>(T.size());
         return blk_rowxfer(Desc);
     }
     Client& Cl;
+    bool AsText;
     CS_BLKDESC* Desc = nullptr;
-    CS_INT Id = 0, Len = 4, NameLen = 1;
+    CS_INT Id = 0, Len = 4, NameLen = 1, IdTextLen = 0;
+    char IdText[12] = {};
     char Name[2] = "x";
 };
 
-} // namespace
-
-// A row of a copy In that waits for another connection's lock is stopped by
-// an attention as a statement is. Before, the attention was only marked: the
-// row waited the whole lock period, was refused with the lock's time-out,
-// and only the next call saw the attention.
-TEST(BulkAttention, EndsARowThatWaitsForALock)
+void StopARowThatWaitsForALock(bool AsText)
 {
     using namespace std::chrono_literals;
     TempServer Server;
@@ -56,7 +63,7 @@ TEST(BulkAttention, EndsARowThatWaitsForALock)
     Holder.Run("create table k (id int not null, name varchar(10) not null)");
     Cl.ServerMessages();
     {
-        CopyIn Copy(Cl);
+        CopyIn Copy(Cl, AsText);
         ASSERT_EQ(Copy.Row(1), CS_SUCCEED);
         ASSERT_EQ(Copy.Row(2), CS_SUCCEED);
         CS_INT Committed = 0;
@@ -84,9 +91,23 @@ TEST(BulkAttention, EndsARowThatWaitsForALock)
     EXPECT_EQ(Cl.Rows("select id from k order by id"), (Rows{{"1"}, {"2"}, {"100"}}));
     // the connection copies again, and runs commands
     {
-        CopyIn Copy(Cl);
+        CopyIn Copy(Cl, AsText);
         EXPECT_EQ(Copy.Row(4), CS_SUCCEED);
         EXPECT_EQ(blk_done(Copy.Desc, CS_BLK_ALL, nullptr), CS_SUCCEED);
     }
     EXPECT_EQ(Cl.Rows("select count(*) from k"), (Rows{{"4"}}));
+}
+
+} // namespace
+
+// A row of a copy In that waits for another connection's lock is stopped by
+// an attention as a statement is. Before, the attention was only marked: the
+// row waited the whole lock period, was refused with the lock's time-out,
+// and only the next call saw the attention.
+TEST(BulkAttention, EndsARowThatWaitsForALock)
+{
+    for (const bool AsText : {false, true}) {
+        SCOPED_TRACE(AsText ? "bound as text" : "bound by type");
+        StopARowThatWaitsForALock(AsText);
+    }
 }

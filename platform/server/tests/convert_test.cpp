@@ -1,6 +1,9 @@
 // Conversions between values and text, and between types.
 #include "server/convert.h"
+#include "server/internal.h"
 #include "server/numeric.h"
+
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstring>
@@ -104,7 +107,14 @@ TEST(Convert, BetweenTypes) {
     n.Precision = 6;
     n.Scale = 3;
     num.SetNumeric(DataType::Numeric, n);
+    // scale 38 rounded to scale 0: the remainder is near 10^38, twice it past 128 bits
+    Value nines, minusNines;
+    nines.SetNumeric(DataType::Numeric, Numeric{Pow10(38) - 1, 38, 38});
+    minusNines.SetNumeric(DataType::Numeric, Numeric{1 - Pow10(38), 38, 38});
     const Case cases[] = {
+        {nines, {DataType::Numeric, 0, 1, 0}, "1", ConvError::None},
+        {minusNines, {DataType::Numeric, 0, 1, 0}, "-1", ConvError::None},
+        {nines, {DataType::Numeric, 0, 38, 37}, "1.0000000000000000000000000000000000000", ConvError::None},
         {money, {DataType::Int}, "12", ConvError::None},
         {money, {DataType::Numeric, 0, 10, 2}, "12.35", ConvError::None},
         {money, {DataType::VarChar}, "12.3456", ConvError::None},
@@ -413,6 +423,18 @@ TEST(Convert, DatesInTheOutFormReadAsByTheGeneralReading) {
         "Jan  1 2015 12:00:00:000A-", "\xCA" "an  1 2015 12:00:00:000AM", "j\xC1n  1 2015 12:00:00:000AM",
     };
     for (const char* Text : Texts) EXPECT_TRUE(ReadsAsTheGeneralReading(Text));
+    // every month's place taken by three bytes of letters, in either case,
+    // and of the bytes next to them: a month or none, as the general reading says
+    const std::string Bytes = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ@[`{ 0";
+    std::string Text = "Jan  1 2015 12:00:00:000AM";
+    for (const char A : Bytes)
+        for (const char B : Bytes)
+            for (const char C : Bytes) {
+                Text[0] = A;
+                Text[1] = B;
+                Text[2] = C;
+                ASSERT_TRUE(ReadsAsTheGeneralReading(Text.c_str()));
+            }
     DateTime V;
     ASSERT_EQ(ParseDateTime("Dec 31 2015 11:59:59:999PM", V), ConvError::None);
     EXPECT_EQ(DateTimeToText(V, DateStyle::Full), "Jan  1 2016 12:00:00:000AM");
@@ -465,6 +487,68 @@ TEST(Convert, NumericKeysOf64BitValuesAreThoseOfTheGeneralWay) {
             EXPECT_EQ(0, std::memcmp(Key, General, static_cast<size_t>(Len)));
         }
     }
+}
+
+// A stored numeric reads back as its value: its key gives the value at the
+// smallest scale that holds it (in 64 bits when 18 digits do), and a column
+// reads it at the column's own scale as rescaling that value gives it, for
+// every scale from 0 to 38; values of 1 to 38 digits, trailing zeros, signs.
+TEST(Convert, NumericKeysReadBackAsTheirValues) {
+    std::vector<std::string> Texts = {"0", "1", "-1", "10", "100", "0.1", "0.10", "-0.5", "12.5", "12.50", "0.01",
+                                      "999999999999999999", "1000000000000000000", "-999999999999999999",
+                                      "99999999.9999999999", "0.000000000000000001", "123456789012345678",
+                                      "1234567890123456789", "0.00000000000000000000000000000000000001"};
+    for (int Digits = 1; Digits <= 38; ++Digits) {
+        std::string Nines(static_cast<size_t>(Digits), '9'), Ones = "1" + std::string(static_cast<size_t>(Digits - 1), '0');
+        for (int Point = 0; Point <= Digits; Point += Digits > 3 ? 3 : 1) {
+            for (const std::string& D : {Nines, Ones}) {
+                const std::string Text = Point == 0 ? D : D.substr(0, static_cast<size_t>(Digits - Point)) + "." +
+                                                              D.substr(static_cast<size_t>(Digits - Point));
+                Texts.push_back(Text[0] == '.' ? "0" + Text : Text);
+                Texts.push_back("-" + Texts.back());
+            }
+        }
+    }
+    sqlite3* Db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &Db), SQLITE_OK);
+    sqlite3_stmt* St = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(Db, "select ?", -1, &St, nullptr), SQLITE_OK);
+    for (const std::string& Text : Texts) {
+        SCOPED_TRACE(Text);
+        const char* Point = std::strchr(Text.c_str(), '.');
+        const int TextScale = Point ? static_cast<int>(std::strlen(Point + 1)) : 0;
+        Numeric Given;
+        ASSERT_EQ(ParseNumeric(Text, MaxNumericPrecision, TextScale, Given), ConvError::None);
+        unsigned char Key[MaxNumericKey];
+        const int Len = NumericKey(Given.Unscaled, Given.Scale, Key);
+        Int128 Unscaled = 0;
+        int Scale = -1;
+        ASSERT_TRUE(ReadNumericKey(Key, Len, Unscaled, Scale));
+        // the same value, at the smallest scale
+        ASSERT_LE(Scale, TextScale);
+        EXPECT_TRUE(Unscaled * Pow10(TextScale - Scale) == Given.Unscaled);
+        EXPECT_TRUE(Scale == 0 || Unscaled % 10 != 0);
+        sqlite3_reset(St);
+        ASSERT_EQ(sqlite3_bind_blob(St, 1, Key, Len, SQLITE_TRANSIENT), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(St), SQLITE_ROW);
+        for (int ColumnScale = 0; ColumnScale <= MaxNumericPrecision; ++ColumnScale) {
+            SCOPED_TRACE("column scale " + std::to_string(ColumnScale));
+            Numeric General{-7, 0, 0};
+            if (Scale == ColumnScale) {
+                General.Unscaled = Unscaled;
+            } else if (Numeric R; RescaleNumeric(Numeric{Unscaled, MaxNumericPrecision, static_cast<uint8_t>(Scale)},
+                                                 MaxNumericPrecision, ColumnScale, R) == ConvError::None) {
+                General.Unscaled = R.Unscaled;
+            }
+            Numeric Read{-7, 0, 0};
+            ReadNumeric(sqlite3_column_value(St, 0), TypeOf(DataType::Numeric, 0, MaxNumericPrecision, ColumnScale),
+                        Read);
+            EXPECT_TRUE(Read.Unscaled == General.Unscaled) << NumericToText(Read) << " against " << NumericToText(General);
+            EXPECT_EQ(Read.Scale, ColumnScale);
+        }
+    }
+    sqlite3_finalize(St);
+    sqlite3_close(Db);
 }
 
 // A copy Out writes a stored numeric's text from its key's digits: for every
