@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::size_t MaxPicture = 255;
 constexpr std::size_t MaxField = 40;      // widest field that is written
-constexpr std::size_t MaxRead = 20;       // most characters read from one field
+constexpr std::size_t MaxRead = 20;       // most characters read of a name or a designator
 constexpr std::size_t MaxPacked = 80;
 
 char UpCh(char C) { return AnsiUpperCase(std::string(1, C))[0]; }
@@ -128,8 +128,11 @@ Integer TOvcIntlSup::ReadField(const std::string& Picture, const std::string& Te
     char U = UpCh(Letter);
     std::string Collected;
     std::size_t Width = 0;
+    // A name is read from its first characters; a number whole, however wide its field,
+    // so that its leading zeros do not hide its last digits.
+    const std::size_t Most = U == 'N' ? MaxRead : Picture.size();
     for (std::size_t I = Start; I < Picture.size() && UpCh(Picture[I]) == U; ++I, ++Width)
-        if (Text[I] != ' ' && Collected.size() < MaxRead) Collected += Text[I];
+        if (Text[I] != ' ' && Collected.size() < Most) Collected += Text[I];
     if (Collected.empty()) return -1;
     if (DigitsOnly && Collected.find_first_not_of("0123456789") != std::string::npos) return -1;
     if (U == 'N') {
@@ -175,9 +178,10 @@ bool TOvcIntlSup::TimeTextToHMS(const std::string& Picture, const std::string& T
                                 Integer& Hours, Integer& Minutes, Integer& Seconds) const {
     std::string P = Cut(Picture), T = Cut(Text);
     if (P.size() != T.size()) return false;
-    Hours = ReadField(P, T, 'h', 0);
-    Minutes = ReadField(P, T, 'm', 0);
-    Seconds = ReadField(P, T, 's', 0);
+    // The number fields of a time are digits, as those of a date.
+    Hours = ReadField(P, T, 'h', 0, true);
+    Minutes = ReadField(P, T, 'm', 0, true);
+    Seconds = ReadField(P, T, 's', 0, true);
     if (Hours == -1 || Minutes == -1 || Seconds == -1) return false;
     std::size_t TPos = P.find('t');
     if (TPos != std::string::npos && !AMString.empty() && !PMString.empty()) {

@@ -113,6 +113,18 @@ void CheckText(const std::string& Text, const std::string& FileName) {
         throw EIniFileException(Format("Unable to write to %s", {FileName}) + ": line break in the text");
 }
 
+// A section or key name must read back as it was written: a read trims blanks round a
+// name, ends a key at its first "=" and a section name at its first "]", and takes a line
+// that starts with ";" for a comment and one that starts with "[" for a section.
+void CheckNames(const std::string& Section, const std::string& Ident, const std::string& FileName) {
+    auto Blanks = [](const std::string& S) {
+        return !S.empty() && (static_cast<unsigned char>(S.front()) <= ' ' || static_cast<unsigned char>(S.back()) <= ' ');
+    };
+    if (Blanks(Section) || Section.find(']') != std::string::npos || Blanks(Ident) ||
+        Ident.find('=') != std::string::npos || (!Ident.empty() && (Ident[0] == ';' || Ident[0] == '[')))
+        throw EIniFileException(Format("Unable to write to %s", {FileName}) + ": a name the file cannot give back");
+}
+
 // Reads the file's lines; a missing file has none. False when the file is there but
 // could not be read (Lines then holds what was read, if anything).
 bool ReadLines(const std::string& FileName, std::vector<std::string>& Lines) {
@@ -255,6 +267,7 @@ std::string TIniFile::ReadString(const std::string& Section, const std::string& 
 
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
     CheckText(Section + Ident + Value, FFileName);
+    CheckNames(Section, Ident, FFileName);
     auto Lines = LinesToUpdate();
     std::string Line = Ident + "=" + Quote(Value);
     std::size_t Begin, End;

@@ -4,7 +4,9 @@
 // without regard to case; values are trimmed, and a value that begins or ends with a
 // blank or a quote is written inside double quotes so that it reads back as written.
 // Every write replaces the file whole (a new file renamed over the old one), so a
-// failing write raises EIniFileException and leaves the file as it was. The lines are
+// failing write raises EIniFileException and leaves the file as it was; so does a write of
+// a name the file cannot give back (blanks round a name, "=" in a key or "]" in a section
+// name, a key that starts with ";" or "["). The lines are
 // kept between reads and the file is read again only when it is no longer the one they
 // came from (another size or time of last write), so many reads of one file read it once.
 // A write always starts from the file as it is on disk, so that it keeps every entry

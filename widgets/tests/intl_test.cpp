@@ -403,3 +403,48 @@ TEST(IntlConversions, TextsAtAndPastTheEnds) {
         EXPECT_EQ(I.SecondsToTimeText(C.Picture, C.Seconds, C.Pack), C.Text);
     }
 }
+
+// A time's number fields are digits, as a date's are: "+1", "$A" and "xB" used to read as
+// hours 1, 10 and 11. A number field wider than twenty places is read whole: only its
+// first twenty used to be read, so 22 places of day 101 read as day 1 and of year 1999 as
+// 19, which the epoch made 2019, while the date a wide field writes did not read back.
+TEST(IntlConversions, NumberFieldsAreDigitsReadWhole) {
+    const TOvcIntlSup I = English();
+    struct TimeIn { const char* Picture; const char* Text; Cardinal Seconds; };
+    static const TimeIn kTimes[] = {
+        {"hh:mm:ss", "01:02:03", 3723},
+        {"hh:mm:ss", " 1: 2: 3", 3723},       // blanks are skipped
+        {"hh:mm:ss", "+1:00:00", BadTime},
+        {"hh:mm:ss", "-0:00:00", BadTime},
+        {"hh:mm:ss", "$A:00:00", BadTime},
+        {"hh:mm:ss", "xB:00:00", BadTime},
+        {"hh:mm:ss", "00:+5:00", BadTime},
+        {"hh:mm:ss", "00:00:-1", BadTime},
+        {"hh:mm tt", "+1:00 PM", BadTime},
+        {"hhhhhhhhhhhhhhhhhhhhhh:mm", "0000000000000000000023:59", 86340},
+        {"hhhhhhhhhhhhhhhhhhhhhh:mm", "0000000000000000000100:00", BadTime},
+    };
+    for (const auto& C : kTimes) {
+        SCOPED_TRACE(C.Text);
+        EXPECT_EQ(I.TimeTextToSeconds(C.Picture, C.Text), C.Seconds);
+    }
+
+    const std::string Wide(22, 'd');
+    struct DateIn { std::string Picture, Text; Integer Number; };
+    const DateIn kDates[] = {
+        {Wide + "/mm/yyyy", std::string(20, '0') + "31/01/2024", DMYtoDayNumber(31, 1, 2024, 0)},
+        {Wide + "/mm/yyyy", std::string(19, '0') + "101/01/2024", BadDate},
+        {std::string(22, 'y'), std::string(18, '0') + "1999", DMYtoDayNumber(1, 12, 1999, 0)},   // no month or day: December 1
+        {"mm/dd/" + std::string(22, 'y'), "12/01/" + std::string(18, '0') + "1999", DMYtoDayNumber(1, 12, 1999, 0)},
+        {"mm/dd/" + std::string(22, 'y'), "12/01/" + std::string(12, '9') + "0000001999", BadDate},
+    };
+    for (const auto& C : kDates) {
+        SCOPED_TRACE(C.Text);
+        EXPECT_EQ(I.DateTextToDayNumber(C.Picture, C.Text, 1950), C.Number);
+    }
+    // What a wide field writes reads back.
+    const std::string Picture = Wide + "/mm/yyyy";
+    const std::string Text = I.DMYtoDateText(Picture, 31, 1, 2024, false, 0);
+    EXPECT_EQ(Text, std::string(20, '0') + "31/01/2024");
+    EXPECT_EQ(I.DateTextToDayNumber(Picture, Text, 0), DMYtoDayNumber(31, 1, 2024, 0));
+}

@@ -87,6 +87,12 @@ const MatchCase kMatches[] = {
     {"^abc$", "ABC", 1},
     {"^abc$", "ABC", 0, false},
     {"^[a-c]+$", "ABC", 1},
+    {"[^A-Z]", "aB1", 3},                // a negated class refuses both cases of its letters
+    {"[^A-Z]", "aB1", 1, false},
+    {"^[Z-a]+$", "A_b", 0},              // a range across the cases: 'a' in it takes 'A', 'b' is out
+    {"^[Z-a]+$", "A_a", 1},
+    {"\xe9", "\xc9", 0},                 // only ASCII letters fold
+    {"[\\]\\-\\\\]+$", "x]-\\", 2},      // escaped ']', '-' and '\\' in a class
     // the sample expressions
     {"^(1[012]|[1-9]):[0-5][0-9] (am|pm)$", "9:17 am", 1},
     {"^(1[012]|[1-9]):[0-5][0-9] (am|pm)$", "13:17 am", 0},

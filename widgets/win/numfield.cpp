@@ -309,12 +309,18 @@ void TOvcCustomNumericField::IncreaseValueBy(bool Wrap, double Delta) {
     TEfValue V;
     rtl::Word Code;
     ConvertText(V, Code);
+    if (std::isnan(Delta)) Delta = 0;
     if (IsIntegerCode(C)) {
         Int64 Lo = ValueAsInteger(FDataType, FRangeLo), Hi = ValueAsInteger(FDataType, FRangeHi);
         Int64 X = ValueAsInteger(FDataType, V);
         if (Delta < 0 && X <= Lo) X = Wrap ? Hi : X;
         else if (Delta > 0 && X >= Hi) X = Wrap ? Lo : X;
-        else X = std::clamp<Int64>(X + static_cast<Int64>(Delta), Lo, Hi);
+        else {
+            // Worked in floating point: a step of any size ends at the range's end, where a
+            // cast of a step past 64 bits gave the wrong end.
+            const Extended Y = static_cast<Extended>(X) + std::trunc(static_cast<Extended>(Delta));
+            X = Y <= static_cast<Extended>(Lo) ? Lo : Y >= static_cast<Extended>(Hi) ? Hi : static_cast<Int64>(Y);
+        }
         SetValueInteger(FDataType, V, X);
     } else {
         Extended Lo = ValueAsFloat(FDataType, FRangeLo), Hi = ValueAsFloat(FDataType, FRangeHi);

@@ -156,6 +156,37 @@ TEST_F(IniFileTest, FailingWriteRaisesAndKeepsTheFile) {
     EXPECT_EQ(Files, 1);
 }
 
+// A section or key name that the file cannot give back is refused, and the file is left
+// as it was. Such a write used to succeed and add a line at every write that no read
+// found: a key with "=" in it or blanks round it, one that starts a comment or looks like
+// a section header, a section name with "]" in it or blanks round it.
+TEST_F(IniFileTest, NamesThatCannotBeReadBackAreRefused) {
+    SetContent("[S]\r\nKey=old\r\n");
+    TIniFile Ini(Name);
+    struct Case { const char* Section; const char* Ident; };
+    static const Case kRefused[] = {
+        {"S", "a=b"}, {"S", " key"}, {"S", "key "}, {"S", "key\t"}, {"S", ";key"}, {"S", "[T]"},
+        {"a]b", "key"}, {" S", "key"}, {"S ", "key"},
+    };
+    for (const auto& C : kRefused) {
+        SCOPED_TRACE(std::string(C.Section) + "/" + C.Ident);
+        try {
+            Ini.WriteString(C.Section, C.Ident, "new");
+            ADD_FAILURE() << "written";
+        } catch (const EIniFileException& E) {
+            EXPECT_EQ(E.Message().rfind("Unable to write to " + Name, 0), 0u);
+        }
+    }
+    EXPECT_EQ(Content(), "[S]\r\nKey=old\r\n");
+    // Names with those characters inside, or a section named with an opening bracket, are
+    // names like any other.
+    static const Case kTaken[] = {{"S", "a b"}, {"S", "x[1]"}, {"S", "#k"}, {"[S", "key"}, {"a b", "k;1"}};
+    for (const auto& C : kTaken) Ini.WriteString(C.Section, C.Ident, C.Ident);
+    TIniFile Fresh(Name);
+    for (const auto& C : kTaken) EXPECT_EQ(Fresh.ReadString(C.Section, C.Ident, "default"), C.Ident);
+    EXPECT_EQ(Fresh.ReadString("S", "Key", ""), "old");
+}
+
 // Reads used to read the whole file each time: restoring a form's state read it once per
 // property. One object now reads it once, and again only when it changed on disk.
 TEST_F(IniFileTest, ReadsTheFileAgainOnlyWhenItChanged) {

@@ -489,6 +489,55 @@ TEST_F(EntryField, IntegerWidthsRefuseValuesOutsideThemThroughEverySetter) {
     }
 }
 
+// The arrow keys step an integer field up to its ends and no further, and the increment
+// wraps from one end to the other, for every width. A step wider than the type's whole
+// range reaches its end: a step of 1e30 used to be cut to a 64-bit integer, which made a
+// step up land on the low end.
+TEST_F(EntryField, StepsStopAtTheEndsOfEveryIntegerWidth) {
+    struct Case { TNumericDataType Type; rtl::Integer Lo, Hi; };
+    static const Case kCases[] = {
+        {nftLongInt, INT32_MIN, INT32_MAX},
+        {nftWord, 0, 65535},
+        {nftInteger, -32768, 32767},
+        {nftByte, 0, 255},
+        {nftShortInt, -128, 127},
+    };
+    TOvcNumericField* F = Form->Number;
+    F->SetOptions(F->Options() + efoArrowIncDec);
+    Focus(F);
+    for (const auto& C : kCases) {
+        F->SetDataType(C.Type);
+        SCOPED_TRACE(F->PictureMask());
+        F->SetAsInteger(C.Hi - 1);
+        Key(VK_UP);
+        EXPECT_EQ(F->AsInteger(), C.Hi);
+        Key(VK_UP);
+        EXPECT_EQ(F->AsInteger(), C.Hi);
+        EXPECT_EQ(TrimmedText(F), rtl::IntToStr(C.Hi));
+        F->SetAsInteger(C.Lo + 1);
+        Key(VK_DOWN);
+        EXPECT_EQ(F->AsInteger(), C.Lo);
+        Key(VK_DOWN);
+        EXPECT_EQ(F->AsInteger(), C.Lo);
+        EXPECT_EQ(TrimmedText(F), rtl::IntToStr(C.Lo));
+        // The increment and decrement wrap from one end to the other.
+        F->DecreaseValue(true, 1.0);
+        EXPECT_EQ(F->AsInteger(), C.Hi);
+        F->IncreaseValue(true, 1.0);
+        EXPECT_EQ(F->AsInteger(), C.Lo);
+        // Steps of any size end at the ends.
+        for (double Delta : {1e30, 1e10, 65536.0 * 65536.0}) {
+            SCOPED_TRACE(Delta);
+            F->SetAsInteger(0);
+            F->IncreaseValue(false, Delta);
+            EXPECT_EQ(F->AsInteger(), C.Hi);
+            F->SetAsInteger(0);
+            F->DecreaseValue(false, Delta);
+            EXPECT_EQ(F->AsInteger(), C.Lo);
+        }
+    }
+}
+
 // While a picture with a floating currency or thousands separators is edited, the field
 // holds only the sign, digits and decimal point; leaving it merges them back in.
 TEST_F(EntryField, CurrencyAndSeparatorsLeaveThePictureWhileItIsEdited) {
