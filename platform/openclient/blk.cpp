@@ -238,6 +238,26 @@ bool FirstBadText(CS_BLKDESC* Desc, const std::vector<srv::BulkText>& Texts, siz
                     CS_SV_RETRY_FAIL);
 }
 
+// Sends an In row by Send(BadColumn, Bad): an attention for the connection
+// while it goes in stops it (a row waiting for a lock too), and one after it
+// takes it back with its batch.
+template <typename SendFn>
+inline CS_RETCODE SendInRow(CS_BLKDESC* Desc, srv::Messages& Msgs, SendFn&& Send)
+{
+    CS_CONNECTION* Con = Desc->Connection;
+    size_t BadColumn = 0;
+    srv::ConvError Bad = srv::ConvError::None;
+    Con->BulkRowUnderWay.store(true);
+    const bool Sent = Send(BadColumn, Bad);
+    Con->BulkRowUnderWay.store(false);
+    if (!Sent) return RowRefused(Desc, BadColumn, Bad, Msgs);
+    if (!Msgs.empty()) ServerMessages(Con, Msgs);
+    ++Desc->RowNumber;
+    ++Desc->BatchRows;
+    if (TakeBulkAttention(Desc, "blk_rowxfer")) return CS_CANCELED;
+    return CS_SUCCEED;
+}
+
 // blk_rowxfer In, at the first row after blk_init or a blk_bind: when every
 // column is a plain bind, the copy is told where each text lies, and reads
 // it there at every row (SendSourcedRow); else the rows go through
@@ -471,17 +491,9 @@ CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
         if (!Desc->SourcesKnown) PlanSources(Desc);
         if (Desc->Sourced) {
             // every column a plain bind: the copy reads each text where it lies
-            size_t BadColumn = 0;
-            srv::ConvError Bad = srv::ConvError::None;
-            Con->BulkRowUnderWay.store(true);
-            const bool Sent = Desc->Copy->SendSourcedRow(BadColumn, Bad, Msgs);
-            Con->BulkRowUnderWay.store(false);
-            if (!Sent) return RowRefused(Desc, BadColumn, Bad, Msgs);
-            if (!Msgs.empty()) ServerMessages(Con, Msgs);
-            ++Desc->RowNumber;
-            ++Desc->BatchRows;
-            if (TakeBulkAttention(Desc, "blk_rowxfer")) return CS_CANCELED;
-            return CS_SUCCEED;
+            return SendInRow(Desc, Msgs, [&](size_t& BadColumn, srv::ConvError& Bad) {
+                return Desc->Copy->SendSourcedRow(BadColumn, Bad, Msgs);
+            });
         }
         const CS_INT Row = Desc->RowNumber + 1;
         std::string Error;
@@ -501,18 +513,9 @@ CS_RETCODE blk_rowxfer(CS_BLKDESC* Desc)
                                 CS_SV_RETRY_FAIL);
             }
         }
-        size_t BadColumn = 0;
-        srv::ConvError Bad = srv::ConvError::None;
-        Con->BulkRowUnderWay.store(true);
-        const bool Sent = Desc->Copy->SendRow(Desc->RowBuf, Texts, BadColumn, Bad, Msgs);
-        Con->BulkRowUnderWay.store(false);
-        if (!Sent) return RowRefused(Desc, BadColumn, Bad, Msgs);
-        if (!Msgs.empty()) ServerMessages(Con, Msgs);
-        ++Desc->RowNumber;
-        ++Desc->BatchRows;
-        // an attention while the row went in takes it back with its batch
-        if (TakeBulkAttention(Desc, "blk_rowxfer")) return CS_CANCELED;
-        return CS_SUCCEED;
+        return SendInRow(Desc, Msgs, [&](size_t& BadColumn, srv::ConvError& Bad) {
+            return Desc->Copy->SendRow(Desc->RowBuf, Texts, BadColumn, Bad, Msgs);
+        });
     }
     // Out: the next row into the bound buffers: a column bound as character
     // data as the server's text of it (written into the buffer by the server

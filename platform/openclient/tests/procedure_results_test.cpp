@@ -11,33 +11,6 @@
 using octest::Client;
 using octest::TempServer;
 
-namespace {
-
-std::string Sequence(CS_COMMAND* Cmd)
-{
-    std::string Out;
-    CS_INT Type = 0;
-    CS_RETCODE R;
-    while ((R = ct_results(Cmd, &Type)) == CS_SUCCEED) {
-        const char* Name = Type == CS_ROW_RESULT ? "row" : Type == CS_STATUS_RESULT ? "status"
-                         : Type == CS_PARAM_RESULT ? "param" : Type == CS_CMD_SUCCEED ? "succeed"
-                         : Type == CS_CMD_DONE ? "done" : Type == CS_CMD_FAIL ? "fail" : Type == CS_COMPUTE_RESULT ? "compute" : "other";
-        CS_INT Count = -5;
-        const bool Counted = ct_res_info(Cmd, CS_ROW_COUNT, &Count, CS_UNUSED, nullptr) == CS_SUCCEED;
-        Out += std::string(Out.empty() ? "" : ", ") + Name + " " + (Counted ? std::to_string(Count) : "-");
-        if (Type == CS_ROW_RESULT || Type == CS_STATUS_RESULT || Type == CS_PARAM_RESULT || Type == CS_COMPUTE_RESULT) {
-            int N = 0;
-            CS_INT Got = 0;
-            while (ct_fetch(Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Got) == CS_SUCCEED) ++N;
-            Out += " [" + std::to_string(N) + "]";
-        }
-    }
-    if (R != CS_END_RESULTS) Out += ", ct_results " + std::to_string(R);
-    return Out;
-}
-
-} // namespace
-
 // The count after a procedure's status is its last change after its last row
 // result, wherever that row result came from, and nothing of one procedure's
 // count reaches the next; a failed statement gives CS_CMD_FAIL where it fails
@@ -98,7 +71,7 @@ TEST(ProcedureResults, CountsAfterErrorsNestingAndEmptyProcedures)
             ASSERT_EQ(ct_param(Cl.Cmd, &F, nullptr, 0, -1), CS_SUCCEED);
         }
         ASSERT_EQ(ct_send(Cl.Cmd), CS_SUCCEED);
-        EXPECT_EQ(Sequence(Cl.Cmd), C.Expect);
+        EXPECT_EQ(octest::ResultSequence(Cl.Cmd), C.Expect);
         Cl.Run("rollback tran");
         Cl.ServerMessages();
         Cl.ClientMessages();

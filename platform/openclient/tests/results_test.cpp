@@ -90,31 +90,6 @@ TEST_F(Results, BatchGivesTheResultSequenceCountsAndMessages)
     EXPECT_EQ(Msgs[0].severity, 10);
 }
 
-// The results of Cmd as "type count" items: the result type and what
-// ct_res_info(CS_ROW_COUNT) answers as it starts ("-" when it refuses), with
-// "[n]" rows fetched for a result that has rows.
-std::string Sequence(CS_COMMAND* Cmd)
-{
-    std::string Out;
-    CS_INT Type = 0;
-    CS_RETCODE R;
-    while ((R = ct_results(Cmd, &Type)) == CS_SUCCEED) {
-        const char* Name = Type == CS_ROW_RESULT ? "row" : Type == CS_STATUS_RESULT ? "status"
-                         : Type == CS_PARAM_RESULT ? "param" : Type == CS_CMD_SUCCEED ? "succeed"
-                         : Type == CS_CMD_DONE ? "done" : Type == CS_CMD_FAIL ? "fail" : "other";
-        CS_INT Count = -5;
-        const bool Counted = ct_res_info(Cmd, CS_ROW_COUNT, &Count, CS_UNUSED, nullptr) == CS_SUCCEED;
-        Out += std::string(Out.empty() ? "" : ", ") + Name + " " + (Counted ? std::to_string(Count) : "-");
-        if (Type == CS_ROW_RESULT || Type == CS_STATUS_RESULT || Type == CS_PARAM_RESULT) {
-            int N = 0;
-            CS_INT Got = 0;
-            while (ct_fetch(Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Got) == CS_SUCCEED) ++N;
-            Out += " [" + std::to_string(N) + "]";
-        }
-    }
-    if (R != CS_END_RESULTS) Out += ", ct_results " + std::to_string(R);
-    return Out;
-}
 
 // A procedure, by RPC or EXEC, is one command: its row results end with
 // CS_CMD_DONE and their rows; its statements that change rows give nothing
@@ -206,7 +181,7 @@ TEST_F(Results, ProceduresGiveTheirChangesAfterTheLastRowResult)
             }
             ASSERT_EQ(ct_send(Cl.Cmd), CS_SUCCEED);
         }
-        EXPECT_EQ(Sequence(Cl.Cmd), C.Expect);
+        EXPECT_EQ(octest::ResultSequence(Cl.Cmd), C.Expect);
         Cl.Run("rollback tran");
         EXPECT_TRUE(Cl.ServerMessages().empty());
         // one refusal, with its message, for each row, status and parameter result

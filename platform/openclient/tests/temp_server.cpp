@@ -180,4 +180,27 @@ std::vector<CS_CLIENTMSG> Client::ClientMessages()
     return Out;
 }
 
+std::string ResultSequence(CS_COMMAND* Cmd)
+{
+    std::string Out;
+    CS_INT Type = 0;
+    CS_RETCODE R;
+    while ((R = ct_results(Cmd, &Type)) == CS_SUCCEED) {
+        const char* Name = Type == CS_ROW_RESULT ? "row" : Type == CS_STATUS_RESULT ? "status"
+                         : Type == CS_PARAM_RESULT ? "param" : Type == CS_CMD_SUCCEED ? "succeed"
+                         : Type == CS_CMD_DONE ? "done" : Type == CS_CMD_FAIL ? "fail" : Type == CS_COMPUTE_RESULT ? "compute" : "other";
+        CS_INT Count = -5;
+        const bool Counted = ct_res_info(Cmd, CS_ROW_COUNT, &Count, CS_UNUSED, nullptr) == CS_SUCCEED;
+        Out += std::string(Out.empty() ? "" : ", ") + Name + " " + (Counted ? std::to_string(Count) : "-");
+        if (Type == CS_ROW_RESULT || Type == CS_STATUS_RESULT || Type == CS_PARAM_RESULT || Type == CS_COMPUTE_RESULT) {
+            int N = 0;
+            CS_INT Got = 0;
+            while (ct_fetch(Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Got) == CS_SUCCEED) ++N;
+            Out += " [" + std::to_string(N) + "]";
+        }
+    }
+    if (R != CS_END_RESULTS) Out += ", ct_results " + std::to_string(R);
+    return Out;
+}
+
 } // namespace octest

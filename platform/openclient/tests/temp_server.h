@@ -62,4 +62,9 @@ int LiveDsObjects();
 // Reads every result of Cmd; rows fetched as text. Result types in order.
 std::vector<CS_INT> ReadAll(CS_COMMAND* Cmd, std::vector<std::vector<std::string>>* Rows = nullptr);
 
+// The results of Cmd as "type count" items: the result type and what
+// ct_res_info(CS_ROW_COUNT) answers as it starts ("-" when it refuses), with
+// "[n]" rows fetched for a result that has rows.
+std::string ResultSequence(CS_COMMAND* Cmd);
+
 } // namespace octest
