@@ -40,11 +40,18 @@ std::unordered_map<UINT_PTR, TTimer*>& Timers = *new std::unordered_map<UINT_PTR
 UINT_PTR NextTimerId = 1;
 // The window a worker's Synchronize posts its wake-up to (read on other threads).
 std::atomic<HWND> WakeWindow{nullptr};
+// Set while a wake-up waits in the queue. One is enough however many calls
+// wait: the loops also run the calls directly, and a wake-up posted for each
+// call would pile up behind them by the thousand, keeping paint, timers and
+// input waiting long after the calls ran.
+std::atomic<bool> WakePosted{false};
 
 void TimerWndProc(TMessage& M) {
     if (M.Msg == WM_NULL) {
         // A worker queued a call: run it here, so that any loop that dispatches
-        // (a message box's, a menu's) serves it too.
+        // (a message box's, a menu's) serves it too. A call queued from here
+        // on posts a wake-up of its own.
+        WakePosted = false;
         rtl::CheckSynchronize();
         return;
     }
@@ -61,12 +68,15 @@ void TimerWndProc(TMessage& M) {
 HWND AppWindow() {
     if (!TimerWindow) {
         TimerWindow = AllocateHWnd(TimerWndProc);
+        WakePosted = false;
         WakeWindow = TimerWindow;
         static bool WakeSet = false;
         if (!WakeSet) {
             WakeSet = true;
             rtl::WakeMainThread = [] {
-                if (HWND W = WakeWindow.load()) PostMessageA(W, WM_NULL, 0, 0);
+                if (WakePosted.exchange(true)) return;
+                HWND W = WakeWindow.load();
+                if (!W || !PostMessageA(W, WM_NULL, 0, 0)) WakePosted = false;
             };
         }
     }
