@@ -41,6 +41,8 @@ TEST(ApplicationWindow, CallsRunBetweenMessagesLeaveNoWakeUpsBehind) {
     // A worker hands over many calls; the loop runs them all between two
     // messages, as its every turn does. What waits in the queue afterwards
     // stands before the window's paint, its timers and the user's input.
+    // Before, each call left its wake-up there: a result grid filling from a
+    // worker on a busy machine went unpainted until its last row.
     std::atomic<int> Ran{0};
     std::thread Worker([&Ran] {
         for (int I = 0; I < 500; ++I) rtl::TThread::Queue([&Ran] { ++Ran; });
