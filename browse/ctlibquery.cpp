@@ -33,15 +33,6 @@ bool IsCharacterData(CS_INT Type) {
     }
 }
 
-// Where an owner that takes the query's texts over keeps them.
-TCTMessageState* OwnerMessages(rtl::TComponent* Owner) {
-    if (!Owner) return nullptr;
-    if (auto* Db = dynamic_cast<TCTLibDatabase*>(Owner)) return &Db->Messages();
-    if (auto* Taker = dynamic_cast<ICTQueryOwner*>(Owner)) return &Taker->QueryMessageState();
-    if (auto* Base = dynamic_cast<TCTLibBase*>(Owner)) return &Base->Messages();
-    return nullptr;
-}
-
 } // namespace
 
 TCTLibQuery::TCTLibQuery(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {}
@@ -102,18 +93,11 @@ void TCTLibQuery::Notification(rtl::TComponent* AComponent, rtl::TOperation Oper
 // ---- Messages ----------------------------------------------------------------------------
 
 void TCTLibQuery::StoreError(const std::string& Text, const CS_SERVERMSG& Msg) {
-    FMessages.LastErrorText = Text;
-    FMessages.LastServerMsg = Msg;
-    if (TCTMessageState* O = OwnerMessages(Owner())) {
-        O->LastErrorText = Text;
-        O->LastServerMsg = Msg;
-    }
+    StoreErrText(FMessages, Owner(), Text);
+    StoreMsgRecord(FMessages, Owner(), Msg);
 }
 
-void TCTLibQuery::StoreMessage(const std::string& Text) {
-    FMessages.LastMessageText = Text;
-    if (TCTMessageState* O = OwnerMessages(Owner())) O->LastMessageText = Text;
-}
+void TCTLibQuery::StoreMessage(const std::string& Text) { StoreMsgText(FMessages, Owner(), Text); }
 
 void TCTLibQuery::CheckMessages(bool Raise) { HandleCTLibMessages(FConnection, *this, this, Raise); }
 

@@ -22,7 +22,7 @@ class TCTLibDatabase;
 
 class TCTLibQuery : public rtl::TComponent,
                     public TCTMessageSettings,
-                    public TCTQueryOptions,
+                    public TCTScriptQueryOptions,
                     public ICTMessageSink,
                     private ICTResultsVisitor {
 public:

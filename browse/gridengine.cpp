@@ -82,8 +82,7 @@ void Threadgrid::Execute() {
 TCTLibGridEngine::TCTLibGridEngine()
     : FCodeTerminator(SGridCodeTerminator),
       FNULLString(SGridNullString),
-      FCompleteMsg(SGridCompleteMsg),
-      FAutoDbParams(std::make_unique<rtl::TStringList>()) {}
+      FCompleteMsg(SGridCompleteMsg) {}
 
 TCTLibGridEngine::~TCTLibGridEngine() = default;
 
@@ -130,16 +129,6 @@ void TCTLibGridEngine::SetCodeTerminator(const std::string& Value) { FCodeTermin
 void TCTLibGridEngine::SetShowHeader(bool Value) {
     FShowHeader = Value;
     if (!Value) FKeepHeader = false;
-}
-
-void TCTLibGridEngine::SetAutoDb(bool Value) {
-    FAutoDb = Value;
-    if (Value) FUseDbParams = true;
-}
-
-void TCTLibGridEngine::SetAutoDbParams(rtl::TStrings* Value) {
-    if (Value) FAutoDbParams->Assign(Value);
-    else FAutoDbParams->Clear();
 }
 
 void TCTLibGridEngine::SetActive(bool Value) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "browse/queryoptions.h"
+#include "core/queryoptions.h"
 #include "core/ctlibtypes.h"
 #include "core/database.h"
 #include "core/msghandler.h"
@@ -52,7 +53,8 @@ private:
 };
 
 class TCTLibGridEngine : public TCTMessageSettings,
-                         public TCTQueryOptions,
+                         public TCTScriptQueryOptions,
+                         public TCTAutoDbOptions,
                          public ICTMessageSink,
                          private ICTResultsVisitor {
 public:
@@ -79,7 +81,9 @@ public:
     bool Active() const { return FActive; }
     void SetActive(bool Value);
     // About, TrimResults, Monitor, PellamDtFmt, SQL, AutoConnect,
-    // AbortOnNegStatus, CurFetchRows and MaxRows come with the query options.
+    // AbortOnNegStatus, CurFetchRows and MaxRows come with the query options;
+    // UseExecCursor, ExecCursor, AutoDb, AutoDbParams and UseDbParams with the
+    // AutoDb block.
     TCTLibDatabase* Database() const { return FDatabase; }
     void SetDatabase(TCTLibDatabase* Value);
     const std::string& DbName() const { return FDbName; }
@@ -114,16 +118,6 @@ public:
     void SetBackground(bool Value) { FBackground = Value; }
     bool KeepHeader() const { return FKeepHeader; }
     void SetKeepHeader(bool Value) { FKeepHeader = Value; }
-    bool UseExecCursor() const { return FUseExecCursor; }
-    void SetUseExecCursor(bool Value) { FUseExecCursor = Value; }
-    ui::TCursor ExecCursor() const { return FExecCursor; }
-    void SetExecCursor(ui::TCursor Value) { FExecCursor = Value; }
-    bool AutoDb() const { return FAutoDb; }
-    void SetAutoDb(bool Value);   // True also sets UseDbParams
-    rtl::TStringList* AutoDbParams() const { return FAutoDbParams.get(); }
-    void SetAutoDbParams(rtl::TStrings* Value);
-    bool UseDbParams() const { return FUseDbParams; }
-    void SetUseDbParams(bool Value) { FUseDbParams = Value; }
     bool RaiseOnError() const { return FRaiseOnError; }
     void SetRaiseOnError(bool Value) { FRaiseOnError = Value; }
 
@@ -298,11 +292,6 @@ private:
     bool FShowCompleteMsg = true;
     bool FBackground = false;
     bool FKeepHeader = false;
-    bool FUseExecCursor = true;
-    ui::TCursor FExecCursor = ui::crSQLWait;
-    bool FAutoDb = false;
-    std::unique_ptr<rtl::TStringList> FAutoDbParams;
-    bool FUseDbParams = false;
     bool FRaiseOnError = true;
 
     // Command state.

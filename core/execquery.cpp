@@ -106,11 +106,9 @@ void TCTLibExecQuery::ForgetDroppedCommand() {
 void TCTLibExecQuery::CancelAll() {
     ForgetDroppedCommand();
     if (!FCommand) return;
-    // What a failed cancel leaves, the loop below reads away.
+    // What a failed cancel leaves, the drain reads away.
     (void)ct_cancel(nullptr, FCommand, CS_CANCEL_ALL);
-    CS_INT ResultType = 0;
-    while (ct_results(FCommand, &ResultType) == CS_SUCCEED) {
-    }
+    DrainResults(FCommand);
 }
 
 void TCTLibExecQuery::PrepareCommand() {
@@ -293,9 +291,7 @@ void CloseCommandCursor(CS_COMMAND* Command) {
     // A cursor the library will not close stays with its command, which
     // goes with it; the refusal is queued as a client message.
     if (R != CS_SUCCEED || ct_send(Command) != CS_SUCCEED) return;
-    CS_INT ResultType = 0;
-    while (ct_results(Command, &ResultType) == CS_SUCCEED) {
-    }
+    DrainResults(Command);
 }
 
 void CancelForServer(CS_COMMAND* Command, bool AnywhereRule, CS_INT CancelType) {
@@ -305,9 +301,7 @@ void CancelForServer(CS_COMMAND* Command, bool AnywhereRule, CS_INT CancelType) 
         (void)ct_cancel(nullptr, Command, CancelType);
         return;
     }
-    CS_INT ResultType = 0;
-    while (ct_results(Command, &ResultType) == CS_SUCCEED) {
-    }
+    DrainResults(Command);
     (void)ct_cancel(nullptr, Command, CS_CANCEL_CURRENT);
 }
 

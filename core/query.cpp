@@ -42,7 +42,6 @@ std::string MakeCursorName(const std::string& Suffix) {
 
 TCTLibCustomQuery::TCTLibCustomQuery(rtl::TComponent* AOwner)
     : rtl::TComponent(AOwner),
-      FAutoDbParams(std::make_unique<rtl::TStringList>()),
       FSQL(std::make_unique<rtl::TStringList>()),
       FParams(std::make_unique<db::TParams>(this)),
       FProcText(std::make_unique<rtl::TStringList>()),
@@ -83,16 +82,6 @@ TCTLibEnhQuery::TCTLibEnhQuery(rtl::TComponent* AOwner) : TCTLibCustomQuery(AOwn
 
 void TCTLibCustomQuery::SetDatabase(TCTLibDatabase* Value) { LinkDatabase(FDatabase, Value, this); }
 
-void TCTLibCustomQuery::SetAutoDb(bool Value) {
-    FAutoDb = Value;
-    if (Value) FUseDbParams = true;
-}
-
-void TCTLibCustomQuery::SetAutoDbParams(rtl::TStrings* Value) {
-    if (Value) FAutoDbParams->Assign(Value);
-    else FAutoDbParams->Clear();
-}
-
 void TCTLibCustomQuery::SetSQL(rtl::TStrings* Value) { AssignSQL(*FSQL, Value); }
 
 void TCTLibCustomQuery::SetParams(db::TParams* Value) {
@@ -123,34 +112,32 @@ void TCTLibCustomQuery::SQLChanged() {
 
 // ---- Messages ------------------------------------------------------------------------
 
-namespace {
-
 TCTMessageState* OwnerMessages(rtl::TComponent* Owner) {
     if (!Owner) return nullptr;
     if (auto* Db = dynamic_cast<TCTLibDatabase*>(Owner)) return &Db->Messages();
     if (auto* Taker = dynamic_cast<ICTQueryOwner*>(Owner)) return &Taker->QueryMessageState();
-    // The catalog lister and the other database-bound components keep the
-    // texts where the message handler keeps theirs.
     if (auto* Base = dynamic_cast<TCTLibBase*>(Owner)) return &Base->Messages();
     return nullptr;
 }
 
-} // namespace
-
-void TCTLibCustomQuery::SetErrText(const std::string& Value) {
-    FMessages.LastErrorText = Value;
-    if (TCTMessageState* O = OwnerMessages(Owner())) O->LastErrorText = Value;
+void StoreErrText(TCTMessageState& State, rtl::TComponent* Owner, const std::string& Text) {
+    State.LastErrorText = Text;
+    if (TCTMessageState* O = OwnerMessages(Owner)) O->LastErrorText = Text;
 }
 
-void TCTLibCustomQuery::SetMsgText(const std::string& Value) {
-    FMessages.LastMessageText = Value;
-    if (TCTMessageState* O = OwnerMessages(Owner())) O->LastMessageText = Value;
+void StoreMsgText(TCTMessageState& State, rtl::TComponent* Owner, const std::string& Text) {
+    State.LastMessageText = Text;
+    if (TCTMessageState* O = OwnerMessages(Owner)) O->LastMessageText = Text;
 }
 
-void TCTLibCustomQuery::SetMsgRecord(const CS_SERVERMSG& Value) {
-    FMessages.LastServerMsg = Value;
-    if (TCTMessageState* O = OwnerMessages(Owner())) O->LastServerMsg = Value;
+void StoreMsgRecord(TCTMessageState& State, rtl::TComponent* Owner, const CS_SERVERMSG& Msg) {
+    State.LastServerMsg = Msg;
+    if (TCTMessageState* O = OwnerMessages(Owner)) O->LastServerMsg = Msg;
 }
+
+void TCTLibCustomQuery::SetErrText(const std::string& Value) { StoreErrText(FMessages, Owner(), Value); }
+void TCTLibCustomQuery::SetMsgText(const std::string& Value) { StoreMsgText(FMessages, Owner(), Value); }
+void TCTLibCustomQuery::SetMsgRecord(const CS_SERVERMSG& Value) { StoreMsgRecord(FMessages, Owner(), Value); }
 
 void TCTLibCustomQuery::StoreError(const std::string& Text, const CS_SERVERMSG& Msg) {
     SetErrText(Text);
@@ -390,35 +377,34 @@ void TCTLibCustomQuery::Prepare() {
     const std::string Text = FSendText;
     FCursorName = MakeCursorName("cur");
     NewCommand(FPrepCommand);
-    CS_INT ResultType = 0;
-    CS_RETCODE R;
+    // The steps of the prepare's results read so far: a failure before the
+    // first has been read leaves nothing prepared and no command.
+    int Steps = 0;
     try {
         Trace(mkPrepare, "Open-Client: ct_dynamic(CS_PREPARE)");
         // A refusal is raised by CheckMessages from its client message, and
-        // the ct_results below finds nothing prepared.
+        // the results below hold nothing prepared.
         (void)ct_dynamic(FPrepCommand, CS_PREPARE, FPrepId.c_str(), CS_NULLTERM, Text.c_str(), CS_NULLTERM);
         (void)ct_send(FPrepCommand);
         CheckMessages(true);
-        R = ct_results(FPrepCommand, &ResultType);
-        CheckMessages(true);
-    } catch (...) {
-        CancelCommand(FPrepCommand, CS_CANCEL_ALL);
-        if (FCancelMode == 1) UnPrepare();
-        FPrepared = false;
-        DropCommand(FCommand);
-        DropCommand(FPrepCommand);
-        throw;
-    }
-    // A prepare the server refused is no prepared statement, whatever else it said.
-    FPrepared = R == CS_SUCCEED && ResultType != CS_CMD_FAIL;
-    try {
-        while (R == CS_SUCCEED) {
-            R = ct_results(FPrepCommand, &ResultType);
+        DrainResults(FPrepCommand, [this, &Steps](CS_RETCODE R, CS_INT ResultType) {
+            if (Steps++ == 0) {
+                CheckMessages(true);
+                // A prepare the server refused is no prepared statement, whatever else it said.
+                FPrepared = R == CS_SUCCEED && ResultType != CS_CMD_FAIL;
+                return;
+            }
             if (R == CS_SUCCEED && ResultType == CS_CMD_FAIL) FPrepared = false;
             CheckMessages(true);
-        }
+        });
     } catch (...) {
         CancelCommand(FPrepCommand, CS_CANCEL_ALL);
+        if (Steps <= 1) {
+            if (FCancelMode == 1) UnPrepare();
+            FPrepared = false;
+            DropCommand(FCommand);
+            DropCommand(FPrepCommand);
+        }
         throw;
     }
     Trace(mkPrepare, "Flow : ** End of Prepare **");
@@ -438,8 +424,9 @@ void TCTLibCustomQuery::UnPrepare() {
             (void)ct_dynamic(FPrepCommand, CS_DEALLOC, FPrepId.c_str(), CS_NULLTERM, nullptr, CS_UNUSED);
             (void)ct_send(FPrepCommand);
             CheckMessages(true);
-            CS_INT ResultType = 0;
-            while (ct_results(FPrepCommand, &ResultType) == CS_SUCCEED) CheckMessages(true);
+            DrainResults(FPrepCommand, [this](CS_RETCODE R, CS_INT) {
+                if (R == CS_SUCCEED) CheckMessages(true);
+            });
         }
     } catch (...) {
         DropCommand(FPrepCommand);

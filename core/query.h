@@ -10,6 +10,7 @@
 #include "core/ctlibtypes.h"
 #include "core/msghandler.h"
 #include "core/msgsettings.h"
+#include "core/queryoptions.h"
 #include "core/results.h"
 #include "core/rowdata.h"
 #include "db/params.h"
@@ -32,11 +33,24 @@ public:
     virtual bool QueryNoRaise() const { return false; }
 };
 
+// Where an owner that takes a query's message texts over keeps them: a
+// TCTLibDatabase's, an ICTQueryOwner's or a TCTLibBase's message state (the
+// catalog lister and the other database-bound components keep them where the
+// message handler keeps theirs); null for another owner or none.
+TCTMessageState* OwnerMessages(rtl::TComponent* Owner);
+// A query component's message texts: stored in its own State, then in its
+// Owner's (OwnerMessages).
+void StoreErrText(TCTMessageState& State, rtl::TComponent* Owner, const std::string& Text);
+void StoreMsgText(TCTMessageState& State, rtl::TComponent* Owner, const std::string& Text);
+void StoreMsgRecord(TCTMessageState& State, rtl::TComponent* Owner, const CS_SERVERMSG& Msg);
+
 // What a query sends: its SQL text, a procedure call, or a whole table.
 enum TCTQueryKind { qkSQL = 0, qkProcedure = 1, qkTable = 2 };
 
 class TCTLibCustomQuery : public rtl::TComponent,
                           public TCTMessageSettings,
+                          public TCTQueryOptions,
+                          public TCTAutoDbOptions,
                           public ICTMessageSink,
                           private ICTResultsVisitor {
 public:
@@ -49,39 +63,15 @@ public:
     rtl::TNotifyEvent BeforeExec;
     rtl::TNotifyEvent AfterExec;
 
-    // ---- Properties ----
-    const std::string& About() const { return FAbout; }
-    void SetAbout(const std::string& Value) { FAbout = Value; }
-    bool TrimResults() const { return FTrimResults; }
-    void SetTrimResults(bool Value) { FTrimResults = Value; }
-    bool Monitor() const { return FMonitor; }
-    void SetMonitor(bool Value) { FMonitor = Value; }
-    bool PellamDtFmt() const { return FPellamDtFmt; }
-    void SetPellamDtFmt(bool Value) { FPellamDtFmt = Value; }
+    // ---- Properties (and those of the query options and the AutoDb block) ----
     bool TextImage() const { return FTextImage; }
     void SetTextImage(bool Value) { FTextImage = Value; }
-    bool AbortOnNegStatus() const { return FAbortOnNegStatus; }
-    void SetAbortOnNegStatus(bool Value) { FAbortOnNegStatus = Value; }
     bool KeepHistory() const { return FKeepHistory; }
     void SetKeepHistory(bool Value) { FKeepHistory = Value; }
-    bool UseExecCursor() const { return FUseExecCursor; }
-    void SetUseExecCursor(bool Value) { FUseExecCursor = Value; }
-    ui::TCursor ExecCursor() const { return FExecCursor; }
-    void SetExecCursor(ui::TCursor Value) { FExecCursor = Value; }
     TCTLibDatabase* Database() const { return FDatabase; }
     void SetDatabase(TCTLibDatabase* Value);
     const std::string& DbName() const { return FDbName; }
     void SetDbName(const std::string& Value) { FDbName = Value; }
-    bool AutoConnect() const { return FAutoConnect; }
-    void SetAutoConnect(bool Value) { FAutoConnect = Value; }
-    int MaxRows() const { return FMaxRows; }
-    void SetMaxRows(int Value) { FMaxRows = Value; }
-    bool AutoDb() const { return FAutoDb; }
-    void SetAutoDb(bool Value);                       // True also sets UseDbParams
-    rtl::TStringList* AutoDbParams() const { return FAutoDbParams.get(); }
-    void SetAutoDbParams(rtl::TStrings* Value);       // copies the lines
-    bool UseDbParams() const { return FUseDbParams; }
-    void SetUseDbParams(bool Value) { FUseDbParams = Value; }
 
     // ---- Sending ----
     // Runs the command and fires AfterExec; rows are then read with Next.
@@ -179,8 +169,6 @@ protected:
     rtl::TNotifyEvent AfterCommand;
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool Value) { FReadOnly = Value; }
-    int CurFetchRows() const { return FCurFetchRows; }
-    void SetCurFetchRows(int Value) { FCurFetchRows = Value; }
     bool IsCursor() const { return FIsCursor; }
     void SetIsCursor(bool Value) { FIsCursor = Value; }
     rtl::TStringList* SQL() const { return FSQL.get(); }
@@ -247,24 +235,11 @@ private:
     bool CommandFailed(TCTResults& Results) override;
 
     // Properties.
-    std::string FAbout;
-    bool FTrimResults = false;
-    bool FMonitor = false;
-    bool FPellamDtFmt = false;
     bool FTextImage = false;
-    bool FAbortOnNegStatus = false;
     bool FKeepHistory = false;
-    bool FUseExecCursor = true;
-    ui::TCursor FExecCursor = ui::crSQLWait;
     TCTLibDatabase* FDatabase = nullptr;
     std::string FDbName;
-    bool FAutoConnect = true;
-    int FMaxRows = 0;
-    bool FAutoDb = false;
-    std::unique_ptr<rtl::TStringList> FAutoDbParams;
-    bool FUseDbParams = false;
     bool FReadOnly = false;
-    int FCurFetchRows = 10;
     bool FIsCursor = false;
     std::unique_ptr<rtl::TStringList> FSQL;
     std::unique_ptr<db::TParams> FParams;

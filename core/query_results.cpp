@@ -355,22 +355,23 @@ void TCTLibCustomQuery::DescribeColumns() {
         Check();
         (void)ct_send(FCommand);
         Check();
-        CS_INT ResultType = 0;
-        while (ct_results(FCommand, &ResultType) == CS_SUCCEED) {
-            Check();
+        // The results are walked step by step: only their formats are wanted.
+        TCTResultsSteps Steps([&](TCTResults& Step) {
+            if (Step.LastReturn() == CS_SUCCEED) Check();
+        });
+        TCTResults Walk(FCommand, Steps);
+        while (Walk.Next()) {
+            const CS_INT ResultType = Walk.ResultType();
             if (ResultType != CS_ROW_RESULT && ResultType != CS_CURSOR_RESULT && ResultType != CS_COMPUTE_RESULT)
                 continue;
             const CS_INT Count = FResults.NumData();
             Check();
             if (Count <= 0) break;
-            TCSColumnDataManager& Columns = FResults.Columns();
-            Columns.Clear();
-            Columns.Grow(Count);
-            for (int I = 1; I <= Count; ++I) {
-                CS_DATAFMT Fmt{};
-                if (ct_describe(FCommand, I, &Fmt) == CS_SUCCEED) Columns.FillColumn(I - 1, Fmt);
+            FResults.DescribeRow(Count, [&](int, const CS_DATAFMT&) {
                 Check();
-            }
+                return true;
+            });
+            Check();
             FResults.Drain();
             Check();
         }

@@ -45,15 +45,19 @@ bool TCTResults::Run() {
     // The end of one result starts the next in this loop, not by a call, or
     // a batch of thousands of statements would run the stack out.
     for (;;) {
-        if (!FCommand) {
-            FLastReturn = CS_FAIL;
-            return false;
-        }
-        FLastReturn = ct_results(FCommand, &FResultType);
-        FVisitor.ResultsRead(*this);
-        if (FLastReturn != CS_SUCCEED) return false;
+        if (!Next()) return false;
         if (!Dispatch()) return true;
     }
+}
+
+bool TCTResults::Next() {
+    if (!FCommand) {
+        FLastReturn = CS_FAIL;
+        return false;
+    }
+    FLastReturn = ct_results(FCommand, &FResultType);
+    FVisitor.ResultsRead(*this);
+    return FLastReturn == CS_SUCCEED;
 }
 
 bool TCTResults::Resume(CS_RETCODE Return, CS_INT Type) {
@@ -111,6 +115,24 @@ CS_INT TCTResults::ReadRowCount() {
     CS_INT Count = -1;
     if (ct_res_info(FCommand, CS_ROW_COUNT, &Count, CS_UNUSED, nullptr) != CS_SUCCEED) return -1;
     return Count;
+}
+
+int TCTResults::DescribeRow(int Count, const std::function<bool(int Item, const CS_DATAFMT& Fmt)>& Keep) {
+    return DescribeColumns(FCommand, Count, FColumns, Keep);
+}
+
+void TCTResults::NewRecords(int Count) {
+    FRecords.FreeBuffers();
+    FRecords.Grow(Count);
+}
+
+bool TCTResults::BindItem(int Item, const CS_DATAFMT& Fmt) {
+    TCSRecordData* Holder = FRecords.Items(Item - 1);
+    char* Buffer = Holder->AllocBindBuffer(Fmt.maxlength);
+    CS_DATAFMT Bound = Fmt;
+    if (ct_bind(FCommand, Item, &Bound, Buffer, &Holder->DataLength, &Holder->Indicator) == CS_SUCCEED) return true;
+    Holder->FreeBindBuffer();
+    return false;
 }
 
 void TCTResults::BindRow(int Count, TBindWidth Width,
@@ -317,16 +339,27 @@ void BindResultColumns(CS_COMMAND* Command, int Count, TCSColumnDataManager& Col
                        const std::function<void(int Item, const CS_DATAFMT& Fmt, CS_INT Size)>& Bound) {
     Records.FreeBuffers();
     Records.Grow(Count);
+    DescribeColumns(Command, Count, Columns, [&](int I, const CS_DATAFMT& Fmt) {
+        if (!Width) return true;
+        const CS_INT Size = BindAsText(Command, I, Fmt, *Records.Items(I - 1), Width(Fmt));
+        if (Bound) Bound(I, Fmt, Size);
+        return true;
+    });
+}
+
+int DescribeColumns(CS_COMMAND* Command, int Count, TCSColumnDataManager& Columns,
+                    const std::function<bool(int Item, const CS_DATAFMT& Fmt)>& Keep) {
     Columns.Clear();
     Columns.Grow(Count);
+    int Kept = 0;
     for (int I = 1; I <= Count; ++I) {
         CS_DATAFMT Fmt{};
         if (ct_describe(Command, I, &Fmt) != CS_SUCCEED) break;
+        if (Keep && !Keep(I, Fmt)) continue;
         Columns.FillColumn(I - 1, Fmt);
-        if (!Width) continue;
-        const CS_INT Size = BindAsText(Command, I, Fmt, *Records.Items(I - 1), Width(Fmt));
-        if (Bound) Bound(I, Fmt, Size);
+        ++Kept;
     }
+    return Kept;
 }
 
 CS_INT BindAsText(CS_COMMAND* Command, CS_INT Item, const CS_DATAFMT& Described, TCSRecordData& Holder,
@@ -393,6 +426,16 @@ void DrainResult(CS_COMMAND* Command) {
     do {
         R = ct_fetch(Command, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
     } while (R == CS_SUCCEED || R == CS_ROW_FAIL);
+}
+
+CS_RETCODE DrainResults(CS_COMMAND* Command, const std::function<void(CS_RETCODE Return, CS_INT Type)>& Each) {
+    CS_INT ResultType = 0;
+    CS_RETCODE R;
+    do {
+        R = ct_results(Command, &ResultType);
+        if (Each) Each(R, ResultType);
+    } while (R == CS_SUCCEED);
+    return R;
 }
 
 void SkipCursorResults(CS_COMMAND* Command) {

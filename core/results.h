@@ -1,11 +1,13 @@
-// core/results.h — the results engine: the loop over ct_results that every
-// component reading a command's results drives, the row holders it describes
-// and binds, the row count, return status and output parameters it reads,
-// and the index-checked accessors of columns, compute columns and returned
-// parameters.
+// core/results.h — the results engine, the one place above the Open Client
+// layer that calls ct_results: the loop over the results that every component
+// reading a command's results drives (by a visitor, or step by step), the
+// drain, the describe and bind steps, the row holders they fill, the row
+// count, return status and output parameters it reads, and the index-checked
+// accessors of columns, compute columns and returned parameters.
 #pragma once
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "core/rowdata.h"
 #include "db/params.h"
@@ -52,6 +54,20 @@ public:
     virtual bool CommandFailed(TCTResults&) { return true; }
 };
 
+// The visitor of a loop a component walks itself with TCTResults::Next:
+// Read (when given) is told of every step, to read its messages (it may raise).
+class TCTResultsSteps : public ICTResultsVisitor {
+public:
+    explicit TCTResultsSteps(std::function<void(TCTResults&)> Read) : FRead(std::move(Read)) {}
+    void ResultsRead(TCTResults& Results) override {
+        if (FRead) FRead(Results);
+    }
+    bool RowResult(TCTResults&, CS_INT) override { return true; }
+
+private:
+    std::function<void(TCTResults&)> FRead;
+};
+
 // How many characters a described column is bound with (its buffer holds one more).
 using TBindWidth = CS_INT (*)(const CS_DATAFMT& Fmt);
 
@@ -71,9 +87,14 @@ public:
     // member stopped the loop, at the result ResultType() names.
     bool Run();
     // Goes on with a loop whose current result the component read by its own
-    // ct_results (Return, Type): hands that result to the visitor first, then
-    // reads on as Run does.
+    // step (Return, Type): hands that result to the visitor first, then reads
+    // on as Run does.
     bool Resume(CS_RETCODE Return, CS_INT Type);
+    // One step of a loop the component walks itself: reads the next result
+    // and tells the visitor's ResultsRead of it, handing it to no other
+    // member. True when there is one (ResultType() names it); false when the
+    // results have ended (or the command is gone).
+    bool Next();
     // The last ct_results' return code and result type (0 before any).
     CS_RETCODE LastReturn() const { return FLastReturn; }
     CS_INT ResultType() const { return FResultType; }
@@ -85,6 +106,17 @@ public:
     CS_INT NumData();
     // The current command's row count (-1 when it has none).
     CS_INT ReadRowCount();
+    // The describe step: describes the current result's Count columns into
+    // Columns(), made anew. Keep (when given) is asked of each described
+    // column whether it goes into Columns(); one left out stays empty there.
+    // A column that cannot be described ends the step. The number kept.
+    int DescribeRow(int Count, const std::function<bool(int Item, const CS_DATAFMT& Fmt)>& Keep = {});
+    // Makes Count holders in Records() anew, without buffers.
+    void NewRecords(int Count);
+    // Binds column Item of the current result into its holder in Records() as
+    // Fmt says, into a buffer of Fmt.maxlength bytes; false (the holder left
+    // without a buffer, so it reads as empty) when the library refuses it.
+    bool BindItem(int Item, const CS_DATAFMT& Fmt);
     // Describes Count columns into Columns() and binds each as zero-terminated
     // text of Width characters into Records() (both made anew; Width null:
     // described only, for ct_get_data). A column that cannot be described
@@ -192,6 +224,14 @@ void BindResultColumns(CS_COMMAND* Command, int Count, TCSColumnDataManager& Col
                        TBindWidth Width,
                        const std::function<void(int Item, const CS_DATAFMT& Fmt, CS_INT Size)>& Bound = {});
 
+// The describe step under TCTResults::DescribeRow and BindResultColumns:
+// describes Count columns of Command's current result into Columns (made
+// anew); Keep (when given) is asked of each described column whether it goes
+// in, and may bind it. A column that cannot be described ends the step. The
+// number kept.
+int DescribeColumns(CS_COMMAND* Command, int Count, TCSColumnDataManager& Columns,
+                    const std::function<bool(int Item, const CS_DATAFMT& Fmt)>& Keep = {});
+
 // A described column's name.
 std::string ColumnNameOf(const CS_DATAFMT& Fmt);
 
@@ -206,6 +246,13 @@ std::string ConvertValueText(CS_CONTEXT* Context, CS_INT DataType, const std::st
 
 // Fetches the current result to its end, past rows that fail.
 void DrainResult(CS_COMMAND* Command);
+
+// The drain: reads every result left on Command to the end of its results,
+// fetching none of them (what a cancel leaves, the results of a statement run
+// only for its effect). Each (when given) is told of every step's return code
+// and result type, the last one included, and may raise, which ends the
+// drain. The last step's return code.
+CS_RETCODE DrainResults(CS_COMMAND* Command, const std::function<void(CS_RETCODE Return, CS_INT Type)>& Each = {});
 
 // Reads the results of a cursor's declare, rows, open and send: a server of
 // the first kind answers each step with results of its own before the rows.

@@ -29,6 +29,12 @@ std::vector<TCTCustomDataSet*>& List() {
 
 const std::vector<TCTCustomDataSet*>& TCTCustomDataSet::DataSetList() { return List(); }
 
+TCTCustomDataSet* TCTCustomDataSet::FindStoredProcDataSet(const std::string& Name) {
+    for (TCTCustomDataSet* D : DataSetList())
+        if (D->Name() == Name && D->StatementKind() == skStoredProc) return D;
+    return nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Creation
 // ---------------------------------------------------------------------------
@@ -36,11 +42,8 @@ const std::vector<TCTCustomDataSet*>& TCTCustomDataSet::DataSetList() { return L
 TCTCustomDataSet::TCTCustomDataSet(TComponent* AOwner)
     : TCTBaseClientDataSet(AOwner),
       FParams(std::make_unique<TParams>(this)),
-      FAutoDbParams(std::make_unique<TStringList>()),
       FNestedFields(std::make_unique<TCTNestedFieldList>(this)),
       FStatement(std::make_unique<TStringList>()),
-      FColumns(std::make_unique<TCSColumnDataManager>(0)),
-      FRecords(std::make_unique<TCSRecordDataManager>(0)),
       FWork(std::make_unique<TMemoryStream>()),
       FDataLink(std::make_unique<TCTDataLink>(this)) {
     SetShowDbMessages(TShowDbMessages{smDbMsg, smDbErr});
@@ -109,16 +112,6 @@ void TCTCustomDataSet::SetDatabase(TCTLibDatabase* Value) {
 
 void TCTCustomDataSet::SetParams(TParams* Value) {
     if (Value) FParams->AssignValues(*Value);
-}
-
-void TCTCustomDataSet::SetAutoDb(bool Value) {
-    FAutoDb = Value;
-    if (Value) FUseDbParams = true;
-}
-
-void TCTCustomDataSet::SetAutoDbParams(TStrings* Value) {
-    if (Value) FAutoDbParams->Assign(Value);
-    else FAutoDbParams->Clear();
 }
 
 void TCTCustomDataSet::SetUseCTLibCursor(bool Value) {

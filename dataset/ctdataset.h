@@ -13,6 +13,8 @@
 
 #include "core/ctlibtypes.h"
 #include "core/msghandler.h"
+#include "core/queryoptions.h"
+#include "core/results.h"
 #include "core/rowdata.h"
 #include "dataset/clientdataset.h"
 #include "dataset/ctdatalink.h"
@@ -27,7 +29,6 @@ namespace tarnix {
 
 class TCTLibDatabase;
 class TCTQueryDataSet;
-class TCTQuery;
 
 // The field type of a server type name ("int", "varchar", ...); ftUnknown for others.
 db::TFieldType FieldTypeOfServerType(const std::string& Name);
@@ -39,7 +40,7 @@ enum TCTStatementKind { skQuery = 0, skTable = 1, skStoredProc = 2 };
 
 using TCachedRecEvent = std::function<void(rtl::TObject* Sender, int RecNo)>;
 
-class TCTCustomDataSet : public TCTBaseClientDataSet, public ICTMessageSink {
+class TCTCustomDataSet : public TCTBaseClientDataSet, public TCTAutoDbOptions, public ICTMessageSink {
 public:
     explicit TCTCustomDataSet(rtl::TComponent* AOwner);
     ~TCTCustomDataSet() override;
@@ -69,16 +70,7 @@ public:
     void SetParams(db::TParams* Value);   // copies the values by name
     int MaxRows() const { return FMaxRows; }
     void SetMaxRows(int Value) { FMaxRows = Value; }
-    bool AutoDb() const { return FAutoDb; }
-    void SetAutoDb(bool Value);           // True also sets UseDbParams
-    rtl::TStringList* AutoDbParams() const { return FAutoDbParams.get(); }
-    void SetAutoDbParams(rtl::TStrings* Value);
-    bool UseDbParams() const { return FUseDbParams; }
-    void SetUseDbParams(bool Value) { FUseDbParams = Value; }
-    bool UseExecCursor() const { return FUseExecCursor; }
-    void SetUseExecCursor(bool Value) { FUseExecCursor = Value; }
-    ui::TCursor ExecCursor() const { return FExecCursor; }
-    void SetExecCursor(ui::TCursor Value) { FExecCursor = Value; }
+    // AutoDb, AutoDbParams, UseDbParams, UseExecCursor and ExecCursor come with the AutoDb block.
     int PacketRecords() const { return FPacketRecords; }
     void SetPacketRecords(int Value) { FPacketRecords = Value; }
     bool FetchIdentity() const { return FFetchIdentity; }
@@ -170,8 +162,9 @@ public:
     // The table the generated statements write ("" until the leaf class names it).
     const std::string& UpdateTableName() const { return FUpdateTable; }
     std::string QualifiedTable() const;
-    // The internal query that runs the posted statements (made on first use) and its parameters.
-    TCTQuery* PostQuery();
+    // The internal query that runs the posted statements (made on first use by
+    // CreateStatementQuery) and its parameters.
+    TCTQueryDataSet* PostQuery();
     db::TParams* PostParams() const { return FPostParams.get(); }
 
     // ---- Cached updates (ctdataset_cache.cpp) ----
@@ -202,6 +195,8 @@ public:
 
     // Every data set of this kind in the program.
     static const std::vector<TCTCustomDataSet*>& DataSetList();
+    // The first data set named Name whose statement is a stored procedure.
+    static TCTCustomDataSet* FindStoredProcDataSet(const std::string& Name);
 
 protected:
     // ---- class-library hooks ----
@@ -219,6 +214,9 @@ protected:
                       db::TLocateOptions Options) override;
     db::TDataSource* GetDataSource() const override;
     void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
+    // A value edited or inserted is kept as its column will store it (FitToColumn).
+    void SetFieldData(db::TField* Field, const void* Buffer) override;
+    using TCTBaseClientDataSet::SetFieldData;
 
     // ---- for the leaf classes ----
     // Post the current row to the server: the generated statement, the update
@@ -312,11 +310,6 @@ private:
     TCTLibDatabase* FDatabase = nullptr;
     std::unique_ptr<db::TParams> FParams;
     int FMaxRows = 0;
-    bool FAutoDb = false;
-    std::unique_ptr<rtl::TStringList> FAutoDbParams;
-    bool FUseDbParams = false;
-    bool FUseExecCursor = true;
-    ui::TCursor FExecCursor = ui::crSQLWait;
     int FPacketRecords = -1;
     bool FFetchIdentity = false;
     db::TUpdateMode FUpdateMode = db::upWhereAll;
@@ -373,8 +366,30 @@ private:
     int FRowsAffected = -1;
     int FRowCounter = 0;
     std::vector<char> FRowImage;            // the row StoreRow builds, kept for the next
-    std::unique_ptr<TCSColumnDataManager> FColumns;
-    std::unique_ptr<TCSRecordDataManager> FRecords;
+    // The row path's side of the results engine: each step's return code and
+    // result type become FLastResults and FResultType and its messages are
+    // read; the fetch is traced (ctdataset_open.cpp).
+    class TRowSteps : public ICTResultsVisitor {
+    public:
+        explicit TRowSteps(TCTCustomDataSet& DataSet) : D(DataSet) {}
+        void ResultsRead(TCTResults& Results) override;
+        void ResultsTrace(TResultsLine Line, const std::string& Text) override;
+        bool RowResult(TCTResults&, CS_INT) override { return false; }
+
+    private:
+        TCTCustomDataSet& D;
+    };
+    CS_COMMAND* FRowCmd = nullptr;   // the command the row path reads now
+    TRowSteps FRowSteps{*this};
+    // The engine the rows are opened, described, bound and fetched through;
+    // its holders are the result's columns and the bound values of its row.
+    TCTResults FResults{FRowCmd, FRowSteps};
+    // The engine on Command: the main command, or the column command while
+    // columns are discovered.
+    TCTResults& RowResults(CS_COMMAND* Command) {
+        FRowCmd = Command;
+        return FResults;
+    }
     std::vector<std::string> FLongValues;   // long-data mode: each column's value of the row
     std::vector<bool> FLongNull;
     std::vector<int> FFieldOfColumn;        // field definition number (from 1) of each column, 0 when skipped
@@ -385,7 +400,7 @@ private:
     // Posting.
     std::string FUpdatePrefix;
     std::string FUpdateTable;
-    TCTQuery* FPostQuery = nullptr;   // owned as a component
+    TCTQueryDataSet* FPostQuery = nullptr;   // owned as a component
     std::unique_ptr<db::TParams> FPostParams;
     void PostChange(db::TUpdateKind Kind);
     std::string InsertText();
@@ -400,6 +415,9 @@ private:
     // values kept in Kept for the caller to put back.
     void PrepareOneValue(db::TParams& Kept);
     bool ApplyStatement(db::TUpdateKind Kind);
+    // Value (a float, money or date-time field's) as the field's column stores it;
+    // False when it needs no change or the column cannot hold it.
+    bool FitToColumn(const db::TField* Field, double& Value) const;
 
     std::set<std::string> FMasterParams;   // parameters whose values the master gives (upper case)
     TCTMessageState FMessages;
@@ -437,5 +455,11 @@ protected:
 private:
     std::unique_ptr<rtl::TStringList> FSQL;
 };
+
+// The creator of the query that a data set runs its own statements through
+// (the posted changes): a query data set owned by AOwner, its statements sent
+// as they stand, not through a cursor. It is defined beside the query class it
+// makes (ctquery.cpp), so that the data-set base names no class derived from it.
+TCTQueryDataSet* CreateStatementQuery(rtl::TComponent* AOwner);
 
 } // namespace tarnix

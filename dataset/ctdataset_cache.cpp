@@ -10,8 +10,6 @@
 #include "core/sqlutils.h"
 #include "core/texts.h"
 #include "dataset/ctdataset.h"
-#include "dataset/ctquery.h"
-#include "dataset/ctstoredproc.h"
 #include "dataset/updatesql.h"
 #include "db/fields.h"
 #include "rtl/sysutils.h"
@@ -73,7 +71,7 @@ void TCTBaseClientDataSet::ApplyUpdates() {
     DisableControls();
     U->SyncQueries();
     for (TUpdateKind K : {ukModify, ukInsert, ukDelete}) {
-        TCTQuery* Q = U->Query(K);
+        TCTQueryDataSet* Q = U->StatementQuery(K);
         Q->OnDbError = U->OnDbError;
         Q->AfterDbError = U->AfterDbError;
         Q->OnDbMessage = U->OnDbMessage;
@@ -211,7 +209,7 @@ bool TCTCustomDataSet::ApplyInsert() { return ApplyStatement(ukInsert); }
 bool TCTCustomDataSet::ApplyStatement(TUpdateKind Kind) {
     TCTLibUpdateSQL* U = UpdateObject();
     if (!U) RaiseCTDataSetException(SNoUpdateObject, this);
-    TCTQuery* Q = U->Query(Kind);
+    TCTQueryDataSet* Q = U->StatementQuery(Kind);
     if ((!U->Database() && Trim(U->DbName()).empty()) || FKind == skQuery || FKind == skTable) {
         Q->SetDatabase(FEffDb);
         Q->SetDbName(DbName());
@@ -244,7 +242,7 @@ bool TCTCustomDataSet::ApplyStatement(TUpdateKind Kind) {
 }
 
 bool TCTCustomDataSet::ApplyByStoredProc(const std::string& ProcName, TUpdateKind Kind) {
-    TCTCustomDataSet* Proc = TCTStoredProc::FindStoredProcDataSet(ProcName);
+    TCTCustomDataSet* Proc = FindStoredProcDataSet(ProcName);
     if (!Proc) RaiseCTDataSetException(Format(SNoComponentNamed, {std::string("TCTStoredProc"), ProcName}), this);
     const bool ByName = UpdateObject() && UpdateObject()->UpdateStoredProcs()->ParamsByName();
     TParams* Params = Proc->Params();

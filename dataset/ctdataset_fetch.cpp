@@ -11,6 +11,7 @@
 #include "core/database.h"
 #include "core/exceptions.h"
 #include "core/execquery.h"
+#include "core/results.h"
 #include "core/texts.h"
 #include "dataset/ctdataset.h"
 #include "db/bcd.h"
@@ -111,90 +112,83 @@ private:
 // ---------------------------------------------------------------------------
 
 void TCTCustomDataSet::DescribeAndBind(CS_COMMAND* Command, int& Count) {
+    TCTResults& Results = RowResults(Command);
     if ((FResultType == CS_PARAM_RESULT || FResultType == CS_STATUS_RESULT) && FKind != skTable) {
         GetReturnStatus(Command, true);
         GetReturnParams(Command);
         // The rows (if any) come after the status and the parameters.
-        while (FLastResults == CS_SUCCEED && FResultType != CS_ROW_RESULT && FResultType != CS_CURSOR_RESULT) {
-            FLastResults = ct_results(Command, &FResultType);
-            CheckMessages();
-        }
+        RowResults(Command);
+        while (FLastResults == CS_SUCCEED && FResultType != CS_ROW_RESULT && FResultType != CS_CURSOR_RESULT)
+            Results.Next();
     }
-    CS_INT N = 0;
-    if (FLastResults != CS_SUCCEED || ct_res_info(Command, CS_NUMDATA, &N, CS_UNUSED, nullptr) != CS_SUCCEED) N = 0;
+    const int N = FLastResults == CS_SUCCEED ? Results.NumData() : 0;
     CheckMessages();
     if (FAbortOnNoCols && N == 0) DatabaseError(SNoResultColumns, this);
     Trace(tkDescribe, "Open-Client: ct_res_info(CS_NUMDATA) - Number of columnss : " + IntToStr(N));
     FLongData = false;
-    for (int I = 1; I <= N; ++I) {
-        CS_DATAFMT Fmt{};
-        if (ct_describe(Command, I, &Fmt) != CS_SUCCEED) break;
-        if (IsLongType(Fmt.datatype)) {
-            FLongData = true;
-            break;
-        }
-    }
-    FColumns->Clear();
-    FColumns->Grow(N);
-    FRecords->FreeBuffers();
-    FRecords->Grow(N);
+    Results.NewRecords(N);
     FLongValues.assign(static_cast<std::size_t>(N), std::string());
     FLongNull.assign(static_cast<std::size_t>(N), true);
     FFieldOfColumn.assign(static_cast<std::size_t>(N), 0);
+    std::vector<CS_DATAFMT> Formats(static_cast<std::size_t>(N));
     Count = 0;
-    for (int I = 1; I <= N; ++I) {
-        TCSColumnData* C = FColumns->Items(I - 1);
-        C->Name.clear();
-        CS_DATAFMT Fmt{};
-        if (ct_describe(Command, I, &Fmt) != CS_SUCCEED) break;
-        const std::string Name(Fmt.name, strnlen(Fmt.name, sizeof(Fmt.name)));
+    // The columns the store takes: a type it cannot hold is refused, or
+    // passed over with a warning.
+    Results.DescribeRow(N, [&](int I, const CS_DATAFMT& Fmt) {
         const TFieldType T = FieldTypeOfName(ColumnTypeName(Fmt.datatype, Fmt.usertype));
         if (!IsSupported(T)) {
-            const std::string Text = Format(SUnsupportedFieldType, {Name});
+            const std::string Text = Format(SUnsupportedFieldType, {ColumnNameOf(Fmt)});
             if (!FTypeErrCont) RaiseCTNotSupportedException(Text, this);
             if (FTypeErrShow) ui::MessageBox(Text, "Warning", ui::MB_OK_ | ui::MB_ICONWARNING_);
-            continue;
+            return false;
         }
-        FColumns->FillColumn(I - 1, Fmt);
+        Formats[static_cast<std::size_t>(I - 1)] = Fmt;
         FFieldOfColumn[static_cast<std::size_t>(I - 1)] = ++Count;
+        // A long column is read with ct_get_data, and then every column is.
+        if (IsLongType(Fmt.datatype)) FLongData = true;
+        return true;
+    });
+    for (int I = 1; I <= N; ++I) {
+        if (FFieldOfColumn[static_cast<std::size_t>(I - 1)] == 0) continue;
+        const CS_DATAFMT& Fmt = Formats[static_cast<std::size_t>(I - 1)];
         CS_DATAFMT Bind = Fmt;
         Bind.maxlength = DisplayWidth(Fmt) + 1;
         Bind.count = 1;
         Bind.format = CS_FMT_UNUSED;
         if (Fmt.datatype == CS_CHAR_TYPE || Fmt.datatype == CS_TEXT_TYPE || Fmt.datatype == CS_VARCHAR_TYPE)
             Bind.format = CS_FMT_NULLTERM;
-        TCSRecordData* R = FRecords->Items(I - 1);
-        char* Buffer = R->AllocBindBuffer(Bind.maxlength);
-        if (!FLongData) {
-            Trace(tkDescribe, "Open-Client: ct_bind - Column Name : " + Name);
-            // A column that cannot be bound has no buffer (it reads as
-            // empty); CheckMessages reports the refusal.
-            if (ct_bind(Command, I, &Bind, Buffer, &R->DataLength, &R->Indicator) != CS_SUCCEED)
-                R->FreeBindBuffer();
-            CheckMessages();
+        if (FLongData) {
+            Results.Records().Items(I - 1)->AllocBindBuffer(Bind.maxlength);
+            continue;
         }
+        Trace(tkDescribe, "Open-Client: ct_bind - Column Name : " + ColumnNameOf(Fmt));
+        // A column that cannot be bound has no buffer (it reads as empty);
+        // CheckMessages reports the refusal.
+        Results.BindItem(I, Bind);
+        CheckMessages();
     }
     FColumnCount = N;
     CreateFieldDefsFromColumns();
 }
 
 void TCTCustomDataSet::DescribeAsText(CS_COMMAND* Command, int& Count) {
-    CS_INT N = 0;
-    if (ct_res_info(Command, CS_NUMDATA, &N, CS_UNUSED, nullptr) != CS_SUCCEED) N = 0;
+    TCTResults& Results = RowResults(Command);
+    const int N = Results.NumData();
     Trace(tkDescribe, "Open-Client: ct_res_info(CS_NUMDATA) - Number of columns : " + IntToStr(N));
-    FColumns->Clear();
-    FColumns->Grow(N);
-    FRecords->FreeBuffers();
-    FRecords->Grow(N);
-    Count = 0;
+    Results.NewRecords(N);
+    std::vector<CS_DATAFMT> Formats(static_cast<std::size_t>(N));
+    std::vector<bool> Kept(static_cast<std::size_t>(N), false);
+    Count = Results.DescribeRow(N, [&](int I, const CS_DATAFMT& Fmt) {
+        if (!IsSupported(FieldTypeOfName(SybTypeName(Fmt.datatype)))) return false;
+        Formats[static_cast<std::size_t>(I - 1)] = Fmt;
+        Kept[static_cast<std::size_t>(I - 1)] = true;
+        return true;
+    });
     for (int I = 1; I <= N; ++I) {
-        CS_DATAFMT Fmt{};
-        if (ct_describe(Command, I, &Fmt) != CS_SUCCEED) break;
-        if (!IsSupported(FieldTypeOfName(SybTypeName(Fmt.datatype)))) continue;
-        FColumns->FillColumn(I - 1, Fmt);
-        Trace(tkDescribe, "Open-Client: ct_bind - Column Name : " + FColumns->Items(I - 1)->Name);
-        BindAsText(Command, I, Fmt, *FRecords->Items(I - 1), DisplayWidth(Fmt));
-        ++Count;
+        if (!Kept[static_cast<std::size_t>(I - 1)]) continue;
+        Trace(tkDescribe, "Open-Client: ct_bind - Column Name : " + Results.Columns().Items(I - 1)->Name);
+        const CS_DATAFMT& Fmt = Formats[static_cast<std::size_t>(I - 1)];
+        BindAsText(Command, I, Fmt, *Results.Records().Items(I - 1), DisplayWidth(Fmt));
     }
     CheckMessages();
 }
@@ -204,17 +198,17 @@ void TCTCustomDataSet::CreateFieldDefsFromColumns() {
     FIdentityColumn = false;
     FIdentityName.clear();
     int Described = 0;
-    for (int I = 0; I < FColumns->Count(); ++I)
+    for (int I = 0; I < FResults.Columns().Count(); ++I)
         if (FFieldOfColumn[static_cast<std::size_t>(I)] > 0) ++Described;
     if ((FResultType == CS_STATUS_RESULT || FResultType == CS_PARAM_RESULT) && Described == 0) {
         CancelCommand(FMainCmd, CS_CANCEL_ALL);
         CloseCTCursor(FMainCmd, true);
         DatabaseError(SNoResultColumns, this);
     }
-    for (int I = 0; I < FColumns->Count(); ++I) {
+    for (int I = 0; I < FResults.Columns().Count(); ++I) {
         const int FieldNo = FFieldOfColumn[static_cast<std::size_t>(I)];
         if (FieldNo == 0) continue;
-        const TCSColumnData* C = FColumns->Items(I);
+        const TCSColumnData* C = FResults.Columns().Items(I);
         const std::string TypeName = ColumnTypeName(C->DataType, C->UserType);
         const int Size = SizedByLength(TypeName) ? C->MaxLength : 0;
         std::string Name = Trim(C->Name);
@@ -246,15 +240,15 @@ void TCTCustomDataSet::CreateFieldDefsFromColumns() {
         D->SetRequired(Required);
     }
     // The nested data sets stored in each row, after the server's columns.
-    FServerColumns = FColumns->Count();
+    FServerColumns = FResults.Columns().Count();
     int Next = 0;
-    for (int I = 0; I < FColumns->Count(); ++I) Next = std::max(Next, FFieldOfColumn[static_cast<std::size_t>(I)]);
+    for (int I = 0; I < FResults.Columns().Count(); ++I) Next = std::max(Next, FFieldOfColumn[static_cast<std::size_t>(I)]);
     for (int K = 0; K < NestedFields()->Count(); ++K) {
         TCTNestedFieldItem* Item = NestedFields()->Items(K);
         if (!Item->Active()) continue;
-        FColumns->Grow(1);
-        FRecords->Grow(1);
-        TCSColumnData* C = FColumns->Items(FColumns->Count() - 1);
+        FResults.Columns().Grow(1);
+        FResults.Records().Grow(1);
+        TCSColumnData* C = FResults.Columns().Items(FResults.Columns().Count() - 1);
         C->Name = Item->FieldName().substr(0, TCSColumnData::MaxNameLength);
         C->DataType = CS_TEXT_TYPE;
         FFieldOfColumn.push_back(++Next);
@@ -295,9 +289,8 @@ CS_RETCODE TCTCustomDataSet::FetchRow(CS_COMMAND* Command, int Mode) {
         return 0;
     }
     if (SQLOptions().Contains(soProcessMessages) && ui::Application) ui::Application->ProcessMessages();
-    if (Monitor()) Trace(tkFetch, "Open-Client: ct_fetch");
-    CS_INT Rows = 0;
-    FLastFetch = ct_fetch(Command, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows);
+    // The values land in the bound holders (the monitor's line comes from the engine).
+    FLastFetch = RowResults(Command).FetchRow(false);
     CheckMessages();
     if (FLastFetch != CS_SUCCEED && Mode == 1) {
         FMoreRows = false;
@@ -305,13 +298,13 @@ CS_RETCODE TCTCustomDataSet::FetchRow(CS_COMMAND* Command, int Mode) {
         if (FKind == skStoredProc) ReadProcedureTail(Command);
     } else if (FLastFetch == CS_SUCCEED && FLongData && Mode == 1) {
         Trace(tkLongData, "Flow : ** Fetch Blob Data **");
-        for (int I = 1; I <= FColumns->Count(); ++I) ReadColumn(Command, I);
+        for (int I = 1; I <= FResults.Columns().Count(); ++I) ReadColumn(Command, I);
     }
     return FLastFetch;
 }
 
 void TCTCustomDataSet::ReadColumn(CS_COMMAND* Command, int Column) {
-    const TCSColumnData* C = FColumns->Items(Column - 1);
+    const TCSColumnData* C = FResults.Columns().Items(Column - 1);
     std::string& Value = FLongValues[static_cast<std::size_t>(Column - 1)];
     Value.clear();
     CS_INT Got = 0;
@@ -337,7 +330,7 @@ void TCTCustomDataSet::ReadColumn(CS_COMMAND* Command, int Column) {
         // Nothing writes back through the descriptor: one that cannot be
         // read leaves the value as it is.
         if (C->DataType == CS_TEXT_TYPE || C->DataType == CS_IMAGE_TYPE)
-            (void)ct_data_info(Command, CS_GET, Column, FRecords->Items(Column - 1)->IODesc());
+            (void)ct_data_info(Command, CS_GET, Column, FResults.Records().Items(Column - 1)->IODesc());
         while (R == CS_SUCCEED || R == CS_ROW_FAIL) {
             Got = 0;
             R = ct_get_data(Command, Column, Piece, sizeof(Piece), &Got);
@@ -358,7 +351,7 @@ void TCTCustomDataSet::ReadColumn(CS_COMMAND* Command, int Column) {
 
 bool TCTCustomDataSet::ConvertColumn(int Column, CS_INT DestType, CS_INT DestMaxLength, void* Dest,
                                      const void* Src, CS_INT SrcLength) {
-    const TCSColumnData* C = FColumns->Items(Column - 1);
+    const TCSColumnData* C = FResults.Columns().Items(Column - 1);
     CS_DATAFMT SrcFmt{};
     SrcFmt.datatype = C->DataType;
     SrcFmt.maxlength = SrcLength;
@@ -382,7 +375,7 @@ void TCTCustomDataSet::StoreRow() {
     for (int I = 0; I < FServerColumns; ++I) {
         const int FieldNo = FFieldOfColumn[static_cast<std::size_t>(I)];
         if (FieldNo == 0) continue;
-        const TCSColumnData* C = FColumns->Items(I);
+        const TCSColumnData* C = FResults.Columns().Items(I);
         TFieldDef* D = FieldDefs()->Items(FieldNo - 1);
         const int Offset = FieldDataOffset(FieldNo);
         const int Slot = RecordDataSize(D->DataType(), D->Size());
@@ -397,7 +390,7 @@ void TCTCustomDataSet::StoreRow() {
             Len = static_cast<CS_INT>(V.size());
             Null = FLongNull[static_cast<std::size_t>(I)];
         } else {
-            TCSRecordData* R = FRecords->Items(I);
+            TCSRecordData* R = FResults.Records().Items(I);
             Src = R->BindBuffer();
             Len = R->DataLength;
             Null = R->Indicator == -1 || !Src;
@@ -553,12 +546,12 @@ void TCTCustomDataSet::StoreNestedFields(char* Row) {
         Type = ftUnknown;
         return Variant();
     };
-    for (int I = FServerColumns; I < FColumns->Count(); ++I) {
+    for (int I = FServerColumns; I < FResults.Columns().Count(); ++I) {
         const int FieldNo = FFieldOfColumn[static_cast<std::size_t>(I)];
         TCTNestedFieldItem* Item = nullptr;
         for (int K = 0; K < NestedFields()->Count(); ++K) {
             TCTNestedFieldItem* It = NestedFields()->Items(K);
-            if (It->Active() && It->FieldName().substr(0, TCSColumnData::MaxNameLength) == FColumns->Items(I)->Name)
+            if (It->Active() && It->FieldName().substr(0, TCSColumnData::MaxNameLength) == FResults.Columns().Items(I)->Name)
                 Item = It;
         }
         char* P = Row + FieldDataOffset(FieldNo);

@@ -7,6 +7,7 @@
 #include "core/exceptions.h"
 #include "core/execquery.h"
 #include "core/monitor.h"
+#include "core/results.h"
 #include "core/sqlutils.h"
 #include "core/texts.h"
 #include "dataset/ctdataset.h"
@@ -147,11 +148,9 @@ void TCTCustomDataSet::DropCommand(CS_COMMAND*& Command) {
 void TCTCustomDataSet::CancelCommand(CS_COMMAND* Command, CS_INT CancelType) {
     if (!Command) return;
     const CS_INT Type = FSQLAnywhere && FKind != skStoredProc && FUseCTLibCursor ? CS_CANCEL_CURRENT : CancelType;
-    // What a failed cancel leaves, the loop below reads away.
+    // What a failed cancel leaves, the drain reads away.
     (void)ct_cancel(nullptr, Command, Type);
-    CS_INT ResultType = 0;
-    while (ct_results(Command, &ResultType) == CS_SUCCEED) {
-    }
+    DrainResults(Command);
 }
 
 void TCTCustomDataSet::CancelConnection() {
@@ -284,8 +283,8 @@ void TCTCustomDataSet::InternalClose() {
 }
 
 void TCTCustomDataSet::FreeRowHolders() {
-    FRecords->FreeBuffers();
-    FColumns->Clear();
+    FResults.Records().FreeBuffers();
+    FResults.Columns().Clear();
     FLongValues.clear();
     FLongNull.clear();
     FFieldOfColumn.clear();
@@ -371,12 +370,10 @@ CS_RETCODE TCTCustomDataSet::ExecuteCommand(CS_COMMAND* Command, const std::stri
         CheckMessages();
         Trace(tkResults, "Open-Client: ct_results");
         // Up to the first result that has something to read, or the end.
-        for (;;) {
-            FLastResults = ct_results(Command, &FResultType);
-            CheckMessages();
-            if (FLastResults != CS_SUCCEED) break;
+        TCTResults& Results = RowResults(Command);
+        Results.Reset();
+        while (Results.Next())
             if (FResultType == CS_CMD_FAIL || IsFetchable(FResultType)) break;
-        }
     } catch (...) {
         CancelCommand(Command, CS_CANCEL_ALL);
         if (Cursor) CloseCTCursor(Command, true);
@@ -393,6 +390,20 @@ CS_RETCODE TCTCustomDataSet::ExecuteCommand(CS_COMMAND* Command, const std::stri
     }
     if (Cursor && (FLastResults == CS_FAIL || FLastResults == CS_CANCELED)) return 0;
     return SendCode;
+}
+
+// ---------------------------------------------------------------------------
+// The row path's steps through the results engine
+// ---------------------------------------------------------------------------
+
+void TCTCustomDataSet::TRowSteps::ResultsRead(TCTResults& Results) {
+    D.FLastResults = Results.LastReturn();
+    D.FResultType = Results.ResultType();
+    D.CheckMessages();
+}
+
+void TCTCustomDataSet::TRowSteps::ResultsTrace(TResultsLine Line, const std::string& Text) {
+    if (Line == rlFetch && D.Monitor()) D.Trace(tkFetch, Text);
 }
 
 // ---------------------------------------------------------------------------
@@ -441,10 +452,11 @@ int TCTCustomDataSet::GetColumnNames() {
             if (FAbortOnNoCols && Count == 0) DatabaseError(SNoResultColumns, this);
             FColumnCount = Count;
             std::string Names;
-            for (int I = 0; I < FColumns->Count(); ++I) {
-                if (FColumns->Items(I)->Name.empty()) continue;
+            const TCSColumnDataManager& Columns = FResults.Columns();
+            for (int I = 0; I < Columns.Count(); ++I) {
+                if (Columns.Items(I)->Name.empty()) continue;
                 if (!Names.empty()) Names += ", ";
-                Names += QuotedPart(FColumns->Items(I)->Name);
+                Names += QuotedPart(Columns.Items(I)->Name);
             }
             // A select list: a name the server would not read plainly is delimited.
             FColumnNames = Names;

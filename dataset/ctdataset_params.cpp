@@ -143,12 +143,11 @@ void TCTCustomDataSet::Prepare() {
         (void)ct_send(FPrepCmd);
         CheckMessages();
         bool Failed = false;
-        CS_INT ResultType = 0;
-        CS_RETCODE R;
-        while ((R = ct_results(FPrepCmd, &ResultType)) == CS_SUCCEED) {
+        const CS_RETCODE R = DrainResults(FPrepCmd, [&](CS_RETCODE Step, CS_INT ResultType) {
+            if (Step != CS_SUCCEED) return;
             if (ResultType == CS_CMD_FAIL) Failed = true;
             CheckMessages();
-        }
+        });
         CheckMessages();
         if (Failed || R == CS_FAIL) DatabaseError(FMessages.LastErrorText.empty() ? SCommandFailed
                                                                                    : FMessages.LastErrorText, this);
@@ -174,11 +173,8 @@ void TCTCustomDataSet::UnPrepare() {
             Trace(tkPrepare, "Open-Client: ct_dynamic(CS_DEALLOC) - UnPrepare");
             CancelCommand(FPrepCmd, CS_CANCEL_ALL);
             if (ct_dynamic(FPrepCmd, CS_DEALLOC, FStmtId.c_str(), CS_NULLTERM, nullptr, CS_UNUSED) == CS_SUCCEED &&
-                ct_send(FPrepCmd) == CS_SUCCEED) {
-                CS_INT ResultType = 0;
-                while (ct_results(FPrepCmd, &ResultType) == CS_SUCCEED) {
-                }
-            }
+                ct_send(FPrepCmd) == CS_SUCCEED)
+                DrainResults(FPrepCmd);
         }
         DropCommand(FPrepCmd);
         FPrepared = false;
@@ -229,8 +225,7 @@ void TCTCustomDataSet::GetReturnParams(CS_COMMAND* Command) {
     if (!Have) {
         // The rest of the current result, then the next one.
         DrainResult(Command);
-        FLastResults = ct_results(Command, &FResultType);
-        CheckMessages();
+        RowResults(Command).Next();
         Have = FLastResults == CS_SUCCEED && FResultType == CS_PARAM_RESULT;
     }
     if (Have) {
@@ -260,9 +255,7 @@ void TCTCustomDataSet::GetReturnParams(CS_COMMAND* Command) {
         DrainResult(Command);
         CheckMessages();
     } else {
-        CS_INT Type = 0;
-        while (ct_results(Command, &Type) == CS_SUCCEED) {
-        }
+        DrainResults(Command);
     }
     Trace(tkStatus, "Flow : ** End of obtaining Return parameters **");
 }

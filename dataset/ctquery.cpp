@@ -47,6 +47,12 @@ std::string DateTimeLiteral(TDateTime Value, bool WithDate) {
 
 } // namespace
 
+TCTQueryDataSet* CreateStatementQuery(TComponent* AOwner) {
+    auto* Query = new TCTQuery(AOwner);
+    Query->SetUseCTLibCursor(false);
+    return Query;
+}
+
 TCTQuery::TCTQuery(TComponent* AOwner)
     : TCTQueryDataSet(AOwner), FPrimeFields(std::make_unique<TStringList>()) {
     SetReadOnly(true);

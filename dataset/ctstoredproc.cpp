@@ -206,12 +206,6 @@ void TCTStoredProc::PSSetParams(TParams* AParams) {
     Close();
 }
 
-TCTCustomDataSet* TCTStoredProc::FindStoredProcDataSet(const std::string& Name) {
-    for (TCTCustomDataSet* D : DataSetList())
-        if (D->Name() == Name && D->StatementKind() == skStoredProc) return D;
-    return nullptr;
-}
-
 namespace {
 using P = TCTStoredProc;
 const auto PublishedStoredProc = TPublished<P, TCTCustomDataSet>("TCTStoredProc")

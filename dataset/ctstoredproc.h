@@ -42,9 +42,6 @@ public:
     void PSSetCommandText(const std::string& CommandText) override;
     void PSSetParams(db::TParams* AParams) override;
 
-    // The first data set named Name whose statement is a stored procedure.
-    static TCTCustomDataSet* FindStoredProcDataSet(const std::string& Name);
-
 protected:
     void BuildStatement() override;
     rtl::TStrings* SQLText() const override { return FSQL.get(); }

@@ -8,6 +8,7 @@
 #include "core/database.h"
 #include "core/exceptions.h"
 #include "core/execquery.h"
+#include "core/results.h"
 #include "core/sqlutils.h"
 #include "core/texts.h"
 #include "db/fields.h"
@@ -32,11 +33,9 @@ public:
     }
     ~TOwnCommand() {
         if (!FCmd) return;
-        CS_INT Type = 0;
-        // What a failed cancel leaves, the loop below reads away.
+        // What a failed cancel leaves, the drain reads away.
         (void)ct_cancel(nullptr, FCmd, CS_CANCEL_ALL);
-        while (ct_results(FCmd, &Type) == CS_SUCCEED) {
-        }
+        DrainResults(FCmd);
         CloseCommandCursor(FCmd);
         CancelAndDrop(FCmd);
     }
@@ -360,11 +359,12 @@ void TCTTable::DiscoverIndexes() {
     CheckMessages();
     (void)ct_send(Cmd.Get());
     CheckMessages();
-    CS_INT ResultType = 0;
-    CS_RETCODE R;
     const std::string CurrentName = FIndexName;
-    while ((R = ct_results(Cmd.Get(), &ResultType)) == CS_SUCCEED) {
-        CheckMessages();
+    CS_COMMAND* const Command = Cmd.Get();
+    TCTResultsSteps Steps([this](TCTResults&) { CheckMessages(); });
+    TCTResults Walk(Command, Steps);
+    while (Walk.Next()) {
+        const CS_INT ResultType = Walk.ResultType();
         if (ResultType == CS_CMD_FAIL) DatabaseError(LastErrorText().empty() ? SCommandFailed : LastErrorText(), this);
         if (ResultType != CS_CURSOR_RESULT && ResultType != CS_ROW_RESULT) continue;
         char Values[4][256] = {};
@@ -377,11 +377,10 @@ void TCTTable::DiscoverIndexes() {
             Fmt.maxlength = sizeof(Values[I]);
             Fmt.count = 1;
             // A column that cannot be bound reads as null; CheckMessages says why.
-            if (ct_bind(Cmd.Get(), I + 1, &Fmt, Values[I], &Lengths[I], &Nulls[I]) != CS_SUCCEED) Nulls[I] = -1;
+            if (ct_bind(Command, I + 1, &Fmt, Values[I], &Lengths[I], &Nulls[I]) != CS_SUCCEED) Nulls[I] = -1;
             CheckMessages();
         }
-        CS_INT Rows = 0;
-        while (ct_fetch(Cmd.Get(), CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
+        while (Walk.FetchRow(false) == CS_SUCCEED) {
             TCTIndexEntry E;
             E.IndexName = Copy(Trim(Nulls[0] == -1 ? "" : Values[0]), 1, 255);
             E.IndexId = StrToIntDef(Trim(Values[1]), 0);
@@ -432,12 +431,12 @@ bool TCTTable::TableExists() {
     CheckMessages();
     (void)ct_send(Cmd.Get());
     CheckMessages();
-    CS_INT ResultType = 0;
-    CS_RETCODE R;
     CS_INT Count = 0;
-    while ((R = ct_results(Cmd.Get(), &ResultType)) == CS_SUCCEED) {
-        CheckMessages();
-        if (ResultType != CS_ROW_RESULT) continue;
+    CS_COMMAND* const Command = Cmd.Get();
+    TCTResultsSteps Steps([this](TCTResults&) { CheckMessages(); });
+    TCTResults Walk(Command, Steps);
+    while (Walk.Next()) {
+        if (Walk.ResultType() != CS_ROW_RESULT) continue;
         CS_DATAFMT Fmt{};
         Fmt.datatype = CS_INT_TYPE;
         Fmt.maxlength = sizeof(CS_INT);

@@ -77,6 +77,8 @@ TCTQuery* TCTLibUpdateSQL::Query(TUpdateKind UpdateKind) const {
     return nullptr;
 }
 
+TCTQueryDataSet* TCTLibUpdateSQL::StatementQuery(TUpdateKind UpdateKind) const { return Query(UpdateKind); }
+
 void TCTLibUpdateSQL::SyncQueries() {
     for (TCTQuery* Q : {FModifyQuery, FInsertQuery, FDeleteQuery}) {
         Q->SetDatabase(Database());

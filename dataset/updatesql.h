@@ -12,6 +12,7 @@
 namespace tarnix {
 
 class TCTQuery;
+class TCTQueryDataSet;
 
 // The stored procedures used in place of the update object's statements.
 class TCTUpdateStoredProcs : public rtl::TPersistent {
@@ -59,6 +60,9 @@ public:
     rtl::TStringList* GetSQL(db::TUpdateKind UpdateKind) const;
     // The internal query that runs the statement of a kind (nil for another kind).
     TCTQuery* Query(db::TUpdateKind UpdateKind) const;
+    // The same query as the query data set it is, for the data sets that
+    // apply their cached changes through it without knowing the query class.
+    TCTQueryDataSet* StatementQuery(db::TUpdateKind UpdateKind) const;
     // Gives the internal queries this object's connection and message settings.
     void SyncQueries();
 

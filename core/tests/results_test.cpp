@@ -3,6 +3,7 @@
 // taken up again, and the index-checked accessors.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,65 @@ TEST_F(ResultsEngine, ACommandDroppedUnderTheVisitorEndsTheLoop) {
     R.Cmd = nullptr;
     EXPECT_FALSE(R.Results.Run());
     EXPECT_EQ(R.Results.LastReturn(), CS_FAIL);
+}
+
+TEST_F(ResultsEngine, WalkedStepByStepEachResultReachesNoMemberButResultsRead) {
+    Send("update t set name = name where id = 1\nselect id, name from t where id = 2");
+    std::vector<CS_INT> Types;
+    while (R.Results.Next()) {
+        Types.push_back(R.Results.ResultType());
+        if (R.Results.ResultType() != CS_ROW_RESULT) continue;
+        // Described with the name column left out, then the id bound as an int.
+        const CS_INT Count = R.Results.NumData();
+        ASSERT_EQ(Count, 2);
+        EXPECT_EQ(R.Results.DescribeRow(Count, [](int, const CS_DATAFMT& Fmt) { return ColumnNameOf(Fmt) == "id"; }),
+                  1);
+        EXPECT_EQ(R.Results.Column(1).Name, "id");
+        EXPECT_EQ(R.Results.Column(2).Name, "");
+        R.Results.NewRecords(Count);
+        CS_DATAFMT Fmt{};
+        Fmt.datatype = CS_INT_TYPE;
+        Fmt.maxlength = sizeof(CS_INT);
+        Fmt.count = 1;
+        ASSERT_TRUE(R.Results.BindItem(1, Fmt));
+        ASSERT_EQ(R.Results.FetchRow(false), CS_SUCCEED);
+        CS_INT Id = 0;
+        std::memcpy(&Id, R.Results.Records().Items(0)->BindBuffer(), sizeof(Id));
+        EXPECT_EQ(Id, 2);
+        EXPECT_EQ(R.Results.FetchRow(false), CS_END_DATA);
+    }
+    EXPECT_EQ(R.Results.LastReturn(), CS_END_RESULTS);
+    EXPECT_EQ(Types, (std::vector<CS_INT>{CS_CMD_SUCCEED, CS_CMD_DONE, CS_ROW_RESULT, CS_CMD_DONE}));
+    EXPECT_TRUE(R.Seen.empty());
+}
+
+TEST_F(ResultsEngine, TheDrainReadsEveryResultToTheEndAndTellsOfEachStep) {
+    Send("update t set name = name where id = 1\ninsert t values (3, 'three')\nselect nosuch from t");
+    std::vector<CS_INT> Types;
+    std::vector<CS_RETCODE> Steps;
+    const CS_RETCODE Last = DrainResults(C.Cmd, [&](CS_RETCODE Step, CS_INT Type) {
+        Steps.push_back(Step);
+        if (Step == CS_SUCCEED) Types.push_back(Type);
+    });
+    EXPECT_EQ(Last, CS_END_RESULTS);
+    EXPECT_EQ(Steps.back(), CS_END_RESULTS);
+    EXPECT_EQ(Types, (std::vector<CS_INT>{CS_CMD_SUCCEED, CS_CMD_DONE, CS_CMD_SUCCEED, CS_CMD_DONE, CS_CMD_FAIL,
+                                          CS_CMD_DONE}));
+    C.ServerMessages();
+    // Nothing is left pending: the command takes the next batch at once.
+    Send("select id from t where id = 3");
+    EXPECT_FALSE(R.Results.Run());
+    EXPECT_EQ(R.Seen, (std::vector<std::string>{"rows id", "3", "done 1"}));
+}
+
+TEST_F(ResultsEngine, TheDrainStopsAtRowsNobodyReadAndSaysSo) {
+    // The drain fetches nothing: rows are cancelled first, or the library
+    // refuses the next step and the drain ends on that refusal.
+    Send("select id from t\nupdate t set name = name");
+    EXPECT_EQ(DrainResults(C.Cmd), CS_FAIL);
+    ASSERT_EQ(ct_cancel(nullptr, C.Cmd, CS_CANCEL_ALL), CS_SUCCEED);
+    EXPECT_EQ(DrainResults(C.Cmd), CS_END_RESULTS);
+    C.ServerMessages();
 }
 
 TEST_F(ResultsEngine, AccessorsRefuseAnIndexOutsideTheResult) {

@@ -218,11 +218,15 @@ public:
 
     // A character or binary value of type Vt into column K: false (nothing
     // bound) when the column is of the other kind.
+    void TooLong(size_t K) {
+        Raise(7701, 16, "String or binary data would be truncated in column '" + T.Cols[K].Name + "'.");
+    }
+
     bool BindBytes(size_t K, std::string_view Bytes, DataType Vt) {
         const SType& t = T.Types[K];
         if (IsByteType(t.T) && t.T != DataType::Text && t.T != DataType::Image &&
             static_cast<int32_t>(Bytes.size()) > t.Len)
-            Raise(7701, 16, "String or binary data would be truncated in column '" + T.Cols[K].Name + "'.");
+            TooLong(K);
         const bool chars = IsCharType(t.T) && IsCharType(Vt);
         if (!chars && !(IsBinaryType(t.T) && IsBinaryType(Vt))) return false;
         // bytes as they are (trailing blanks of varchar dropped); never a null pointer, which would bind NULL
@@ -290,6 +294,13 @@ public:
                     continue;
                 }
                 if (IsByteType(v->Type) && BindBytes(k, v->Bytes, v->Type)) continue;
+                // a number's or a date's text into a char or varchar column must fit it, as character data must
+                if ((t.T == DataType::Char || t.T == DataType::VarChar) && !IsByteType(v->Type)) {
+                    Value text;
+                    if (ConvertValue(*v, TypeSpec{t.T}, text, DateStyle::Default) == ConvError::None && !text.IsNull &&
+                        static_cast<int32_t>(text.Bytes.size()) > t.Len)
+                        TooLong(k);
+                }
                 // a numeric identity is kept as the row's integer id (its precision held by the table's check)
                 const bool id = static_cast<int>(k) == T.IdentityCol && t.S() == Store::Dec;
                 BindValue(St, static_cast<int>(k) + 1, *v, id ? TypeOf(DataType::BigInt) : t, false, Keys[k].data());

@@ -228,7 +228,7 @@ const std::vector<CatView>& CatalogViews() {
 } // namespace
 
 bool IsSystemTable(std::string_view Name) {
-    if (EqualNoCase(Name, "tx_server")) return true;
+    if (EqualNoCase(Name, "tx_server") || EqualNoCase(Name, "tx_lastsuid")) return true;
     for (const auto& t : CatalogTables())
         if (EqualNoCase(Name, t.Name)) return true;
     for (const auto& v : CatalogViews())

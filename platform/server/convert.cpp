@@ -202,13 +202,13 @@ ConvError ParseDecimal(std::string_view s, int scale, Int128& out, int maxIntDig
         }
     }
     Int128 intPart = 0;
-    int intDigits = 0;
+    int intDigits = 0;   // past 38 only counted: an exponent may yet move the point
     size_t i = 0;
     bool any = false;
     for (; i < s.size() && IsDigit(s[i]); ++i) {
         any = true;
         if (intPart == 0 && s[i] == '0') continue;
-        if (++intDigits > 38) return ConvError::Overflow;
+        if (++intDigits > 38) continue;
         intPart = intPart * 10 + (s[i] - '0');
     }
     if (i < s.size() && s[i] == ',') return ConvError::Syntax;
@@ -229,17 +229,16 @@ ConvError ParseDecimal(std::string_view s, int scale, Int128& out, int maxIntDig
         }
     }
     if (!any) return ConvError::Syntax;
-    int exponent = 0;
+    int64_t exponent = 0;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         // exponent form: go through the exact digits again by shifting
         ++i;
         bool eneg = false;
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) eneg = s[i++] == '-';
         if (i >= s.size()) return ConvError::Syntax;
-        for (; i < s.size() && IsDigit(s[i]); ++i) {
-            exponent = exponent * 10 + (s[i] - '0');
-            if (exponent > 400) return ConvError::Overflow;
-        }
+        // past a billion the exponent places any text's digits beyond every numeric all the same
+        for (; i < s.size() && IsDigit(s[i]); ++i)
+            if (exponent < 1000000000) exponent = exponent * 10 + (s[i] - '0');
         if (eneg) exponent = -exponent;
     }
     if (i != s.size()) return ConvError::Syntax;
@@ -247,13 +246,28 @@ ConvError ParseDecimal(std::string_view s, int scale, Int128& out, int maxIntDig
         // rare path: rebuild the digits and apply the exponent exactly
         std::string digits;
         std::string_view body = s.substr(0, s.find_first_of("eE"));
-        int pointPos = -1;
+        int64_t pointPos = -1;
         for (char c : body) {
-            if (c == '.') pointPos = static_cast<int>(digits.size());
+            if (c == '.') pointPos = static_cast<int64_t>(digits.size());
             else if (IsDigit(c)) digits += c;
         }
-        if (pointPos < 0) pointPos = static_cast<int>(digits.size());
+        if (pointPos < 0) pointPos = static_cast<int64_t>(digits.size());
         pointPos += exponent;
+        // the value is 0.digits x 10^pointPos: without its leading zeros, its
+        // whole part has pointPos digits, and its first digit lies at
+        // 10^(pointPos - 1)
+        const size_t lead = digits.find_first_not_of('0');
+        if (lead == std::string::npos) {
+            out = 0;
+            return ConvError::None;
+        }
+        digits.erase(0, lead);
+        pointPos -= static_cast<int64_t>(lead);
+        if (pointPos > 38) return ConvError::Overflow;
+        if (pointPos < -scale) {   // below half the last place kept: zero
+            out = 0;
+            return ConvError::None;
+        }
         std::string rebuilt;
         if (pointPos <= 0) rebuilt = "0." + std::string(static_cast<size_t>(-pointPos), '0') + digits;
         else if (pointPos >= static_cast<int>(digits.size()))
@@ -262,7 +276,7 @@ ConvError ParseDecimal(std::string_view s, int scale, Int128& out, int maxIntDig
         if (neg) rebuilt = "-" + rebuilt;
         return ParseDecimal(rebuilt, scale, out, maxIntDigits);
     }
-    if (intDigits > maxIntDigits) return ConvError::Overflow;
+    if (intDigits > maxIntDigits || intDigits > 38) return ConvError::Overflow;
     while (fracDigits < scale) {
         frac *= 10;
         ++fracDigits;
@@ -1194,9 +1208,9 @@ ConvError FromExact(Int128 unscaled, int scale, const TypeSpec& t, Value& out) {
         return ConvError::None;
     }
     if (IsFloatType(tt)) {
-        double v = NumericToDouble(unscaled, scale);
-        if (tt == DataType::Real && std::fabs(v) > std::numeric_limits<float>::max()) return ConvError::Overflow;
-        out.SetFloat(tt, tt == DataType::Real ? static_cast<double>(static_cast<float>(v)) : v);
+        // a real straight from the digits: rounded once, as a float is (38 digits lie well inside a real's range)
+        out.SetFloat(tt, tt == DataType::Real ? static_cast<double>(NumericToFloat(unscaled, scale))
+                                              : NumericToDouble(unscaled, scale));
         return ConvError::None;
     }
     return ConvError::Unsupported;

@@ -237,6 +237,23 @@ void SessionImpl::Assign(Var& V, const Value& X) {
     V.Val = std::move(c);
 }
 
+namespace {
+
+// While a write statement runs, a wait for a lock is a wait for the database
+// it writes.
+class Writing {
+public:
+    Writing(SessionImpl& S, const std::string& Schema) : S(S) { S.WriteTarget = Schema; }
+    ~Writing() { S.WriteTarget.clear(); }
+    Writing(const Writing&) = delete;
+    Writing& operator=(const Writing&) = delete;
+
+private:
+    SessionImpl& S;
+};
+
+} // namespace
+
 void SessionImpl::RunSql(Frame& F, Stmt& S) {
     std::shared_ptr<TStmt> t = Translated(*F.Prog, S);
     if (t->ReturnsRows) {
@@ -286,6 +303,8 @@ void SessionImpl::RunSql(Frame& F, Stmt& S) {
     if (Srv.Fire(FaultPoint::Statement, fault)) throw SqlError{fault};
     AutoCommitBegin();
     try {
+        Writing writing(*this, t->WriteSchema);
+        PrepareWrite(*t, S.Line);
         if (!t->Into.empty()) {
             SelectInto(*t, S);
         } else {
@@ -345,11 +364,12 @@ void SessionImpl::Use(const std::string& DbName, bool Msg) {
     std::string schema = SchemaFor(DbName);
     int32_t uid;
     std::string user = DbUser(schema, uid);
-    if (user.empty()) RaiseNoAccess(schema);   // dropped from it since it was attached
+    if (user.empty()) RaiseNoAccess(schema);
     User = user;
     Uid = uid;
     CurDb = schema;
     InvalidateTables();
+    CheckAccess();   // the drops of users see where the session is
     if (Msg) {
         Message m;
         m.Number = 5701;
@@ -364,6 +384,19 @@ void SessionImpl::ExecStmt(size_t FI, Stmt& S, bool& Advance) {
     const Program& P = *f->Prog;
     const std::vector<SqlToken>& T = P.Tokens;
     ++StatementNo;
+    DeadlockVictim = false;
+    // Who the login is in each database is read again when it changed: in the
+    // current database now, for the statement's own rights and user_name().
+    CheckAccess();
+    if (!IsSa() && !Access.count(CurDb)) {
+        try {
+            AccessIn(CurDb);
+        } catch (const SqlError&) {
+            // what names the database reports why it cannot be read; until then no rights there
+            User.clear();
+            Uid = 0;
+        }
+    }
     // @@error is the previous statement's error number; this statement starts clean
     PrevError = LastError;
     if (S.Kind != SK::Block && S.Kind != SK::If && S.Kind != SK::While) LastError = 0;

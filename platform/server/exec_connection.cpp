@@ -22,6 +22,14 @@ namespace srv {
         std::string t = S.DeniedTable.empty() ? std::string("system table") : S.DeniedTable;
         Raise(270, 16, "Table '" + t + "' can't be modified.", Line);
     }
+    if (S.DeadlockVictim && (Rc == SQLITE_BUSY || ext == SQLITE_BUSY)) {
+        S.DeadlockVictim = false;
+        S.LockWaitTimedOut = false;
+        Raise(1205, 13,
+              "Your server command (process id #" + std::to_string(S.SpidValue) +
+                  ") was deadlocked with another process and has been chosen as deadlock victim. Re-run your command.",
+              Line);
+    }
     if (Rc == SQLITE_BUSY || Rc == SQLITE_LOCKED || ext == SQLITE_BUSY_SNAPSHOT) {
         const bool waited = S.LockWaitTimedOut && ext != SQLITE_BUSY_SNAPSHOT;
         S.LockWaitTimedOut = false;
@@ -120,6 +128,34 @@ std::string UserIn(sqlite3* Conn, const std::string& Schema, int32_t Suid, int32
     return "";
 }
 
+// The login's user in a database and the storage version of its file, read
+// on a connection of its own with master and the database attached: what is
+// committed now, whatever the session's own transaction has read.
+SessionImpl::DbAccess ReadAccess(ServerImpl& Srv, const std::string& Schema, int32_t Suid, int64_t* Version = nullptr) {
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> c(OpenDb(":memory:", Srv.LockTimeout, true), sqlite3_close);
+    ExecSql(c.get(), "ATTACH DATABASE " + QuoteString(Srv.DbPath("master")) + " AS master");
+    if (Schema != "master") {
+        const std::string path = Srv.DbPath(Schema);
+        std::error_code ec;
+        // ATTACH would create an empty file in place of a lost one
+        if (!std::filesystem::is_regular_file(path, ec))
+            Raise(926, 14, "Database '" + Schema + "' cannot be opened: its file " + path + " is missing.");
+        ExecSql(c.get(), "ATTACH DATABASE " + QuoteString(path) + " AS " + QuoteName(Schema), Schema);
+    }
+    if (Version) {
+        SqlStmt v(c.get(), "PRAGMA " + QuoteName(Schema) + ".user_version");
+        *Version = v.Step() ? v.ColInt(0) : 0;
+    }
+    SessionImpl::DbAccess a;
+    if (Suid == 1) {
+        a.User = "dbo";
+        a.Uid = 1;
+    } else {
+        a.User = UserIn(c.get(), Schema, Suid, a.Uid);
+    }
+    return a;
+}
+
 int Authorize(void* P, int Action, const char* A1, const char* A2, const char*, const char*) {
     SessionImpl& s = *static_cast<SessionImpl*>(P);
     switch (Action) {
@@ -171,11 +207,18 @@ SessionImpl::SessionImpl(Server& O, const LoginInfo& Info, int32_t S)
     Options[Opt(Option::TextSize)] = 32768;
     Options[Opt(Option::Isolation)] = 1;
     Options[Opt(Option::DateFirst)] = 7;
+    AccessSeen = Srv.AccessGeneration.load(std::memory_order_acquire);
     std::lock_guard<std::mutex> lock(Srv.Mutex);
     SpidValue = Srv.NextSpid++;
+    Srv.Live[SpidValue] = ServerImpl::LiveSession{Suid, CurDb};
+    PublishedDb = CurDb;
 }
 
 SessionImpl::~SessionImpl() {
+    {
+        std::lock_guard<std::mutex> lock(Srv.Mutex);
+        Srv.Live.erase(SpidValue);
+    }
     LeaveLockQueue();
     Alive.reset();
     if (BulkSt) sqlite3_finalize(BulkSt);
@@ -229,10 +272,15 @@ bool SessionImpl::Start(const std::string& DbName, Messages& Msgs) {
 std::string SessionImpl::SchemaFor(const std::string& DbName) {
     if (DbName == "temp") return DbName;
     std::string db = DbName;
-    if (Attached.count(db)) return db;
+    auto attached = Attached.find(db);
     // case-insensitive match of an attached one
-    for (auto& [n, a] : Attached)
-        if (EqualNoCase(n, db)) return n;
+    for (auto it = Attached.begin(); attached == Attached.end() && it != Attached.end(); ++it)
+        if (EqualNoCase(it->first, db)) attached = it;
+    if (attached != Attached.end()) {
+        // opened before: the login may still have to be a user there
+        if (!IsSa() && AccessIn(attached->first).User.empty()) RaiseNoAccess(attached->first);
+        return attached->first;
+    }
     SqlStmt st(Db, "SELECT name FROM master.sysdatabases WHERE name = ?");
     bool found = st.Text(1, db).Step();
     if (found) db = st.ColText(0);
@@ -240,28 +288,23 @@ std::string SessionImpl::SchemaFor(const std::string& DbName) {
     if (!found)
         Raise(911, 11, "Attempt to locate entry in sysdatabases for database '" + DbName +
                            "' by name failed - no entry found under that name. Make sure that the name is entered properly.");
-    // SQLite attaches outside transactions only; a statement's own one that
-    // has changed nothing yet (a DDL statement naming its target) makes way
-    const bool reopen = !sqlite3_get_autocommit(Db);
-    if (reopen && !(AutoTran && TranCount == 0 && sqlite3_total_changes64(Db) == AutoTranChanges))
+    // Asked on a connection of its own: the session's attaches only what the
+    // login may use. SQLite attaches a database inside a transaction too,
+    // which then reaches it as it reaches the others.
+    const bool inTransaction = !sqlite3_get_autocommit(Db);
+    int64_t version = 0;
+    const DbAccess access = ReadAccess(Srv, db, Suid, &version);
+    if (access.User.empty()) RaiseNoAccess(db);
+    // a file of an older storage is brought up to date in a transaction of its own
+    if (inTransaction && version < kStorageVersion)
         Raise(226, 16, "Database '" + db + "' cannot be opened inside a multi-statement transaction.");
-    std::string path = Srv.DbPath(db);
-    std::error_code ec;
-    // ATTACH would create an empty file in place of a lost one
-    if (!std::filesystem::is_regular_file(path, ec))
-        Raise(926, 14, "Database '" + db + "' cannot be opened: its file " + path + " is missing.");
-    if (!IsSa()) {
-        // asked on a connection of its own: the session's attaches only what the login may use
-        std::unique_ptr<sqlite3, int (*)(sqlite3*)> c(OpenDb(":memory:", Srv.LockTimeout, true), sqlite3_close);
-        ExecSql(c.get(), "ATTACH DATABASE " + QuoteString(Srv.DbPath("master")) + " AS master");
-        ExecSql(c.get(), "ATTACH DATABASE " + QuoteString(path) + " AS " + QuoteName(db), db);
-        if (int32_t uid; UserIn(c.get(), db, Suid, uid).empty()) RaiseNoAccess(db);
-    }
-    if (reopen) ExecSql(Db, "COMMIT");   // nothing to commit: it only ends the transaction
-    ExecSql(Db, "ATTACH DATABASE " + QuoteString(path) + " AS " + QuoteName(db), db);
+    ExecSql(Db, "ATTACH DATABASE " + QuoteString(Srv.DbPath(db)) + " AS " + QuoteName(db), db);
     try {
-        ExecSql(Db, "PRAGMA " + QuoteName(db) + ".journal_mode=WAL", db);
-        UpgradeNumericStorage(Db, db);
+        // the file keeps its journal mode; it changes outside transactions only
+        if (!inTransaction) {
+            ExecSql(Db, "PRAGMA " + QuoteName(db) + ".journal_mode=WAL", db);
+            UpgradeNumericStorage(Db, db);
+        }
     } catch (const SqlError&) {
         // The first failure is the one to report; a database left attached
         // goes with the session's connection.
@@ -269,9 +312,10 @@ std::string SessionImpl::SchemaFor(const std::string& DbName) {
         throw;
     }
     Attached.try_emplace(db);
-    if (reopen) {
-        ExecSql(Db, "BEGIN");
-        if (AutoTranLocked) LockForWrite(CurDb, 1);
+    Access[db] = access;
+    if (db == CurDb) {
+        User = access.User;
+        Uid = access.Uid;
     }
     return db;
 }
@@ -280,10 +324,55 @@ void SessionImpl::RaiseNoAccess(const std::string& Schema) const {
     Raise(10351, 14, "Server user id " + std::to_string(Suid) + " is not a valid user in database '" + Schema + "'");
 }
 
-std::string SessionImpl::DbUser(const std::string& Schema, int32_t& Uid) {
-    Uid = 1;
+std::string SessionImpl::DbUser(const std::string& Schema, int32_t& UserId) {
+    UserId = 1;
     if (IsSa()) return "dbo";
-    return UserIn(Db, Schema, Suid, Uid);
+    const DbAccess& a = AccessIn(Schema);
+    UserId = a.Uid;
+    return a.User;
+}
+
+const SessionImpl::DbAccess& SessionImpl::AccessIn(const std::string& Schema) {
+    auto it = Access.find(Schema);
+    if (it == Access.end()) it = Access.emplace(Schema, ReadAccess(Srv, Schema, Suid)).first;
+    if (Schema == CurDb) {
+        User = it->second.User;
+        Uid = it->second.Uid;
+    }
+    return it->second;
+}
+
+void SessionImpl::CheckAccess() {
+    if (PublishedDb != CurDb) {
+        std::lock_guard<std::mutex> lock(Srv.Mutex);
+        Srv.Live[SpidValue].Db = CurDb;
+        PublishedDb = CurDb;
+    }
+    if (IsSa()) return;
+    const uint64_t gen = Srv.AccessGeneration.load(std::memory_order_acquire);
+    if (gen == AccessSeen) return;
+    // noted before the users are read: a change after this is seen next time
+    AccessSeen = gen;
+    Access.clear();
+    InvalidateTables();
+}
+
+void SessionImpl::NoteAccessChange() {
+    if (sqlite3_get_autocommit(Db)) Srv.AccessChanged();
+    else AccessPending = true;
+}
+
+bool SessionImpl::ClosesDeadlock() {
+    if (WriteTarget.empty() || WriteTarget == "temp") return false;
+    std::vector<std::string> holds;
+    for (const auto& [name, version] : Attached)
+        if (sqlite3_txn_state(Db, name.c_str()) == SQLITE_TXN_WRITE) holds.push_back(name);
+    if (holds.empty()) return false;   // holding nothing, it holds up no one
+    InWaitGraph = true;
+    if (!Srv.Waits.Wait(this, WriteTarget, std::move(holds))) return false;
+    InWaitGraph = false;
+    DeadlockVictim = true;
+    return true;
 }
 
 void SessionImpl::CheckOwnerRights(const std::string& Schema, const std::string& What, const std::string& Object,
@@ -345,6 +434,10 @@ void SessionImpl::Commit() {
             throw;
         }
     }
+    if (AccessPending) {
+        AccessPending = false;
+        Srv.AccessChanged();
+    }
 }
 
 void SessionImpl::AutoCommitBegin(bool Lock) {
@@ -357,19 +450,42 @@ void SessionImpl::AutoCommitBegin(bool Lock) {
         return;
     }
     AutoTran = true;
-    AutoTranChanges = sqlite3_total_changes64(Db);
-    AutoTranLocked = Lock;
     if (Lock) LockForWrite(CurDb, 1);
 }
 
 void SessionImpl::LockForWrite(const std::string& Schema, int Line) {
     // a statement that writes nothing still takes the lock; the catalog is a table every database has
     CatalogScope scope(*this);
+    const std::string outer = WriteTarget;
+    WriteTarget = Schema;
     try {
-        SqlStmt(*this, "DELETE FROM " + QuoteName(Schema) + ".sysobjects WHERE 0", Line).Run();
+        SqlStmt st(*this, "DELETE FROM " + QuoteName(Schema) + ".sysobjects WHERE 0", Line);
+        for (int waited = 0;; ++waited) {
+            const int rc = sqlite3_step(st.P);
+            if (rc == SQLITE_DONE) break;
+            // SQLite does not wait itself where the transaction holds a snapshot
+            // of the database: the lock is busy, what was read is still current
+            if (rc == SQLITE_BUSY && sqlite3_extended_errcode(Db) == SQLITE_BUSY &&
+                sqlite3_txn_state(Db, Schema.c_str()) == SQLITE_TXN_READ && WaitForLock(*this, waited)) {
+                sqlite3_reset(st.P);
+                continue;
+            }
+            RaiseSqlite(Db, rc, *this, Line);
+        }
+        WriteTarget = outer;
     } catch (const SqlError& e) {
+        WriteTarget = outer;
         if (e.Msg.Number != 3906) throw;   // a read-only database: nobody writes it, nothing to lock
     }
+}
+
+void SessionImpl::PrepareWrite(const TStmt& T, int Line) {
+    // In a transaction the database to write has been read (its catalogs,
+    // its schema's version): SQLite would give up at once on a lock that
+    // another transaction holds. The lock is waited for first.
+    if (TranCount > 0 && !T.WriteSchema.empty() && T.WriteSchema != "temp" &&
+        sqlite3_txn_state(Db, T.WriteSchema.c_str()) != SQLITE_TXN_WRITE)
+        LockForWrite(T.WriteSchema, Line);
 }
 
 void SessionImpl::AutoCommitEnd(bool Ok) {

@@ -57,6 +57,7 @@ void SessionImpl::Begin() {
         SchemaSeen = gen;
         InvalidateTables();
     }
+    CheckAccess();
 }
 
 void SessionImpl::Cancel() {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "server/numeric_sum.h"
 #include "server/session_impl.h"
 
 namespace srv {
@@ -93,6 +94,57 @@ void FnTextKey(sqlite3_context* C, int, sqlite3_value** A) {
     sqlite3_result_blob(C, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
 }
 
+// tx_norder(key): a whole number in the order of the keys' first 8 bytes
+// (missing bytes read as zeros, and no key ends in a zero byte), so that
+// ORDER BY tx_norder(n), n sorts as ORDER BY n with most comparisons made
+// between integers; the key itself decides between equal ones. NULL for
+// what is no blob, which sorts with NULL and the numbers, ahead of every key,
+// as the value itself does.
+void FnOrder(sqlite3_context* C, int, sqlite3_value** A) {
+    if (sqlite3_value_type(A[0]) != SQLITE_BLOB) return sqlite3_result_null(C);
+    const auto* p = static_cast<const unsigned char*>(sqlite3_value_blob(A[0]));
+    const int n = sqlite3_value_bytes(A[0]);
+    uint64_t x = 0;   // the bytes, big-endian
+    if (n >= 8) {
+        std::memcpy(&x, p, 8);
+        x = __builtin_bswap64(x);
+    } else {
+        for (int i = 0; i < n; ++i) x |= static_cast<uint64_t>(p[i]) << (56 - 8 * i);
+    }
+    sqlite3_result_int64(C, static_cast<int64_t>(x ^ 0x8000000000000000ULL));
+}
+
+// tx_nsortkey(key, scale): the value in units of 10^-scale, a whole number,
+// for ORDER BY a numeric of at most 18 digits at that scale, which such a
+// number holds exactly and in the values' order; so rows are compared as
+// integers, and the number is the value itself where the server reads it back
+// (SType::AsInteger). A value that does not fit (none that such a numeric
+// holds) gives its key, which reads back as the value and sorts after the
+// numbers; a whole number (a rowid) the same as its key would; anything else
+// (NULL, a number stored before keys), itself.
+void FnSortKey(sqlite3_context* C, int, sqlite3_value** A) {
+    const int scale = sqlite3_value_int(A[1]);
+    Int128 v;
+    switch (sqlite3_value_type(A[0])) {
+    case SQLITE_BLOB:
+        if (NumericKeyAtScale(static_cast<const unsigned char*>(sqlite3_value_blob(A[0])), sqlite3_value_bytes(A[0]), scale,
+                              v) &&
+            v <= INT64_MAX && v >= INT64_MIN)
+            return sqlite3_result_int64(C, static_cast<int64_t>(v));
+        break;
+    case SQLITE_INTEGER: {
+        Numeric n;
+        n.Unscaled = sqlite3_value_int64(A[0]);
+        n.Scale = 0;
+        v = scale <= 18 ? n.Unscaled * static_cast<Int128>(Pow10u64(scale)) : kNumericLimit;
+        if (v <= INT64_MAX && v >= INT64_MIN) return sqlite3_result_int64(C, static_cast<int64_t>(v));
+        return ResultNumeric(C, n);
+    }
+    default: break;
+    }
+    sqlite3_result_value(C, A[0]);
+}
+
 // tx_nreal(key): the nearest double
 void FnReal(sqlite3_context* C, int, sqlite3_value** A) {
     Numeric n;
@@ -179,56 +231,41 @@ void FnFloor(sqlite3_context* C, int, sqlite3_value** A) {
     Outcome(C, NumericFloorCeiling(n, sqlite3_value_int(A[1]) != 0, sqlite3_value_int(A[2]), r), r);
 }
 
-// sum and avg: an exact running sum at the largest scale seen so far. SQLite
-// aligns an aggregate's memory to 8 bytes only, so the 128-bit total is
-// copied in and out.
-struct Sum {
-    unsigned char Total[sizeof(Numeric)];
-    int64_t Count;
-    bool Overflowed;
-
-    Numeric Get() const {
-        Numeric n;
-        std::memcpy(&n, Total, sizeof n);
-        return n;
-    }
-    void Set(const Numeric& N) { std::memcpy(Total, &N, sizeof N); }
-};
+// sum and avg: an exact running sum (server/numeric_sum.h). Keys, the
+// stored form, take the way of 64 bits when they can; a rowid or a value of
+// another kind, the general one.
+[[gnu::noinline]] void SumOther(sqlite3_context* C, sqlite3_value* V) {
+    Numeric n;
+    if (!Arg(V, n)) return;
+    if (auto* s = static_cast<NumericSum*>(sqlite3_aggregate_context(C, sizeof(NumericSum)))) s->AddGeneral(n);
+}
 
 void SumStep(sqlite3_context* C, int, sqlite3_value** A) {
-    Numeric n;
-    if (!Arg(A[0], n)) return;
-    Sum* s = static_cast<Sum*>(sqlite3_aggregate_context(C, sizeof(Sum)));
-    if (!s || s->Overflowed) return;
-    if (s->Count++ == 0) {
-        s->Set(n);
-        return;
-    }
-    const Numeric total = s->Get();
-    const int scale = total.Scale > n.Scale ? total.Scale : n.Scale;
-    Numeric r;
-    if (NumericArith('+', total, n, MaxNumericPrecision, scale, r) != ArithError::None) s->Overflowed = true;
-    else s->Set(r);
+    if (sqlite3_value_type(A[0]) != SQLITE_BLOB) return SumOther(C, A[0]);
+    const void* key = sqlite3_value_blob(A[0]);
+    const int len = sqlite3_value_bytes(A[0]);
+    if (auto* s = static_cast<NumericSum*>(sqlite3_aggregate_context(C, sizeof(NumericSum))))
+        s->AddKey(static_cast<const unsigned char*>(key), len);
 }
 
 // tx_nsum(key)
 void SumFinal(sqlite3_context* C) {
-    Sum* s = static_cast<Sum*>(sqlite3_aggregate_context(C, 0));
+    auto* s = static_cast<NumericSum*>(sqlite3_aggregate_context(C, 0));
     if (!s || s->Count == 0) return sqlite3_result_null(C);
     if (s->Overflowed) return Overflow(C);
-    ResultNumeric(C, s->Get());
+    ResultNumeric(C, s->Value());
 }
 
 // tx_navg<scale>(key): the mean rounded at the scale the function's name carries
 void AvgFinal(sqlite3_context* C) {
-    Sum* s = static_cast<Sum*>(sqlite3_aggregate_context(C, 0));
+    auto* s = static_cast<NumericSum*>(sqlite3_aggregate_context(C, 0));
     if (!s || s->Count == 0) return sqlite3_result_null(C);
     if (s->Overflowed) return Overflow(C);
     Numeric count, r;
     count.Unscaled = s->Count;
     count.Scale = 0;
     const int scale = *static_cast<const int*>(sqlite3_user_data(C));
-    Outcome(C, NumericArith('/', s->Get(), count, MaxNumericPrecision, scale, r), r);
+    Outcome(C, NumericArith('/', s->Value(), count, MaxNumericPrecision, scale, r), r);
 }
 
 // tx_mavg(integer): the exact mean of money's ten-thousandths, rounded half
@@ -271,7 +308,8 @@ void RegisterNumericFunctions(SessionImpl& S) {
         {"tx_nkey", 2, FnKey},     {"tx_nreal", 1, FnReal},   {"tx_nop", 5, FnOp},
         {"tx_nneg", 1, FnNeg},     {"tx_nabs", 1, FnAbs},     {"tx_nsign", 1, FnSign},
         {"tx_nfit", 5, FnFit},     {"tx_nfit", 6, FnFit},     {"tx_nround", 4, FnRound}, {"tx_nfloor", 3, FnFloor},
-        {"tx_nlength", 1, FnLength},   {"tx_tkey", 3, FnTextKey},
+        {"tx_nlength", 1, FnLength}, {"tx_tkey", 3, FnTextKey},
+        {"tx_nlegacy", 2, FnLegacyNumeric}, {"tx_norder", 1, FnOrder}, {"tx_nsortkey", 2, FnSortKey},
     };
     for (const F& f : fns)
         CheckSetup(S.Db, sqlite3_create_function(S.Db, f.Name, f.Args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &S, f.Fn,

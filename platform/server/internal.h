@@ -109,6 +109,9 @@ struct SType {
     int32_t Len = 255;
     int32_t Prec = 0;
     int32_t Scale = 0;
+    // A numeric result that comes as its value in units of 10^-Scale, an
+    // integer (its ORDER BY sort key), instead of as its key.
+    bool AsInteger = false;
 
     Store S() const;
     int32_t ScaleOf() const;   // scale of the Scaled and Dec storages
@@ -167,12 +170,18 @@ void ReadValue(sqlite3_stmt* St, int Col, const SType& T, Value& V);
 void ReadNumeric(sqlite3_value* Stored, const SType& T, Numeric& Out);
 
 // The version of how values are stored in a database file (its SQLite
-// user_version): 1 keeps numerics as keys; 0, files written before, kept
-// them as scaled integers (text past 64 bits).
-constexpr int kStorageVersion = 1;
+// user_version): 2 keeps numerics as keys; 0, files written before, kept
+// them as scaled integers (their text past 64 bits, a REAL past that); 1,
+// files converted by a server that left those REALs as they were.
+constexpr int kStorageVersion = 2;
 // Brings a database attached as Schema to kStorageVersion, once: a session
-// does so as it opens it (its SQL functions do the work).
+// does so as it opens it, values past their column's precision and values no
+// numeric holds named in the server's log (server.log in the server
+// directory). A session that finds another one converting the file waits for
+// it up to the lock period, then gets 921.
 void UpgradeNumericStorage(sqlite3* Db, const std::string& Schema);
+// tx_nlegacy(value, row), the SQL function that conversion works with.
+void FnLegacyNumeric(sqlite3_context* C, int N, sqlite3_value** A);
 int64_t DateTimeToTicks(DateTime D);
 DateTime TicksToDateTime(int64_t Ticks);
 
@@ -234,6 +243,28 @@ private:
     std::vector<Entry> FEntries;
 };
 
+// Transactions that hold the write lock of a database and wait for another
+// database's: a circle of them is a deadlock, which no wait ends. Each
+// waiter notes itself as its wait begins; the one whose wait closes a circle
+// is taken out and told so, to be rolled back, and the others go on.
+class WaitGraph {
+public:
+    // Waiter holds the write locks of the databases Holds and waits for Db's:
+    // true when that closes a circle (Waiter is then no longer noted).
+    bool Wait(const SessionImpl* Waiter, const std::string& Db, std::vector<std::string> Holds);
+    void Leave(const SessionImpl* Waiter);
+    size_t Size();
+
+private:
+    struct Entry {
+        const SessionImpl* Waiter;
+        std::string For;
+        std::vector<std::string> Holds;
+    };
+    std::mutex FLock;
+    std::vector<Entry> FEntries;
+};
+
 class ServerImpl {
 public:
     std::string Name;
@@ -249,11 +280,32 @@ public:
     int32_t DiskFreePages = -1;           // InjectDiskFull: -1 none
     int32_t DiskFullGeneration = 0;       // sessions apply each injection once
     LockQueue LockWaiters;                // has a lock of its own
+    WaitGraph Waits;                      // has a lock of its own
+    // Every session's login and current database (by spid): a login that is
+    // connected, and a user that is in use in its database, are not dropped.
+    struct LiveSession {
+        int32_t Suid = 0;
+        std::string Db;
+    };
+    std::map<int32_t, LiveSession> Live;
+    // A login's check and its session's start go one at a time with the drop
+    // of a login: no session starts for a login that is being dropped.
+    std::mutex LoginGate;
+    // Counts the committed changes of who may use a database (users, guest,
+    // owners, logins): a session reads its users again when it has moved on.
+    std::atomic<uint64_t> AccessGeneration{0};
+    void AccessChanged() { AccessGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
     std::string DbPath(const std::string& Db) const;
     // True (with the message) when the fault for this point fires now.
     bool Fire(FaultPoint Point, Message& Msg);
     bool LoginCheck(const LoginInfo& Info, std::string& DefaultDb, int32_t& Suid, Messages& Msgs);
+    // Whether a session of the login is open; whether one is in the database Db.
+    bool LoggedIn(int32_t Suid);
+    bool UsingDatabase(int32_t Suid, const std::string& Db);
+    // Drops a login; raises when it is sa (15247), unknown (15007), owns a
+    // database (15128), is a user of one (15129) or is connected (15434).
+    void DropLogin(const std::string& Name, int Line = 1);
 };
 
 // A database name: an identifier of at most 30 characters (letters, digits,
@@ -269,10 +321,11 @@ void CheckLoginText(const std::string& Name, const std::string& Password);
 // guest user, through whom every login is admitted; Name empty: the login's
 // name. Raises when the login is unknown, owns the database or is a user of
 // it already, the name is taken or the group unknown; dbo cannot be dropped,
-// nor guest from master and tempdb.
+// nor guest from master and tempdb, nor a user whose login has a session in
+// the database (15435).
 void AddDbUser(sqlite3* Db, const std::string& Schema, const std::string& Login, const std::string& Name,
                const std::string& Group, int Line = 1);
-void DropDbUser(sqlite3* Db, const std::string& Schema, const std::string& Name, int Line = 1);
+void DropDbUser(ServerImpl& Impl, sqlite3* Db, const std::string& Schema, const std::string& Name, int Line = 1);
 
 // Opens a database file with the server's settings (busy time-out, WAL).
 sqlite3* OpenDb(const std::string& Path, int32_t LockTimeout, bool Create);

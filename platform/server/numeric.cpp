@@ -387,8 +387,12 @@ ArithError NumericFloorCeiling(const Numeric& V, bool Ceiling, int Precision, Nu
     return Finish(neg && !q.IsZero(), q, 0, Precision, 0, Out);
 }
 
-double NumericToDouble(Int128 Unscaled, int Scale) {
-    // through the decimal text, which from_chars rounds correctly
+namespace {
+
+// Unscaled / 10^Scale as the nearest F, through the decimal text, which
+// from_chars rounds correctly
+template <typename F>
+F NumericToBinary(Int128 Unscaled, int Scale) {
     char buf[48];
     int n = 0;
     if (Unscaled < 0) buf[n++] = '-';
@@ -396,10 +400,16 @@ double NumericToDouble(Int128 Unscaled, int Scale) {
     buf[n++] = 'e';
     buf[n++] = '-';
     n += static_cast<int>(std::to_chars(buf + n, buf + sizeof buf, Scale).ptr - (buf + n));
-    double d = 0;
+    F d = 0;
     std::from_chars(buf, buf + n, d);
     return d;
 }
+
+} // namespace
+
+double NumericToDouble(Int128 Unscaled, int Scale) { return NumericToBinary<double>(Unscaled, Scale); }
+
+float NumericToFloat(Int128 Unscaled, int Scale) { return NumericToBinary<float>(Unscaled, Scale); }
 
 std::string DigitsKey(bool Neg, std::string_view Digits, int Exp) {
     std::string key;

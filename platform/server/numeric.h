@@ -8,6 +8,7 @@
 // scale work on the stored bytes as they are.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,80 @@ inline int NumericKeyPair(const unsigned char* Key, const NumericKeyHead& H, int
     return Pair >= 0 && Pair <= 99 ? Pair : -1;
 }
 
+// 10^N for N in 0..19, in 64 bits.
+inline constexpr uint64_t kPowersOf10[20] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
+                                             10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL,
+                                             100000000000ULL, 1000000000000ULL, 10000000000000ULL,
+                                             100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
+                                             100000000000000000ULL, 1000000000000000000ULL,
+                                             10000000000000000000ULL};
+constexpr uint64_t Pow10u64(int N) { return kPowersOf10[N]; }
+
+// 10^38: no numeric reaches it.
+inline constexpr Int128 kNumericLimit = static_cast<Int128>(kPowersOf10[19]) * static_cast<Int128>(kPowersOf10[19]);
+
+// The digit pairs of a key, N (1 to 8) bytes at P, as one number (the first
+// pair the highest); false when a byte is no pair. Neg: a negative value's
+// bytes (0xFE - pair). The bytes are taken by loads that stay inside them and
+// worked on eight at a time: a pair to each byte, then two pairs to each 16
+// bits, four to each 32, all eight.
+inline bool NumericKeyPairs(const unsigned char* P, int N, bool Neg, uint64_t& Out) {
+    const int pad = 8 * (8 - N);   // bits of the zero pairs in front
+    uint64_t x;
+    if (N >= 4) {
+        uint32_t lo, hi;
+        std::memcpy(&lo, P, 4);
+        std::memcpy(&hi, P + N - 4, 4);   // overlaps lo where N < 8
+        x = static_cast<uint64_t>(lo) << pad | static_cast<uint64_t>(hi) << 32;
+    } else {
+        x = P[0];
+        if (N > 1) x |= static_cast<uint64_t>(P[1]) << 8;
+        if (N > 2) x |= static_cast<uint64_t>(P[2]) << 16;
+        x <<= pad;
+    }
+    if (Neg) x = (0xFEFEFEFEFEFEFEFEULL << pad) - x;
+    // a byte above 99 sets its top bit, or makes it set by adding 28
+    if ((x | (x + 0x1C1C1C1C1C1C1C1CULL)) & 0x8080808080808080ULL) return false;
+    x = (x & 0x00FF00FF00FF00FFULL) * 100 + (x >> 8 & 0x00FF00FF00FF00FFULL);
+    x = (x & 0x0000FFFF0000FFFFULL) * 10000 + (x >> 16 & 0x0000FFFF0000FFFFULL);
+    Out = (x & 0xFFFFFFFFULL) * 100000000 + (x >> 32);
+    return true;
+}
+
+// The value of a key at scale Scale, worked out in 64 bits: for a key of at
+// most 9 digit pairs (a value that 64 bits hold) with no more decimals than
+// Scale and at most 18 decimal places to add. False for every other key,
+// which the general reading (ReadNumericKey, then rescaling) takes; also when
+// the bytes are no key. The value is below 10^36, so the caller may add it
+// to anything below 10^38 without wrapping 128 bits.
+inline bool NumericKeyAtScale(const unsigned char* Key, int Len, int Scale, Int128& Out) {
+    if (Len < 1 || Len > 11) return false;
+    if (Key[0] == 0x80) {
+        Out = 0;
+        return Len == 1;
+    }
+    NumericKeyHead h;
+    uint64_t m;
+    if (!ReadNumericKeyHead(Key, Len, h) || h.Pairs > 9 ||
+        !NumericKeyPairs(Key + 1, h.Pairs < 8 ? h.Pairs : 8, h.Neg, m))
+        return false;
+    if (h.Pairs == 9) {
+        const int pair = NumericKeyPair(Key, h, 8);
+        if (pair < 0) return false;
+        m = m * 100 + static_cast<uint64_t>(pair);
+    }
+    // the pairs' number times 10^k is the value at Scale
+    int k = Scale + h.Exp - 2 * h.Pairs;
+    if (k == -1 && m % 10 == 0) {   // an odd count of digits: the last pair's zero
+        m /= 10;
+        k = 0;
+    }
+    if (k < 0 || k > 18) return false;
+    const Int128 v = static_cast<Int128>(m) * static_cast<Int128>(Pow10u64(k));
+    Out = h.Neg ? -v : v;
+    return true;
+}
+
 // 10^N for N in 0..38.
 Int128 Pow10(int N);
 
@@ -86,6 +161,9 @@ ArithError NumericFloorCeiling(const Numeric& V, bool Ceiling, int Precision, Nu
 
 // The nearest double to Unscaled / 10^Scale.
 double NumericToDouble(Int128 Unscaled, int Scale);
+// The nearest float to it, rounded once (not the nearest float to the
+// nearest double, which may lie on the other side of a half between floats).
+float NumericToFloat(Int128 Unscaled, int Scale);
 
 // The key of the value (-1 when Neg) 0.Digits x 10^Exp, Digits one or more
 // decimal digits neither beginning nor ending with 0, as many as they are:

@@ -1,6 +1,7 @@
 // server/server.cpp — server directories, logins, databases, fault injection.
 #include "server/server.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -246,11 +247,29 @@ bool ChangeUsers(ServerImpl& Impl, const std::string& Database, std::string& Err
     try {
         WithDatabase(Impl, Database,
                      [&](sqlite3* db, const std::string& schema) { InTransaction(db, [&] { F(db, schema); }); });
+        Impl.AccessChanged();
         return true;
     } catch (const SqlError& e) {
         Error = e.Msg.Text;
         return false;
     }
+}
+
+// The highest suid ever given is kept in master (tx_lastsuid): a new login
+// takes the next one, never that of a dropped login, which the catalogs or
+// an old session may still name. Db has master attached and a transaction
+// open; a server directory made before the table was kept gets it here.
+int64_t LastSuid(sqlite3* Db) {
+    ExecSql(Db, "CREATE TABLE IF NOT EXISTS master.tx_lastsuid (suid INTEGER NOT NULL)");
+    SqlStmt st(Db, "SELECT max(coalesce((SELECT max(suid) FROM master.syslogins), 0), "
+                   "coalesce((SELECT max(suid) FROM master.tx_lastsuid), 0))");
+    return st.Step() ? st.ColInt(0) : 0;
+}
+
+void KeepLastSuid(sqlite3* Db, int64_t Suid) {
+    const int64_t last = std::max(LastSuid(Db), Suid);
+    ExecSql(Db, "DELETE FROM master.tx_lastsuid");
+    SqlStmt(Db, "INSERT INTO master.tx_lastsuid (suid) VALUES (?)").Int(1, last).Run();
 }
 
 } // namespace
@@ -290,12 +309,20 @@ void AddDbUser(sqlite3* Db, const std::string& Schema, const std::string& Login,
     ins.Int(1, suid).Int(2, gid).Text(3, name).Run();
 }
 
-void DropDbUser(sqlite3* Db, const std::string& Schema, const std::string& Name, int Line) {
+void DropDbUser(ServerImpl& Impl, sqlite3* Db, const std::string& Schema, const std::string& Name, int Line) {
     if (Name == "dbo")
         Raise(15116, 16, "The database owner (dbo) cannot be dropped; sp_changedbowner gives the database another owner.",
               Line);
     if (Name == "guest" && (Schema == "master" || Schema == "tempdb"))
         Raise(15117, 16, "The guest user cannot be dropped from the master or tempdb database.", Line);
+    {
+        // guest is no login's: the sessions it admits lose the database at their next statement
+        SqlStmt user(Db, "SELECT suid FROM " + QuoteName(Schema) + ".sysusers WHERE name = ? AND uid > 1 AND uid < 16384");
+        if (user.Text(1, Name).Step() && user.ColInt(0) > 0 &&
+            Impl.UsingDatabase(static_cast<int32_t>(user.ColInt(0)), Schema))
+            Raise(15435, 16,
+                  "Could not drop user '" + Name + "' as the user is currently using database '" + Schema + "'.", Line);
+    }
     SqlStmt del(Db, "DELETE FROM " + QuoteName(Schema) + ".sysusers WHERE name = ? AND uid > 1 AND uid < 16384");
     del.Text(1, Name).Run();
     if (sqlite3_changes(Db) == 0)
@@ -328,6 +355,72 @@ std::string ServerImpl::DbPath(const std::string& Db) const {
         Raise(911, 11, "Attempt to locate entry in sysdatabases for database '" + Db.substr(0, 30) +
                            "' by name failed - no entry found under that name. Make sure that the name is entered properly.");
     return (fs::path(Directory) / (Db + ".db")).string();
+}
+
+bool ServerImpl::LoggedIn(int32_t Suid) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    for (const auto& [spid, live] : Live)
+        if (live.Suid == Suid) return true;
+    return false;
+}
+
+bool ServerImpl::UsingDatabase(int32_t Suid, const std::string& Db) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    for (const auto& [spid, live] : Live)
+        if (live.Suid == Suid && live.Db == Db) return true;
+    return false;
+}
+
+void ServerImpl::DropLogin(const std::string& Name, int Line) {
+    if (Name == "sa") Raise(15247, 16, "The login 'sa' cannot be dropped.", Line);
+    WithMaster(Directory, LockTimeout, [&](sqlite3* db) {
+        int64_t suid = 0;
+        {
+            SqlStmt login(db, "SELECT suid FROM master.syslogins WHERE name = ?");
+            if (!login.Text(1, Name).Step()) Raise(15007, 16, "No login with the specified name exists.", Line);
+            suid = login.ColInt(0);
+        }
+        // a database or a user row left to it would name a login that is gone
+        std::vector<std::pair<std::string, int64_t>> dbs;
+        {
+            SqlStmt list(db, "SELECT name, suid FROM master.sysdatabases ORDER BY dbid");
+            while (list.Step()) dbs.emplace_back(list.ColText(0), list.ColInt(1));
+        }
+        for (const auto& [name, owner] : dbs) {
+            if (owner == suid)
+                Raise(15128, 16, "The login '" + Name + "' owns database '" + name +
+                                     "'; give it another owner (sp_changedbowner) first.", Line);
+            // attached by its own name, which its views use
+            if (name != "master") {
+                std::error_code ec;
+                if (!fs::is_regular_file(DbPath(name), ec)) continue;
+                ExecSql(db, "ATTACH DATABASE " + QuoteString(DbPath(name)) + " AS " + QuoteName(name), name);
+            }
+            bool user = false;
+            {
+                SqlStmt u(db, "SELECT 1 FROM " + QuoteName(name) + ".sysusers WHERE suid = ?");
+                user = u.Int(1, suid).Step();
+            }
+            if (name != "master") ExecSql(db, "DETACH DATABASE " + QuoteName(name));
+            if (user)
+                Raise(15129, 16, "The login '" + Name + "' is a user of database '" + name +
+                                     "'; drop the user (sp_dropuser) first.", Line);
+        }
+        ExecSql(db, "BEGIN IMMEDIATE");
+        try {
+            // no session of the login starts while it is dropped
+            std::lock_guard<std::mutex> gate(LoginGate);
+            if (LoggedIn(static_cast<int32_t>(suid)))
+                Raise(15434, 16, "Could not drop login '" + Name + "' as the user is currently logged in.", Line);
+            KeepLastSuid(db, suid);
+            SqlStmt(db, "DELETE FROM master.syslogins WHERE suid = ?").Int(1, suid).Run();
+            ExecSql(db, "COMMIT");
+        } catch (...) {
+            RollbackAfterFailure(db);
+            throw;
+        }
+    });
+    AccessChanged();
 }
 
 bool ServerImpl::Fire(FaultPoint Point, Message& Msg) {
@@ -381,6 +474,8 @@ bool Server::Create(const std::string& Directory, const std::string& Name, std::
         // every login is admitted to master and tempdb, as guest when not a user there
         ExecSql(c.Db, "INSERT INTO master.sysusers (suid, uid, gid, name) VALUES (-1, 2, 0, 'guest')");
         ExecSql(c.Db, "CREATE TABLE master.tx_server (name TEXT)");
+        ExecSql(c.Db, "CREATE TABLE master.tx_lastsuid (suid INTEGER NOT NULL)");
+        ExecSql(c.Db, "INSERT INTO master.tx_lastsuid VALUES (1)");
         ExecSql(c.Db, "INSERT INTO master.tx_server VALUES (" + QuoteString(name) + ")");
         int64_t now = DateTimeToTicks(Now());
         ExecSql(c.Db, "INSERT INTO master.sysdatabases (name, dbid, suid, crdate, dumptrdate) VALUES ('master', 1, 1, " +
@@ -461,7 +556,8 @@ void Server::ClearFaults() {
 
 bool Server::FireFault(FaultPoint Point, Message& Msg) { return FImpl->Fire(Point, Msg); }
 
-size_t Server::LockWaiters() { return FImpl->LockWaiters.Size(); }
+// Those that hold a write lock wait in Waits, the others in line.
+size_t Server::LockWaiters() { return FImpl->LockWaiters.Size() + FImpl->Waits.Size(); }
 
 bool ServerImpl::LoginCheck(const LoginInfo& Info, std::string& DefaultDb, int32_t& Suid, Messages& Msgs) {
     Message m;
@@ -503,8 +599,13 @@ bool ServerImpl::LoginCheck(const LoginInfo& Info, std::string& DefaultDb, int32
 std::unique_ptr<Session> Server::Login(const LoginInfo& Info, Messages& Msgs) {
     std::string defaultDb;
     int32_t suid = 0;
-    if (!FImpl->LoginCheck(Info, defaultDb, suid, Msgs)) return nullptr;
-    auto impl = std::make_unique<SessionImpl>(*this, Info, suid);
+    std::unique_ptr<SessionImpl> impl;
+    {
+        // the session is known to the server before the login can be dropped
+        std::lock_guard<std::mutex> gate(FImpl->LoginGate);
+        if (!FImpl->LoginCheck(Info, defaultDb, suid, Msgs)) return nullptr;
+        impl = std::make_unique<SessionImpl>(*this, Info, suid);
+    }
     if (!impl->Start(Info.Database.empty() ? defaultDb : Info.Database, Msgs)) return nullptr;
     return std::unique_ptr<Session>(new Session(std::move(impl)));
 }
@@ -516,13 +617,17 @@ bool Server::AddLogin(const std::string& Name, const std::string& Password, cons
         if (!DefaultDb.empty() && !ValidDbName(DefaultDb))
             Raise(15010, 16, "The database '" + DefaultDb.substr(0, 30) + "' does not exist.");
         WithMaster(FImpl->Directory, FImpl->LockTimeout, [&](sqlite3* db) {
-            SqlStmt exists(db, "SELECT 1 FROM master.syslogins WHERE name = ?");
-            if (exists.Text(1, Name).Step()) Raise(15025, 16, "A login already exists with the name '" + Name + "'.");
-            SqlStmt ins(db, "INSERT INTO master.syslogins (suid, name, password, dbname, language, accdate, pwdate) "
-                            "SELECT coalesce(max(suid), 0) + 1, ?, ?, ?, 'us_english', ?, ? FROM master.syslogins");
-            int64_t now = DateTimeToTicks(Now());
-            ins.Text(1, Name).Blob(2, HashPassword(Password)).Text(3, DefaultDb.empty() ? std::string("master") : DefaultDb);
-            ins.Int(4, now).Int(5, now).Run();
+            InTransaction(db, [&] {
+                SqlStmt exists(db, "SELECT 1 FROM master.syslogins WHERE name = ?");
+                if (exists.Text(1, Name).Step()) Raise(15025, 16, "A login already exists with the name '" + Name + "'.");
+                const int64_t suid = LastSuid(db) + 1;
+                SqlStmt ins(db, "INSERT INTO master.syslogins (suid, name, password, dbname, language, accdate, pwdate) "
+                                "VALUES (?, ?, ?, ?, 'us_english', ?, ?)");
+                int64_t now = DateTimeToTicks(Now());
+                ins.Int(1, suid).Text(2, Name).Blob(3, HashPassword(Password));
+                ins.Text(4, DefaultDb.empty() ? std::string("master") : DefaultDb).Int(5, now).Int(6, now).Run();
+                KeepLastSuid(db, suid);
+            });
         });
         return true;
     } catch (const SqlError& e) {
@@ -563,47 +668,8 @@ bool Server::SetPassword(const std::string& Name, const std::string& Password, s
 
 bool Server::DropLogin(const std::string& Name, std::string& Error) {
     try {
-        if (Name == "sa") Raise(15247, 16, "The login 'sa' cannot be dropped.");
-        bool found = false;
-        WithMaster(FImpl->Directory, FImpl->LockTimeout, [&](sqlite3* db) {
-            int64_t suid = 0;
-            {
-                SqlStmt login(db, "SELECT suid FROM master.syslogins WHERE name = ?");
-                if (!login.Text(1, Name).Step()) return;
-                suid = login.ColInt(0);
-            }
-            // a database or a user row left to it would pass to the next login given its suid
-            std::vector<std::pair<std::string, int64_t>> dbs;
-            {
-                SqlStmt list(db, "SELECT name, suid FROM master.sysdatabases ORDER BY dbid");
-                while (list.Step()) dbs.emplace_back(list.ColText(0), list.ColInt(1));
-            }
-            for (const auto& [name, owner] : dbs) {
-                if (owner == suid)
-                    Raise(15128, 16, "The login '" + Name + "' owns database '" + name +
-                                         "'; give it another owner (sp_changedbowner) first.");
-                // attached by its own name, which its views use
-                if (name != "master") {
-                    std::error_code ec;
-                    if (!fs::is_regular_file(FImpl->DbPath(name), ec)) continue;
-                    ExecSql(db, "ATTACH DATABASE " + QuoteString(FImpl->DbPath(name)) + " AS " + QuoteName(name), name);
-                }
-                bool user = false;
-                {
-                    SqlStmt u(db, "SELECT 1 FROM " + QuoteName(name) + ".sysusers WHERE suid = ?");
-                    user = u.Int(1, suid).Step();
-                }
-                if (name != "master") ExecSql(db, "DETACH DATABASE " + QuoteName(name));
-                if (user)
-                    Raise(15129, 16, "The login '" + Name + "' is a user of database '" + name +
-                                         "'; drop the user (sp_dropuser) first.");
-            }
-            SqlStmt st(db, "DELETE FROM master.syslogins WHERE name = ?");
-            st.Text(1, Name).Run();
-            found = sqlite3_changes(db) > 0;
-        });
-        if (!found) Error = "No login with the specified name exists.";
-        return found;
+        FImpl->DropLogin(Name);
+        return true;
     } catch (const SqlError& e) {
         Error = e.Msg.Text;
         return false;
@@ -618,7 +684,8 @@ bool Server::AddUser(const std::string& Database, const std::string& Login, cons
 }
 
 bool Server::DropUser(const std::string& Database, const std::string& Name, std::string& Error) {
-    return ChangeUsers(*FImpl, Database, Error, [&](sqlite3* Db, const std::string& Schema) { DropDbUser(Db, Schema, Name); });
+    return ChangeUsers(*FImpl, Database, Error,
+                       [&](sqlite3* Db, const std::string& Schema) { DropDbUser(*FImpl, Db, Schema, Name); });
 }
 
 bool Server::CreateDatabase(const std::string& Name, std::string& Error) {
@@ -676,6 +743,43 @@ bool Server::DropDatabase(const std::string& Name, std::string& Error) {
         Error = e.Msg.Text;
         return false;
     }
+}
+
+// ---- WaitGraph --------------------------------------------------------------
+
+bool WaitGraph::Wait(const SessionImpl* Waiter, const std::string& Db, std::vector<std::string> Holds) {
+    std::lock_guard<std::mutex> L(FLock);
+    auto self = std::find_if(FEntries.begin(), FEntries.end(), [&](const Entry& E) { return E.Waiter == Waiter; });
+    if (self == FEntries.end()) self = FEntries.insert(FEntries.end(), Entry{Waiter, {}, {}});
+    self->For = Db;
+    self->Holds = std::move(Holds);
+    // From the waiter to the holder of what it waits for, and on: each
+    // database's write lock has one holder, so the way has no branches.
+    // Back at the waiter, the circle is closed; a circle that it does not
+    // belong to was broken when it closed.
+    const Entry* at = &*self;
+    for (size_t steps = 0; steps < FEntries.size(); ++steps) {
+        const Entry* holder = nullptr;
+        for (const Entry& e : FEntries)
+            if (&e != at && std::find(e.Holds.begin(), e.Holds.end(), at->For) != e.Holds.end()) holder = &e;
+        if (!holder) return false;
+        if (holder->Waiter == Waiter) {
+            FEntries.erase(self);
+            return true;
+        }
+        at = holder;
+    }
+    return false;
+}
+
+void WaitGraph::Leave(const SessionImpl* Waiter) {
+    std::lock_guard<std::mutex> L(FLock);
+    std::erase_if(FEntries, [&](const Entry& E) { return E.Waiter == Waiter; });
+}
+
+size_t WaitGraph::Size() {
+    std::lock_guard<std::mutex> L(FLock);
+    return FEntries.size();
 }
 
 std::vector<std::string> Server::Databases() const {

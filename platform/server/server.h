@@ -107,22 +107,26 @@ public:
     // Administration without a session (tools and tests).
     // Login names and passwords have at most 30 characters and no NUL.
     bool AddLogin(const std::string& Name, const std::string& Password, const std::string& DefaultDb, std::string& Error);
-    // Never "sa", nor a login that owns a database or is a user of one.
+    // Never "sa", nor a login that owns a database, is a user of one or has
+    // a session open. A new login's suid is never one given before.
     bool DropLogin(const std::string& Name, std::string& Error);
     // Sets a login's password (at most 30 characters, no NUL).
     bool SetPassword(const std::string& Name, const std::string& Password, std::string& Error);
     // True when Password is the login's password.
     bool VerifyLogin(const std::string& Name, const std::string& Password);
     // Makes a login a user of a database (Name empty: under the login's own
-    // name; Login "guest": the guest user), or drops a user from it.
+    // name; Login "guest": the guest user), or drops a user from it (never
+    // one whose login has a session in the database). Open sessions meet
+    // the change at their next statement.
     bool AddUser(const std::string& Database, const std::string& Login, const std::string& Name, std::string& Error);
     bool DropUser(const std::string& Database, const std::string& Name, std::string& Error);
     bool CreateDatabase(const std::string& Name, std::string& Error);
     bool DropDatabase(const std::string& Name, std::string& Error);
     std::vector<std::string> Databases() const;
 
-    // Sessions in line for a lock that another session held: each leaves the
-    // line when its wait fails or the statement or transaction that waited ends.
+    // Sessions in line for a lock that another session held, and those that
+    // wait for one while they hold a write lock themselves: each leaves when
+    // its wait fails or the statement or transaction that waited ends.
     size_t LockWaiters();
 
     ServerImpl& Impl() { return *FImpl; }

@@ -264,6 +264,7 @@ void RunPositioned(SessionImpl& S, Cursor& C, const std::string& Text, const Par
     S.CursorRowid = C.CurrentRowid;
     S.AutoCommitBegin();
     try {
+        S.PrepareWrite(*t, 1);
         S.BindAll(st.P, *t, Parameters);
         st.Run();
         st.Finalize();
@@ -291,6 +292,7 @@ void Command(SessionImpl& S, F Body, bool DuringBulk = false) {
         }
         S.EmitError(e);
         S.EmitDone(DoneError, 0, false);
+        S.AbortTransaction(e.Msg);   // a lock time-out, a deadlock: as in a batch
     }
 }
 
@@ -348,6 +350,7 @@ void Session::DynamicExecute(const std::string& Id, const Params& Parameters) {
         }
         s.AutoCommitBegin();
         try {
+            s.PrepareWrite(*d.T, 1);
             d.St.Reset();
             s.BindAll(d.St.P, *d.T, &s.CommandParams);
             try {
@@ -543,8 +546,9 @@ int OnBusy(void* P, int Count) {
         s.LockWaitTimedOut = false;
         if (sqlite3_txn_state(s.Db, nullptr) == SQLITE_TXN_WRITE) {
             s.LeaveLockQueue();
+            if (s.ClosesDeadlock()) return 0;   // no wait can end it: this one is rolled back
         } else if (!s.InLockQueue) {
-            s.Srv.LockWaiters.Join(&s, s.CurDb, now);
+            s.Srv.LockWaiters.Join(&s, s.WriteTarget.empty() ? s.CurDb : s.WriteTarget, now);
             s.InLockQueue = true;
         }
     }
@@ -577,6 +581,8 @@ void OnRollback(void* P) { static_cast<SessionImpl*>(P)->LeaveLockQueue(); }
 
 } // namespace
 
+int WaitForLock(SessionImpl& S, int Count) { return OnBusy(&S, Count); }
+
 void InstallInterruptChecks(SessionImpl& S) {
     S.LockWait = S.Srv.LockTimeout;
     sqlite3_progress_handler(S.Db, 10000, OnProgress, &S);   // some tens of microseconds apart
@@ -586,6 +592,10 @@ void InstallInterruptChecks(SessionImpl& S) {
 }
 
 void SessionImpl::LeaveLockQueue() {
+    if (InWaitGraph) {
+        InWaitGraph = false;
+        Srv.Waits.Leave(this);
+    }
     if (!InLockQueue) return;
     InLockQueue = false;
     Srv.LockWaiters.Leave(this);

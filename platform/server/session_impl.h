@@ -75,6 +75,7 @@ struct TStmt {
     std::vector<std::string> AssignVars;   // SELECT @a = ..., @b = ...
     std::vector<int32_t> OrderBy;
     bool IsWrite = false;           // INSERT, UPDATE, DELETE, SELECT INTO
+    std::string WriteSchema;        // the database it writes (its schema name)
     std::string IdentityTable;      // INSERT into a table with identity
     int RowidCol = -1;              // cursors FOR UPDATE: hidden rowid column
     std::string BaseTable;          // single base table (cursors), schema-qualified SQL name
@@ -244,8 +245,14 @@ public:
     void AutoCommitBegin(bool Lock = false);
     // Takes the write lock of a database now, waiting up to the lock period
     // (12205 when it runs out): a transaction that holds it from its start
-    // never reads data that another connection changes before it writes.
+    // never reads data that another connection changes before it writes. A
+    // transaction that has read the database waits as well: it goes on when
+    // the holder ends without a change there, and gets 1205 when the holder
+    // changed it (what it read is gone) or when the wait closes a deadlock.
     void LockForWrite(const std::string& Schema, int Line);
+    // Before a write statement (T) runs inside a transaction: the lock of the
+    // database it writes, when the transaction does not hold it yet.
+    void PrepareWrite(const TStmt& T, int Line);
     void AutoCommitEnd(bool Ok);
     sqlite3_stmt* Prepared(Stmt& S, const std::string& Sql);
     std::shared_ptr<TStmt> Translated(const Program& P, Stmt& S);
@@ -278,6 +285,24 @@ public:
     // empty when the login has no access. Uid: the user's id there.
     std::string DbUser(const std::string& Schema, int32_t& Uid);
     [[noreturn]] void RaiseNoAccess(const std::string& Schema) const;   // 10351
+    // Who the login is in a database, as last read (User empty: no access).
+    struct DbAccess {
+        std::string User;
+        int32_t Uid = 0;
+    };
+    // The login's user in a database (attached, by its schema name), read
+    // anew when the users changed since it was last read; in the current
+    // database it becomes User and Uid.
+    const DbAccess& AccessIn(const std::string& Schema);
+    // At every command and statement: when who may use a database changed
+    // since the session last looked (ServerImpl::AccessGeneration), every
+    // database's user is read again where it is next named, and statements
+    // are translated anew, so that they meet the access check once more.
+    // Publishes the current database for the drops that look at it.
+    void CheckAccess();
+    // A system procedure changed users, guest or an owner: the sessions learn
+    // of it once it is committed.
+    void NoteAccessChange();
     // Refuses (262 to create, 10330 on an object) what only the database
     // owner and sa may do: create, alter, drop and truncate the database's
     // objects, add its types and users. #tables are everyone's.
@@ -316,8 +341,6 @@ public:
     int32_t TranCount = 0;
     bool InTran = false;        // a user transaction (BEGIN TRAN or chained mode) is open
     bool AutoTran = false;      // the statement's own transaction is open
-    int64_t AutoTranChanges = 0;   // sqlite3_total_changes64 when it began
-    bool AutoTranLocked = false;   // it took the current database's write lock
     int64_t LastRowCount = 0;
     int64_t LastIdentity = 0;
     int32_t LastError = 0;
@@ -370,6 +393,19 @@ public:
     void ApplyDiskLimit();
     int32_t CatalogWrites = 0;            // >0 while the server's own code writes the catalogs
     std::string DeniedTable;              // the system table the authorizer last refused
+    std::map<std::string, DbAccess> Access;   // by schema name; none: read it when next named
+    uint64_t AccessSeen = 0;              // the server's AccessGeneration it has read
+    bool AccessPending = false;           // its transaction changed users: told when it commits
+    std::string PublishedDb;              // the current database as ServerImpl::Live has it
+    // The database a write statement of a transaction writes, while it runs:
+    // a wait for its lock is a wait for that database (the deadlock check).
+    std::string WriteTarget;
+    bool InWaitGraph = false;             // noted in the server's Waits
+    bool DeadlockVictim = false;          // its wait closed a circle: 1205, rolled back
+    // At the start of a wait for a lock: notes it in the server's Waits when
+    // the session holds a database's write lock; true when the wait closes a
+    // circle of waiters (a deadlock), which this session is to break.
+    bool ClosesDeadlock();
 };
 
 // The server's own catalog code runs inside one of these: SQL of a statement
@@ -402,5 +438,9 @@ void ResultNumeric(sqlite3_context* C, const Numeric& N);
 // attention (and the client's Watch) every ten thousand steps of a long
 // statement and while it waits for a lock.
 void InstallInterruptChecks(SessionImpl& S);
+// One step of a wait for a lock, as the storage's busy handler takes it
+// (Count: the steps before, 0 at the wait's start): 1 to try again, 0 when
+// the wait is over (the lock period ran out, an attention, a deadlock).
+int WaitForLock(SessionImpl& S, int Count);
 
 } // namespace srv

@@ -3,7 +3,12 @@
 
 #include "server/catalog.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 
 namespace srv {
 
@@ -70,9 +75,10 @@ SType STypeOf(const Column& C) {
     return t;
 }
 
-void ReadNumeric(sqlite3_value* Stored, const SType& T, Numeric& Out) {
-    Out.Precision = static_cast<uint8_t>(T.Prec > 0 ? T.Prec : 18);
-    Out.Scale = static_cast<uint8_t>(T.Scale);
+namespace {
+
+// ReadNumeric of what NumericKeyAtScale does not read.
+[[gnu::noinline]] void ReadNumericGeneral(sqlite3_value* Stored, const SType& T, Numeric& Out) {
     Int128 u = 0;
     int scale = T.Scale;
     switch (sqlite3_value_type(Stored)) {
@@ -109,6 +115,23 @@ void ReadNumeric(sqlite3_value* Stored, const SType& T, Numeric& Out) {
     in.Scale = static_cast<uint8_t>(scale);
     in.Precision = MaxNumericPrecision;
     if (RescaleNumeric(in, MaxNumericPrecision, T.Scale, r) == ConvError::None) Out.Unscaled = r.Unscaled;
+}
+
+void StartNumeric(const SType& T, Numeric& Out) {
+    Out.Precision = static_cast<uint8_t>(T.Prec > 0 ? T.Prec : 18);
+    Out.Scale = static_cast<uint8_t>(T.Scale);
+}
+
+} // namespace
+
+void ReadNumeric(sqlite3_value* Stored, const SType& T, Numeric& Out) {
+    StartNumeric(T, Out);
+    // most values: a key that 64 bits read
+    if (sqlite3_value_type(Stored) == SQLITE_BLOB &&
+        NumericKeyAtScale(static_cast<const unsigned char*>(sqlite3_value_blob(Stored)), sqlite3_value_bytes(Stored),
+                          T.Scale, Out.Unscaled))
+        return;
+    ReadNumericGeneral(Stored, T, Out);
 }
 
 int64_t DateTimeToTicks(DateTime D) { return static_cast<int64_t>(D.Days) * TicksPerDay + D.Ticks; }
@@ -248,6 +271,11 @@ void ReadValue(sqlite3_stmt* St, int Col, const SType& T, Value& V) {
         V.Int = kind == SQLITE_FLOAT ? static_cast<int64_t>(sqlite3_column_double(St, Col)) : sqlite3_column_int64(St, Col);
         return;
     case Store::Dec:
+        if (T.AsInteger && kind == SQLITE_INTEGER) {
+            StartNumeric(T, V.Num);
+            V.Num.Unscaled = sqlite3_column_int64(St, Col);
+            return;
+        }
         ReadNumeric(sqlite3_column_value(St, Col), T, V.Num);
         return;
     case Store::Ticks: {
@@ -295,37 +323,200 @@ void ReadValue(sqlite3_stmt* St, int Col, const SType& T, Value& V) {
     }
 }
 
+namespace {
+
+// Appends lines to the server's log, server.log in the server directory (the
+// folder of the database's file), each with the time it was written.
+void AppendServerLog(sqlite3* Db, const std::string& Schema, const std::vector<std::string>& Lines) {
+    static std::mutex Lock;
+    const char* file = sqlite3_db_filename(Db, Schema.c_str());
+    if (!file || !*file || Lines.empty()) return;
+    const DateTime now = Now();
+    std::lock_guard<std::mutex> guard(Lock);
+    std::ofstream log(std::filesystem::path(file).parent_path() / "server.log", std::ios::app | std::ios::binary);
+    Value stamp;
+    stamp.Type = DataType::DateTime;
+    stamp.IsNull = false;
+    stamp.Dt = now;
+    for (const std::string& line : Lines) log << ValueToText(stamp) << "  " << line << "\n";
+}
+
+// One numeric column of a file written by an earlier server, and what its
+// conversion met.
+struct LegacyColumn {
+    std::string Db, Table, Column;
+    int Prec = 18, Scale = 0;
+    int64_t Named = 0;
+    int64_t Converted = 0;
+    int64_t Unnamed = 0;   // values for the log past the first hundred of the column
+    std::vector<std::string>* Log = nullptr;
+
+    void Name(sqlite3_value* Row, const std::string& What) {
+        if (++Named > 100) {
+            ++Unnamed;
+            return;
+        }
+        Log->push_back(Where(Row) + What);
+    }
+
+    std::string Where(sqlite3_value* Row) const {
+        std::string at = "Database '" + Db + "', table '" + Table + "', column '" + Column + "'";
+        if (sqlite3_value_type(Row) == SQLITE_INTEGER) at += ", row " + std::to_string(sqlite3_value_int64(Row));
+        return at + ": ";
+    }
+};
+
+// The column being converted on this thread (none: tx_nlegacy changes nothing).
+thread_local LegacyColumn* tLegacyColumn = nullptr;
+
+} // namespace
+
+// tx_nlegacy(value, row): a numeric as an earlier server stored it (an
+// integer scaled by 10^scale, its text past 64 bits, or a REAL where even
+// that did not fit), as its key: the value that server showed, the stored
+// number taken as the scaled integer (a REAL's nearest one). A value past the
+// column's precision, which that server sometimes took, is kept and named in
+// the server's log; one that no numeric holds (past 38 digits) stays as it
+// was stored, and is named there too.
+void FnLegacyNumeric(sqlite3_context* C, int, sqlite3_value** A) {
+    if (!tLegacyColumn) return sqlite3_result_value(C, A[0]);
+    LegacyColumn& col = *tLegacyColumn;
+    Int128 u = 0;
+    bool held = true;
+    std::string shown;
+    switch (sqlite3_value_type(A[0])) {
+    case SQLITE_INTEGER: u = sqlite3_value_int64(A[0]); break;
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_value_double(A[0]);
+        held = std::isfinite(d) && std::fabs(d) < 1e38;
+        if (held) u = static_cast<Int128>(std::round(d));   // integral below 2^127: exact
+        char text[40];
+        shown.assign(text, std::to_chars(text, text + sizeof text, d).ptr);
+        break;
+    }
+    case SQLITE_TEXT: {
+        const char* text = reinterpret_cast<const char*>(sqlite3_value_text(A[0]));
+        shown = text ? text : "";
+        Numeric n;
+        held = ParseNumeric(shown, MaxNumericPrecision, 0, n) == ConvError::None;
+        u = n.Unscaled;
+        break;
+    }
+    default: return sqlite3_result_value(C, A[0]);
+    }
+    held = held && u < kNumericLimit && u > -kNumericLimit;
+    if (!held) {
+        col.Name(A[1], "the stored value " + shown + " (in units of 10^-" + std::to_string(col.Scale) +
+                           ") has more than 38 digits; no numeric holds it, and it was left as it was stored.");
+        return sqlite3_result_value(C, A[0]);
+    }
+    if (col.Prec < MaxNumericPrecision && (u >= Pow10(col.Prec) || u <= -Pow10(col.Prec))) {
+        Numeric n;
+        n.Unscaled = u;
+        n.Scale = static_cast<uint8_t>(col.Scale);
+        col.Name(A[1], "the value " + NumericToText(n) + " has more digits than the column's precision " +
+                           std::to_string(col.Prec) + "; it was kept.");
+    }
+    ++col.Converted;
+    unsigned char key[MaxNumericKey];
+    sqlite3_result_blob(C, key, NumericKey(u, col.Scale, key), SQLITE_TRANSIENT);
+}
+
+namespace {
+
+// The name under which a table's rows are numbered: its identity column, else
+// the first of SQLite's own names that no column takes; empty when all are.
+std::string RowName(const TableInfo& T) {
+    if (T.IdentityCol >= 0) return QuoteName(T.Cols[static_cast<size_t>(T.IdentityCol)].Name);
+    for (const char* name : {"rowid", "_rowid_", "oid"})
+        if (T.Find(name) < 0) return name;
+    return {};
+}
+
+} // namespace
+
 void UpgradeNumericStorage(sqlite3* Db, const std::string& Schema) {
     const std::string q = QuoteName(Schema) + ".";
-    {
+    auto version = [&] {
         SqlStmt v(Db, "PRAGMA " + q + "user_version");
-        if (v.Step() && v.ColInt(0) >= kStorageVersion) return;
-    }
-    std::vector<std::string> tables;
+        return v.Step() ? static_cast<int>(v.ColInt(0)) : 0;
+    };
+    if (version() >= kStorageVersion) return;
+    // The write lock of this database alone (BEGIN IMMEDIATE would take every
+    // attached one's, master's too, for as long as the conversion runs): a
+    // transaction that first writes the application id it already has.
+    int64_t id = 0;
     {
-        SqlStmt st(Db, "SELECT name FROM " + q + "sysobjects WHERE type = 'U'");
-        while (st.Step()) tables.push_back(st.ColText(0));
+        SqlStmt a(Db, "PRAGMA " + q + "application_id");
+        if (a.Step()) id = a.ColInt(0);
     }
-    ExecSql(Db, "BEGIN IMMEDIATE", Schema);
+    ExecSql(Db, "BEGIN", Schema);
     try {
+        ExecSql(Db, "PRAGMA " + q + "application_id = " + std::to_string(id), Schema);
+    } catch (const SqlError& e) {
+        RollbackAfterFailure(Db);
+        if (e.Msg.Number != 12205) throw;
+        // its write lock stayed taken through the whole lock period: another
+        // connection converts it (or finished just now)
+        if (version() >= kStorageVersion) return;
+        Raise(921, 14,
+              "Database '" + Schema +
+                  "' is being converted to this server's storage form by another connection - please wait and try again.");
+    }
+    std::vector<std::string> log;
+    try {
+        // as it stands now that this connection may write: another one may
+        // have converted it while this one waited for the lock
+        const int from = version();
+        if (from >= kStorageVersion) {
+            ExecSql(Db, "COMMIT", Schema);
+            return;
+        }
+        std::vector<std::string> tables;
+        {
+            SqlStmt st(Db, "SELECT name FROM " + q + "sysobjects WHERE type = 'U'");
+            while (st.Step()) tables.push_back(st.ColText(0));
+        }
+        // version 0 kept numerics as scaled integers, their text past 64 bits
+        // and REALs past that; version 1 converted the first two only
+        const std::string kinds = from == 0 ? "IN ('integer', 'text', 'real')" : "= 'real'";
+        int64_t converted = 0;
         for (const std::string& name : tables) {
             TableInfo t;
             if (!LoadTable(Db, Schema, name, t)) continue;
+            const std::string row = RowName(t);
             for (size_t i = 0; i < t.Cols.size(); ++i) {
                 if (t.Types[i].S() != Store::Dec || t.Cols[i].Identity) continue;
-                // scaled integers, and the text of those past 64 bits
+                LegacyColumn col;
+                col.Db = Schema;
+                col.Table = name;
+                col.Column = t.Cols[i].Name;
+                col.Prec = t.Types[i].Prec > 0 ? t.Types[i].Prec : 18;
+                col.Scale = t.Types[i].Scale;
+                col.Log = &log;
                 const std::string c = QuoteName(t.Cols[i].Name);
-                ExecSql(Db, "UPDATE " + q + QuoteName(name) + " SET " + c + " = tx_nkey(" + c + ", " +
-                                std::to_string(t.Types[i].Scale) + ") WHERE typeof(" + c + ") IN ('integer', 'text')",
+                tLegacyColumn = &col;
+                ExecSql(Db, "UPDATE " + q + QuoteName(name) + " SET " + c + " = tx_nlegacy(" + c + ", " +
+                                (row.empty() ? std::string("NULL") : row) + ") WHERE typeof(" + c + ") " + kinds,
                         Schema);
+                tLegacyColumn = nullptr;
+                converted += col.Converted;
+                if (col.Unnamed > 0)
+                    log.push_back("Database '" + Schema + "', table '" + name + "', column '" + col.Column + "': " +
+                                  std::to_string(col.Unnamed) + " more values like those above.");
             }
         }
         ExecSql(Db, "PRAGMA " + q + "user_version = " + std::to_string(kStorageVersion), Schema);
         ExecSql(Db, "COMMIT", Schema);
+        if (converted > 0 || !log.empty())
+            log.insert(log.begin(), "Database '" + Schema + "': " + std::to_string(converted) +
+                                        " numeric values stored by an earlier server were brought over to this server's form.");
     } catch (...) {
+        tLegacyColumn = nullptr;
         RollbackAfterFailure(Db);
         throw;
     }
+    AppendServerLog(Db, Schema, log);
 }
 
 int TableInfo::Find(std::string_view N) const {

@@ -88,11 +88,7 @@ void AddLogin(SessionImpl& S, const ProcArgs& A, int Line) {
     Info(S, "Password correctly set.");
 }
 
-void DropLogin(SessionImpl& S, const ProcArgs& A, int Line) {
-    if (A.Text(0) == "sa") Raise(15247, 16, "The login 'sa' cannot be dropped.", Line);
-    std::string err;
-    if (!S.Owner.DropLogin(A.Text(0), err)) Raise(15007, 16, err, Line);
-}
+void DropLogin(SessionImpl& S, const ProcArgs& A, int Line) { S.Srv.DropLogin(A.Text(0), Line); }
 
 // sp_password caller_passwd, new_passwd [, loginame]: the caller proves who it
 // is with its own password; only sa names another login, and only sa sets no
@@ -124,7 +120,7 @@ void AddUser(SessionImpl& S, const ProcArgs& A, int Line) {
 
 void DropUser(SessionImpl& S, const ProcArgs& A, int Line) {
     if (A.Null(0)) RaiseMissing("sp_dropuser", "@name_in_db", Line);
-    DropDbUser(S.Db, S.SchemaFor(S.CurDb), A.Text(0), Line);
+    DropDbUser(S.Srv, S.Db, S.SchemaFor(S.CurDb), A.Text(0), Line);
     Info(S, "User has been dropped from current database.");
 }
 
@@ -261,22 +257,24 @@ struct SystemProcedure {
     // It changes master through the server's own connection, which would wait
     // in vain for the lock that the caller's transaction holds.
     bool OutsideTransactions;
+    // It changes who may use a database: open sessions look again once it is committed.
+    bool ChangesAccess;
     void (*Run)(SessionImpl& S, const ProcArgs& A, int Line);
 };
 
 const SystemProcedure kSystemProcedures[] = {
-    {"sp_addgroup", Rights::Owner, false, AddGroup},
-    {"sp_addlogin", Rights::Sa, true, AddLogin},
-    {"sp_addtype", Rights::Owner, false, AddType},
-    {"sp_adduser", Rights::Owner, false, AddUser},
-    {"sp_changedbowner", Rights::Sa, false, ChangeDbOwner},
-    {"sp_dropgroup", Rights::Owner, false, DropGroup},
-    {"sp_droplogin", Rights::Sa, true, DropLogin},
-    {"sp_droptype", Rights::Owner, false, DropType},
-    {"sp_dropuser", Rights::Owner, false, DropUser},
-    {"sp_help", Rights::Anyone, false, Help},
-    {"sp_helpuser", Rights::Anyone, false, HelpUser},
-    {"sp_password", Rights::Anyone, true, Password},
+    {"sp_addgroup", Rights::Owner, false, false, AddGroup},
+    {"sp_addlogin", Rights::Sa, true, false, AddLogin},
+    {"sp_addtype", Rights::Owner, false, false, AddType},
+    {"sp_adduser", Rights::Owner, false, true, AddUser},
+    {"sp_changedbowner", Rights::Sa, false, true, ChangeDbOwner},
+    {"sp_dropgroup", Rights::Owner, false, false, DropGroup},
+    {"sp_droplogin", Rights::Sa, true, false, DropLogin},
+    {"sp_droptype", Rights::Owner, false, false, DropType},
+    {"sp_dropuser", Rights::Owner, false, true, DropUser},
+    {"sp_help", Rights::Anyone, false, false, Help},
+    {"sp_helpuser", Rights::Anyone, false, false, HelpUser},
+    {"sp_password", Rights::Anyone, true, false, Password},
 };
 
 } // namespace
@@ -294,6 +292,7 @@ bool SessionImpl::SystemProc(const std::string& Name, const std::vector<Value>& 
         Raise(17260, 16, "Can't run " + Name + " from within a transaction.", Line);
     CatalogScope scope(*this);
     p->Run(*this, ProcArgs{A}, Line);
+    if (p->ChangesAccess) NoteAccessChange();
     return true;
 }
 

@@ -241,6 +241,7 @@ void ParseCreateTable(SessionImpl& S, const Program& P, size_t B, size_t E, Tabl
 
 std::string TranslateViewSelect(SessionImpl& S, const Program& P, size_t B, size_t E, std::vector<Column>& Cols) {
     Tr t(S, P, B, E);
+    t.ForView = true;
     t.Select();
     if (!t.Out->Binds.empty()) Raise(7351, 16, "Local or global variables not allowed in view definition.", P.Tokens[B].Line);
     Cols = t.Out->Cols;

@@ -71,6 +71,7 @@ void Tr::Insert() {
     if (!AtEnd()) Syntax();
     Out->Sql = sql;
     Out->IsWrite = true;
+    Out->WriteSchema = t.Db;
     if (t.IdentityCol >= 0) Out->IdentityTable = t.Name;
     Out->BaseTable = SqlName(t);
     Out->BaseName = t.Name;
@@ -119,6 +120,12 @@ std::string Tr::StoreAs(const Expr& e, const TableInfo& t, int c) {
             err = ConvertValue(e.LitVal, TypeSpec{to.T, 0, to.Prec ? to.Prec : 38, to.Scale}, out, DateStyle::Default);
         }
         if (err != ConvError::None) ConvRaise(err, e.LitVal, to);
+        // a number's or a date's text is cut to a char or varchar column's length as character data is
+        if ((to.T == DataType::VarChar || to.T == DataType::Char) && !out.IsNull && IsCharType(out.Type) &&
+            static_cast<int32_t>(out.Bytes.size()) > to.Len) {
+            out.Bytes.resize(static_cast<size_t>(to.Len));
+            while (!out.Bytes.empty() && out.Bytes.back() == ' ') out.Bytes.pop_back();
+        }
         // a binary(n) column holds n bytes, as it reads back
         if (to.T == DataType::Binary && !out.IsNull && static_cast<int32_t>(out.Bytes.size()) < to.Len)
             out.Bytes.resize(static_cast<size_t>(to.Len), '\0');
@@ -126,6 +133,9 @@ std::string Tr::StoreAs(const Expr& e, const TableInfo& t, int c) {
         return LiteralSql(out, target);
     }
     std::string sql = Coerce(e, to);
+    // a real column holds a real: a float (a variable, a parameter, an expression)
+    // rounded to single precision and refused (247) past its range, as a literal is
+    if (to.T == DataType::Real && e.T.T == DataType::Float) sql = Conv(e, to);
     // overflow is an error; a float goes in as it is, before a CAST could clamp it
     if (to.S() == Store::Int && e.T.S() != Store::Null &&
         (e.T.S() != Store::Int || FixedLength(e.T.T) > FixedLength(to.T)))
@@ -134,8 +144,12 @@ std::string Tr::StoreAs(const Expr& e, const TableInfo& t, int c) {
     // float, a bigint, money into smallmoney) goes through the conversion,
     // which refuses it (247) where a CAST would clamp or wrap it
     if (to.S() == Store::Scaled && e.T.S() != Store::Null && !FitsMoney(e.T, to)) sql = Conv(e, to);
+    // a real holds single precision: anything else goes through the conversion, which rounds it
+    // to a real once (a float's or a numeric's value was stored as the double it was)
+    if (to.T == DataType::Real && e.T.S() != Store::Null && e.T.T != DataType::Real) sql = Conv(e, to);
     sql = FitNumeric(e, std::move(sql), to);
-    if ((to.T == DataType::VarChar || to.T == DataType::Char) && e.T.S() == Store::Text)
+    // character data, and the text of a number or a date, no longer than the column
+    if ((to.T == DataType::VarChar || to.T == DataType::Char) && e.T.S() != Store::Null && e.T.S() != Store::Blob)
         sql = "rtrim(substr(" + sql + ", 1, " + std::to_string(to.Len) + "), ' ')";
     if (to.T == DataType::Binary && e.T.S() != Store::Null) sql = "tx_padbin(" + sql + ", " + std::to_string(to.Len) + ")";
     return sql;
@@ -219,6 +233,7 @@ void Tr::Update() {
     // SQLite's UPDATE ... FROM names the target by its table name
     Out->Sql = "UPDATE " + SqlName(t) + " AS " + QuoteName(t.Name) + " SET " + sets + from + where;
     Out->IsWrite = true;
+    Out->WriteSchema = t.Db;
     Out->BaseTable = SqlName(t);
     Out->BaseName = t.Name;
 }
@@ -269,6 +284,7 @@ void Tr::Delete() {
     Scopes.pop_back();
     Out->Sql = sql;
     Out->IsWrite = true;
+    Out->WriteSchema = t.Db;
     Out->BaseTable = SqlName(t);
     Out->BaseName = t.Name;
 }

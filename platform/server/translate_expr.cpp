@@ -297,6 +297,28 @@ std::pair<std::string, std::string> Tr::ExactAgainstText(const Expr& N, const Ex
     return {ToKey(N), "X'" + BinaryToHex(key) + "'"};
 }
 
+// The one column of a subquery as an operand: its value, named tx_sub where
+// the subquery is a common table expression, of the subquery's type.
+Expr Tr::SubColumn(const SType& T) {
+    Expr e;
+    e.Sql = "tx_sub";
+    e.T = T;
+    return e;
+}
+
+// "l IN (sub)", the subquery's column of type T. Values of one storage are
+// compared as SQLite holds them (where an index on l can serve); of two
+// storages (money's integers against numeric keys, an integer against
+// money's ten-thousandths) each side is brought to the form they compare in,
+// as "=" does.
+Expr Tr::InSubquery(const Expr& l, const std::string& Sub, const SType& T) {
+    TypeMarker(l, T);   // "? IN (SELECT ...)": the marker's value of the column's type
+    const Store a = l.T.S(), b = T.S();
+    if (a == b || a == Store::Null || b == Store::Null) return Boolean(l.Sql + " IN (" + Sub + ")", l.Agg);
+    auto [x, y] = Common(l, SubColumn(T));
+    return Boolean(x + " IN (WITH tx_in(tx_sub) AS (" + Sub + ") SELECT " + y + " FROM tx_in)", l.Agg);
+}
+
 std::string Tr::Condition() {
     Expr e = Expression();
     if (e.Agg)
@@ -334,16 +356,24 @@ Expr Tr::Predicate() {
             }
             if (anyAll) {
                 ExpectOp("(");
-                std::string sub = SubSelect(nullptr, true);
+                SType st;
+                std::string sub = SubSelect(&st, true);
                 ExpectOp(")");
                 std::string o = op;
                 if (o == "!=") o = "<>";
-                // the subquery's one column, whatever its name, as tx_sub
+                if (o == "!<") o = ">=";
+                if (o == "!>") o = "<=";
+                if (o == "=" && quant != "ALL") return InSubquery(l, sub, st);
+                // the subquery's one column, whatever its name, as tx_sub, each
+                // side in the form they compare in; ALL holds when no value
+                // makes the comparison false or unknown, ANY when one makes it true
+                auto [x, y] = Common(l, SubColumn(st));
+                const std::string cond = "(" + x + " " + o + " " + y + ")";
                 if (quant == "ALL")
-                    return Boolean("NOT EXISTS (WITH tx_all(tx_sub) AS (" + sub + ") SELECT 1 FROM tx_all WHERE NOT (" +
-                                       l.Sql + " " + o + " tx_sub))",
+                    return Boolean("NOT EXISTS (WITH tx_all(tx_sub) AS (" + sub + ") SELECT 1 FROM tx_all WHERE " + cond +
+                                       " IS NOT TRUE)",
                                    l.Agg);
-                return Boolean(l.Sql + " IN (" + sub + ")", l.Agg);
+                return Boolean("EXISTS (WITH tx_any(tx_sub) AS (" + sub + ") SELECT 1 FROM tx_any WHERE " + cond + ")", l.Agg);
             }
             r = Additive();
             std::string o = op;
@@ -391,7 +421,9 @@ Expr Tr::Predicate() {
         ExpectOp("(");
         std::string sql;
         if (Kw("SELECT")) {
-            sql = l.Sql + " IN (" + SubSelect(nullptr, true) + ")";
+            SType st;
+            std::string sub = SubSelect(&st, true);
+            sql = InSubquery(l, sub, st).Sql;
         } else {
             std::vector<std::pair<std::string, std::string>> items;
             do {
@@ -583,7 +615,10 @@ Expr Tr::Arith(Expr l, const std::string& op, const Expr& r) {
                      r.T.T == DataType::Money4;
         if (op == "+" || op == "-" || op == "%") {
             int s = std::max(sa, sb);
-            e.Sql = "tx_ichk(" + ToScale(l, s) + " " + op + " " + ToScale(r, s) + ", 64)";
+            // a remainder by zero is 3607 (SQLite's "%" gives NULL); each side checked first, as
+            // an integer brought to money's scale may pass 64 bits
+            e.Sql = op == "%" ? "tx_idiv(tx_ichk(" + ToScale(l, s) + ", 64), tx_ichk(" + ToScale(r, s) + ", 64), 1)"
+                              : "tx_ichk(" + ToScale(l, s) + " " + op + " " + ToScale(r, s) + ", 64)";
             e.T = money ? TypeOf(DataType::Money) : TypeOf(DataType::Numeric, 35, 38, s);
             return e;
         }

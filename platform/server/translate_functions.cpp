@@ -41,7 +41,11 @@ Expr Tr::Aggregate(const std::string& fn) {
         e.Sql = "sum(" + d + a.Sql + ")";
         e.T = SumType(a.T);
         if (e.T.T == DataType::Int) e.Sql = "tx_ichk(" + e.Sql + ", 32)";   // SQLite adds in 64 bits
-        if (a.T.S() == Store::Dec) e.Sql = "tx_nsum(" + d + a.Sql + ")";
+        // the sum adds at the scale its values' keys carry (1.5 of a numeric(38,30) at 1): it must
+        // still fit numeric(38, s) at its column's scale, or it is 3606 (adding zero there checks it)
+        if (a.T.S() == Store::Dec)
+            e.Sql = "tx_nop('+', tx_nsum(" + d + a.Sql + "), X'80', " + std::to_string(MaxNumericPrecision) + ", " +
+                    std::to_string(e.T.Scale) + ")";
     } else if (fn == "avg") {
         e.T = a.T;
         if (a.T.S() == Store::Dec) {
@@ -118,8 +122,9 @@ Expr Convert(Tr& t, Call&) {
     Expr e;
     e.Agg = v.Agg;
     e.T = to;
-    // a narrower integer or a real goes through the checked conversion
+    // a narrower integer, money to smallmoney or a real goes through the checked conversion
     bool narrowing = (to.S() == Store::Int && v.T.S() == Store::Int && FixedLength(v.T.T) > FixedLength(to.T)) ||
+                     (to.T == DataType::Money4 && v.T.T == DataType::Money) ||
                      (to.T == DataType::Real && v.T.T != DataType::Real);
     if (v.T.S() == to.S() && to.S() != Store::Text && to.S() != Store::Ticks && to.S() != Store::Dec && !narrowing)
         e.Sql = t.Coerce(v, to);
@@ -188,9 +193,13 @@ Expr Coalesce(Tr& t, Call& c) {
     return t.Fn(sql + ")", ty, c.Agg);
 }
 
+// NULL when the two compare equal, else the first in its own type: where the
+// comparison brings it to another form (a key, money's integers, a float),
+// that form is only compared, never returned
 Expr NullIf(Tr& t, Call& c) {
     auto [x, y] = t.Common(c.A[0], c.A[1]);
-    return t.Fn("nullif(" + x + ", " + y + ")", c.A[0].T, c.Agg);
+    if (x == c.A[0].Sql) return t.Fn("nullif(" + x + ", " + y + ")", c.A[0].T, c.Agg);
+    return t.Fn("CASE WHEN " + x + " = " + y + " THEN NULL ELSE " + c.A[0].Sql + " END", c.A[0].T, c.Agg);
 }
 
 Expr DataLength(Tr& t, Call& c) {

@@ -138,6 +138,7 @@ public:
     bool OuterInvalid = false;               // ... unless they stand under OR or NOT
     ObjName IntoName;
     bool ForCursor = false;
+    bool ForView = false;   // the SELECT of a view: its columns stay as stored
     bool LitOut = false;
 
     // ---- token helpers ----
@@ -195,6 +196,8 @@ public:
     static Expr Boolean(std::string sql, bool agg);
     std::pair<std::string, std::string> Common(const Expr& a, const Expr& b);
     std::pair<std::string, std::string> ExactAgainstText(const Expr& N, const Expr& T);
+    static Expr SubColumn(const SType& T);
+    Expr InSubquery(const Expr& l, const std::string& Sub, const SType& T);
     Expr Predicate();
     Expr Additive();
     Expr Multiplicative();
@@ -228,6 +231,17 @@ public:
     void TableSource(std::string& sql, SelectParts& sp);
     std::string SelectCore(SelectParts& sp, bool TopLevel);
     std::string SelectList(SelectParts& sp, bool TopLevel);
+    // An ORDER BY term: an expression or a select-list position, its
+    // direction, and the select-list item it is (-1: none).
+    struct OrderTerm {
+        Expr E;
+        int Position = 0;
+        std::string Dir;
+        int Item = -1;
+    };
+    bool LeadsAnIndex(const Expr& e);
+    std::string NumericSortKey(const Expr& e, const std::string& Dir);
+    std::string OrderBySql(std::string& Sql, SelectParts& sp, const std::vector<OrderTerm>& Order, bool Rewrite);
     void Select();
     static SType UnionType(const SType& a, const SType& b);
     std::string AsResultType(const Expr& e, const SType& to);

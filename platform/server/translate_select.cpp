@@ -70,11 +70,13 @@ SType Tr::UnionType(const SType& a, const SType& b) {
 
 // A value e as a value of the type `to` that UnionType gave for it and
 // others: money through the conversion where e may lie outside its range, a
-// numeric rounded to the scale and refused past the precision.
+// real through it where e has more precision than a real keeps, a numeric
+// rounded to the scale and refused past the precision.
 std::string Tr::AsResultType(const Expr& e, const SType& to) {
     TypeMarker(e, to);
     if (e.T == to || e.T.S() == Store::Null) return e.Sql;
-    std::string sql = to.S() == Store::Scaled && !FitsMoney(e.T, to) ? Conv(e, to) : Coerce(e, to);
+    std::string sql = (to.S() == Store::Scaled && !FitsMoney(e.T, to)) || to.T == DataType::Real ? Conv(e, to)
+                                                                                                 : Coerce(e, to);
     return FitNumeric(e, std::move(sql), to);
 }
 
@@ -430,6 +432,83 @@ std::string Tr::SelectList(SelectParts& sp, bool TopLevel) {
     return out;
 }
 
+// Numerics are keys, blobs, which SQLite's sorter compares field by field in
+// its general way; it compares integers many times faster. So ORDER BY a
+// numeric sorts by a whole number in the values' order: for a numeric of at
+// most 18 digits its value in units of its scale (tx_nsortkey), which holds
+// it exactly; for a longer one the first bytes of its key (tx_norder, in the
+// keys' order) and then the key, which decides between equal first bytes. A
+// numeric identity sorts by the table's own rowid, and a column that leads an
+// index of its table stays as it is, where SQLite may read the rows in the
+// index's order instead of sorting them.
+
+// True when e is a column that leads an index of its table.
+bool Tr::LeadsAnIndex(const Expr& e) {
+    if (!e.Base) return false;
+    for (const Source& src : Scopes.back().Sources) {
+        if (!src.Table || !EqualNoCase(src.Alias, e.Alias)) continue;
+        SqlStmt ix(S.Db, "SELECT 1 FROM pragma_index_list(?1, ?2) AS l, pragma_index_info(l.name, ?2) AS i "
+                         "WHERE i.seqno = 0 AND i.name = ?3 COLLATE NOCASE");
+        ix.Text(1, src.Table->Name).Text(2, src.Table->Db).Text(3, e.Name);
+        return ix.Step();
+    }
+    return false;
+}
+
+// An ORDER BY term (with its direction) as SQLite sorts it best.
+std::string Tr::NumericSortKey(const Expr& e, const std::string& Dir) {
+    if (e.T.S() != Store::Dec) return e.Sql + Dir;
+    if (e.Base && e.Base->Identity) return QuoteName(e.Alias) + "." + QuoteName(e.Name) + Dir;
+    if (LeadsAnIndex(e)) return e.Sql + Dir;
+    if (e.T.Prec <= 18) return "tx_nsortkey(" + e.Sql + ", " + std::to_string(e.T.Scale) + ")" + Dir;
+    return "tx_norder(" + e.Sql + ")" + Dir + ", " + e.Sql + Dir;
+}
+
+// The ORDER BY terms of a SELECT whose SQL is Sql. Where a term is a numeric
+// item of the select list that sorts by tx_nsortkey, and the rows go to the
+// client (Rewrite), the item itself becomes its sort key, read back as the
+// value (SType::AsInteger): SQLite's sorter then carries one integer for it,
+// as for any integer column, instead of the integer and the key.
+std::string Tr::OrderBySql(std::string& Sql, SelectParts& sp, const std::vector<OrderTerm>& Order, bool Rewrite) {
+    std::vector<std::string> items = sp.ItemSql;
+    bool changed = false;
+    std::string out;
+    for (const OrderTerm& o : Order) {
+        if (!out.empty()) out += ", ";
+        if (o.Item < 0) {
+            out += o.Position > 0 ? std::to_string(o.Position) + o.Dir : NumericSortKey(o.E, o.Dir);
+            continue;
+        }
+        const size_t k = static_cast<size_t>(o.Item);
+        const Expr& item = sp.Items[k];
+        if (item.T.S() != Store::Dec) {
+            out += (o.Position > 0 ? std::to_string(o.Position) : o.E.Sql) + o.Dir;
+            continue;
+        }
+        const std::string sortKey = NumericSortKey(item, "");
+        const bool asInteger = Rewrite && sortKey.rfind("tx_nsortkey(", 0) == 0 &&
+                               (sp.ItemAs[k].empty() || Sql.find(QuoteName(sp.Cols[k].Name), sp.ListAt + sp.ListLen) ==
+                                                            std::string::npos);
+        if (asInteger) {
+            if (!Out->Types[k].AsInteger) {
+                items[k] = sortKey + sp.ItemAs[k];
+                Out->Types[k].AsInteger = true;
+                changed = true;
+            }
+            out += std::to_string(k + 1) + o.Dir;
+        } else {
+            out += NumericSortKey(item, o.Dir);
+        }
+    }
+    if (changed) {
+        std::string list;
+        for (const std::string& i : items) list += (list.empty() ? "" : ", ") + i;
+        Sql.replace(sp.ListAt, sp.ListLen, list);
+        sp.ListLen = list.size();
+    }
+    return out;
+}
+
 // A whole SELECT statement with UNION, ORDER BY, COMPUTE, FOR UPDATE.
 void Tr::Select() {
     Scopes.emplace_back();
@@ -439,41 +518,45 @@ void Tr::Select() {
     if (unions) sql = Unions(sp, std::move(sql));
     Out->Cols = sp.Cols;
     Out->Types = sp.Types;
+    // ORDER BY: its terms go into the SQL once the whole statement is read
+    std::vector<OrderTerm> order;
     if (Kw("ORDER")) {
         ++I;
         ExpectKw("BY");
-        sql += " ORDER BY ";
-        bool first = true;
         do {
-            if (!first) sql += ", ";
-            first = false;
+            OrderTerm o;
             if (!AtEnd() && T[I].Kind == Tk::Number) {
                 int n = SmallNumber(T[I].Text);
                 if (n < 1 || n > static_cast<int>(sp.Cols.size()))
                     Raise(108, 16, "The ORDER BY position number " + T[I].Text + " is out of range of the number of items in the select list.", Line());
                 ++I;
-                sql += std::to_string(n);
+                o.Position = n;
+                if (!unions) o.Item = n - 1;
                 Out->OrderBy.push_back(n);
             } else {
                 size_t b = I;
-                Expr e;
                 if (unions) {
                     // after UNION only result column names or numbers
                     std::string name = T[I++].Text;
-                    e.Sql = QuoteName(name);
+                    o.E.Sql = QuoteName(name);
                 } else {
-                    e = Expression();
+                    o.E = Expression();
                 }
-                sql += e.Sql;
                 // which select-list column it is, for the client's order-by list
                 for (size_t k = 0; k < sp.Cols.size(); ++k)
-                    if (EqualNoCase(sp.Cols[k].Name, T[b].Text) || sp.ItemSql[k] == e.Sql) {
+                    if (EqualNoCase(sp.Cols[k].Name, T[b].Text) || sp.ItemSql[k] == o.E.Sql) {
                         Out->OrderBy.push_back(static_cast<int32_t>(k + 1));
                         break;
                     }
+                // the item it is: the same expression, or the item's alias
+                for (size_t k = 0; !unions && k < sp.Items.size(); ++k)
+                    if (sp.Items[k].Sql == o.E.Sql || (!sp.ItemAs[k].empty() && sp.ItemAs[k] == " AS " + o.E.Sql)) {
+                        o.Item = static_cast<int>(k);
+                        break;
+                    }
             }
-            if (AcceptKw("DESC")) sql += " DESC";
-            else if (AcceptKw("ASC")) sql += " ASC";
+            o.Dir = AcceptKw("DESC") ? " DESC" : AcceptKw("ASC") ? " ASC" : "";
+            order.push_back(std::move(o));
         } while (AcceptOp(","));
     }
     // COMPUTE clauses
@@ -536,6 +619,9 @@ void Tr::Select() {
         while (!AtEnd()) ++I;
     }
     if (!AtEnd()) Syntax();
+    if (!order.empty())
+        sql += " ORDER BY " +
+               OrderBySql(sql, sp, order, !unions && sp.Into.empty() && sp.Assign.empty() && !forUpdate && !ForCursor && !ForView);
     if (!sp.Top.empty()) sql += " LIMIT " + sp.Top;
     if (sp.SingleTable == 1 && sp.Base && !unions) {
         Out->BaseTable = SqlName(*sp.Base);
@@ -554,6 +640,7 @@ void Tr::Select() {
         Out->Into = sp.Into;
         Out->IsWrite = true;
         Out->IntoSchema = SchemaOf(IntoName);
+        Out->WriteSchema = Out->IntoSchema;
     }
     Out->ReturnsRows = sp.Assign.empty() && sp.Into.empty();
     Out->Sql = sql;

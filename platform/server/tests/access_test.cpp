@@ -144,8 +144,8 @@ TEST_F(Access, UsersAreListedAndKeptConsistent) {
         {"exec sp_dropuser dbo", 15116},
         {"exec sp_dropuser nobody", 15008},
         {"exec sp_changedbowner clerk", 15110},            // a user of the database
-        {"exec sp_droplogin clerk", 15007},                // still a user of shop
-        {"exec sp_droplogin owner", 15007},                // still shop's owner
+        {"exec sp_droplogin clerk", 15129},                // still a user of shop
+        {"exec sp_droplogin owner", 15128},                // still shop's owner
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.Sql);

@@ -142,6 +142,33 @@ TEST(Range, AValueOutOfItsColumnsRangeIsNeverStored) {
     EXPECT_EQ(Batch(*s, "select count(*) from t"), "fmt :int\nrow 0\ndone 1\n");
 }
 
+// A float that is no literal went into a real column as the double it was:
+// 0.1 stayed 0.1 where the column reads 0.10000000149011612 (so a WHERE on the
+// value read missed the row), and 3.5e38 was stored as infinity.
+TEST(Range, AFloatIsStoredInARealColumnAsARealOrRefused) {
+    TempServer ts;
+    auto s = ts.Login();
+    Batch(*s, "create table r (id int not null, x real null)\ninsert r values (0, 0)");
+    const RangeCase cases[] = {
+        {"declare @f float select @f = 0.1 insert r values (1, @f) select convert(float, x) from r where id = 1",
+         "row 0.10000000149011612"},
+        {"declare @f float select @f = 16777217 update r set x = @f where id = 0 select convert(float, x) from r where id = 0",
+         "row 16777216"},
+        {"insert r select 2, convert(float, '0.1') * 3 select convert(float, x) from r where id = 2",
+         "row 0.30000001192092896"},
+        {"declare @f float select @f = 0.1 insert r values (3, @f) select count(*) from r where id = 3 and x = convert(real, 0.1)",
+         "row 1"},
+        {"declare @f float select @f = 3.5e38 insert r values (4, @f)", "msg 247"},
+        {"declare @f float select @f = -3.5e38 update r set x = @f where id = 0", "msg 247"},
+        {"insert r select 5, convert(float, '1e300')", "msg 247"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sql);
+        EXPECT_EQ(Answer(Batch(*s, c.Sql)), c.Expect);
+    }
+    EXPECT_EQ(Batch(*s, "select count(*) from r where id > 3"), "fmt :int\nrow 0\ndone 1\n");
+}
+
 TEST(Range, LongFlatChainsTranslateInLinearTimeOrGetAMessage) {
     TempServer ts;
     auto s = ts.Login();

@@ -1,0 +1,382 @@
+// Database files written by earlier servers, opened by this one: numerics
+// kept as scaled integers, their text past 64 bits, and REALs past that (the
+// earliest form), or keys with those REALs left in them (a conversion that
+// missed them). Opening brings every value over to the value the earlier
+// server showed, once; a login that meets the conversion of another
+// connection waits for it or is told so.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "server/convert.h"
+#include "server/numeric.h"
+#include "temp_server.h"
+
+using namespace srv;
+using namespace srvtest;
+
+namespace {
+
+Numeric Num(Int128 Unscaled, int Scale) {
+    Numeric n;
+    n.Unscaled = Unscaled;
+    n.Scale = static_cast<uint8_t>(Scale);
+    n.Precision = MaxNumericPrecision;
+    return n;
+}
+
+// How an earlier server stored one numeric: as an integer scaled by
+// 10^scale, as the text of that integer past 64 bits, or as a REAL where a
+// value went past 64 bits on the way in (its literal, or arithmetic).
+struct Stored {
+    enum Kind { Null, Integer, Text, Real } K = Null;
+    int64_t I = 0;
+    std::string T;
+    double R = 0;
+
+    // The scaled integer the earlier server showed for it.
+    Int128 Shown() const {
+        if (K == Integer) return I;
+        if (K == Real) return static_cast<Int128>(std::round(R));
+        Numeric n;
+        EXPECT_EQ(ParseNumeric(T, MaxNumericPrecision, 0, n), ConvError::None);
+        return n.Unscaled;
+    }
+    void Bind(sqlite3_stmt* St, int Index) const {
+        switch (K) {
+        case Null: sqlite3_bind_null(St, Index); break;
+        case Integer: sqlite3_bind_int64(St, Index, I); break;
+        case Text: sqlite3_bind_text(St, Index, T.c_str(), -1, SQLITE_TRANSIENT); break;
+        case Real: sqlite3_bind_double(St, Index, R); break;
+        }
+    }
+};
+
+Stored Int(int64_t V) { return {Stored::Integer, V, {}, 0}; }
+Stored Txt(std::string V) { return {Stored::Text, 0, std::move(V), 0}; }
+Stored Real(double V) { return {Stored::Real, 0, {}, V}; }
+
+// A row of the table n (k int, a numeric(38,10), b decimal(20,0), c numeric(5,2)).
+struct OldRow {
+    int K;
+    Stored A, B, C;
+};
+
+// 3,000 rows as the earlier server stored them: one in twenty of a holds a
+// REAL (a value past 922,337,203), others the text of a scaled integer past
+// 64 bits or a scaled integer, of both signs; b some REALs past 9.2e18, one
+// past its precision (21 digits).
+std::vector<OldRow> MixedRows() {
+    std::vector<OldRow> rows;
+    for (int k = 1; k <= 3000; ++k) {
+        OldRow r;
+        r.K = k;
+        const int64_t sign = k % 3 == 0 ? -1 : 1;
+        if (k == 20) r.A = Real(65616246155884716032.0);   // 6561624615.5884716032
+        else if (k % 20 == 0) r.A = Real(sign * (65616246155884716032.0 + 1e17 * k));
+        else if (k % 20 == 1) r.A = Txt((sign < 0 ? "-" : "") + std::to_string(k) + "2345678901234567890123");
+        else if (k % 20 != 2) r.A = Int(sign * (static_cast<int64_t>(k) * 1000000007 + 12345));
+        if (k % 50 == 0) r.B = Real(sign * (1e19 + 1e15 * k));
+        else r.B = Int(sign * k);
+        if (k == 777) r.B = Real(1e20);   // 21 digits in a decimal(20,0): the earlier server took it
+        r.C = k % 2 ? Int(sign * (k % 99999)) : Txt(std::to_string(k % 99999));
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+// Creates database "old" with table n and an index on a through the server,
+// then writes Rows into it as the earlier server did and marks the file with
+// Version (0: the earliest form; 1: converted by a server that left REALs).
+void MakeOldDatabase(TempServer& Ts, const std::vector<OldRow>& Rows, int Version) {
+    {
+        auto s = Ts.Login();
+        ASSERT_TRUE(s);
+        Batch(*s, "create database old");
+        Batch(*s, "use old\ncreate table n (k int, a numeric(38,10) null, b decimal(20,0) null, c numeric(5,2) null)\n"
+                  "create index na on n (a)");
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((std::filesystem::path(Ts.Dir) / "old.db").string().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "begin", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_stmt* ins = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "insert into n (k, a, b, c) values (?, ?, ?, ?)", -1, &ins, nullptr), SQLITE_OK);
+    for (const OldRow& r : Rows) {
+        sqlite3_bind_int(ins, 1, r.K);
+        // the form of version 1 keeps every value but the REALs as a key
+        const Stored* cols[] = {&r.A, &r.B, &r.C};
+        const int scales[] = {10, 0, 2};
+        for (int c = 0; c < 3; ++c) {
+            if (Version == 1 && cols[c]->K != Stored::Real && cols[c]->K != Stored::Null) {
+                const std::string key = NumericKey(cols[c]->Shown(), scales[c]);
+                sqlite3_bind_blob(ins, 2 + c, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+            } else {
+                cols[c]->Bind(ins, 2 + c);
+            }
+        }
+        ASSERT_EQ(sqlite3_step(ins), SQLITE_DONE);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    const std::string version = "commit; pragma user_version = " + std::to_string(Version) + ";";
+    ASSERT_EQ(sqlite3_exec(db, version.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+std::string Shown(const Stored& S, int Scale) {
+    return S.K == Stored::Null ? "NULL" : NumericToText(Num(S.Shown(), Scale));
+}
+
+// The rows as the earlier server showed them, in order of k.
+std::string ExpectedRows(const std::vector<OldRow>& Rows) {
+    std::string out = "fmt k:int,a:numeric(38,10),b:decimal(20,0),c:numeric(5,2)\n";
+    for (const OldRow& r : Rows)
+        out += "row " + std::to_string(r.K) + "|" + Shown(r.A, 10) + "|" + Shown(r.B, 0) + "|" + Shown(r.C, 2) + "\n";
+    return out + "done " + std::to_string(Rows.size()) + "\n";
+}
+
+// The ks of the rows in order of a (NULL first), then of k.
+std::string ExpectedOrderOfA(const std::vector<OldRow>& Rows) {
+    std::vector<const OldRow*> order;
+    for (const OldRow& r : Rows) order.push_back(&r);
+    std::stable_sort(order.begin(), order.end(), [](const OldRow* x, const OldRow* y) {
+        if (x->A.K == Stored::Null || y->A.K == Stored::Null) return x->A.K == Stored::Null && y->A.K != Stored::Null;
+        return x->A.Shown() < y->A.Shown();
+    });
+    std::string out = "fmt k:int\n";
+    for (const OldRow* r : order) out += "row " + std::to_string(r->K) + "\n";
+    return out + "done " + std::to_string(Rows.size()) + "\n";
+}
+
+std::string ReadFile(const std::filesystem::path& P) {
+    std::ifstream in(P, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+int FileVersion(TempServer& Ts) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open((std::filesystem::path(Ts.Dir) / "old.db").string().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "pragma user_version", -1, &st, nullptr);
+    int v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return v;
+}
+
+// How many values of Rows the conversion from Version brings over.
+int Converted(const std::vector<OldRow>& Rows, int Version) {
+    int n = 0;
+    for (const OldRow& r : Rows)
+        for (const Stored* c : {&r.A, &r.B, &r.C})
+            n += Version == 0 ? c->K != Stored::Null : c->K == Stored::Real;
+    return n;
+}
+
+// Everything a session sees of the rows, against what the earlier server showed.
+void ExpectTheEarlierValues(Session& S, const std::vector<OldRow>& Rows) {
+    EXPECT_EQ(Batch(S, "select k, a, b, c from n order by k"), ExpectedRows(Rows));
+    EXPECT_EQ(Batch(S, "select k from n order by a, k"), ExpectedOrderOfA(Rows));
+    Int128 most = 0, least = 0;
+    int above = 0;
+    const Int128 bound = static_cast<Int128>(6000000000) * Pow10(10);
+    const OldRow* real = nullptr;
+    for (const OldRow& r : Rows) {
+        if (r.A.K == Stored::Null) continue;
+        const Int128 v = r.A.Shown();
+        most = std::max(most, v);
+        least = std::min(least, v);
+        above += v > bound;
+        if (r.A.K == Stored::Real && !real) real = &r;
+    }
+    EXPECT_EQ(Batch(S, "select max(a), min(a) from n"), "fmt :numeric(38,10),:numeric(38,10)\nrow " +
+                                                            NumericToText(Num(most, 10)) + "|" +
+                                                            NumericToText(Num(least, 10)) + "\ndone 1\n");
+    // found by = and > through the index on a
+    if (real) {
+        EXPECT_EQ(Batch(S, "select k from n where a = " + Shown(real->A, 10)),
+                  "fmt k:int\nrow " + std::to_string(real->K) + "\ndone 1\n");
+    }
+    EXPECT_EQ(Batch(S, "select count(*) from n where a > 6000000000"),
+              "fmt :int\nrow " + std::to_string(above) + "\ndone 1\n");
+}
+
+} // namespace
+
+// Before, the conversion on open changed the integers and the texts only: the
+// REALs stayed and were read as unscaled numbers (6561624615.5884716032 as
+// 65616246155884716032.0000000000, values near 10^28 as 0), sorted ahead of
+// every key, and =, >, max and the index missed them; the file was marked
+// converted, so no later open repaired it.
+TEST(StorageUpgrade, AFileOfTheEarliestFormIsBroughtOverValueForValue) {
+    TempServer ts;
+    const std::vector<OldRow> rows = MixedRows();
+    MakeOldDatabase(ts, rows, 0);
+    auto s = ts.Login();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(Batch(*s, "use old"), "msg 5701/10 Changed database context to 'old'.\ndone\n");
+    EXPECT_EQ(Batch(*s, "select a from n where k = 20"), "fmt a:numeric(38,10)\nrow 6561624615.5884716032\ndone 1\n");
+    ExpectTheEarlierValues(*s, rows);
+    EXPECT_EQ(FileVersion(ts), 2);
+    // the value past its column's precision is kept and named in the server's log
+    EXPECT_EQ(Batch(*s, "select b from n where k = 777"), "fmt b:decimal(20,0)\nrow 100000000000000000000\ndone 1\n");
+    const std::string log = ReadFile(std::filesystem::path(ts.Dir) / "server.log");
+    EXPECT_NE(log.find("Database 'old': " + std::to_string(Converted(rows, 0)) +
+                       " numeric values stored by an earlier server were brought over"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Database 'old', table 'n', column 'b', row 777: the value 100000000000000000000 has more digits than "
+                       "the column's precision 20; it was kept."),
+              std::string::npos)
+        << log;
+    // opened again, by a session of its own: nothing changes, nothing more is logged
+    s.reset();
+    auto again = ts.Login();
+    ASSERT_TRUE(again);
+    Batch(*again, "use old");
+    ExpectTheEarlierValues(*again, rows);
+    EXPECT_EQ(ReadFile(std::filesystem::path(ts.Dir) / "server.log"), log);
+}
+
+// Before, a file that an earlier conversion had marked done kept its REALs
+// for good: no later open looked at it again.
+TEST(StorageUpgrade, AFileMarkedConvertedThatStillHoldsRealsIsRepaired) {
+    TempServer ts;
+    const std::vector<OldRow> rows = MixedRows();
+    MakeOldDatabase(ts, rows, 1);
+    auto s = ts.Login();
+    ASSERT_TRUE(s);
+    Batch(*s, "use old");
+    ExpectTheEarlierValues(*s, rows);
+    EXPECT_EQ(FileVersion(ts), 2);
+    const std::string log = ReadFile(std::filesystem::path(ts.Dir) / "server.log");
+    EXPECT_NE(log.find("Database 'old': " + std::to_string(Converted(rows, 1)) +
+                       " numeric values stored by an earlier server were brought over"),
+              std::string::npos)
+        << log;
+}
+
+// A REAL that no numeric holds (past 38 digits) stays as it was stored and
+// is named in the log; the conversion goes on with the other values.
+TEST(StorageUpgrade, AValueNoNumericHoldsIsLeftAndNamed) {
+    TempServer ts;
+    std::vector<OldRow> rows;
+    rows.push_back({1, Real(1e45), Int(5), Int(100)});
+    rows.push_back({2, Real(-6.5e19), Int(-5), Txt("-250")});
+    MakeOldDatabase(ts, rows, 0);
+    auto s = ts.Login();
+    ASSERT_TRUE(s);
+    Batch(*s, "use old");
+    EXPECT_EQ(Batch(*s, "select k, a, b, c from n where k = 2"),
+              "fmt k:int,a:numeric(38,10),b:decimal(20,0),c:numeric(5,2)\nrow 2|-6500000000.0000000000|-5|-2.50\ndone 1\n");
+    const std::string log = ReadFile(std::filesystem::path(ts.Dir) / "server.log");
+    EXPECT_NE(log.find("Database 'old', table 'n', column 'a', row 1: the stored value 1e+45 (in units of "
+                       "10^-10) has more than 38 digits; no numeric holds it, and it was left as it was stored."),
+              std::string::npos)
+        << log;
+}
+
+// Before, a login that met the conversion of another connection waited the
+// lock period and then failed with a bare 12205; now it is told that the
+// database is being converted.
+TEST(StorageUpgrade, ALoginThatMeetsAConversionIsToldSo) {
+    TempServer ts;
+    MakeOldDatabase(ts, MixedRows(), 0);
+    ts.Srv->SetLockTimeout(300);
+    // another connection holds the file's write lock, as a conversion does
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((std::filesystem::path(ts.Dir) / "old.db").string().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string told =
+        "msg 921/14 Database 'old' is being converted to this server's storage form by another connection - please wait "
+        "and try again.\n";
+    LoginInfo li;
+    li.UserName = "sa";
+    li.Database = "old";
+    Messages msgs;
+    auto s = ts.Srv->Login(li, msgs);
+    ASSERT_TRUE(s);
+    ASSERT_FALSE(msgs.empty());
+    EXPECT_EQ(msgs[0].Number, 921);
+    EXPECT_EQ(s->Database(), "master");
+    EXPECT_EQ(Batch(*s, "use old"), told + "done\n");
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(Batch(*s, "use old"), "msg 5701/10 Changed database context to 'old'.\ndone\n");
+    EXPECT_EQ(FileVersion(ts), 2);
+}
+
+// A login that finds the file's lock taken waits for it; when the lock comes
+// free within the lock period it gets the database and its values.
+TEST(StorageUpgrade, ALoginWaitsForTheLockAndGetsTheData) {
+    TempServer ts;
+    const std::vector<OldRow> rows = MixedRows();
+    MakeOldDatabase(ts, rows, 0);
+    ts.Srv->SetLockTimeout(600000);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((std::filesystem::path(ts.Dir) / "old.db").string().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    Messages msgs;
+    std::unique_ptr<Session> s;
+    std::thread login([&] {
+        LoginInfo li;
+        li.UserName = "sa";
+        li.Database = "old";
+        s = ts.Srv->Login(li, msgs);
+    });
+    // until the login waits for the lock (a generous bound: it fails, not hangs, if it never does)
+    for (int i = 0; i < 20000 && ts.Srv->LockWaiters() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GT(ts.Srv->LockWaiters(), 0u);
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    login.join();
+    ASSERT_TRUE(s);
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].Number, 5701);
+    ExpectTheEarlierValues(*s, rows);
+}
+
+// Logins that open the file at the same time: one converts it, the others
+// wait for it and find it converted; every one sees the earlier values.
+TEST(StorageUpgrade, LoginsAtTheSameTimeConvertOnce) {
+    TempServer ts;
+    const std::vector<OldRow> rows = MixedRows();
+    MakeOldDatabase(ts, rows, 0);
+    ts.Srv->SetLockTimeout(600000);
+    constexpr int kLogins = 4;
+    std::vector<std::unique_ptr<Session>> sessions(kLogins);
+    std::vector<Messages> msgs(kLogins);
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kLogins; ++i)
+        threads.emplace_back([&, i] {
+            while (!go) std::this_thread::yield();
+            LoginInfo li;
+            li.UserName = "sa";
+            li.Database = "old";
+            sessions[i] = ts.Srv->Login(li, msgs[i]);
+        });
+    go = true;
+    for (std::thread& t : threads) t.join();
+    for (int i = 0; i < kLogins; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(sessions[i]);
+        ASSERT_EQ(msgs[i].size(), 1u);
+        EXPECT_EQ(msgs[i][0].Number, 5701);
+        EXPECT_EQ(sessions[i]->Database(), "old");
+    }
+    ExpectTheEarlierValues(*sessions[kLogins - 1], rows);
+    const std::string log = ReadFile(std::filesystem::path(ts.Dir) / "server.log");
+    EXPECT_EQ(log.find("were brought over"), log.rfind("were brought over")) << log;
+}
