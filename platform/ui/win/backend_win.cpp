@@ -114,6 +114,32 @@ void Dispatch(MSG& Msg) {
     DispatchMessageA(&Msg);
 }
 
+// A worker's wake-up stands before input, paint and timers, and a worker
+// that hands calls over one after another posts its next as soon as the last
+// has run: dispatched in its turn, wake-up after wake-up would keep them
+// waiting until the worker ends. The program's own loops take it out of the
+// queue with the message behind it, run its calls and then dispatch that
+// message; the worker's next wake-up goes behind it.
+bool TakeWakeUp() {
+    MSG Msg;
+    if (!PeekMessageA(&Msg, TimerWindow, 0, 0, PM_NOREMOVE) || Msg.message != WM_NULL) return false;
+    PeekMessageA(&Msg, TimerWindow, 0, 0, PM_REMOVE);
+    return true;
+}
+
+// One turn of the program's loops: the next message, if any, once the calls
+// of a wake-up taken out with it have run (a call handed over from then on
+// posts a wake-up of its own). False when nothing waited.
+bool NextMessage(MSG& Msg, bool& Woken) {
+    Woken = TakeWakeUp();
+    const bool Got = PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE);
+    if (Woken) {
+        WakePosted = false;
+        rtl::CheckSynchronize();
+    }
+    return Got;
+}
+
 } // namespace
 
 void Initialize() { AppWindow(); }
@@ -122,7 +148,8 @@ bool Interactive() { return true; }
 void ProcessMessages() {
     AppWindow();   // a worker's Synchronize can wake us from here on
     MSG Msg;
-    while (PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) {
+    bool Woken = false;
+    while (NextMessage(Msg, Woken)) {
         if (Msg.message == WM_QUIT) {
             // Keep it for the outermost loop.
             PostQuitMessage(static_cast<int>(Msg.wParam));
@@ -135,11 +162,13 @@ void ProcessMessages() {
 bool HandleMessage() {
     AppWindow();
     MSG Msg;
-    if (PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) {
+    bool Woken = false;
+    if (NextMessage(Msg, Woken)) {
         if (Msg.message == WM_QUIT) return false;
         Dispatch(Msg);
         return true;
     }
+    if (Woken) return true;
     // Idle: actions update, then wait (briefly, so manual-clock timers and
     // hooks get their turn).
     UpdateAllActions();
