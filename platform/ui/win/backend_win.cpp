@@ -118,8 +118,7 @@ void Dispatch(MSG& Msg) {
 // that hands calls over one after another posts its next as soon as the last
 // has run: dispatched in its turn, wake-up after wake-up would keep them
 // waiting until the worker ends. The program's own loops take it out of the
-// queue with the message behind it, run its calls and then dispatch that
-// message; the worker's next wake-up goes behind it.
+// queue instead. True when one waited.
 bool TakeWakeUp() {
     MSG Msg;
     if (!PeekMessageA(&Msg, TimerWindow, 0, 0, PM_NOREMOVE) || Msg.message != WM_NULL) return false;
@@ -127,16 +126,20 @@ bool TakeWakeUp() {
     return true;
 }
 
-// One turn of the program's loops: the next message, if any, once the calls
-// of a wake-up taken out with it have run (a call handed over from then on
-// posts a wake-up of its own). False when nothing waited.
+// One turn of the program's loops: the calls of a wake-up that waited run,
+// then the next message, if any, is taken. A wake-up posted meanwhile (the
+// worker's next call) is taken out too and posted again behind that message,
+// so that a loop that only dispatches (a message box's opened by the message)
+// still serves the calls. False when no message waited.
 bool NextMessage(MSG& Msg, bool& Woken) {
     Woken = TakeWakeUp();
-    const bool Got = PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE);
     if (Woken) {
         WakePosted = false;
         rtl::CheckSynchronize();
     }
+    const bool Again = TakeWakeUp();
+    const bool Got = PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE);
+    if (Again && !PostMessageA(TimerWindow, WM_NULL, 0, 0)) WakePosted = false;
     return Got;
 }
 

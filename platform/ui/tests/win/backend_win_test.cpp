@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -136,6 +137,7 @@ struct TSeen {
     int Paints = 0;
     int Timers = 0;
     int Keys = 0;
+    std::function<void()> OnApp;   // what WM_APP does
 };
 
 LRESULT CALLBACK SeenProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
@@ -149,6 +151,7 @@ LRESULT CALLBACK SeenProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
     }
     if (Seen && Msg == WM_TIMER) ++Seen->Timers;
     if (Seen && Msg == WM_KEYDOWN) ++Seen->Keys;
+    if (Seen && Msg == WM_APP && Seen->OnApp) Seen->OnApp();
     return DefWindowProcA(W, Msg, WParam, LParam);
 }
 
@@ -188,6 +191,43 @@ TEST(ApplicationWindow, AWorkerHandingOverCallAfterCallLeavesTheLoopItsInputPain
         EXPECT_GE(Seen.Timers, 1);
         EXPECT_FALSE(Calls.Over()) << "input, paint and timer waited for the last call";
         KillTimer(W, 1);
+    }
+    SetWindowLongPtrA(W, GWLP_USERDATA, 0);
+    DestroyWindow(W);
+    UnregisterClassA("TarnixSeen", Class.hInstance);
+}
+
+TEST(ApplicationWindow, ALoopThatOnlyDispatchesOpenedFromTheProgramsLoopServesAWorkerHandingCallsOver) {
+    Application->Initialize();
+    WNDCLASSA Class{};
+    Class.lpfnWndProc = SeenProc;
+    Class.hInstance = GetModuleHandleA(nullptr);
+    Class.lpszClassName = "TarnixSeen";
+    RegisterClassA(&Class);
+    HWND W = CreateWindowA("TarnixSeen", "Seen", WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, nullptr, nullptr,
+                           Class.hInstance, nullptr);
+    ASSERT_NE(W, nullptr);
+    TSeen Seen;
+    SetWindowLongPtrA(W, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&Seen));
+    {
+        TCallAfterCall Calls(100000, [] {});
+        // The message opens a loop that never calls CheckSynchronize, as a
+        // message box does, and keeps it open while 50 more calls run.
+        int Served = -1;
+        Seen.OnApp = [&] {
+            const int Start = Calls.Ran();
+            for (int Turns = 0; Calls.Ran() < Start + 50 && Turns < 200; ++Turns) {
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+                MSG Msg;
+                while (Calls.Ran() < Start + 50 && PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE))
+                    DispatchMessageA(&Msg);
+            }
+            Served = Calls.Ran() - Start;
+        };
+        PostMessageA(W, WM_APP, 0, 0);
+        while (Served < 0 && !Calls.Over()) Application->HandleMessage();
+        EXPECT_GE(Served, 50);
+        EXPECT_FALSE(Calls.Over());
     }
     SetWindowLongPtrA(W, GWLP_USERDATA, 0);
     DestroyWindow(W);
