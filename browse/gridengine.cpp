@@ -421,7 +421,9 @@ bool TCTLibGridEngine::RunBatches() {
         CloseCursor();
         FResults.Records().FreeBuffers();
         if (FDatabase && FDatabase->Connected()) Cancel(CS_CANCEL_ALL);
-        if (!Go) return false;
+        // The attention that stops a run ends its results as if they were
+        // done: a run told to stop did not get through its batches.
+        if (!Go || TerminatedRun()) return false;
     }
     OnMain([this] { WriteCompletion(); });
     return true;

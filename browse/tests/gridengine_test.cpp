@@ -394,6 +394,31 @@ TEST_F(Grid, ActiveFalseStopsABackgroundRunInsideALongStatement) {
     }
 }
 
+// Before, an attention that stopped the last batch's statement ended its
+// results as if they were done: the stopped run wrote its completion line and
+// finished as a completed one (AfterExec).
+TEST_F(Grid, AStopInsideTheLastStatementIsNoCompletion) {
+    int Rows = 0;
+    bool Ended = false, AfterExecFired = false;
+    G->OnResultRow = [&](rtl::TObject*) { ++Rows; };
+    G->OnThreadTerminate = [&](rtl::TObject*, const std::string&, const std::string&) { Ended = true; };
+    G->AfterExec = [&](rtl::TObject*) { AfterExecFired = true; };
+    G->SetBackground(true);
+    G->SetSQL("select 'before'\nwaitfor delay '00:01:00'");
+    G->Execute();
+    PumpUntil([&] { return Rows >= 1; });
+    // into the long statement
+    const auto Into = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    PumpUntil([&] { return std::chrono::steady_clock::now() > Into; });
+    ASSERT_TRUE(G->Running());
+    G->SetActive(false);
+    EXPECT_TRUE(Ended);
+    EXPECT_FALSE(G->Active());
+    EXPECT_EQ(Rows, 1);
+    EXPECT_NE(G->Cell(1, G->Rows() - 1), "Execution Completed");
+    EXPECT_FALSE(AfterExecFired);
+}
+
 TEST_F(Grid, AStoredActiveNeverRunsItsScript) {
     auto Loading = std::make_unique<rtl::TComponent>(nullptr);
     Loading->BeginLoading();
