@@ -155,21 +155,43 @@ LRESULT CALLBACK SeenProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
     return DefWindowProcA(W, Msg, WParam, LParam);
 }
 
+// A window of SeenProc; its messages are counted in the TSeen it is told to
+// watch, from then on.
+class TSeenWindow {
+public:
+    explicit TSeenWindow(DWORD Style) {
+        Class.lpfnWndProc = SeenProc;
+        Class.hInstance = GetModuleHandleA(nullptr);
+        Class.lpszClassName = "TarnixSeen";
+        RegisterClassA(&Class);
+        W = CreateWindowA("TarnixSeen", "Seen", Style, 10, 10, 200, 100, nullptr, nullptr, Class.hInstance, nullptr);
+    }
+    void Watch(TSeen& Seen) { SetWindowLongPtrA(W, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&Seen)); }
+    ~TSeenWindow() {
+        if (W) {
+            SetWindowLongPtrA(W, GWLP_USERDATA, 0);
+            DestroyWindow(W);
+        }
+        UnregisterClassA("TarnixSeen", Class.hInstance);
+    }
+    TSeenWindow(const TSeenWindow&) = delete;
+    TSeenWindow& operator=(const TSeenWindow&) = delete;
+    HWND W = nullptr;
+
+private:
+    WNDCLASSA Class{};
+};
+
 TEST(ApplicationWindow, AWorkerHandingOverCallAfterCallLeavesTheLoopItsInputPaintAndTimers) {
     Application->Initialize();
-    WNDCLASSA Class{};
-    Class.lpfnWndProc = SeenProc;
-    Class.hInstance = GetModuleHandleA(nullptr);
-    Class.lpszClassName = "TarnixSeen";
-    RegisterClassA(&Class);
-    HWND W = CreateWindowA("TarnixSeen", "Seen", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100, nullptr, nullptr,
-                           Class.hInstance, nullptr);
+    TSeen Seen;
+    TSeenWindow Window(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    const HWND W = Window.W;
     ASSERT_NE(W, nullptr);
     SetForegroundWindow(W);
     SetFocus(W);
     Application->ProcessMessages();
-    TSeen Seen;
-    SetWindowLongPtrA(W, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&Seen));
+    Window.Watch(Seen);
     const int Limit = 100000;
     {
         // The calls change what the window shows, as rows added to a grid
@@ -192,23 +214,15 @@ TEST(ApplicationWindow, AWorkerHandingOverCallAfterCallLeavesTheLoopItsInputPain
         EXPECT_FALSE(Calls.Over()) << "input, paint and timer waited for the last call";
         KillTimer(W, 1);
     }
-    SetWindowLongPtrA(W, GWLP_USERDATA, 0);
-    DestroyWindow(W);
-    UnregisterClassA("TarnixSeen", Class.hInstance);
 }
 
 TEST(ApplicationWindow, ALoopThatOnlyDispatchesOpenedFromTheProgramsLoopServesAWorkerHandingCallsOver) {
     Application->Initialize();
-    WNDCLASSA Class{};
-    Class.lpfnWndProc = SeenProc;
-    Class.hInstance = GetModuleHandleA(nullptr);
-    Class.lpszClassName = "TarnixSeen";
-    RegisterClassA(&Class);
-    HWND W = CreateWindowA("TarnixSeen", "Seen", WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, nullptr, nullptr,
-                           Class.hInstance, nullptr);
-    ASSERT_NE(W, nullptr);
     TSeen Seen;
-    SetWindowLongPtrA(W, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&Seen));
+    TSeenWindow Window(WS_OVERLAPPEDWINDOW);
+    const HWND W = Window.W;
+    ASSERT_NE(W, nullptr);
+    Window.Watch(Seen);
     {
         TCallAfterCall Calls(100000, [] {});
         // The message opens a loop that never calls CheckSynchronize, as a
@@ -229,9 +243,6 @@ TEST(ApplicationWindow, ALoopThatOnlyDispatchesOpenedFromTheProgramsLoopServesAW
         EXPECT_GE(Served, 50);
         EXPECT_FALSE(Calls.Over());
     }
-    SetWindowLongPtrA(W, GWLP_USERDATA, 0);
-    DestroyWindow(W);
-    UnregisterClassA("TarnixSeen", Class.hInstance);
 }
 
 } // namespace
