@@ -40,18 +40,11 @@ std::unordered_map<UINT_PTR, TTimer*>& Timers = *new std::unordered_map<UINT_PTR
 UINT_PTR NextTimerId = 1;
 // The window a worker's Synchronize posts its wake-up to (read on other threads).
 std::atomic<HWND> WakeWindow{nullptr};
-// Set while a wake-up waits in the queue. One is enough however many calls
-// wait: the loops also run the calls directly, and a wake-up posted for each
-// call would pile up behind them by the thousand, keeping paint, timers and
-// input waiting long after the calls ran.
-std::atomic<bool> WakePosted{false};
 
 void TimerWndProc(TMessage& M) {
     if (M.Msg == WM_NULL) {
         // A worker queued a call: run it here, so that any loop that dispatches
-        // (a message box's, a menu's) serves it too. A call queued from here
-        // on posts a wake-up of its own.
-        WakePosted = false;
+        // (a message box's, a menu's) serves it too.
         rtl::CheckSynchronize();
         return;
     }
@@ -68,15 +61,12 @@ void TimerWndProc(TMessage& M) {
 HWND AppWindow() {
     if (!TimerWindow) {
         TimerWindow = AllocateHWnd(TimerWndProc);
-        WakePosted = false;
         WakeWindow = TimerWindow;
         static bool WakeSet = false;
         if (!WakeSet) {
             WakeSet = true;
             rtl::WakeMainThread = [] {
-                if (WakePosted.exchange(true)) return;
-                HWND W = WakeWindow.load();
-                if (!W || !PostMessageA(W, WM_NULL, 0, 0)) WakePosted = false;
+                if (HWND W = WakeWindow.load()) PostMessageA(W, WM_NULL, 0, 0);
             };
         }
     }
@@ -114,35 +104,6 @@ void Dispatch(MSG& Msg) {
     DispatchMessageA(&Msg);
 }
 
-// A worker's wake-up stands before input, paint and timers, and a worker
-// that hands calls over one after another posts its next as soon as the last
-// has run: dispatched in its turn, wake-up after wake-up would keep them
-// waiting until the worker ends. The program's own loops take it out of the
-// queue instead. True when one waited.
-bool TakeWakeUp() {
-    MSG Msg;
-    if (!PeekMessageA(&Msg, TimerWindow, 0, 0, PM_NOREMOVE) || Msg.message != WM_NULL) return false;
-    PeekMessageA(&Msg, TimerWindow, 0, 0, PM_REMOVE);
-    return true;
-}
-
-// One turn of the program's loops: the calls of a wake-up that waited run,
-// then the next message, if any, is taken. A wake-up posted meanwhile (the
-// worker's next call) is taken out too and posted again behind that message,
-// so that a loop that only dispatches (a message box's opened by the message)
-// still serves the calls. False when no message waited.
-bool NextMessage(MSG& Msg, bool& Woken) {
-    Woken = TakeWakeUp();
-    if (Woken) {
-        WakePosted = false;
-        rtl::CheckSynchronize();
-    }
-    const bool Again = TakeWakeUp();
-    const bool Got = PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE);
-    if (Again && !PostMessageA(TimerWindow, WM_NULL, 0, 0)) WakePosted = false;
-    return Got;
-}
-
 } // namespace
 
 void Initialize() { AppWindow(); }
@@ -151,8 +112,7 @@ bool Interactive() { return true; }
 void ProcessMessages() {
     AppWindow();   // a worker's Synchronize can wake us from here on
     MSG Msg;
-    bool Woken = false;
-    while (NextMessage(Msg, Woken)) {
+    while (PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) {
         if (Msg.message == WM_QUIT) {
             // Keep it for the outermost loop.
             PostQuitMessage(static_cast<int>(Msg.wParam));
@@ -165,13 +125,11 @@ void ProcessMessages() {
 bool HandleMessage() {
     AppWindow();
     MSG Msg;
-    bool Woken = false;
-    if (NextMessage(Msg, Woken)) {
+    if (PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) {
         if (Msg.message == WM_QUIT) return false;
         Dispatch(Msg);
         return true;
     }
-    if (Woken) return true;
     // Idle: actions update, then wait (briefly, so manual-clock timers and
     // hooks get their turn).
     UpdateAllActions();
