@@ -207,15 +207,22 @@ TEST_F(MessagesTest, FormatNoneCopiesWithTheRowTerminatorTyped) {
     EXPECT_EQ(LogMessages(F).back(), "Copy completed. 2 rows copied");
 
     // Terminators that would not read back as written are refused before the copy.
-    std::vector<ShownBox> Shown;
-    ShowBoxesForReal(Shown, "message_box_terminators");
-    Enter(F.Page<TFilePage>().e_rowterminator, ",,");
-    Click(F.Page<TFilePage>().btn_copy);
-    Pump(1500);
-    EXPECT_FALSE(F.CopyRunning());
-    ASSERT_EQ(Shown.size(), 1u);
-    EXPECT_EQ(Shown[0].Text,
-              "Please enter a row terminator that is not the field terminator and neither holds it nor lies within it");
+    // Terminators that overlap at their ends: after "ab", a field "c" reads as the row's end.
+    const std::pair<const char*, const char*> Refused[] = {{",", ",,"}, {"ab", "bc"}, {"ab", "ca"}, {"aba", "a|"}};
+    for (const auto& [Field, Row] : Refused) {
+        SCOPED_TRACE(std::string(Field) + " " + Row);
+        std::vector<ShownBox> Shown;
+        ShowBoxesForReal(Shown, "message_box_terminators");
+        Enter(F.Page<TFilePage>().e_fieldterminator, Field);
+        Enter(F.Page<TFilePage>().e_rowterminator, Row);
+        Click(F.Page<TFilePage>().btn_copy);
+        Pump(1500);
+        EXPECT_FALSE(F.CopyRunning());
+        ASSERT_EQ(Shown.size(), 1u);
+        EXPECT_EQ(Shown[0].Text,
+                  "Please enter a row terminator that is not the field terminator, neither holds it nor lies within "
+                  "it, and neither begins as it ends nor ends as it begins");
+    }
 }
 
 TEST_F(MessagesTest, OutAndServerCopiesToTheirLastRowAreLoggedAsCompleted) {
