@@ -100,7 +100,10 @@ std::string TMainForm::About(const rtl::TComponent* Component) const {
 
 std::string TMainForm::FailureHeading(const rtl::TComponent* Component) const {
     if (!Component) return "";
-    if (Component == FConnecting) return ConnectHeading(FConnecting);
+    // The database's own statements of the login (the USE of its database,
+    // its start-up statement) fail as the login does.
+    if (FConnecting && (Component == FConnecting || Component == FConnecting->Runner()))
+        return ConnectHeading(FConnecting);
     for (const auto& P : FPages)
         if (Component == P->Bulk()) return rtl::Format(app::SCopyFailed, {About(Component)});
     return Capitalized(About(Component));
