@@ -5,17 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <memory>
 #include <thread>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <spawn.h>
-#include <sys/wait.h>
-#endif
-
 #include "rtl/inifiles.h"
+#include "second_program.h"
 
 using namespace rtl;
 namespace fs = std::filesystem;
@@ -48,52 +43,6 @@ protected:
     }
     fs::path Dir;
     std::string Name;
-};
-
-// The tests' second program, started with Args; Wait gives its exit code.
-class TWriter {
-public:
-    explicit TWriter(const std::vector<std::string>& Args) {
-#ifdef _WIN32
-        std::string Line = "\"" TARNIX_INI_WRITER "\"";
-        for (const std::string& A : Args) Line += " \"" + A + "\"";
-        STARTUPINFOA Si{};
-        Si.cb = sizeof Si;
-        Started = CreateProcessA(nullptr, Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi) != 0;
-        if (Started) CloseHandle(Pi.hThread);
-#else
-        std::vector<std::string> All{TARNIX_INI_WRITER};
-        All.insert(All.end(), Args.begin(), Args.end());
-        std::vector<char*> Argv;
-        for (std::string& A : All) Argv.push_back(A.data());
-        Argv.push_back(nullptr);
-        Started = posix_spawn(&Pid, TARNIX_INI_WRITER, nullptr, nullptr, Argv.data(), environ) == 0;
-#endif
-    }
-    int Wait() {
-        if (!Started) return -1;
-        Started = false;
-#ifdef _WIN32
-        WaitForSingleObject(Pi.hProcess, INFINITE);
-        DWORD Code = 0;
-        GetExitCodeProcess(Pi.hProcess, &Code);
-        CloseHandle(Pi.hProcess);
-        return static_cast<int>(Code);
-#else
-        int Status = 0;
-        if (waitpid(Pid, &Status, 0) != Pid) return -1;
-        return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-#endif
-    }
-    ~TWriter() { Wait(); }
-    bool Started = false;
-
-private:
-#ifdef _WIN32
-    PROCESS_INFORMATION Pi{};
-#else
-    pid_t Pid = 0;
-#endif
 };
 
 } // namespace
@@ -321,9 +270,9 @@ TEST_F(IniFileTest, TwoProgramsWritingAtOnceKeepEveryKey) {
     constexpr int Keys = 300;
     SetContent("[Keys]\r\nFirst=kept\r\n");
     const std::string Go = (Dir / "go").string();
-    std::vector<std::unique_ptr<TWriter>> Writers;
+    std::vector<std::unique_ptr<TSecondProgram>> Writers;
     for (const char* Prefix : {"A", "B"})
-        Writers.push_back(std::make_unique<TWriter>(std::vector<std::string>{
+        Writers.push_back(std::make_unique<TSecondProgram>(TARNIX_INI_WRITER, std::vector<std::string>{
             "write", Name, Prefix, std::to_string(Keys), (Dir / (std::string(Prefix) + ".ready")).string(), Go}));
     for (auto& W : Writers) ASSERT_TRUE(W->Started);
     // Both started and waiting: they begin together.
@@ -345,7 +294,7 @@ TEST_F(IniFileTest, TwoProgramsWritingAtOnceKeepEveryKey) {
 // A program that died holding the file leaves nothing that holds off the next writer.
 TEST_F(IniFileTest, AWriterThatDiedHoldingTheFileHoldsNoOneOff) {
     SetContent("[Main]\r\nKey=old\r\n");
-    TWriter Holder({"hold", Name});
+    TSecondProgram Holder(TARNIX_INI_WRITER, {"hold", Name});
     ASSERT_TRUE(Holder.Started);
     ASSERT_EQ(Holder.Wait(), 0);
     TIniFile Ini(Name);
