@@ -275,9 +275,10 @@ TEST_F(IniFileTest, TwoProgramsWritingAtOnceKeepEveryKey) {
         Writers.push_back(std::make_unique<TSecondProgram>(TARNIX_INI_WRITER, std::vector<std::string>{
             "write", Name, Prefix, std::to_string(Keys), (Dir / (std::string(Prefix) + ".ready")).string(), Go}));
     for (auto& W : Writers) ASSERT_TRUE(W->Started);
-    // Both started and waiting: they begin together.
-    for (const char* Prefix : {"A", "B"})
-        while (!fs::exists(Dir / (std::string(Prefix) + ".ready"))) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Both started and waiting: they begin together (a minute for a start under load).
+    const auto Ready = [&] { return fs::exists(Dir / "A.ready") && fs::exists(Dir / "B.ready"); };
+    for (int Waits = 0; !Ready() && Waits < 12000; ++Waits) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(Ready());
     std::ofstream(Go) << "go";
     for (auto& W : Writers) EXPECT_EQ(W->Wait(), 0);
 
