@@ -11,6 +11,7 @@
 #include "app/mainform.h"
 
 #include "app/texts.h"
+#include "core/execquery.h"
 #include "core/msghandler.h"
 #include "rtl/sysutils.h"
 #include "ui/services.h"
