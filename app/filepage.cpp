@@ -2,6 +2,8 @@
 // order, bulk_file set up from them, and its settings.
 #include "app/filepage.h"
 
+#include <algorithm>
+
 #include "app/mainform.h"
 #include "app/texts.h"
 #include "rtl/sysutils.h"
@@ -158,8 +160,16 @@ bool TFilePage::CheckEntries() {
         const std::string Field = e_fieldterminator->Text(), Row = e_rowterminator->Text();
         if (Field.empty()) return Form.InputError(app::SEnterFieldTerminator);
         // A file whose rows could end inside a field, or fields end inside
-        // the row terminator, would not read back as it was written.
-        if (!Row.empty() && (Row.find(Field) != std::string::npos || Field.find(Row) != std::string::npos))
+        // the row terminator, would not read back as it was written; nor one
+        // where the end of one terminator and what follows it reads as the
+        // other ("ab" and "bc": a field "c" after "ab" ends the row).
+        const auto Overlap = [](const std::string& A, const std::string& B) {
+            for (std::size_t N = 1; N <= std::min(A.size(), B.size()); ++N)
+                if (A.compare(A.size() - N, N, B, 0, N) == 0) return true;
+            return false;
+        };
+        if (!Row.empty() && (Row.find(Field) != std::string::npos || Field.find(Row) != std::string::npos ||
+                             Overlap(Field, Row) || Overlap(Row, Field)))
             return Form.InputError(app::STerminatorsOverlap);
     }
     return Form.CheckNumbers();

@@ -11,6 +11,7 @@
 #include "app/mainform.h"
 
 #include "app/texts.h"
+#include "core/execquery.h"
 #include "core/msghandler.h"
 #include "rtl/sysutils.h"
 #include "ui/services.h"
@@ -100,7 +101,10 @@ std::string TMainForm::About(const rtl::TComponent* Component) const {
 
 std::string TMainForm::FailureHeading(const rtl::TComponent* Component) const {
     if (!Component) return "";
-    if (Component == FConnecting) return ConnectHeading(FConnecting);
+    // The database's own statements of the login (the USE of its database,
+    // its start-up statement) fail as the login does.
+    if (FConnecting && (Component == FConnecting || Component == FConnecting->Runner()))
+        return ConnectHeading(FConnecting);
     for (const auto& P : FPages)
         if (Component == P->Bulk()) return rtl::Format(app::SCopyFailed, {About(Component)});
     return Capitalized(About(Component));

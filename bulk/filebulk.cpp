@@ -105,6 +105,10 @@ void TCTLibBulk::SetUnwritable() {
         const bool LocalDate = FPellamDtFmt && (Type == CS_DATETIME_TYPE || Type == CS_DATETIME4_TYPE);
         FSeparatorFree[static_cast<std::size_t>(I)] = NumberOrDateText(Type) && !LocalDate;
     }
+    // A value that holds no terminator may still end in the first characters
+    // of a longer one and so move where the reader finds it; a row of one
+    // empty value is a blank line, which the reader passes over.
+    FCheckRows = FFieldTerm.size() > 1 || FOwnRowTerm || Count == 1;
 }
 
 void TCTLibBulk::OpenDataFile() {
@@ -392,6 +396,52 @@ bool TCTLibBulk::Splittable(std::string_view Value) const {
            (!FOwnRowTerm || Value.find(FRowTerm) == std::string_view::npos);
 }
 
+int TCTLibBulk::UnreadableColumn(std::string_view Row, const std::string_view* Texts) const {
+    constexpr std::size_t None = std::string_view::npos;
+    const std::size_t Count = FTexts.size();
+    // Where the reader ends the row (None: at its terminator) and the line it reads.
+    std::size_t Bad = None;
+    std::string_view Line;
+    if (FOwnRowTerm) {
+        // A line end right after a row terminator is passed over.
+        if (Row.starts_with('\n') || Row.starts_with("\r\n")) Bad = 0;
+        else if (const std::size_t At = Row.find(FRowTerm); At != Row.size() - FRowTerm.size()) Bad = At;
+        Line = Row.substr(0, Row.size() - FRowTerm.size());
+    } else {
+        // Up to the first LF, the CR before it dropped.
+        if (const std::size_t At = Row.find('\n'); At != Row.size() - 1) Bad = At;
+        Line = Row.substr(0, Row.size() - 2);
+    }
+    if (Bad == None && Line.empty()) Bad = 0;
+    // Each field ends at the first field terminator after its start; the last
+    // one at the line's end.
+    for (std::size_t I = 0, From = 0; Bad == None && I < Count; ++I) {
+        const std::size_t End = From + Texts[I].size();
+        const std::size_t At = FFieldTerm.empty() ? None : Line.find(FFieldTerm, From);
+        if (I + 1 < Count ? At != End : At != None) Bad = std::min(At, End);
+        From = End + FFieldTerm.size();
+    }
+    if (Bad == None) return -1;
+    // The first value that reaches past where the reader goes wrong.
+    std::size_t End = 0;
+    for (std::size_t I = 0; I < Count; ++I) {
+        End += Texts[I].size();
+        if (End > Bad) return static_cast<int>(I);
+        End += FFieldTerm.size();
+    }
+    return static_cast<int>(Count) - 1;
+}
+
+std::string_view TCTLibBulk::RowOfTexts() {
+    FRowCheck.clear();
+    for (std::size_t I = 0; I < FTexts.size(); ++I) {
+        if (I > 0) FRowCheck += FFieldTerm;
+        FRowCheck += FTexts[I];
+    }
+    FRowCheck += FRowTerm;
+    return FRowCheck;
+}
+
 void TCTLibBulk::SetLongestRow() {
     // A text found in its bound buffer is at most the buffer, and one that
     // is not goes through the conversion's buffer; an integer's digits are
@@ -465,10 +515,8 @@ void TCTLibBulk::RowFetched() {
                 }
             }
         }
-        if (!Stage) {
-            FTexts[static_cast<std::size_t>(I)] = Text;
-            continue;
-        }
+        FTexts[static_cast<std::size_t>(I)] = Text;
+        if (!Stage) continue;
         Out = CopyText(Out, Text);
         if (I + 1 == Count) break;
         if (FFieldTerm.size() == 1) *Out++ = FFieldTerm[0];
@@ -477,6 +525,16 @@ void TCTLibBulk::RowFetched() {
     if (Stage && !FRowFailed) {
         FStagedEnd = static_cast<std::size_t>(CopyText(Out, FRowTerm) - FLine.data());
         FStaged = true;
+    }
+    if (FCheckRows && !FRowFailed) {
+        const std::string_view Row =
+            FStaged ? std::string_view(FLine.data() + FLineUsed, FStagedEnd - FLineUsed) : RowOfTexts();
+        if (const int Column = UnreadableColumn(Row, FTexts.data()); Column >= 0) {
+            // Refused as a value holding a terminator is.
+            FStaged = false;
+            FRowFailed = true;
+            ReportConvertError(Column, FTexts[static_cast<std::size_t>(Column)], *Plans[Column].Col);
+        }
     }
     CheckMessages();
 }

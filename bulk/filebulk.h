@@ -67,6 +67,12 @@ private:
     // or row terminator of the user's. The byte after Value may be read (the
     // text's end).
     bool Splittable(std::string_view Value) const;
+    // Row (as written, its row terminator last) splits back into Texts as the
+    // reader splits a file: -1, or the column of the first value that the
+    // reader would cut elsewhere (one running into a terminator).
+    int UnreadableColumn(std::string_view Row, const std::string_view* Texts) const;
+    // The row of FTexts put together as WriteRow writes it, into FRowCheck.
+    std::string_view RowOfTexts();
     void OpenDataFile();
     void CloseDataFile();
     // From the data file's opening to AfterCopy.
@@ -84,6 +90,10 @@ private:
     std::string FRowTerm;
     // The row terminator is the user's own (not CR LF): a value may not hold it.
     bool FOwnRowTerm = false;
+    // Out: a value may run into a terminator of more than one character, or
+    // a row hold nothing: each row is split again as the reader would.
+    bool FCheckRows = false;
+    std::string FRowCheck;
     std::vector<std::string_view> FFields;   // the fields of the current line, one per column
     std::string FInLine;                      // the line they lie in, when not in the reader's buffer
     bool FLineHoldsNul = false;               // the line holds a NUL byte

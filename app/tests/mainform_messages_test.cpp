@@ -116,6 +116,37 @@ TEST_F(MessagesTest, AFailedLoginsWindowSaysWhatFailedAndOpensItsDetails) {
     EXPECT_FALSE(F.Page<TFilePage>().db->Connected());
 }
 
+TEST_F(MessagesTest, AnUnknownDatabaseFailsUnderTheLoginsHeading) {
+    // Before: the server's text alone, without the heading of every other failed login.
+    apptest::WriteFile(IniPath(), "[Options]\r\nDatabase=nodb\r\nSource Database=nodb\r\n");
+    const std::string Reason =
+        "Attempt to locate entry in sysdatabases for database 'nodb' by name failed - no entry found under that "
+        "name. Make sure that the name is entered properly.";
+    TMainForm& F = Open();
+    tarnix::SetMessageWindowHook(nullptr);
+    std::string Text;
+    ui::TTimer Timer(nullptr);
+    WhenTheMessageWindowShows(Timer, [&](Tf_ctlib_message& W) {
+        Text = W.RichEdit1->Text();
+        Screenshot(W.Handle(), "message_window_unknown_database");
+        Click(W.btn_ok);
+    });
+    Login(F.Page<TFilePage>().btn_connect, "sa", "");
+    PumpUntil([&] { return !Timer.Enabled() && !dynamic_cast<Tf_ctlib_message*>(ui::Screen->ActiveForm()); });
+    EXPECT_FALSE(F.Page<TFilePage>().db->Connected());
+    EXPECT_EQ(WithoutLineBreaks(Text), WithoutLineBreaks("Cannot connect to server DSQUERY, database nodb as sa." + Reason));
+
+    // The Server page's, in a box.
+    std::vector<ShownBox> Shown;
+    ShowBoxesForReal(Shown, "message_box_unknown_database");
+    F.nb_main->SetPageIndex(1);
+    Pump(100);
+    Login(F.Page<TServerPage>().btn_connect1, "sa", "");
+    EXPECT_FALSE(F.Page<TServerPage>().db_server1->Connected());
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0].Text, "Cannot connect to source server DSQUERY, database nodb as sa.\r\n\r\n" + Reason);
+}
+
 TEST_F(MessagesTest, AServerPageFailureIsABoxOfWhatFailedAndWhy) {
     // Before: the box held the handler's text ("Message  : 50463755", the
     // library's layers), and an empty login asked for a "UserName" that the
@@ -207,15 +238,22 @@ TEST_F(MessagesTest, FormatNoneCopiesWithTheRowTerminatorTyped) {
     EXPECT_EQ(LogMessages(F).back(), "Copy completed. 2 rows copied");
 
     // Terminators that would not read back as written are refused before the copy.
-    std::vector<ShownBox> Shown;
-    ShowBoxesForReal(Shown, "message_box_terminators");
-    Enter(F.Page<TFilePage>().e_rowterminator, ",,");
-    Click(F.Page<TFilePage>().btn_copy);
-    Pump(1500);
-    EXPECT_FALSE(F.CopyRunning());
-    ASSERT_EQ(Shown.size(), 1u);
-    EXPECT_EQ(Shown[0].Text,
-              "Please enter a row terminator that is not the field terminator and neither holds it nor lies within it");
+    // Terminators that overlap at their ends: after "ab", a field "c" reads as the row's end.
+    const std::pair<const char*, const char*> Refused[] = {{",", ",,"}, {"ab", "bc"}, {"ab", "ca"}, {"aba", "a|"}};
+    for (const auto& [Field, Row] : Refused) {
+        SCOPED_TRACE(std::string(Field) + " " + Row);
+        std::vector<ShownBox> Shown;
+        ShowBoxesForReal(Shown, "message_box_terminators");
+        Enter(F.Page<TFilePage>().e_fieldterminator, Field);
+        Enter(F.Page<TFilePage>().e_rowterminator, Row);
+        Click(F.Page<TFilePage>().btn_copy);
+        Pump(1500);
+        EXPECT_FALSE(F.CopyRunning());
+        ASSERT_EQ(Shown.size(), 1u);
+        EXPECT_EQ(Shown[0].Text,
+                  "Please enter a row terminator that is not the field terminator, neither holds it nor lies within "
+                  "it, and neither begins as it ends nor ends as it begins");
+    }
 }
 
 TEST_F(MessagesTest, OutAndServerCopiesToTheirLastRowAreLoggedAsCompleted) {

@@ -1028,6 +1028,95 @@ TEST_F(FileBulk, LinesEndingInCrLfLfOrNothing) {
 
 // ---- Out ------------------------------------------------------------------------------------------------
 
+// Terminators of more than one character: a value that ends in a terminator's
+// first characters moves where the reader finds it, so its row is reported
+// on Out; one that only looks like a terminator's end or start, but that the
+// reader still splits where it was written, goes out and comes back as it was.
+struct TouchCase {
+    const char* Field;
+    const char* Row;
+    std::vector<std::string> RefusedFirst;   // values refused as the first column
+    std::vector<std::string> RefusedLast;    // ... and as the last
+};
+
+TEST_F(FileBulk, OutRefusesValuesRunningIntoATerminatorAndTheRestReadsBackEqual) {
+    const std::vector<std::string> Values{"ends|", "|starts", "y|", "x;", ";y", "ab", "ba", "a",
+                                          "b", "c", "bc", "aba", "abab", "plain"};
+    const TouchCase Cases[] = {
+        {";", "||", {"x;", ";y"}, {"ends|", "y|", "x;", ";y"}},
+        {";;", "", {"x;"}, {}},
+        // "a" and "ba" end as "aba" begins, yet "aaba" and "baaba" hold it first where written.
+        {"aba", "||", {"ab", "aba", "abab"}, {"ends|", "y|", "aba", "abab"}},
+        // Terminators that overlap at their ends: "ab" + "c" reads as a row end.
+        {"ab", "bc", {"ab", "aba", "abab", "bc"}, {"ab", "aba", "abab", "c", "bc"}},
+    };
+    // Each value once first and once last: rows 2k+1 and 2k+2.
+    Sql("create table t (a varchar(10) null, id int not null, b varchar(10) null)");
+    std::string Insert;
+    for (std::size_t K = 0; K < Values.size(); ++K) {
+        Insert += "insert t values ('" + Values[K] + "', " + std::to_string(2 * K + 1) + ", 'm')\n";
+        Insert += "insert t values ('m', " + std::to_string(2 * K + 2) + ", '" + Values[K] + "')\n";
+    }
+    Sql(Insert);
+    Sql("create table back (a varchar(10) null, id int not null, b varchar(10) null)");
+    for (const TouchCase& C : Cases) {
+        SCOPED_TRACE(std::string(C.Field) + " " + C.Row);
+        std::vector<std::string> Expect;
+        std::string Kept = "0";
+        for (std::size_t K = 0; K < Values.size(); ++K) {
+            const auto In = [&](const std::vector<std::string>& L) { return std::count(L.begin(), L.end(), Values[K]) > 0; };
+            if (In(C.RefusedFirst)) Expect.push_back("Record " + std::to_string(2 * K + 1) + " column 0");
+            else Kept += ", " + std::to_string(2 * K + 1);
+            if (In(C.RefusedLast)) Expect.push_back("Record " + std::to_string(2 * K + 2) + " column 2");
+            else Kept += ", " + std::to_string(2 * K + 2);
+        }
+        Bulk->SetTableName("t");
+        Bulk->SetDirection(bdOut);
+        Bulk->SetFormat(bcNone);
+        Bulk->SetFieldTerminator(C.Field);
+        Bulk->SetRowTerminator(C.Row);
+        std::vector<std::string> Reported;
+        Bulk->OnConvertError = [&](rtl::TObject*, int, int Column, int, const std::string&, const std::string& Msg) {
+            Reported.push_back(Msg.substr(0, Msg.find(" - ")) + " column " + std::to_string(Column));
+        };
+        ASSERT_EQ(Run(), "");
+        Bulk->OnConvertError = nullptr;
+        EXPECT_EQ(Reported, Expect);
+        EXPECT_EQ(Bulk->RowsCopied(), static_cast<int>(2 * Values.size() - Expect.size()));
+        const std::string Errors = ErrorFileText();
+        for (const std::string& R : Expect)
+            EXPECT_NE(Errors.find(R.substr(0, R.find(" column")) + " - Error converting"), std::string::npos) << Errors;
+        // What was written reads back as the rows it came from, every one.
+        Sql("delete back");
+        Bulk->SetTableName("back");
+        Bulk->SetDirection(bdIn);
+        ASSERT_EQ(Run(), "");
+        EXPECT_EQ(ErrorFileText(), "");
+        EXPECT_EQ(Sql("select a, id, b from back order by id"),
+                  Sql("select a, id, b from t where id in (" + Kept + ") order by id"));
+    }
+}
+
+// A row of one empty value is a blank line, which In passes over: Out
+// reports it rather than write a row that does not come back.
+TEST_F(FileBulk, OutRefusesARowThatWouldBeABlankLine) {
+    Sql("create table one (name varchar(10) null)\ninsert one values ('a')\ninsert one values (null)\n"
+        "insert one values ('b')");
+    for (const char* Row : {"", "|"}) {
+        SCOPED_TRACE(Row);
+        Bulk->SetTableName("one");
+        Bulk->SetDirection(bdOut);
+        Bulk->SetFormat(bcNone);
+        Bulk->SetFieldTerminator(",");
+        Bulk->SetRowTerminator(Row);
+        ASSERT_EQ(Run(), "");
+        EXPECT_EQ(Bulk->RowsCopied(), 2);
+        EXPECT_NE(ErrorFileText().find("Record 2 - Error converting"), std::string::npos) << ErrorFileText();
+        EXPECT_EQ(ReadFile(File("data.txt")), *Row ? "a|b|" : "a\r\nb\r\n");
+    }
+}
+
+
 TEST_F(FileBulk, OutOfAnEmptyTableWritesAnEmptyFile) {
     WriteFile(File("data.txt"), "old content");
     Bulk->SetDirection(bdOut);

@@ -1,6 +1,8 @@
 // rtl/inifiles.cpp — TIniFile reader and writer.
 #include "rtl/inifiles.h"
 
+#include "rtl/filelock.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -177,6 +179,21 @@ bool DiskStateOf(const std::string& FileName, TIniFile::TDiskState& State) {
     return !Ec;
 }
 
+// Held by a write from its read of the file to the replacing of it: another
+// program's write in between would be lost when this one replaces the file.
+class TWriteLock {
+public:
+    explicit TWriteLock(const std::string& FileName) : FLock(FileName) {
+        // Long enough for any writer that is still alive; the lock of one that
+        // died went with it.
+        if (!FLock.Acquire(10000))
+            throw EIniFileException(Format("Unable to write to %s", {FileName}) + ": the file is held by another writer");
+    }
+
+private:
+    TFileLock FLock;
+};
+
 } // namespace
 
 TIniFile::TIniFile(const std::string& FileName) : FFileName(FileName) {}
@@ -268,6 +285,7 @@ std::string TIniFile::ReadString(const std::string& Section, const std::string& 
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
     CheckText(Section + Ident + Value, FFileName);
     CheckNames(Section, Ident, FFileName);
+    const TWriteLock Lock(FFileName);
     auto Lines = LinesToUpdate();
     std::string Line = Ident + "=" + Quote(Value);
     std::size_t Begin, End;
@@ -349,6 +367,7 @@ void TIniFile::ReadSectionValues(const std::string& Section, TStrings* Strings) 
 }
 
 void TIniFile::EraseSection(const std::string& Section) {
+    const TWriteLock Lock(FFileName);
     auto Lines = LinesToUpdate();
     std::size_t Begin, End;
     bool Any = false;
@@ -360,6 +379,7 @@ void TIniFile::EraseSection(const std::string& Section) {
 }
 
 void TIniFile::DeleteKey(const std::string& Section, const std::string& Ident) {
+    const TWriteLock Lock(FFileName);
     auto Lines = LinesToUpdate();
     std::size_t At = FindEntry(Lines, Section, Ident);
     if (At == NoLine) return;

@@ -5,8 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "rtl/inifiles.h"
+#include "second_program.h"
 
 using namespace rtl;
 namespace fs = std::filesystem;
@@ -256,4 +260,46 @@ TEST_F(IniFileTest, TwoWritersLoseNoSettingWhileTheTimeStandsStill) {
     EXPECT_EQ(Fresh.ReadString("Options", "A", ""), "3");
     EXPECT_EQ(Fresh.ReadString("Options", "B", ""), "2");
     EXPECT_EQ(Fresh.ReadString("Options", "C", ""), "4");
+}
+
+// Two programs writing one file at once: each write reads the file and
+// replaces it, and the other's write between the two was lost (a third to
+// two thirds of each program's keys). Each holds the file from its read to
+// its replace now.
+TEST_F(IniFileTest, TwoProgramsWritingAtOnceKeepEveryKey) {
+    constexpr int Keys = 300;
+    SetContent("[Keys]\r\nFirst=kept\r\n");
+    const std::string Go = (Dir / "go").string();
+    std::vector<std::unique_ptr<TSecondProgram>> Writers;
+    for (const char* Prefix : {"A", "B"})
+        Writers.push_back(std::make_unique<TSecondProgram>(TARNIX_INI_WRITER, std::vector<std::string>{
+            "write", Name, Prefix, std::to_string(Keys), (Dir / (std::string(Prefix) + ".ready")).string(), Go}));
+    for (auto& W : Writers) ASSERT_TRUE(W->Started);
+    // Both started and waiting: they begin together (a minute for a start under load).
+    const auto Ready = [&] { return fs::exists(Dir / "A.ready") && fs::exists(Dir / "B.ready"); };
+    for (int Waits = 0; !Ready() && Waits < 12000; ++Waits) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(Ready());
+    std::ofstream(Go) << "go";
+    for (auto& W : Writers) EXPECT_EQ(W->Wait(), 0);
+
+    TIniFile Ini(Name);
+    EXPECT_EQ(Ini.ReadString("Keys", "First", ""), "kept");
+    int Lost = 0;
+    for (const char* Prefix : {"A", "B"})
+        for (int I = 0; I < Keys; ++I) Lost += Ini.ReadInteger("Keys", Prefix + std::to_string(I), -1) != I;
+    EXPECT_EQ(Lost, 0);
+    // The lock's companion file goes with the lock.
+    EXPECT_FALSE(fs::exists(Name + ".lock"));
+}
+
+// A program that died holding the file leaves nothing that holds off the next writer.
+TEST_F(IniFileTest, AWriterThatDiedHoldingTheFileHoldsNoOneOff) {
+    SetContent("[Main]\r\nKey=old\r\n");
+    TSecondProgram Holder(TARNIX_INI_WRITER, {"hold", Name});
+    ASSERT_TRUE(Holder.Started);
+    ASSERT_EQ(Holder.Wait(), 0);
+    TIniFile Ini(Name);
+    Ini.WriteString("Main", "Key", "new");
+    EXPECT_EQ(Content(), "[Main]\r\nKey=new\r\n");
+    EXPECT_FALSE(fs::exists(Name + ".lock"));
 }
