@@ -418,6 +418,46 @@ TEST(StorageUpgrade, OneNumberInTwoFormsUnderAUniqueIndexRefusesTheConversion) {
     sqlite3_close(db);
 }
 
+// A value the conversion kept past its column's precision (1e20 in a
+// decimal(20,0)) is refused (247) wherever it would be written into a column
+// it does not fit, a column of its own type too; one that fits goes in.
+// Before, INSERT ... SELECT, UPDATE and SELECT INTO between equal types
+// copied it without a word.
+TEST(StorageUpgrade, AValueKeptPastItsPrecisionGoesOnlyWhereItFits) {
+    TempServer ts;
+    std::vector<OldRow> rows;
+    rows.push_back({1, Int(7), Int(5), Int(100)});
+    rows.push_back({777, Int(8), Real(1e20), Int(200)});
+    MakeOldDatabase(ts, rows, 0);
+    auto s = ts.Login();
+    ASSERT_TRUE(s);
+    Batch(*s, "use old\ncreate table e (b decimal(20,0) null)\ncreate table w (b decimal(38,0) null)\n"
+              "create table x (b numeric(31,10) null)\ncreate table y (b numeric(30,10) null)\ninsert e values (1)");
+    const std::string refused =
+        "msg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '100000000000000000000' to a DECIMAL "
+        "field .\n";
+    static const SqlCase kCases[] = {
+        {"insert e select b from n where k = 777", ""},
+        {"insert e select b from n where k = 1", "done 1\n"},
+        {"update e set b = n.b from n where n.k = 777", ""},
+        {"insert w select b from n where k = 777", "done 1\n"},
+        {"insert x select b from n where k = 777", "done 1\n"},
+        {"insert y select b from n where k = 777",
+         "msg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '100000000000000000000' to a NUMERIC "
+         "field .\ndone\n"},
+        {"select b into e2 from n where k = 777", ""},
+        {"select b from e order by b", "fmt b:decimal(20,0)\nrow 1\nrow 5\ndone 2\n"},
+        {"select b from w", "fmt b:decimal(38,0)\nrow 100000000000000000000\ndone 1\n"},
+        {"select b from x", "fmt b:numeric(31,10)\nrow 100000000000000000000.0000000000\ndone 1\n"},
+    };
+    for (const SqlCase& c : kCases) {
+        SCOPED_TRACE(c.sql);
+        const std::string got = Batch(*s, c.sql);
+        if (*c.expect) EXPECT_EQ(got, c.expect);
+        else EXPECT_EQ(got.substr(0, refused.size()), refused);
+    }
+}
+
 // Before, a login that met the conversion of another connection waited the
 // lock period and then failed with a bare 12205; now it is told that the
 // database is being converted.
