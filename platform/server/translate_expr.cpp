@@ -3,7 +3,9 @@
 #include "server/translate_internal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace srv::tsql {
 
@@ -122,20 +124,57 @@ void Tr::ConvRaise(ConvError err, const Value& v, const SType& to) {
                        "' to a " + Upper(TypeName(to.T)) + " field.", Line());
 }
 
-// A double as SQL that SQLite reads as that very double. Its parser is not
-// exact (a decimal's digits scaled by a power of ten, one unit in the last
-// place off near the ends of the range), but it reads a whole number of
-// fewer than 19 digits, an integer, exactly, and dividing or multiplying by
-// a power of two is exact while the result is a double: so the value is
-// written as its binary digits, a whole number, times or over powers of two.
-std::string Tr::RealSql(double v) {
+// A double's shortest text, as SQL of a REAL.
+std::string Tr::RealText(double v) {
     char buf[64];
-    if (!std::isfinite(v) || v == 0) {
+    if (!std::isfinite(v)) {
         std::snprintf(buf, sizeof buf, "%.17g", v);
-        std::string s = buf;
-        if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
-        return s;
+        return buf;
     }
+    std::string text(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    if (text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
+}
+
+namespace {
+
+// Whether SQLite reads Text as the double V: asked of SQLite itself, on a
+// connection of this thread's own, as its reading differs between versions
+// and with the width of long double.
+bool SqliteReads(const std::string& Text, double V) {
+    struct Probe {
+        sqlite3* Db = nullptr;
+        Probe() { sqlite3_open(":memory:", &Db); }
+        ~Probe() { sqlite3_close(Db); }
+    };
+    thread_local Probe probe;
+    sqlite3_stmt* st = nullptr;
+    if (!probe.Db || sqlite3_prepare_v2(probe.Db, ("SELECT " + Text).c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    bool same = false;
+    if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) == SQLITE_FLOAT) {
+        const double read = sqlite3_column_double(st, 0);
+        same = std::memcmp(&V, &read, sizeof V) == 0;
+    }
+    sqlite3_finalize(st);
+    return same;
+}
+
+} // namespace
+
+// A double as SQL that SQLite reads as that very double: its shortest text
+// where SQLite reads that exactly (most values; a column's DEFAULT then stays
+// a plain constant, which SQLite's ALTER TABLE asks of a table with rows).
+// SQLite's reading of decimals is not exact (digits scaled by a power of ten:
+// near the ends of the range one unit in the last place off); but it reads a
+// whole number of fewer than 19 digits exactly, and dividing or multiplying
+// by a power of two is exact while the result is a double: so any other value
+// is written as its binary digits, a whole number, times or over powers of two.
+std::string Tr::RealSql(double v) {
+    std::string text = RealText(v);
+    if (!std::isfinite(v) || v == 0 || SqliteReads(text, v)) return text;
     int exp = 0;
     const double frac = std::frexp(std::fabs(v), &exp);   // v = frac * 2^exp, frac in [0.5, 1)
     auto m = static_cast<int64_t>(std::ldexp(frac, 53));   // exact: 53 bits

@@ -187,6 +187,7 @@ public:
     ConvError ConvertLiteral(const Expr& e, const TypeSpec& to, Value& out, DateStyle style = DateStyle::Default);
     static std::string KeyLiteral(const Numeric& n);
     static std::string RealSql(double v);
+    static std::string RealText(double v);
     static void ExactType(const SType& t, int& p, int& s);
     std::string Conv(const Expr& e, const SType& to, int style = -1);
     static DateStyle StyleOf(int style);

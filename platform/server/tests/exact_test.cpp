@@ -351,5 +351,8 @@ TEST(Exact, AFloatLiteralIsStoredAsItsExactDouble) {
                       .substr(std::string("done\ndone 1\n").size()));
         EXPECT_EQ(Batch(*s, "select count(*) from d where x = convert(float, '-2.150444618498562e-307')"),
                   "fmt :int\nrow 1\ndone 1\n");
+        // a column added to a table with rows takes it as its default (as a
+        // constant SQLite reads: such a default is no exact double)
+        EXPECT_EQ(Batch(*s, "alter table f add y float default " + text + " null\nalter table f drop y"), "done\ndone\n");
     }
 }
