@@ -1236,12 +1236,16 @@ ConvError FloatOf(DataType tt, double& v) {
 // Scale. So 2.675e0, which is 2.67499999999999982236431605997495353221893310546875
 // in binary, is 2.68 at scale 2 as its text "2.675" is, and 0.1e0 is 0.1 at
 // any scale. Every finite value converts, however small (to zero where its
-// digits lie past Scale), and one past Precision digits is Overflow.
+// digits lie past Scale), and one past Precision digits is Overflow. The
+// shortest text is taken in exponent form: left to choose, to_chars writes a
+// large double in fixed digits, all of its binary value's
+// (1152921504606846976 for 1152921504606847e3).
 ConvError FloatToExact(double v, bool real, int precision, int scale, Numeric& out) {
     if (!std::isfinite(v)) return ConvError::Overflow;
     char buf[32];   // "-1.2345678901234567e-308" at most
-    const auto r = real ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v))
-                        : std::to_chars(buf, buf + sizeof buf, v);
+    constexpr auto shortest = std::chars_format::scientific;
+    const auto r = real ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v), shortest)
+                        : std::to_chars(buf, buf + sizeof buf, v, shortest);
     if (r.ec != std::errc()) return ConvError::Overflow;
     return ParseNumeric(std::string_view(buf, static_cast<size_t>(r.ptr - buf)), precision, scale, out);
 }

@@ -171,15 +171,18 @@ void ReadValue(sqlite3_stmt* St, int Col, const SType& T, Value& V);
 void ReadNumeric(sqlite3_value* Stored, const SType& T, Numeric& Out);
 
 // The version of how values are stored in a database file (its SQLite
-// user_version): 2 keeps numerics as keys; 0, files written before, kept
-// them as scaled integers (their text past 64 bits, a REAL past that); 1,
-// files converted by a server that left those REALs as they were.
-constexpr int kStorageVersion = 2;
+// user_version): 3 keeps numerics as keys; 0, files written before, kept
+// them as scaled integers (their text past 64 bits, a REAL past that); 1 and
+// 2, files converted by servers that left some of those REALs as they were
+// (1 all of them, 2 those that came to 38 digits by their exact value).
+constexpr int kStorageVersion = 3;
 // Brings a database attached as Schema to kStorageVersion, once: a session
-// does so as it opens it, values past their column's precision and values no
-// numeric holds named in the server's log (server.log in the server
-// directory). A session that finds another one converting the file waits for
-// it up to the lock period, then gets 921.
+// does so as it opens it, values past their column's precision named in the
+// server's log (server.log in the server directory). A value that no numeric
+// holds, or two stored forms of one value under a unique index, refuse the
+// conversion (926, named in the message and the log; the file is left as it
+// was). A session that finds another one converting the file waits for it up
+// to the lock period, then gets 921.
 void UpgradeNumericStorage(sqlite3* Db, const std::string& Schema);
 // tx_nlegacy(value, row), the SQL function that conversion works with.
 void FnLegacyNumeric(sqlite3_context* C, int N, sqlite3_value** A);

@@ -346,7 +346,8 @@ void AppendServerLog(sqlite3* Db, const std::string& Schema, const std::vector<s
 }
 
 // One numeric column of a file written by an earlier server, and what its
-// conversion met.
+// conversion met. Without a log the column is only looked at (the search for
+// the cause of a failed conversion): values no numeric holds stay as they are.
 struct LegacyColumn {
     std::string Db, Table, Column;
     int Prec = 18, Scale = 0;
@@ -354,8 +355,10 @@ struct LegacyColumn {
     int64_t Converted = 0;
     int64_t Unnamed = 0;   // values for the log past the first hundred of the column
     std::vector<std::string>* Log = nullptr;
+    std::string Refused;   // why the conversion stopped at a value
 
     void Name(sqlite3_value* Row, const std::string& What) {
+        if (!Log) return;
         if (++Named > 100) {
             ++Unnamed;
             return;
@@ -365,7 +368,7 @@ struct LegacyColumn {
 
     std::string Where(sqlite3_value* Row) const {
         std::string at = "Database '" + Db + "', table '" + Table + "', column '" + Column + "'";
-        if (sqlite3_value_type(Row) == SQLITE_INTEGER) at += ", row " + std::to_string(sqlite3_value_int64(Row));
+        if (Row && sqlite3_value_type(Row) == SQLITE_INTEGER) at += ", row " + std::to_string(sqlite3_value_int64(Row));
         return at + ": ";
     }
 };
@@ -373,15 +376,21 @@ struct LegacyColumn {
 // The column being converted on this thread (none: tx_nlegacy changes nothing).
 thread_local LegacyColumn* tLegacyColumn = nullptr;
 
+// What the message of a refused conversion ends with.
+constexpr const char* kLeftAsItWas =
+    " The file was left as it was: the server that wrote it still opens it. Change or delete that value there, "
+    "then open the database here again.";
+
 } // namespace
 
 // tx_nlegacy(value, row): a numeric as an earlier server stored it (an
 // integer scaled by 10^scale, its text past 64 bits, or a REAL where even
 // that did not fit), as its key: the value that server showed, the stored
-// number taken as the scaled integer (a REAL's nearest one). A value past the
-// column's precision, which that server sometimes took, is kept and named in
-// the server's log; one that no numeric holds (past 38 digits) stays as it
-// was stored, and is named there too.
+// number taken as the scaled integer (a REAL's exact value, rounded to a
+// whole number). A value past the column's precision, which that server
+// sometimes took, is kept and named in the server's log. One that no numeric
+// holds (past 38 digits) fails the statement, and the conversion with it:
+// left in the file it would read as no value this server has.
 void FnLegacyNumeric(sqlite3_context* C, int, sqlite3_value** A) {
     if (!tLegacyColumn) return sqlite3_result_value(C, A[0]);
     LegacyColumn& col = *tLegacyColumn;
@@ -391,11 +400,13 @@ void FnLegacyNumeric(sqlite3_context* C, int, sqlite3_value** A) {
     switch (sqlite3_value_type(A[0])) {
     case SQLITE_INTEGER: u = sqlite3_value_int64(A[0]); break;
     case SQLITE_FLOAT: {
-        const double d = sqlite3_value_double(A[0]);
-        held = std::isfinite(d) && std::fabs(d) < 1e38;
-        if (held) u = static_cast<Int128>(std::round(d));   // integral below 2^127: exact
+        // Below 2^127 a whole double converts exactly; 1e38, the REAL of 38
+        // nines, is 99999999999999997748809823456034029568, which has 38 digits.
+        const double d = std::round(sqlite3_value_double(A[0]));
+        held = std::isfinite(d) && std::fabs(d) < 0x1p127;
+        if (held) u = static_cast<Int128>(d);
         char text[40];
-        shown.assign(text, std::to_chars(text, text + sizeof text, d).ptr);
+        shown.assign(text, std::to_chars(text, text + sizeof text, sqlite3_value_double(A[0])).ptr);
         break;
     }
     case SQLITE_TEXT: {
@@ -410,9 +421,10 @@ void FnLegacyNumeric(sqlite3_context* C, int, sqlite3_value** A) {
     }
     held = held && u < kNumericLimit && u > -kNumericLimit;
     if (!held) {
-        col.Name(A[1], "the stored value " + shown + " (in units of 10^-" + std::to_string(col.Scale) +
-                           ") has more than 38 digits; no numeric holds it, and it was left as it was stored.");
-        return sqlite3_result_value(C, A[0]);
+        if (!col.Log) return sqlite3_result_value(C, A[0]);
+        col.Refused = col.Where(A[1]) + "the stored value " + shown + " (in units of 10^-" + std::to_string(col.Scale) +
+                      ") has more than 38 digits, which no numeric holds; the database was not converted.";
+        return sqlite3_result_error(C, "a value no numeric holds", -1);
     }
     if (col.Prec < MaxNumericPrecision && (u >= Pow10(col.Prec) || u <= -Pow10(col.Prec))) {
         Numeric n;
@@ -434,6 +446,72 @@ std::string RowName(const TableInfo& T) {
     if (T.IdentityCol >= 0) return QuoteName(T.Cols[static_cast<size_t>(T.IdentityCol)].Name);
     for (const char* name : {"rowid", "_rowid_", "oid"})
         if (T.Find(name) < 0) return name;
+    return {};
+}
+
+// The text of a stored value of an index's key: a numeric's key as its value.
+std::string KeyPartText(sqlite3_value* V) {
+    if (sqlite3_value_type(V) == SQLITE_NULL) return "NULL";
+    if (sqlite3_value_type(V) == SQLITE_BLOB) {
+        Numeric n;
+        int scale = 0;
+        if (ReadNumericKey(static_cast<const unsigned char*>(sqlite3_value_blob(V)), sqlite3_value_bytes(V), n.Unscaled,
+                           scale)) {
+            n.Scale = static_cast<uint8_t>(scale);
+            return NumericToText(n);
+        }
+    }
+    const unsigned char* p = sqlite3_value_text(V);
+    return p ? reinterpret_cast<const char*>(p) : "";
+}
+
+// Why converting column Col of table T (Col's LegacyColumn on this thread)
+// broke a unique index: the index, the key two rows come to share and those
+// rows, as a sentence; empty when no unique index over Col shows it.
+std::string UniqueCollision(sqlite3* Db, const std::string& Schema, const TableInfo& T, size_t Col) {
+    const std::string q = QuoteName(Schema) + ".";
+    const std::string row = RowName(T);
+    std::vector<std::pair<std::string, bool>> indexes;   // name, unique
+    {
+        SqlStmt st(Db, "PRAGMA " + q + "index_list(" + QuoteString(T.Name) + ")");
+        while (st.Step()) indexes.emplace_back(st.ColText(1), st.ColInt(2) != 0);
+    }
+    for (const auto& [index, unique] : indexes) {
+        if (!unique) continue;
+        std::vector<std::string> cols;
+        bool over = false;
+        {
+            SqlStmt st(Db, "PRAGMA " + q + "index_info(" + QuoteString(index) + ")");
+            while (st.Step()) {
+                cols.push_back(st.ColText(2));
+                over = over || EqualNoCase(cols.back(), T.Cols[Col].Name);
+            }
+        }
+        if (!over || cols.empty()) continue;
+        std::string keys, present;
+        for (const std::string& c : cols) {
+            const std::string e = EqualNoCase(c, T.Cols[Col].Name)
+                                      ? "tx_nlegacy(" + QuoteName(c) + ", NULL)"
+                                      : QuoteName(c);
+            keys += (keys.empty() ? "" : ", ") + e;
+            present += (present.empty() ? "" : " AND ") + QuoteName(c) + " IS NOT NULL";
+        }
+        SqlStmt st(Db, "SELECT " + (row.empty() ? std::string("''") : "group_concat(" + row + ", ', ')") + ", " + keys +
+                           " FROM " + q + QuoteName(T.Name) + " WHERE " + present + " GROUP BY " + keys +
+                           " HAVING count(*) > 1 LIMIT 1");
+        if (!st.Step()) continue;
+        std::string key;
+        for (size_t k = 0; k < cols.size(); ++k)
+            key += (k ? ", " : "") + KeyPartText(sqlite3_column_value(st.P, static_cast<int>(k) + 1));
+        // the server's indexes are SQLite's "table$index"
+        const size_t dollar = index.find('$');
+        const std::string name = dollar == std::string::npos ? index : index.substr(dollar + 1);
+        std::string rows = st.ColText(0);
+        return "unique index '" + name + "' of table '" + T.Name + "' holds the key (" + key +
+               ") twice: column '" + T.Cols[Col].Name +
+               "' keeps one value there in two forms that an earlier server stored, which are one value now" +
+               (rows.empty() ? std::string() : " (rows " + rows + ")") + "; the database was not converted.";
+    }
     return {};
 }
 
@@ -468,6 +546,7 @@ void UpgradeNumericStorage(sqlite3* Db, const std::string& Schema) {
                   "' is being converted to this server's storage form by another connection - please wait and try again.");
     }
     std::vector<std::string> log;
+    std::string refused;   // the line of the log, and the message, of a refused conversion
     try {
         // as it stands now that this connection may write: another one may
         // have converted it while this one waited for the lock
@@ -482,14 +561,14 @@ void UpgradeNumericStorage(sqlite3* Db, const std::string& Schema) {
             while (st.Step()) tables.push_back(st.ColText(0));
         }
         // version 0 kept numerics as scaled integers, their text past 64 bits
-        // and REALs past that; version 1 converted the first two only
+        // and REALs past that; versions 1 and 2 converted the first two only
         const std::string kinds = from == 0 ? "IN ('integer', 'text', 'real')" : "= 'real'";
         int64_t converted = 0;
         for (const std::string& name : tables) {
             TableInfo t;
             if (!LoadTable(Db, Schema, name, t)) continue;
             const std::string row = RowName(t);
-            for (size_t i = 0; i < t.Cols.size(); ++i) {
+            for (size_t i = 0; i < t.Cols.size() && refused.empty(); ++i) {
                 if (t.Types[i].S() != Store::Dec || t.Cols[i].Identity) continue;
                 LegacyColumn col;
                 col.Db = Schema;
@@ -500,25 +579,54 @@ void UpgradeNumericStorage(sqlite3* Db, const std::string& Schema) {
                 col.Log = &log;
                 const std::string c = QuoteName(t.Cols[i].Name);
                 tLegacyColumn = &col;
-                ExecSql(Db, "UPDATE " + q + QuoteName(name) + " SET " + c + " = tx_nlegacy(" + c + ", " +
-                                (row.empty() ? std::string("NULL") : row) + ") WHERE typeof(" + c + ") " + kinds,
-                        Schema);
+                const std::string update = "UPDATE " + q + QuoteName(name) + " SET " + c + " = tx_nlegacy(" + c + ", " +
+                                           (row.empty() ? std::string("NULL") : row) + ") WHERE typeof(" + c + ") " +
+                                           kinds;
+                const int rc = sqlite3_exec(Db, update.c_str(), nullptr, nullptr, nullptr);
+                if (rc != SQLITE_OK) {
+                    const int ext = sqlite3_extended_errcode(Db);
+                    if (!col.Refused.empty()) {
+                        refused = col.Refused;
+                    } else if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY) {
+                        LegacyColumn look = col;   // looks only: names nothing, refuses nothing
+                        look.Log = nullptr;
+                        tLegacyColumn = &look;
+                        std::string why = UniqueCollision(Db, Schema, t, i);
+                        if (why.empty())
+                            why = "converting table '" + name + "', column '" + col.Column +
+                                  "' gave two rows one key of a unique index; the database was not converted.";
+                        refused = "Database '" + Schema + "': " + why;
+                    } else {
+                        tLegacyColumn = nullptr;
+                        RaiseStorage(Db, rc, Schema);
+                    }
+                }
                 tLegacyColumn = nullptr;
                 converted += col.Converted;
                 if (col.Unnamed > 0)
                     log.push_back("Database '" + Schema + "', table '" + name + "', column '" + col.Column + "': " +
                                   std::to_string(col.Unnamed) + " more values like those above.");
             }
+            if (!refused.empty()) break;
         }
-        ExecSql(Db, "PRAGMA " + q + "user_version = " + std::to_string(kStorageVersion), Schema);
-        ExecSql(Db, "COMMIT", Schema);
-        if (converted > 0 || !log.empty())
-            log.insert(log.begin(), "Database '" + Schema + "': " + std::to_string(converted) +
-                                        " numeric values stored by an earlier server were brought over to this server's form.");
+        if (refused.empty()) {
+            ExecSql(Db, "PRAGMA " + q + "user_version = " + std::to_string(kStorageVersion), Schema);
+            ExecSql(Db, "COMMIT", Schema);
+            if (converted > 0 || !log.empty())
+                log.insert(log.begin(), "Database '" + Schema + "': " + std::to_string(converted) +
+                                            " numeric values stored by an earlier server were brought over to this "
+                                            "server's form.");
+        }
     } catch (...) {
         tLegacyColumn = nullptr;
         RollbackAfterFailure(Db);
         throw;
+    }
+    if (!refused.empty()) {
+        RollbackAfterFailure(Db);
+        refused += kLeftAsItWas;
+        AppendServerLog(Db, Schema, {refused});
+        Raise(926, 14, "Database '" + Schema + "' cannot be opened by this server. " + refused);
     }
     AppendServerLog(Db, Schema, log);
 }

@@ -25,6 +25,7 @@ void Tr::SkipCheck() {
 }
 
 void Tr::CreateTable(TableDef& D) {
+    const bool adding = !D.T.Cols.empty();   // ALTER TABLE ... ADD: columns come to a table that has some
     ExpectKw("CREATE");
     ExpectKw("TABLE");
     ObjName n = ParseObjName();
@@ -72,6 +73,13 @@ void Tr::CreateTable(TableDef& D) {
                 tmp.Types.push_back(t);
                 tmp.Cols.push_back(c);
                 def = StoreAs(e, tmp, 0);
+                // SQLite adds a column to a table with rows only with a default it
+                // reads as a constant: a float's as its plain text, which SQLite
+                // may read a unit in the last place off
+                Value out;
+                if (adding && t.S() == Store::Real && e.Lit && !e.LitVal.IsNull &&
+                    ConvertLiteral(e, TypeSpec{t.T, 0, 0, 0}, out) == ConvError::None && !out.IsNull)
+                    def = RealText(out.Float);
             } else if (AcceptKw("CONSTRAINT")) {
                 if (AtEnd()) Syntax();
                 ++I;

@@ -87,11 +87,15 @@ bool Tr::FitsMoney(const SType& t, const SType& to) {
 
 // An exact value (sql, e's value as a key) as a value of numeric type `to`:
 // rounded to its scale, and refused (247) when it does not fit its precision.
+// A numeric's type does not promise that: a file of an earlier server may keep
+// values past their column's precision, so only a key of 38 digits at the
+// target's own scale is taken as it is.
 std::string Tr::FitNumeric(const Expr& e, std::string sql, const SType& to) {
     if (to.S() != Store::Dec || !IsExact(e.T)) return sql;
     int p, s;
     ExactType(e.T, p, s);
-    if (s > to.Scale || p - s > to.Prec - to.Scale)
+    const bool key = e.T.S() == Store::Dec && !(to.Prec >= MaxNumericPrecision && to.Scale == s);
+    if (key || s > to.Scale || p - s > to.Prec - to.Scale)
         sql = "tx_nfit(" + sql + ", " + std::to_string(s) + ", " + std::to_string(to.Prec) + ", " +
               std::to_string(to.Scale) + ", " + std::to_string(static_cast<int>(to.T)) + ", " +
               std::to_string(static_cast<int>(e.T.T)) + ")";
@@ -117,7 +121,7 @@ std::string Tr::StoreAs(const Expr& e, const TableInfo& t, int c) {
             out.SetBytes(to.T, e.LitVal.Bytes);
             err = ConvError::None;
         } else {
-            err = ConvertValue(e.LitVal, TypeSpec{to.T, 0, to.Prec ? to.Prec : 38, to.Scale}, out, DateStyle::Default);
+            err = ConvertLiteral(e, TypeSpec{to.T, 0, to.Prec ? to.Prec : 38, to.Scale}, out);
         }
         if (err != ConvError::None) ConvRaise(err, e.LitVal, to);
         // a number's or a date's text is cut to a char or varchar column's length as character data is

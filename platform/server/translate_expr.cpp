@@ -2,6 +2,11 @@
 // coercions that bring money, numeric and datetime storages together.
 #include "server/translate_internal.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
 namespace srv::tsql {
 
 std::string Tr::ToReal(const Expr& e) {
@@ -9,7 +14,8 @@ std::string Tr::ToReal(const Expr& e) {
     if (e.T.S() == Store::Dec) {
         if (e.Lit && !e.LitVal.IsNull) {
             Value f;
-            f.SetFloat(DataType::Float, NumericToDouble(e.LitVal.Num.Unscaled, e.LitVal.Num.Scale));
+            if (ConvertLiteral(e, TypeSpec{DataType::Float}, f) != ConvError::None)
+                f.SetFloat(DataType::Float, NumericToDouble(e.LitVal.Num.Unscaled, e.LitVal.Num.Scale));
             return LiteralSql(f, TypeOf(DataType::Float));
         }
         return "tx_nreal(" + e.Sql + ")";
@@ -27,6 +33,33 @@ std::string Tr::KeyLiteral(const Numeric& n) {
 void Tr::ExactType(const SType& t, int& p, int& s) { ExactTypeOf(t.T, t.Prec, t.Scale, p, s); }
 
 // an expression as a numeric key (SQL of a blob)
+// e as a key to compare with: a numeric literal past 38 digits as the key of
+// its every digit (a comparison rounds nothing), anything else as ToKey.
+std::string Tr::ExactKey(const Expr& e) {
+    if (!e.Lit || e.LongText.empty()) return ToKey(e);
+    std::string key;
+    if (NumberTextKey(e.LongText, key) != ConvError::None || key.empty()) return ToKey(e);
+    return "X'" + BinaryToHex(key) + "'";
+}
+
+// A literal as a value of type `to`. A numeric literal past 38 digits is
+// converted from its digits as written, so rounded once, to the target (an
+// integer takes its whole part, as a numeric's conversion truncates).
+ConvError Tr::ConvertLiteral(const Expr& e, const TypeSpec& to, Value& out, DateStyle style) {
+    const Store st = TypeOf(to.Type).S();
+    if (e.LongText.empty() || e.LitVal.IsNull ||
+        !(st == Store::Int || st == Store::Scaled || st == Store::Dec || st == Store::Real))
+        return ConvertValue(e.LitVal, to, out, style);
+    std::string digits = e.LongText;
+    if (st == Store::Int) {
+        digits.resize(std::min(digits.size(), digits.find('.')));
+        if (digits.empty() || digits == "-") digits = "0";
+    }
+    Value text;
+    text.SetBytes(DataType::VarChar, digits);
+    return ConvertValue(text, to, out, style);
+}
+
 std::string Tr::ToKey(const Expr& e) {
     Store a = e.T.S();
     if (a == Store::Dec || a == Store::Null) return e.Sql;
@@ -63,8 +96,8 @@ std::string Tr::Conv(const Expr& e, const SType& to, int style) {
     if (e.T.S() == Store::Null) return e.Sql;
     if (e.Lit) {
         Value out;
-        ConvError err = ConvertValue(e.LitVal, TypeSpec{to.T, 0, to.Prec ? to.Prec : 38, to.Scale}, out,
-                                     style == -1 ? DateStyle::Default : StyleOf(style));
+        ConvError err = ConvertLiteral(e, TypeSpec{to.T, 0, to.Prec ? to.Prec : 38, to.Scale}, out,
+                                       style == -1 ? DateStyle::Default : StyleOf(style));
         if (err != ConvError::None) ConvRaise(err, e.LitVal, to);
         return LiteralSql(out, to);
     }
@@ -91,17 +124,74 @@ void Tr::ConvRaise(ConvError err, const Value& v, const SType& to) {
                        "' to a " + Upper(TypeName(to.T)) + " field.", Line());
 }
 
+// A double's shortest text, as SQL of a REAL.
+std::string Tr::RealText(double v) {
+    char buf[64];
+    if (!std::isfinite(v)) {
+        std::snprintf(buf, sizeof buf, "%.17g", v);
+        return buf;
+    }
+    std::string text(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    if (text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
+}
+
+namespace {
+
+// Whether SQLite reads Text as the double V: asked of SQLite itself, on a
+// connection of this thread's own, as its reading differs between versions
+// and with the width of long double.
+bool SqliteReads(const std::string& Text, double V) {
+    struct Probe {
+        sqlite3* Db = nullptr;
+        Probe() { sqlite3_open(":memory:", &Db); }
+        ~Probe() { sqlite3_close(Db); }
+    };
+    thread_local Probe probe;
+    sqlite3_stmt* st = nullptr;
+    if (!probe.Db || sqlite3_prepare_v2(probe.Db, ("SELECT " + Text).c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    bool same = false;
+    if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) == SQLITE_FLOAT) {
+        const double read = sqlite3_column_double(st, 0);
+        same = std::memcmp(&V, &read, sizeof V) == 0;
+    }
+    sqlite3_finalize(st);
+    return same;
+}
+
+} // namespace
+
+// A double as SQL that SQLite reads as that very double: its shortest text
+// where SQLite reads that exactly (most values; a column's DEFAULT then stays
+// a plain constant, which SQLite's ALTER TABLE asks of a table with rows).
+// SQLite's reading of decimals is not exact (digits scaled by a power of ten:
+// near the ends of the range one unit in the last place off); but it reads a
+// whole number of fewer than 19 digits exactly, and dividing or multiplying
+// by a power of two is exact while the result is a double: so any other value
+// is written as its binary digits, a whole number, times or over powers of two.
+std::string Tr::RealSql(double v) {
+    std::string text = RealText(v);
+    if (!std::isfinite(v) || v == 0 || SqliteReads(text, v)) return text;
+    int exp = 0;
+    const double frac = std::frexp(std::fabs(v), &exp);   // v = frac * 2^exp, frac in [0.5, 1)
+    auto m = static_cast<int64_t>(std::ldexp(frac, 53));   // exact: 53 bits
+    exp -= 53;
+    while ((m & 1) == 0) m >>= 1, ++exp;
+    std::string s = (v < 0 ? "(-" : "(") + std::to_string(m) + ".0";
+    // 2^62 at a time, then the rest
+    for (int left = exp > 0 ? exp : -exp; left > 0; left -= 62)
+        s += (exp > 0 ? " * " : " / ") + std::to_string(int64_t{1} << std::min(left, 62));
+    return s + ")";
+}
+
 std::string Tr::LiteralSql(const Value& v, const SType& to) {
     if (v.IsNull) return "NULL";
     switch (to.S()) {
     case Store::Int: return std::to_string(v.Int);
-    case Store::Real: {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.17g", v.Float);
-        std::string s = buf;
-        if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
-        return s;
-    }
+    case Store::Real: return RealSql(v.Float);
     case Store::Scaled: return std::to_string(v.Int);
     case Store::Dec: return KeyLiteral(v.Num);
     case Store::Ticks:
@@ -220,6 +310,9 @@ std::pair<std::string, std::string> Tr::Common(const Expr& a, const Expr& b) {
     TypeMarker(a, b.T);
     TypeMarker(b, a.T);
     if (sa == Store::Null || sb == Store::Null) return {a.Sql, b.Sql};
+    // a literal past 38 digits is compared by its every digit
+    if (((a.Lit && !a.LongText.empty()) || (b.Lit && !b.LongText.empty())) && IsExact(a.T) && IsExact(b.T))
+        return {ExactKey(a), ExactKey(b)};
     if (sa == sb) {
         if (sa == Store::Scaled) {
             int s = std::max(a.T.ScaleOf(), b.T.ScaleOf());
@@ -279,7 +372,7 @@ std::pair<std::string, std::string> Tr::Common(const Expr& a, const Expr& b) {
 std::pair<std::string, std::string> Tr::ExactAgainstText(const Expr& N, const Expr& T) {
     const bool money = N.T.S() == Store::Scaled;
     if (!T.Lit)
-        return {ToKey(N), "tx_tkey(" + T.Sql + ", " + std::to_string(static_cast<int>(T.T.T)) + ", " +
+        return {ExactKey(N), "tx_tkey(" + T.Sql + ", " + std::to_string(static_cast<int>(T.T.T)) + ", " +
                               std::to_string(static_cast<int>(N.T.T)) + ")"};
     if (T.LitVal.IsNull) return {N.Sql, "NULL"};
     std::string key;
@@ -294,7 +387,7 @@ std::pair<std::string, std::string> Tr::ExactAgainstText(const Expr& N, const Ex
         const Int128 v = unscaled * static_cast<Int128>(P10(4 - scale));
         if (v >= INT64_MIN && v <= INT64_MAX) return {N.Sql, I128(v)};
     }
-    return {ToKey(N), "X'" + BinaryToHex(key) + "'"};
+    return {ExactKey(N), "X'" + BinaryToHex(key) + "'"};
 }
 
 // The one column of a subquery as an operand: its value, named tx_sub where
@@ -668,7 +761,9 @@ Expr Tr::UnaryOp() {
                      (e.T.T == DataType::SmallInt && v.Int == INT16_MIN) || (e.T.T == DataType::TinyInt && v.Int != 0))
                 Raise(3606, 16, "Arithmetic overflow occurred.", Line());
             else v.Int = -v.Int;
-            return Lit(v, e.T);
+            Expr r = Lit(v, e.T);
+            if (!e.LongText.empty()) r.LongText = e.LongText[0] == '-' ? e.LongText.substr(1) : "-" + e.LongText;
+            return r;
         }
         // the operand in parentheses: "-" before a negative operand's own "-" would begin an SQL comment;
         // the lowest integer or money of a type has no opposite in it
@@ -786,10 +881,11 @@ Expr Tr::Primary() {
 }
 
 // A number written with digits and at most a point, as a numeric of as many
-// digits as it has and as many after the point. Past 38 digits it is
+// digits as it has and as many after the point. Past 38 digits its value is
 // rounded (half away from zero) to the 38 that a numeric holds, the digits
-// after the point given up first; one whose whole part needs more than 38
-// digits, after rounding too, gets 232.
+// after the point given up first, for arithmetic; its comparisons and
+// conversions take the digits as written (LongText). One whose whole part
+// needs more than 38 digits, after rounding too, gets 232.
 Expr Tr::NumericLiteral(const std::string& Text, size_t Dot, int Line) {
     const int written = static_cast<int>(Dot);   // digits before the point, leading zeros too
     const int decimals = Dot < Text.size() ? static_cast<int>(Text.size() - Dot - 1) : 0;
@@ -810,7 +906,9 @@ Expr Tr::NumericLiteral(const std::string& Text, size_t Dot, int Line) {
             Raise(232, 16, "Arithmetic overflow error for type numeric.", Line);
         --scale;
     }
-    return Lit(v, TypeOf(DataType::Numeric, 35, prec, scale));
+    Expr e = Lit(v, TypeOf(DataType::Numeric, 35, prec, scale));
+    if (std::max(1, written) + decimals > MaxNumericPrecision) e.LongText = Text;
+    return e;
 }
 
 Expr Tr::Case() {

@@ -33,6 +33,9 @@ struct Expr {
     int Open = 0;            // 0 closed; 1 additive; 2 multiplicative
     char Check = 0;          // on closing: 'i' int, 'b' bigint, 'f' float, 0 brackets only
     int Parts = 0;           // a tx_concat(...) call of this many parts, which "+" may extend
+    // A numeric literal of more than 38 digits: its digits as written, which
+    // its comparisons and conversions take (LitVal is them rounded to 38)
+    std::string LongText;
 };
 
 // "a *= b" in a WHERE: b's table joins a's as LEFT JOIN on the condition.
@@ -180,7 +183,11 @@ public:
     std::string ToReal(const Expr& e);
     std::string ToScale(const Expr& e, int s);
     std::string ToKey(const Expr& e);
+    std::string ExactKey(const Expr& e);
+    ConvError ConvertLiteral(const Expr& e, const TypeSpec& to, Value& out, DateStyle style = DateStyle::Default);
     static std::string KeyLiteral(const Numeric& n);
+    static std::string RealSql(double v);
+    static std::string RealText(double v);
     static void ExactType(const SType& t, int& p, int& s);
     std::string Conv(const Expr& e, const SType& to, int style = -1);
     static DateStyle StyleOf(int style);

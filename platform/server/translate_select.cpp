@@ -419,6 +419,10 @@ std::string Tr::SelectList(SelectParts& sp, bool TopLevel) {
             if (k >= sp.TargetCols->size())
                 Raise(213, 16, "Insert error: column name or number of supplied values does not match table definition.", Line());
             sql = StoreAs(e, *sp.Target, (*sp.TargetCols)[k]);
+        } else if (!sp.Into.empty() && !e.Lit) {
+            // SELECT INTO's new column has the item's type, which a value
+            // kept past its precision does not fit
+            sql = FitNumeric(e, std::move(sql), e.T);
         }
         std::string as = alias.empty() ? std::string() : " AS " + QuoteName(alias);
         sql += as;

@@ -103,8 +103,8 @@ TEST(Exact, RescalingThirtyEightDigitsToSmallerScales) {
 }
 
 // A literal of more than 38 digits is rounded to the 38 a numeric holds,
-// digits after the point given up first, and is stored, found and selected
-// as that value; one whose whole part needs more than 38 digits gets 232.
+// digits after the point given up first, and is stored and selected as that
+// value; one whose whole part needs more than 38 digits gets 232.
 TEST(Exact, LiteralsOfMoreThanThirtyEightDigits) {
     static const SqlCase kCases[] = {
         // was: NULL, without a message
@@ -123,16 +123,55 @@ TEST(Exact, LiteralsOfMoreThanThirtyEightDigits) {
         {"select 1234567890123456789012345678901234567890.5", "msg 232/16 Arithmetic overflow error for type numeric.\ndone\n"},
         {"select 99999999999999999999999999999999999999.5", "msg 232/16 Arithmetic overflow error for type numeric.\ndone\n"},
         {"select 1000000000000000000000000000000000000000", "msg 232/16 Arithmetic overflow error for type numeric.\ndone\n"},
-        // was: the insert stored NULL and the where found nothing
+        // was: the insert stored NULL and the where found nothing; a
+        // comparison weighs the literal's every digit, so the value stored
+        // (rounded to the column) is not the literal
         {"insert n values (1, 12345678901234567890.1234567890123456789)\n"
          "insert n values (2, 1234567890123456789012345678901234567890.1)\n"
-         "select k, v from n where v = 12345678901234567890.1234567890123456789\n"
-         "select k from n where v > 12345678901234567890.12345678901234567849 and v < 12345678901234567890.12345678901234567951",
+         "select k, v from n where v = 12345678901234567890.123456789012345679\n"
+         "select k from n where v > 12345678901234567890.12345678901234567849 and v < 12345678901234567890.12345678901234567951\n"
+         "select k from n where v = 12345678901234567890.1234567890123456789",
          "done 1\nmsg 232/16 Arithmetic overflow error for type numeric.\ndone\n"
          "fmt k:int,v:numeric(38,18)\nrow 1|12345678901234567890.123456789012345679\ndone 1\n"
-         "fmt k:int\nrow 1\ndone 1\n"},
+         "fmt k:int\nrow 1\ndone 1\nfmt k:int\ndone 0\n"},
     };
     RunInOrder("create table n (k int, v numeric(38,18) null)", kCases, std::size(kCases));
+}
+
+// A literal of more than 38 digits is rounded once, to what takes it: a
+// numeric, money or float from its digits as written, an integer its whole
+// part, and a comparison weighs every digit. Before, it was rounded to 38
+// digits first and then again: 0.49999...9 (40 digits) was 0.5, so it
+// compared >= 0.5 and stored 1 in a numeric(10,0), where the same text as a
+// string stored 0.
+TEST(Exact, ALiteralPastThirtyEightDigitsIsRoundedOnceToItsTarget) {
+    static const SqlCase kCases[] = {
+        {"select case when 0.4999999999999999999999999999999999999999 >= 0.5 then 1 else 0 end,\n"
+         "  case when -0.4999999999999999999999999999999999999999 <= -0.5 then 1 else 0 end,\n"
+         "  case when 0.4999999999999999999999999999999999999999 < 0.5 then 1 else 0 end,\n"
+         "  case when 0.5 > 0.4999999999999999999999999999999999999999 then 1 else 0 end",
+         "fmt :int,:int,:int,:int\nrow 0|0|1|1\ndone 1\n"},
+        {"select convert(numeric(10,0), 0.4999999999999999999999999999999999999999),\n"
+         "  convert(numeric(10,0), '0.4999999999999999999999999999999999999999'),\n"
+         "  convert(numeric(10,0), -0.4999999999999999999999999999999999999999),\n"
+         "  convert(money, 0.00004999999999999999999999999999999999999),\n"
+         "  convert(int, 0.99999999999999999999999999999999999999999), convert(int, -7.99999999999999999999999999999999999999)",
+         "fmt :numeric(10,0),:numeric(10,0),:numeric(10,0),:money,:int,:int\nrow 0|0|0|0.0000|0|-7\ndone 1\n"},
+        {"insert n values (1, 0.4999999999999999999999999999999999999999, 1.2345678901234567890149999999999999999999)\n"
+         "insert n values (2, '0.4999999999999999999999999999999999999999', '1.2345678901234567890149999999999999999999')\n"
+         "select k, v, w from n order by k",
+         "done 1\ndone 1\nfmt k:int,v:numeric(10,0),w:numeric(20,19)\n"
+         "row 1|0|1.2345678901234567890\nrow 2|0|1.2345678901234567890\ndone 2\n"},
+        // found by what it is, with and without the column's index
+        {"select k from n where v >= 0.4999999999999999999999999999999999999999\n"
+         "select k from n where w > 1.2345678901234567890049999999999999999999 and w < 1.2345678901234567890050000000000000000001\n"
+         "select k from n where w = 1.2345678901234567890000000000000000000001",
+         "fmt k:int\ndone 0\nfmt k:int\ndone 0\nfmt k:int\ndone 0\n"},
+        {"select k from n where w < 1.2345678901234567890000000000000000000001 order by k",
+         "fmt k:int\nrow 1\nrow 2\ndone 2\n"},
+    };
+    RunInOrder("create table n (k int, v numeric(10,0) null, w numeric(20,19) null)\ncreate index nw on n (w)", kCases,
+               std::size(kCases));
 }
 
 // A float becomes an exact number as the decimal it shows as (its shortest
@@ -173,8 +212,15 @@ TEST(Exact, FloatsBecomeTheDecimalTheyShowAs) {
         {"-1.5e-38", "numeric(38,38)", "-0.00000000000000000000000000000000000002", nullptr},
         {"4e-39", "numeric(38,38)", "0.00000000000000000000000000000000000000", nullptr},
         {"1e-5", "money", "0.0000", nullptr},
-        // huge values
+        // huge values: their shortest text too, not every digit of their binary value
         {"9.99999999999999e37", "numeric(38,0)", "99999999999999900000000000000000000000", nullptr},
+        {"1152921504606846976e0", "numeric(20,0)", "1152921504606847000", nullptr},
+        {"1e23", "numeric(30,0)", "100000000000000000000000", "100000000000000000000000"},
+        {"-1.2345678901234567e30", "numeric(38,2)", "-1234567890123456700000000000000.00", nullptr},
+        {"3.4028234663852886e38", "numeric(38,0)",
+         "msg 247/16 Arithmetic overflow during implicit conversion of FLOAT value '3.4028234663852886e+38' to a NUMERIC "
+         "field .",
+         nullptr},
         {"1e38", "numeric(38,0)",
          "msg 247/16 Arithmetic overflow during implicit conversion of FLOAT value '1e+38' to a NUMERIC field .", nullptr},
         {"99999999.995e0", "numeric(10,2)",
@@ -273,4 +319,40 @@ TEST(Exact, NumbersComparedWithCharacterValues) {
     };
     // in order: the last cases add indexes and a row
     RunInOrder(kSetup, kCases, std::size(kCases));
+}
+
+// A float literal is stored as the very double it spells, at both ends of
+// the range and between: found equal to the same text converted as the
+// statement runs, and read back as its own shortest text. Before, it went
+// into SQLite's SQL as 17 digits, which SQLite's reading put one unit in the
+// last place off near the bottom of the range (-2.150444618498562e-307
+// stored as ...615e-307).
+TEST(Exact, AFloatLiteralIsStoredAsItsExactDouble) {
+    static const char* const kValues[] = {
+        "-2.150444618498562e-307", "2.2250738585072014e-308", "4.9406564584124654e-324", "1.7976931348623157e+308",
+        "-1.2345678901234567e-300", "0.1",  "123.456", "9.007199254740993e+15", "3.0", "-0.5", "6.02214076e+23",
+        "1.0000000000000002",
+    };
+    TempServer ts;
+    auto s = ts.Login();
+    ASSERT_TRUE(s);
+    Batch(*s, "create table f (k int, x float)\ncreate table d (x float default -2.150444618498562e-307, k int)");
+    for (const char* v : kValues) {
+        SCOPED_TRACE(v);
+        const std::string text = v;
+        Batch(*s, "truncate table f\ntruncate table d");
+        EXPECT_EQ(Batch(*s, "insert f values (1, " + text + ")\ninsert f select 2, " + text + "\ninsert d (k) values (1)"),
+                  "done 1\ndone 1\ndone 1\n");
+        EXPECT_EQ(Batch(*s, "declare @t varchar(30)\nselect @t = '" + text + "'\n"
+                            "select count(*) from f where x = convert(float, @t) and x = " + text),
+                  "done\ndone 1\nfmt :int\nrow 2\ndone 1\n");
+        EXPECT_EQ(Batch(*s, "select x from f where k = 1"),
+                  Batch(*s, "declare @t varchar(30)\nselect @t = '" + text + "'\nselect x = convert(float, @t)")
+                      .substr(std::string("done\ndone 1\n").size()));
+        EXPECT_EQ(Batch(*s, "select count(*) from d where x = convert(float, '-2.150444618498562e-307')"),
+                  "fmt :int\nrow 1\ndone 1\n");
+        // a column added to a table with rows takes it as its default (as a
+        // constant SQLite reads: such a default is no exact double)
+        EXPECT_EQ(Batch(*s, "alter table f add y float default " + text + " null\nalter table f drop y"), "done\ndone\n");
+    }
 }

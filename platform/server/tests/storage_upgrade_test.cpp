@@ -89,33 +89,29 @@ std::vector<OldRow> MixedRows() {
 // The file of database old.
 std::string OldFile(TempServer& Ts) { return (std::filesystem::path(Ts.Dir) / "old.db").string(); }
 
-// Creates database "old" with table n and an index on a through the server,
-// then writes Rows into it as the earlier server did and marks the file with
-// Version (0: the earliest form; 1: converted by a server that left REALs).
-void MakeOldDatabase(TempServer& Ts, const std::vector<OldRow>& Rows, int Version) {
-    {
-        auto s = Ts.Login();
-        ASSERT_TRUE(s);
-        Batch(*s, "create database old");
-        Batch(*s, "use old\ncreate table n (k int, a numeric(38,10) null, b decimal(20,0) null, c numeric(5,2) null)\n"
-                  "create index na on n (a)");
-    }
+// Writes Rows (k, then one value of each numeric column, of the scales
+// Scales) into table Table of database old as an earlier server did, and
+// marks the file with Version (0: the earliest form; 1 and 2: converted by
+// servers that left REALs in it).
+void WriteOldRows(TempServer& Ts, const std::string& Table, const std::vector<int>& Scales,
+                  const std::vector<std::pair<int, std::vector<Stored>>>& Rows, int Version) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(OldFile(Ts).c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "begin", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::string sql = "insert into " + Table + " values (?";
+    for (size_t c = 0; c < Scales.size(); ++c) sql += ", ?";
     sqlite3_stmt* ins = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "insert into n (k, a, b, c) values (?, ?, ?, ?)", -1, &ins, nullptr), SQLITE_OK);
-    for (const OldRow& r : Rows) {
-        sqlite3_bind_int(ins, 1, r.K);
-        // the form of version 1 keeps every value but the REALs as a key
-        const Stored* cols[] = {&r.A, &r.B, &r.C};
-        const int scales[] = {10, 0, 2};
-        for (int c = 0; c < 3; ++c) {
-            if (Version == 1 && cols[c]->K != Stored::Real && cols[c]->K != Stored::Null) {
-                const std::string key = NumericKey(cols[c]->Shown(), scales[c]);
-                sqlite3_bind_blob(ins, 2 + c, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_prepare_v2(db, (sql + ")").c_str(), -1, &ins, nullptr), SQLITE_OK);
+    for (const auto& [k, values] : Rows) {
+        sqlite3_bind_int(ins, 1, k);
+        for (size_t c = 0; c < Scales.size(); ++c) {
+            // the later forms keep every value but the REALs as a key
+            if (Version >= 1 && values[c].K != Stored::Real && values[c].K != Stored::Null) {
+                const std::string key = NumericKey(values[c].Shown(), Scales[c]);
+                sqlite3_bind_blob(ins, 2 + static_cast<int>(c), key.data(), static_cast<int>(key.size()),
+                                  SQLITE_TRANSIENT);
             } else {
-                cols[c]->Bind(ins, 2 + c);
+                values[c].Bind(ins, 2 + static_cast<int>(c));
             }
         }
         ASSERT_EQ(sqlite3_step(ins), SQLITE_DONE);
@@ -125,6 +121,24 @@ void MakeOldDatabase(TempServer& Ts, const std::vector<OldRow>& Rows, int Versio
     const std::string version = "commit; pragma user_version = " + std::to_string(Version) + ";";
     ASSERT_EQ(sqlite3_exec(db, version.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
+}
+
+// Creates database "old" through the server, running Ddl in it.
+void CreateOld(TempServer& Ts, const std::string& Ddl) {
+    auto s = Ts.Login();
+    ASSERT_TRUE(s);
+    Batch(*s, "create database old");
+    EXPECT_EQ(FirstError(Batch(*s, "use old\n" + Ddl)), 0);
+}
+
+// Creates database "old" with table n and an index on a through the server,
+// then writes Rows into it as the earlier server of storage Version did.
+void MakeOldDatabase(TempServer& Ts, const std::vector<OldRow>& Rows, int Version) {
+    CreateOld(Ts, "create table n (k int, a numeric(38,10) null, b decimal(20,0) null, c numeric(5,2) null)\n"
+                  "create index na on n (a)");
+    std::vector<std::pair<int, std::vector<Stored>>> rows;
+    for (const OldRow& r : Rows) rows.push_back({r.K, {r.A, r.B, r.C}});
+    WriteOldRows(Ts, "n", {10, 0, 2}, rows, Version);
 }
 
 std::string Shown(const Stored& S, int Scale) {
@@ -228,7 +242,7 @@ TEST(StorageUpgrade, AFileOfTheEarliestFormIsBroughtOverValueForValue) {
     EXPECT_EQ(Batch(*s, "use old"), "msg 5701/10 Changed database context to 'old'.\ndone\n");
     EXPECT_EQ(Batch(*s, "select a from n where k = 20"), "fmt a:numeric(38,10)\nrow 6561624615.5884716032\ndone 1\n");
     ExpectTheEarlierValues(*s, rows);
-    EXPECT_EQ(FileVersion(ts), 2);
+    EXPECT_EQ(FileVersion(ts), 3);
     // the value past its column's precision is kept and named in the server's log
     EXPECT_EQ(Batch(*s, "select b from n where k = 777"), "fmt b:decimal(20,0)\nrow 100000000000000000000\ndone 1\n");
     const std::string log = ServerLog(ts);
@@ -256,29 +270,192 @@ TEST(StorageUpgrade, AFileMarkedConvertedThatStillHoldsRealsIsRepaired) {
     ASSERT_TRUE(s);
     Batch(*s, "use old");
     ExpectTheEarlierValues(*s, rows);
-    EXPECT_EQ(FileVersion(ts), 2);
+    EXPECT_EQ(FileVersion(ts), 3);
     const std::string log = ServerLog(ts);
     EXPECT_NE(log.find(BroughtOver(Converted(rows, 1))), std::string::npos) << log;
 }
 
-// A REAL that no numeric holds (past 38 digits) stays as it was stored and
-// is named in the log; the conversion goes on with the other values.
-TEST(StorageUpgrade, AValueNoNumericHoldsIsLeftAndNamed) {
+// The widest value of a numeric(38, s) as the earlier server kept it: 38
+// nines, at any scale, were the REAL 1e38, which it showed by its exact
+// value 99999999999999997748809823456034029568, 38 digits.
+constexpr double kWidest = 1e38;
+
+// A table w (k, s0 numeric(38,0) ... s38 numeric(38,38)) holding at every
+// scale the widest REAL of both signs, the text of 38 nines, a small integer
+// and a REAL of fewer digits: before, the REALs of 1e38 were left and read as 0 (and
+// as their digits in arithmetic), sorted ahead of every key, and min, max
+// and sum missed them; the file was marked converted all the same, and
+// nothing told (the log named them as values past 38 digits).
+TEST(StorageUpgrade, TheWidestValueOfEveryScaleIsBroughtOverAsShown) {
+    const std::vector<std::pair<int, Stored>> column = {
+        {1, Real(kWidest)}, {2, Real(-kWidest)}, {3, Int(12345)}, {4, Real(-1.5e21)},
+        {5, Txt("-99999999999999999999999999999999999999")}};
+    std::vector<std::pair<int, std::vector<Stored>>> rows;
+    for (const auto& [k, v] : column) rows.push_back({k, std::vector<Stored>(39, v)});
+    std::vector<int> scales;
+    std::string ddl = "create table w (k int";
+    for (int s = 0; s <= 38; ++s) {
+        scales.push_back(s);
+        ddl += ", s" + std::to_string(s) + " numeric(38," + std::to_string(s) + ") null";
+    }
+    ddl += ")\ncreate index w0 on w (s0)\ncreate index w38 on w (s38)";
+    for (int version : {0, 2}) {
+        SCOPED_TRACE(version);
+        TempServer ts;
+        CreateOld(ts, ddl);
+        WriteOldRows(ts, "w", scales, rows, version);
+        auto s = ts.Login();
+        ASSERT_TRUE(s);
+        EXPECT_EQ(Batch(*s, "use old"), "msg 5701/10 Changed database context to 'old'.\ndone\n");
+        EXPECT_EQ(FileVersion(ts), 3);
+        for (int scale = 0; scale <= 38; ++scale) {
+            SCOPED_TRACE(scale);
+            const std::string c = "s" + std::to_string(scale);
+            const std::string fmt = "fmt " + c + ":numeric(38," + std::to_string(scale) + ")\n";
+            auto text = [&](const Stored& v) { return NumericToText(Num(v.Shown(), scale)); };
+            std::string byK, byValue;
+            Int128 sum = 0;
+            for (const auto& [k, v] : column) {
+                byK += "row " + text(v) + "\n";
+                if (k < 5) sum += v.Shown();   // a sum that no order of adding takes past 38 digits
+            }
+            // value by value, as the earlier server showed them
+            EXPECT_EQ(Batch(*s, "select " + c + " from w order by k"), fmt + byK + "done 5\n");
+            EXPECT_EQ(Batch(*s, "select k from w where " + c + " = " + text(column[0].second)),
+                      "fmt k:int\nrow 1\ndone 1\n");
+            // in their order: the text of 38 nines below the widest REAL below zero, and it below the smaller REAL
+            EXPECT_EQ(Batch(*s, "select k from w order by " + c), "fmt k:int\nrow 5\nrow 2\nrow 4\nrow 3\nrow 1\ndone 5\n");
+            EXPECT_EQ(Batch(*s, "select max(" + c + "), min(" + c + ") from w"),
+                      "fmt :numeric(38," + std::to_string(scale) + "),:numeric(38," + std::to_string(scale) + ")\nrow " +
+                          text(column[0].second) + "|" + text(column[4].second) + "\ndone 1\n");
+            EXPECT_EQ(Batch(*s, "select sum(" + c + ") from w where k < 5"),
+                      "fmt :numeric(38," + std::to_string(scale) + ")\nrow " + NumericToText(Num(sum, scale)) +
+                          "\ndone 1\n");
+            // one value, read one way: plain and in arithmetic alike
+            EXPECT_EQ(Batch(*s, "select " + c + " - " + c + " from w where k = 1"),
+                      "fmt :numeric(38," + std::to_string(scale) + ")\nrow " + NumericToText(Num(0, scale)) +
+                          "\ndone 1\n");
+        }
+        const std::string log = ServerLog(ts);
+        EXPECT_NE(log.find("Database 'old': " + std::to_string(version == 0 ? 5 * 39 : 3 * 39) +
+                           " numeric values stored by an earlier server were brought over to this server's form."),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("38 digits"), std::string::npos) << log;
+        EXPECT_EQ(log.find("precision"), std::string::npos) << log;
+    }
+}
+
+// A REAL that no numeric holds (past 38 digits) refuses the conversion: the
+// open fails with a message that names the table, the column and the row,
+// and the server's log says so; the file stays as it was, for the server
+// that wrote it. Before, it was left in a file marked converted, read as 0
+// by a plain read and as its digits in arithmetic.
+TEST(StorageUpgrade, AValueNoNumericHoldsRefusesTheConversion) {
+    for (int version : {0, 2}) {
+        SCOPED_TRACE(version);
+        TempServer ts;
+        std::vector<OldRow> rows;
+        rows.push_back({1, Int(7), Int(5), Int(100)});
+        rows.push_back({2, Real(1e45), Int(-5), Txt("-250")});
+        MakeOldDatabase(ts, rows, version);
+        const std::string why =
+            "Database 'old', table 'n', column 'a', row 2: the stored value 1e+45 (in units of 10^-10) has more than 38 "
+            "digits, which no numeric holds; the database was not converted. The file was left as it was: the server "
+            "that wrote it still opens it. Change or delete that value there, then open the database here again.";
+        auto s = ts.Login();
+        ASSERT_TRUE(s);
+        for (int open = 0; open < 2; ++open)
+            EXPECT_EQ(Batch(*s, "use old"), "msg 926/14 Database 'old' cannot be opened by this server. " + why + "\ndone\n");
+        EXPECT_EQ(Batch(*s, "select a from old..n"), "msg 926/14 Database 'old' cannot be opened by this server. " + why +
+                                                         "\ndone\n");
+        EXPECT_EQ(FileVersion(ts), version);
+        const std::string log = ServerLog(ts);
+        EXPECT_NE(log.find(why), std::string::npos) << log;
+        EXPECT_EQ(log.find("brought over"), std::string::npos) << log;
+    }
+}
+
+// An earlier server's INSERT kept 10000000000000000000 in a numeric(38,0) as
+// a REAL, its bulk copy the same number as text, and its unique index took
+// them for two values; converted they are one key. Before, every open failed
+// with a bare 7200 and nothing in the log. Now the open is refused with a
+// message (and a line of the log) that names the database, table, index and
+// key, and the rows; the file stays as it was.
+TEST(StorageUpgrade, OneNumberInTwoFormsUnderAUniqueIndexRefusesTheConversion) {
+    TempServer ts;
+    CreateOld(ts, "create table u (k int, b numeric(38,0) null)\ncreate unique index ub on u (b)");
+    WriteOldRows(ts, "u", {0},
+                 {{1, {Int(5)}}, {2, {Real(1e19)}}, {3, {Int(6)}}, {4, {Txt("10000000000000000000")}}, {5, {{}}}, {6, {{}}}},
+                 0);
+    const std::string why =
+        "Database 'old': unique index 'ub' of table 'u' holds the key (10000000000000000000) twice: column 'b' keeps one "
+        "value there in two forms that an earlier server stored, which are one value now (rows 2, 4); the database was "
+        "not converted. The file was left as it was: the server that wrote it still opens it. Change or delete that "
+        "value there, then open the database here again.";
+    LoginInfo li;
+    li.UserName = "sa";
+    li.Database = "old";
+    Messages msgs;
+    auto s = ts.Srv->Login(li, msgs);
+    ASSERT_TRUE(s);
+    ASSERT_FALSE(msgs.empty());
+    EXPECT_EQ(msgs[0].Number, 926);
+    EXPECT_EQ(msgs[0].Text, "Database 'old' cannot be opened by this server. " + why);
+    EXPECT_EQ(Batch(*s, "use old"), "msg 926/14 Database 'old' cannot be opened by this server. " + why + "\ndone\n");
+    EXPECT_EQ(FileVersion(ts), 0);
+    const std::string log = ServerLog(ts);
+    EXPECT_NE(log.find(why), std::string::npos) << log;
+    // left as it was: the two forms are still there
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(OldFile(ts).c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "select group_concat(typeof(b)) from (select b from u order by k)", -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "integer,real,integer,text,null,null");
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+// A value the conversion kept past its column's precision (1e20 in a
+// decimal(20,0)) is refused (247) wherever it would be written into a column
+// it does not fit, a column of its own type too; one that fits goes in.
+// Before, INSERT ... SELECT, UPDATE and SELECT INTO between equal types
+// copied it without a word.
+TEST(StorageUpgrade, AValueKeptPastItsPrecisionGoesOnlyWhereItFits) {
     TempServer ts;
     std::vector<OldRow> rows;
-    rows.push_back({1, Real(1e45), Int(5), Int(100)});
-    rows.push_back({2, Real(-6.5e19), Int(-5), Txt("-250")});
+    rows.push_back({1, Int(7), Int(5), Int(100)});
+    rows.push_back({777, Int(8), Real(1e20), Int(200)});
     MakeOldDatabase(ts, rows, 0);
     auto s = ts.Login();
     ASSERT_TRUE(s);
-    Batch(*s, "use old");
-    EXPECT_EQ(Batch(*s, "select k, a, b, c from n where k = 2"),
-              "fmt k:int,a:numeric(38,10),b:decimal(20,0),c:numeric(5,2)\nrow 2|-6500000000.0000000000|-5|-2.50\ndone 1\n");
-    const std::string log = ServerLog(ts);
-    EXPECT_NE(log.find("Database 'old', table 'n', column 'a', row 1: the stored value 1e+45 (in units of "
-                       "10^-10) has more than 38 digits; no numeric holds it, and it was left as it was stored."),
-              std::string::npos)
-        << log;
+    Batch(*s, "use old\ncreate table e (b decimal(20,0) null)\ncreate table w (b decimal(38,0) null)\n"
+              "create table x (b numeric(31,10) null)\ncreate table y (b numeric(30,10) null)\ninsert e values (1)");
+    const std::string refused =
+        "msg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '100000000000000000000' to a DECIMAL "
+        "field .\n";
+    static const SqlCase kCases[] = {
+        {"insert e select b from n where k = 777", ""},
+        {"insert e select b from n where k = 1", "done 1\n"},
+        {"update e set b = n.b from n where n.k = 777", ""},
+        {"insert w select b from n where k = 777", "done 1\n"},
+        {"insert x select b from n where k = 777", "done 1\n"},
+        {"insert y select b from n where k = 777",
+         "msg 247/16 Arithmetic overflow during implicit conversion of NUMERIC value '100000000000000000000' to a NUMERIC "
+         "field .\ndone\n"},
+        {"select b into e2 from n where k = 777", ""},
+        {"select b from e order by b", "fmt b:decimal(20,0)\nrow 1\nrow 5\ndone 2\n"},
+        {"select b from w", "fmt b:decimal(38,0)\nrow 100000000000000000000\ndone 1\n"},
+        {"select b from x", "fmt b:numeric(31,10)\nrow 100000000000000000000.0000000000\ndone 1\n"},
+    };
+    for (const SqlCase& c : kCases) {
+        SCOPED_TRACE(c.sql);
+        const std::string got = Batch(*s, c.sql);
+        if (*c.expect) EXPECT_EQ(got, c.expect);
+        else EXPECT_EQ(got.substr(0, refused.size()), refused);
+    }
 }
 
 // Before, a login that met the conversion of another connection waited the
@@ -308,7 +485,7 @@ TEST(StorageUpgrade, ALoginThatMeetsAConversionIsToldSo) {
     sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_EQ(Batch(*s, "use old"), "msg 5701/10 Changed database context to 'old'.\ndone\n");
-    EXPECT_EQ(FileVersion(ts), 2);
+    EXPECT_EQ(FileVersion(ts), 3);
 }
 
 // A login that finds the file's lock taken waits for it; when the lock comes
