@@ -494,13 +494,15 @@ void SessionImpl::ReadLiveRow() {
     const size_t n = t.Cols.size();
     Row& r = CurRow;
     if (r.size() != n) r.resize(n);
+    for (size_t k = 0; k < n; ++k) ReadRowValue(Q->St, static_cast<int>(k), t.Types[k], r[k]);
+}
+
+void SessionImpl::ReadRowValue(sqlite3_stmt* St, int Col, const SType& T, Value& Out) const {
+    ReadValue(St, Col, T, Out);
     const int32_t textSize = Options[Opt(Option::TextSize)];
-    for (size_t k = 0; k < n; ++k) {
-        ReadValue(Q->St, static_cast<int>(k), t.Types[k], r[k]);
-        if (textSize > 0 && (t.Types[k].T == DataType::Text || t.Types[k].T == DataType::Image) &&
-            r[k].Bytes.size() > static_cast<size_t>(textSize))
-            r[k].Bytes.resize(static_cast<size_t>(textSize));
-    }
+    if (textSize > 0 && (T.T == DataType::Text || T.T == DataType::Image) &&
+        Out.Bytes.size() > static_cast<size_t>(textSize))
+        Out.Bytes.resize(static_cast<size_t>(textSize));
 }
 
 namespace {

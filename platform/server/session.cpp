@@ -129,7 +129,7 @@ bool SessionImpl::StepCursor() {
         const TStmt& t = *c->T;
         size_t n = t.Cols.size();
         if (CurRow.size() != n) CurRow.resize(n);
-        for (size_t k = 0; k < n; ++k) ReadValue(c->St.P, static_cast<int>(k), t.Types[k], CurRow[k]);
+        for (size_t k = 0; k < n; ++k) ReadRowValue(c->St.P, static_cast<int>(k), t.Types[k], CurRow[k]);
         if (t.RowidCol >= 0) c->CurrentRowid = c->St.ColInt(t.RowidCol);
         c->HaveRow = true;
         ++FetchCount;

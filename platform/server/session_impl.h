@@ -273,6 +273,8 @@ public:
     // The live row's values into CurRow (CurrentRow asks), and straight into
     // a client's fields (Session::ReadRowFields).
     void ReadLiveRow();
+    // Text and image come at most the text size long, whatever path reads the row.
+    void ReadRowValue(sqlite3_stmt* St, int Col, const SType& T, Value& Out) const;
     int ReadRowFields(RowField* Fields, size_t Count);
     void EndQuery(bool Error, bool Silent);
     void ComputeBreak(const Row* NewRow);
