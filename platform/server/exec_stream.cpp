@@ -44,7 +44,15 @@ void SessionImpl::Begin() {
     Cur = Token::None;
     // another session may have changed a schema: drop cached descriptions when so
     int64_t gen = 0;
+    const bool inTransaction = !sqlite3_get_autocommit(Db);
     for (auto& [n, st] : Attached) {
+        // a database the open transaction has not touched is not read through
+        // it: the snapshot would stay, and outdate when another connection
+        // commits there (LockBeforeReading)
+        if (inTransaction && sqlite3_txn_state(Db, n.c_str()) == SQLITE_TXN_NONE) {
+            gen = gen * 31 + CommittedSchemaVersion(n);
+            continue;
+        }
         if (!st.P) {
             const std::string sql = "PRAGMA " + QuoteName(n) + ".schema_version";
             if (sqlite3_prepare_v3(Db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st.P, nullptr) != SQLITE_OK)

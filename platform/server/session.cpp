@@ -185,7 +185,15 @@ void Session::DynamicPrepare(const std::string& Id, std::string_view Sql) {
         auto d = std::make_unique<Dynamic>();
         d->Id = Id;
         d->Sql = std::string(Sql);
-        d->T = Guarded([&] { return TranslateText(s, d->Sql, d->Prog); });
+        // prepared, not run: what it writes is locked as it runs
+        s.PreparingOnly = true;
+        try {
+            d->T = Guarded([&] { return TranslateText(s, d->Sql, d->Prog); });
+        } catch (...) {
+            s.PreparingOnly = false;
+            throw;
+        }
+        s.PreparingOnly = false;
         s.Dynamics[Id] = std::move(d);
         s.EmitDone(0, 0, false);
     } catch (const SqlError& e) {
