@@ -4,9 +4,12 @@
 // gets 1205 and is rolled back, the other goes on.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
+#include <random>
 #include <thread>
+#include <vector>
 
 #include "temp_server.h"
 
@@ -221,4 +224,50 @@ TEST(CrossDatabase, AWaitForAnotherDatabaseEndsWhenTheHolderCommits) {
                   std::string("fmt :int,:int\n") + c.Values + "done 1\n");
         EXPECT_EQ(d.Ts.Srv->LockWaiters(), 0u);
     }
+}
+
+// Transactions that each change their own database and then another, in
+// every order, from three sessions at once: a transaction is refused only as
+// the victim of a real deadlock, and every committed one is whole. Before,
+// most ended in 1205 because a commit outdated what a waiter had read.
+TEST(CrossDatabase, CrossingTransactionsFailOnlyAsDeadlockVictims) {
+    TwoDatabases d(20000);
+    ASSERT_EQ(FirstError(Batch(*d.Sa, "create database north\nuse north\n"
+                                      "create table t (k int not null, v int not null)\n"
+                                      "insert t values (1, 1)\nexec sp_adduser clerk\nuse master")),
+              0);
+    const char* Dbs[] = {"east", "west", "north"};
+    constexpr int Rounds = 25;
+    std::atomic<int> committed{0}, victims{0};
+    std::vector<std::string> other[3];
+    auto run = [&](int i) {
+        auto s = d.Ts.Login("clerk", "secret1");
+        Batch(*s, std::string("use ") + Dbs[i]);
+        std::mt19937 rng(static_cast<unsigned>(i + 1));
+        for (int r = 0; r < Rounds; ++r) {
+            const char* next = Dbs[(i + 1 + rng() % 2) % 3];
+            const std::string out =
+                Batch(*s, std::string("begin tran\nupdate t set v = v + 1\nupdate ") + next + "..t set v = v + 1");
+            if (FirstError(out) == 0) {
+                const std::string end = Batch(*s, "commit tran");
+                if (end == "done\n") ++committed;
+                else other[i].push_back(end);
+            } else if (out.find("chosen as deadlock victim") != std::string::npos && s->TranCount() == 0) {
+                ++victims;
+            } else {
+                other[i].push_back(out);
+                Batch(*s, "if @@trancount > 0 rollback tran");
+            }
+        }
+    };
+    std::thread a(run, 0), b(run, 1), c(run, 2);
+    a.join();
+    b.join();
+    c.join();
+    for (const auto& o : other) EXPECT_TRUE(o.empty()) << o.front();
+    EXPECT_EQ(committed + victims, 3 * Rounds);
+    EXPECT_GT(committed.load(), 0);
+    // each committed transaction added 1 twice; nothing of a victim's stayed
+    EXPECT_EQ(Batch(*d.Sa, "select (select v from east..t) + (select v from west..t) + (select v from north..t) - 3"),
+              "fmt :int\nrow " + std::to_string(2 * committed) + "\ndone 1\n");
 }
