@@ -489,14 +489,15 @@ void SessionImpl::PrepareWrite(const TStmt& T, int Line) {
 }
 
 void SessionImpl::LockBeforeReading(const std::string& Schema, int Line) {
-    if (PreparingOnly || Schema == "temp" || sqlite3_get_autocommit(Db) || sqlite3_txn_state(Db, Schema.c_str()) != SQLITE_TXN_NONE)
+    if (PreparingOnly || Options[Opt(Option::FormatOnly)] || Options[Opt(Option::NoExec)] || Schema == "temp" ||
+        sqlite3_get_autocommit(Db) || sqlite3_txn_state(Db, Schema.c_str()) != SQLITE_TXN_NONE)
         return;
     LockForWrite(Schema, Line);
 }
 
 int64_t SessionImpl::CommittedSchemaVersion(const std::string& Schema) {
     try {
-        // kept for the session: asked at every command of a long transaction
+        // kept while the transaction lasts: asked at every command of it
         if (!VersionDb) VersionDb.reset(OpenDb(":memory:", Srv.LockTimeout, true));
         if (!VersionAttached.count(Schema)) {
             const std::string path = Srv.DbPath(Schema);

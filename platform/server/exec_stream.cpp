@@ -45,6 +45,11 @@ void SessionImpl::Begin() {
     // another session may have changed a schema: drop cached descriptions when so
     int64_t gen = 0;
     const bool inTransaction = !sqlite3_get_autocommit(Db);
+    if (!inTransaction && VersionDb) {
+        // held no longer than needed: it keeps the files open
+        VersionDb.reset();
+        VersionAttached.clear();
+    }
     for (auto& [n, st] : Attached) {
         // a database the open transaction has not touched is not read through
         // it: the snapshot would stay, and outdate when another connection
