@@ -403,6 +403,10 @@ CS_RETCODE blk_init(CS_BLKDESC* Desc, CS_INT Direction, const CS_CHAR* TableName
         return BlkError(Desc, "blk_init", MsgBulkLogin, kTextBulkLogin, CS_SV_CONFIG_FAIL);
     if (Con->Bulk || Con->StreamOwner) return BlkError(Desc, "blk_init", MsgBusy, kTextBusy);
     if (InjectedFailure(Desc, "blk_init", srv::FaultPoint::BlkInit)) return CS_FAIL;
+    // An attention marked while no copy was open (as the last one ended) was
+    // meant for what ran then: as a command's next routine does, the copy
+    // discards it rather than cancel itself at its first row.
+    TakeAttention(Con);
     srv::Messages Msgs;
     std::unique_ptr<srv::BulkCopy> Copy = Con->Session->BulkInit(TrimText(Table), Direction == CS_BLK_IN, Msgs);
     ServerMessages(Con, Msgs);

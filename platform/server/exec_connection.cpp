@@ -488,6 +488,32 @@ void SessionImpl::PrepareWrite(const TStmt& T, int Line) {
         LockForWrite(T.WriteSchema, Line);
 }
 
+void SessionImpl::LockBeforeReading(const std::string& Schema, int Line) {
+    if (PreparingOnly || Options[Opt(Option::FormatOnly)] || Options[Opt(Option::NoExec)] || Schema == "temp" ||
+        sqlite3_get_autocommit(Db) || sqlite3_txn_state(Db, Schema.c_str()) != SQLITE_TXN_NONE)
+        return;
+    LockForWrite(Schema, Line);
+}
+
+int64_t SessionImpl::CommittedSchemaVersion(const std::string& Schema) {
+    try {
+        // kept while the transaction lasts: asked at every command of it
+        if (!VersionDb) VersionDb.reset(OpenDb(":memory:", Srv.LockTimeout, true));
+        if (!VersionAttached.count(Schema)) {
+            const std::string path = Srv.DbPath(Schema);
+            std::error_code ec;
+            // ATTACH would create an empty file in place of a lost one
+            if (!std::filesystem::is_regular_file(path, ec)) return -1;
+            ExecSql(VersionDb.get(), "ATTACH DATABASE " + QuoteString(path) + " AS " + QuoteName(Schema), Schema);
+            VersionAttached.insert(Schema);
+        }
+        SqlStmt v(VersionDb.get(), "PRAGMA " + QuoteName(Schema) + ".schema_version");
+        return v.Step() ? v.ColInt(0) : -1;
+    } catch (const SqlError&) {
+        return -1;
+    }
+}
+
 void SessionImpl::AutoCommitEnd(bool Ok) {
     if (!AutoTran) return;
     AutoTran = false;

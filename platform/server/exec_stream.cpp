@@ -44,7 +44,20 @@ void SessionImpl::Begin() {
     Cur = Token::None;
     // another session may have changed a schema: drop cached descriptions when so
     int64_t gen = 0;
+    const bool inTransaction = !sqlite3_get_autocommit(Db);
+    if (!inTransaction && VersionDb) {
+        // held no longer than needed: it keeps the files open
+        VersionDb.reset();
+        VersionAttached.clear();
+    }
     for (auto& [n, st] : Attached) {
+        // a database the open transaction has not touched is not read through
+        // it: the snapshot would stay, and outdate when another connection
+        // commits there (LockBeforeReading)
+        if (inTransaction && sqlite3_txn_state(Db, n.c_str()) == SQLITE_TXN_NONE) {
+            gen = gen * 31 + CommittedSchemaVersion(n);
+            continue;
+        }
         if (!st.P) {
             const std::string sql = "PRAGMA " + QuoteName(n) + ".schema_version";
             if (sqlite3_prepare_v3(Db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st.P, nullptr) != SQLITE_OK)
@@ -494,13 +507,15 @@ void SessionImpl::ReadLiveRow() {
     const size_t n = t.Cols.size();
     Row& r = CurRow;
     if (r.size() != n) r.resize(n);
+    for (size_t k = 0; k < n; ++k) ReadRowValue(Q->St, static_cast<int>(k), t.Types[k], r[k]);
+}
+
+void SessionImpl::ReadRowValue(sqlite3_stmt* St, int Col, const SType& T, Value& Out) const {
+    ReadValue(St, Col, T, Out);
     const int32_t textSize = Options[Opt(Option::TextSize)];
-    for (size_t k = 0; k < n; ++k) {
-        ReadValue(Q->St, static_cast<int>(k), t.Types[k], r[k]);
-        if (textSize > 0 && (t.Types[k].T == DataType::Text || t.Types[k].T == DataType::Image) &&
-            r[k].Bytes.size() > static_cast<size_t>(textSize))
-            r[k].Bytes.resize(static_cast<size_t>(textSize));
-    }
+    if (textSize > 0 && (T.T == DataType::Text || T.T == DataType::Image) &&
+        Out.Bytes.size() > static_cast<size_t>(textSize))
+        Out.Bytes.resize(static_cast<size_t>(textSize));
 }
 
 namespace {

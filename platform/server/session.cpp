@@ -129,7 +129,7 @@ bool SessionImpl::StepCursor() {
         const TStmt& t = *c->T;
         size_t n = t.Cols.size();
         if (CurRow.size() != n) CurRow.resize(n);
-        for (size_t k = 0; k < n; ++k) ReadValue(c->St.P, static_cast<int>(k), t.Types[k], CurRow[k]);
+        for (size_t k = 0; k < n; ++k) ReadRowValue(c->St.P, static_cast<int>(k), t.Types[k], CurRow[k]);
         if (t.RowidCol >= 0) c->CurrentRowid = c->St.ColInt(t.RowidCol);
         c->HaveRow = true;
         ++FetchCount;
@@ -185,7 +185,15 @@ void Session::DynamicPrepare(const std::string& Id, std::string_view Sql) {
         auto d = std::make_unique<Dynamic>();
         d->Id = Id;
         d->Sql = std::string(Sql);
-        d->T = Guarded([&] { return TranslateText(s, d->Sql, d->Prog); });
+        // prepared, not run: what it writes is locked as it runs
+        s.PreparingOnly = true;
+        try {
+            d->T = Guarded([&] { return TranslateText(s, d->Sql, d->Prog); });
+        } catch (...) {
+            s.PreparingOnly = false;
+            throw;
+        }
+        s.PreparingOnly = false;
         s.Dynamics[Id] = std::move(d);
         s.EmitDone(0, 0, false);
     } catch (const SqlError& e) {

@@ -259,6 +259,17 @@ public:
     // Before a write statement (T) runs inside a transaction: the lock of the
     // database it writes, when the transaction does not hold it yet.
     void PrepareWrite(const TStmt& T, int Line);
+    // Inside a transaction, before anything of a database it is about to
+    // write is read (the target's catalog, as a statement is translated):
+    // its lock, when the transaction has not touched it yet. A snapshot read
+    // first would be outdated by the commit of the holder it waits for.
+    void LockBeforeReading(const std::string& Schema, int Line);
+    // The schema version of a database as committed, asked on a connection
+    // of its own, VersionDb (-1 when it cannot be read).
+    int64_t CommittedSchemaVersion(const std::string& Schema);
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> VersionDb{nullptr, sqlite3_close};
+    std::set<std::string> VersionAttached;   // the databases attached to VersionDb
+    bool PreparingOnly = false;   // a statement is translated to be run later: LockBeforeReading takes no lock
     void AutoCommitEnd(bool Ok);
     sqlite3_stmt* Prepared(Stmt& S, const std::string& Sql);
     std::shared_ptr<TStmt> Translated(const Program& P, Stmt& S);
@@ -273,6 +284,8 @@ public:
     // The live row's values into CurRow (CurrentRow asks), and straight into
     // a client's fields (Session::ReadRowFields).
     void ReadLiveRow();
+    // Text and image come at most the text size long, whatever path reads the row.
+    void ReadRowValue(sqlite3_stmt* St, int Col, const SType& T, Value& Out) const;
     int ReadRowFields(RowField* Fields, size_t Count);
     void EndQuery(bool Error, bool Silent);
     void ComputeBreak(const Row* NewRow);

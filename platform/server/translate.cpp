@@ -85,9 +85,10 @@ std::string Tr::SchemaOf(const ObjName& n) {
     return S.SchemaFor(db);
 }
 
-const TableInfo& Tr::Table(const ObjName& n) {
-    std::string schema = SchemaOf(n);
-    const TableInfo* t = S.FindTable(schema, n.Name);
+const TableInfo& Tr::Table(const ObjName& n) { return TableIn(SchemaOf(n), n); }
+
+const TableInfo& Tr::TableIn(const std::string& Schema, const ObjName& n) {
+    const TableInfo* t = S.FindTable(Schema, n.Name);
     if (!t) {
         std::string shown = n.Db.empty() ? n.Name : n.Db + "." + n.Owner + "." + n.Name;
         RaiseObjectNotFound(shown, Line());
@@ -97,7 +98,9 @@ const TableInfo& Tr::Table(const ObjName& n) {
 
 // the target of INSERT, UPDATE or DELETE
 const TableInfo& Tr::TargetTable(const ObjName& n) {
-    const TableInfo& t = Table(n);
+    const std::string schema = SchemaOf(n);
+    S.LockBeforeReading(schema, Line());
+    const TableInfo& t = TableIn(schema, n);
     if (t.Type == "S") S.CheckNotSystemTable(t.Name, Line());
     return t;
 }

@@ -171,6 +171,7 @@ public:
     ObjName ParseObjName();
     std::string SchemaOf(const ObjName& n);
     const TableInfo& Table(const ObjName& n);
+    const TableInfo& TableIn(const std::string& Schema, const ObjName& n);
     const TableInfo& TargetTable(const ObjName& n);
     std::string BindVar(const std::string& name, const SType& type);
     SType ParseType();

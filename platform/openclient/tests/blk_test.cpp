@@ -812,6 +812,57 @@ TEST_F(Bulk, AnAttentionEndsTheCopyAsACancelDoes)
     EXPECT_EQ(Rc, CS_SUCCEED);
 }
 
+// An attention marked while the connection copies nothing is not the next
+// copy's: that copy moves every row. Before, the mark stayed and the next
+// copy's first blk_rowxfer answered CS_CANCELED with no row moved. One
+// marked after blk_init is the copy's own and still ends it.
+TEST_F(Bulk, AnAttentionBeforeTheCopyDoesNotEndIt)
+{
+    enum Where { BeforeAnyCopy, AsACopyEnded, AfterInit };
+    struct IdleCase { const char* Note; Where When; CS_RETCODE First; const char* Kept; };
+    const IdleCase Cases[] = {
+        {"before any copy", BeforeAnyCopy, CS_SUCCEED, "2"},
+        {"as the last copy ended", AsACopyEnded, CS_SUCCEED, "3"},
+        {"after blk_init: the copy's own", AfterInit, CS_CANCELED, "1"},
+    };
+    for (const IdleCase& C : Cases) {
+        SCOPED_TRACE(C.Note);
+        Cl.Run("truncate table k");
+        if (C.When == BeforeAnyCopy) EXPECT_EQ(ct_cancel(Cl.Con, nullptr, CS_CANCEL_ATTN), CS_SUCCEED);
+        if (C.When != BeforeAnyCopy) {
+            KCopy K;
+            OpenK(K, false);
+            K.Set(1);
+            ASSERT_EQ(blk_rowxfer(K.Desc), CS_SUCCEED);
+            ASSERT_EQ(blk_done(K.Desc, CS_BLK_ALL, nullptr), CS_SUCCEED);
+            if (C.When == AsACopyEnded) EXPECT_EQ(ct_cancel(Cl.Con, nullptr, CS_CANCEL_ATTN), CS_SUCCEED);
+            EXPECT_EQ(blk_drop(K.Desc), CS_SUCCEED);
+        }
+        KCopy K;
+        OpenK(K, false);
+        if (C.When == AfterInit) EXPECT_EQ(ct_cancel(Cl.Con, nullptr, CS_CANCEL_ATTN), CS_SUCCEED);
+        K.Set(2);
+        EXPECT_EQ(blk_rowxfer(K.Desc), C.First);
+        if (C.First == CS_SUCCEED) {
+            K.Set(3);
+            EXPECT_EQ(blk_rowxfer(K.Desc), CS_SUCCEED);
+            EXPECT_EQ(blk_done(K.Desc, CS_BLK_ALL, nullptr), CS_SUCCEED);
+            EXPECT_TRUE(Cl.ClientMessages().empty());
+        } else {
+            const auto Cli = Cl.ClientMessages();
+            ASSERT_EQ(Cli.size(), 1u);
+            EXPECT_EQ(CS_NUMBER(Cli[0].msgnumber), oc::MsgBulkCanceled);
+        }
+        EXPECT_EQ(blk_drop(K.Desc), CS_SUCCEED);
+        EXPECT_EQ(Cl.Rows("select count(*) from k"), (Rows{{C.Kept}}));
+    }
+    // a copy Out the same
+    EXPECT_EQ(ct_cancel(Cl.Con, nullptr, CS_CANCEL_ATTN), CS_SUCCEED);
+    CS_RETCODE Rc = CS_FAIL;
+    EXPECT_EQ(CopyOut("k", Rc).size(), 1u);
+    EXPECT_EQ(Rc, CS_SUCCEED);
+}
+
 // From another thread in the middle of a copy In with batches of 10, its id
 // bound as an int and as text (read by the server where it lies): the copy
 // ends at the next row or batch as a cancel ends it, and what the table

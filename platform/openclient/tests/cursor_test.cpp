@@ -230,4 +230,70 @@ TEST_F(Cursors, MisuseAndOpenTwice)
     EXPECT_EQ(Status(Cl.Cmd), CS_CURSTAT_NONE);
 }
 
+// Rows read through a cursor came back whole, past the text size that cuts
+// the same SELECT's texts: a longer text than a buffer the size of the
+// default text size failed the fetch (CS_ROW_FAIL) through a cursor only.
+TEST_F(Cursors, TextSizeCutsCursorRowsAsItCutsSelectRows)
+{
+    struct TextCase { CS_INT TextSize; CS_INT Length; CS_INT Buffer; CS_INT Copied; };
+    const TextCase Cases[] = {
+        {10, 5000, 5001, 10},
+        {32768, 40000, 32768, 32768},   // the default: the cut value fits the buffer
+    };
+    for (const TextCase& T : Cases) {
+        SCOPED_TRACE("text size " + std::to_string(T.TextSize) + ", text of " + std::to_string(T.Length));
+        Cl.Run("if object_id('tx') is not null drop table tx");
+        Cl.Run("create table tx (k int not null, t text null)");
+        // the text goes in as a parameter: no literal is that long
+        std::string Text(static_cast<size_t>(T.Length), 'a');
+        ASSERT_EQ(ct_command(Cl.Cmd, CS_LANG_CMD, "insert tx values (1, @t)", CS_NULLTERM, CS_UNUSED), CS_SUCCEED);
+        CS_DATAFMT P;
+        std::memset(&P, 0, sizeof(P));
+        std::strcpy(P.name, "@t");
+        P.namelen = CS_NULLTERM;
+        P.datatype = CS_TEXT_TYPE;
+        P.status = CS_INPUTVALUE;
+        P.maxlength = T.Length;
+        ASSERT_EQ(ct_param(Cl.Cmd, &P, Text.data(), T.Length, 0), CS_SUCCEED);
+        ASSERT_EQ(ct_send(Cl.Cmd), CS_SUCCEED);
+        octest::ReadAll(Cl.Cmd);
+        ASSERT_EQ(Cl.Rows("select datalength(t) from tx"), (std::vector<std::vector<std::string>>{{std::to_string(T.Length)}}));
+        Cl.Run("set textsize " + std::to_string(T.TextSize));
+        for (const bool ThroughCursor : {false, true}) {
+            SCOPED_TRACE(ThroughCursor ? "through a cursor" : "by a SELECT");
+            CS_INT Type = 0;
+            if (ThroughCursor) {
+                Open(Cl.Cmd, "ct", "select t from tx", CS_READ_ONLY, 1);
+                CS_RETCODE R;
+                while ((R = ct_results(Cl.Cmd, &Type)) == CS_SUCCEED && Type != CS_CURSOR_RESULT) {
+                }
+                ASSERT_EQ(R, CS_SUCCEED);
+            } else {
+                ASSERT_EQ(ct_command(Cl.Cmd, CS_LANG_CMD, "select t from tx", CS_NULLTERM, CS_UNUSED), CS_SUCCEED);
+                ASSERT_EQ(ct_send(Cl.Cmd), CS_SUCCEED);
+                ASSERT_EQ(ct_results(Cl.Cmd, &Type), CS_SUCCEED);
+                ASSERT_EQ(Type, CS_ROW_RESULT);
+            }
+            CS_DATAFMT F;
+            std::memset(&F, 0, sizeof(F));
+            F.datatype = CS_CHAR_TYPE;
+            F.format = CS_FMT_UNUSED;
+            F.maxlength = T.Buffer;
+            F.count = 1;
+            std::vector<char> Buf(static_cast<size_t>(T.Buffer));
+            CS_INT Copied = -1;
+            CS_SMALLINT Ind = -7;
+            ASSERT_EQ(ct_bind(Cl.Cmd, 1, &F, Buf.data(), &Copied, &Ind), CS_SUCCEED);
+            CS_INT Read = 0;
+            EXPECT_EQ(ct_fetch(Cl.Cmd, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Read), CS_SUCCEED);
+            EXPECT_EQ(Copied, T.Copied);
+            EXPECT_EQ(Ind, 0);
+            EXPECT_EQ(ct_cancel(nullptr, Cl.Cmd, CS_CANCEL_ALL), CS_SUCCEED);
+            if (ThroughCursor) CloseDealloc(Cl.Cmd);
+        }
+        Cl.Run("set textsize 0");
+    }
+    EXPECT_TRUE(Cl.ClientMessages().empty());
+}
+
 } // namespace

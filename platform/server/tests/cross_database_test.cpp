@@ -4,9 +4,12 @@
 // gets 1205 and is rolled back, the other goes on.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
+#include <random>
 #include <thread>
+#include <vector>
 
 #include "temp_server.h"
 
@@ -145,11 +148,16 @@ TEST(CrossDatabase, ADeadlockOverTwoDatabasesIsFoundWhenItForms) {
     }
 }
 
+// Waits until the server counts N sessions waiting for a lock (a bound against a hang).
+void AwaitWaiters(TempServer& Ts, size_t N) {
+    const auto give = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (Ts.Srv->LockWaiters() < N && std::chrono::steady_clock::now() < give)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(Ts.Srv->LockWaiters(), N);
+}
+
 // Three transactions in a line, none waiting for a circle: no one is chosen,
-// each waits for the one before it. A waiter that has read the database it
-// waits for (a transaction reads the catalogs of what it names) cannot write
-// what the holder changed since: it gets 1205 and is rolled back, and the
-// next in line goes on.
+// each waits for the one before it and goes on when it ends.
 TEST(CrossDatabase, WaitersInALineAreNoDeadlock) {
     TwoDatabases d(20000);
     auto east = d.Ts.Login("clerk", "secret1");
@@ -158,27 +166,108 @@ TEST(CrossDatabase, WaitersInALineAreNoDeadlock) {
     ASSERT_EQ(FirstError(Batch(*west, "use west\nbegin tran\nupdate t set v = 3")), 0);
     // west waits for east, which does not wait
     auto westWaits = std::async(std::launch::async, [&] { return Batch(*west, "update east..t set v = v + 10"); });
-    const auto give = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (d.Ts.Srv->LockWaiters() < 1 && std::chrono::steady_clock::now() < give)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(d.Ts.Srv->LockWaiters(), 1u);
+    ASSERT_NO_FATAL_FAILURE(AwaitWaiters(d.Ts, 1));
     // a third waits for west's database, whose holder waits for east's: a line, not a circle
     auto third = d.Ts.Login("clerk", "secret1");
     auto thirdWaits = std::async(std::launch::async, [&] {
         return Batch(*third, "begin tran\nupdate west..t set v = v + 100\ncommit tran");
     });
-    while (d.Ts.Srv->LockWaiters() < 2 && std::chrono::steady_clock::now() < give)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(d.Ts.Srv->LockWaiters(), 2u);
+    ASSERT_NO_FATAL_FAILURE(AwaitWaiters(d.Ts, 2));
     EXPECT_EQ(westWaits.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     EXPECT_EQ(thirdWaits.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
 
     EXPECT_EQ(Batch(*east, "commit tran"), "done\n");
-    const std::string out = westWaits.get();
-    EXPECT_EQ(out.substr(0, 9), "msg 1205/") << out;
-    EXPECT_NE(out.find("another connection changed after this transaction had read it"), std::string::npos) << out;
-    EXPECT_EQ(west->TranCount(), 0);
+    EXPECT_EQ(westWaits.get(), "done 1\n");
+    EXPECT_EQ(west->TranCount(), 1);
+    EXPECT_EQ(thirdWaits.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    EXPECT_EQ(Batch(*west, "commit tran"), "done\n");
     EXPECT_EQ(thirdWaits.get(), "done\ndone 1\ndone\n");
     EXPECT_EQ(d.Ts.Srv->LockWaiters(), 0u);
-    EXPECT_EQ(d.Values(), "fmt :int,:int\nrow 2|101\ndone 1\n");
+    EXPECT_EQ(d.Values(), "fmt :int,:int\nrow 12|103\ndone 1\n");
+}
+
+// A transaction that waits for another database's lock goes on when the
+// holder commits. Before, the statement had read that database's catalog
+// before it waited, the holder's commit outdated what it had read, and it got
+// 1205 with its transaction rolled back, though there was no deadlock.
+TEST(CrossDatabase, AWaitForAnotherDatabaseEndsWhenTheHolderCommits) {
+    struct Case {
+        const char* Sql;      // west's statement in east, inside its transaction
+        bool Opened;          // west had opened east before its transaction
+        bool Chained;         // west's transaction is chained mode's
+        const char* Values;   // east..t, west..t at the end
+    };
+    const Case cases[] = {
+        {"update east..t set v = v + 10", false, false, "row 12|3\n"},
+        {"update east..t set v = v + 10", true, false, "row 12|3\n"},
+        {"insert east..t values (2, 5)", true, false, "row 5|3\n"},
+        {"delete east..t", false, false, "row NULL|3\n"},
+        {"update east..t set v = v + 10", true, true, "row 12|3\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Sql) + (c.Opened ? ", east opened before" : "") + (c.Chained ? ", chained" : ""));
+        TwoDatabases d(20000);
+        auto east = d.Ts.Login("clerk", "secret1");
+        auto west = d.Ts.Login("clerk", "secret1");
+        ASSERT_EQ(FirstError(Batch(*west, "use west")), 0);
+        if (c.Opened) ASSERT_EQ(FirstError(Batch(*west, "select v from east..t")), 0);
+        ASSERT_EQ(FirstError(Batch(*east, "use east\nbegin tran\nupdate t set v = 2")), 0);
+        ASSERT_EQ(FirstError(Batch(*west, c.Chained ? "set chained on\nupdate t set v = 3" : "begin tran\nupdate t set v = 3")), 0);
+        auto westWaits = std::async(std::launch::async, [&] { return Batch(*west, c.Sql); });
+        ASSERT_NO_FATAL_FAILURE(AwaitWaiters(d.Ts, 1));
+        EXPECT_EQ(Batch(*east, "commit tran"), "done\n");
+        EXPECT_EQ(westWaits.get(), "done 1\n");
+        EXPECT_EQ(west->TranCount(), 1);
+        EXPECT_EQ(Batch(*west, c.Chained ? "commit" : "commit tran"), "done\n");
+        // nothing of either was lost: east's commit and west's whole transaction
+        EXPECT_EQ(Batch(*d.Sa, "select (select max(v) from east..t), (select v from west..t)"),
+                  std::string("fmt :int,:int\n") + c.Values + "done 1\n");
+        EXPECT_EQ(d.Ts.Srv->LockWaiters(), 0u);
+    }
+}
+
+// Transactions that each change their own database and then another, in
+// every order, from three sessions at once: a transaction is refused only as
+// the victim of a real deadlock, and every committed one is whole. Before,
+// most ended in 1205 because a commit outdated what a waiter had read.
+TEST(CrossDatabase, CrossingTransactionsFailOnlyAsDeadlockVictims) {
+    TwoDatabases d(20000);
+    ASSERT_EQ(FirstError(Batch(*d.Sa, "create database north\nuse north\n"
+                                      "create table t (k int not null, v int not null)\n"
+                                      "insert t values (1, 1)\nexec sp_adduser clerk\nuse master")),
+              0);
+    const char* Dbs[] = {"east", "west", "north"};
+    constexpr int Rounds = 25;
+    std::atomic<int> committed{0}, victims{0};
+    std::vector<std::string> other[3];
+    auto run = [&](int i) {
+        auto s = d.Ts.Login("clerk", "secret1");
+        Batch(*s, std::string("use ") + Dbs[i]);
+        std::mt19937 rng(static_cast<unsigned>(i + 1));
+        for (int r = 0; r < Rounds; ++r) {
+            const char* next = Dbs[(i + 1 + rng() % 2) % 3];
+            const std::string out =
+                Batch(*s, std::string("begin tran\nupdate t set v = v + 1\nupdate ") + next + "..t set v = v + 1");
+            if (FirstError(out) == 0) {
+                const std::string end = Batch(*s, "commit tran");
+                if (end == "done\n") ++committed;
+                else other[i].push_back(end);
+            } else if (out.find("chosen as deadlock victim") != std::string::npos && s->TranCount() == 0) {
+                ++victims;
+            } else {
+                other[i].push_back(out);
+                Batch(*s, "if @@trancount > 0 rollback tran");
+            }
+        }
+    };
+    std::thread a(run, 0), b(run, 1), c(run, 2);
+    a.join();
+    b.join();
+    c.join();
+    for (const auto& o : other) EXPECT_TRUE(o.empty()) << o.front();
+    EXPECT_EQ(committed + victims, 3 * Rounds);
+    EXPECT_GT(committed.load(), 0);
+    // each committed transaction added 1 twice; nothing of a victim's stayed
+    EXPECT_EQ(Batch(*d.Sa, "select (select v from east..t) + (select v from west..t) + (select v from north..t) - 3"),
+              "fmt :int\nrow " + std::to_string(2 * committed) + "\ndone 1\n");
 }

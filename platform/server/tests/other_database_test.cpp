@@ -129,9 +129,9 @@ TEST_F(OtherDatabase, TheCallersDatabaseComesBackHoweverTheProcedureEnds) {
 
 // Three transactions, each holding one database and reaching for the next
 // one's: the circle is found when the third wait closes it; that one gets
-// 1205 and is rolled back, and the second goes on. The first waited for what
-// the second then changed: having read it (the catalog of what it names), it
-// cannot write it, and gets 1205 as a waiter in a line does.
+// 1205 and is rolled back, and the others go on in turn: exactly one victim.
+// Before, the first had read the catalog of the database it waited for, the
+// second's commit outdated that, and the first got 1205 as well.
 TEST(ThreeDatabases, ADeadlockOfThreeIsFoundWhenItCloses) {
     TempServer ts;
     ts.Srv->SetLockTimeout(20000);   // an unnoticed deadlock would end in 12205 after it
@@ -166,12 +166,14 @@ TEST(ThreeDatabases, ADeadlockOfThreeIsFoundWhenItCloses) {
     EXPECT_EQ(second.get(), "done 1\n");
     EXPECT_EQ(first.wait_for(0ms), std::future_status::timeout);
     EXPECT_EQ(Batch(*s[1], "commit tran"), "done\n");
-    const std::string out = first.get();
-    EXPECT_NE(out.find("another connection changed after this transaction had read it"), std::string::npos) << out;
-    EXPECT_EQ(s[0]->TranCount(), 0);
+    // west is free: the first goes on and commits
+    EXPECT_EQ(first.get(), "done 1\n");
+    EXPECT_EQ(s[0]->TranCount(), 1);
+    EXPECT_EQ(Batch(*s[0], "commit tran"), "done\n");
     EXPECT_EQ(ts.Srv->LockWaiters(), 0u);
+    // nothing of the victim's
     EXPECT_EQ(Batch(*sa, "select (select v from east..t), (select v from west..t), (select v from north..t)"),
-              "fmt :int,:int,:int\nrow 0|1|10\ndone 1\n");
+              "fmt :int,:int,:int\nrow 1|11|10\ndone 1\n");
     // each session goes on
     for (auto& x : s) EXPECT_EQ(Batch(*x, "update t set v = v + 100"), "done 1\n");
 }
