@@ -293,3 +293,18 @@ TEST(NumericPaths, OrderByInEveryShapeOfStatement) {
         EXPECT_EQ(Batch(*s, c.sql), c.expect);
     }
 }
+
+// The key writer takes any 128-bit value, however many digits (a caller that
+// let one past its precision through must not write past the key's room).
+TEST(NumericKeyRoom, EveryInt128StaysInsideItsBuffer) {
+    const Int128 Max = ~(static_cast<Int128>(1) << 127);
+    const Int128 Given[] = {Max, -Max, -Max - 1, Max - 122, Pow10(38), -Pow10(38),
+                            Pow10(38) - 1, -(Pow10(38) - 1)};
+    for (const Int128 V : Given) {
+        for (const int Scale : {0, 1, 38}) {
+            unsigned char Key[MaxNumericKey];
+            const int Len = NumericKey(V, Scale, Key);
+            EXPECT_LE(Len, MaxNumericKey);
+        }
+    }
+}
