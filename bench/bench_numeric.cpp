@@ -114,26 +114,30 @@ void Prepare(const fs::path& Folder, long Rows) {
         b.Srv = srvr;
         b.S = std::move(s);
         Run(b, "create database bench");
-        Run(b, "use bench\ncreate table t (k int not null, n numeric(18,4) not null)");
+        Run(b, "use bench\ncreate table t (k int not null, n numeric(18,4) not null, m numeric(18,4) not null)\n"
+               "create index tn on t (n)");
     }
     Bench b;
     Open(b, Folder);
     // the earlier storage: no affinity, integers scaled by 10^4
     Sql(b.Db, "PRAGMA earlier.journal_mode=WAL");
-    Sql(b.Db, "CREATE TABLE earlier.e (k INTEGER NOT NULL, n BLOB NOT NULL)");
+    Sql(b.Db, "CREATE TABLE earlier.e (k INTEGER NOT NULL, n BLOB NOT NULL, m BLOB NOT NULL)");
+    Sql(b.Db, "CREATE INDEX earlier.en ON e (n)");
     Sql(b.Db, "BEGIN");
     sqlite3_stmt* ours = nullptr;
     sqlite3_stmt* earlier = nullptr;
-    sqlite3_prepare_v2(b.Db, "INSERT INTO bench.t VALUES (?, ?)", -1, &ours, nullptr);
-    sqlite3_prepare_v2(b.Db, "INSERT INTO earlier.e VALUES (?, ?)", -1, &earlier, nullptr);
+    sqlite3_prepare_v2(b.Db, "INSERT INTO bench.t VALUES (?, ?, ?)", -1, &ours, nullptr);
+    sqlite3_prepare_v2(b.Db, "INSERT INTO earlier.e VALUES (?, ?, ?)", -1, &earlier, nullptr);
     if (!ours || !earlier) Die("cannot prepare the inserts");
     for (long i = 1; i <= Rows; ++i) {
-        const int64_t v = RowValue(i);
-        unsigned char key[srv::MaxNumericKey];
+        const int64_t v = RowValue(i), w = RowValue(i + Rows);
+        unsigned char key[srv::MaxNumericKey], key2[srv::MaxNumericKey];
         sqlite3_bind_int64(ours, 1, i);
         sqlite3_bind_blob(ours, 2, key, srv::NumericKey(v, kScale, key), SQLITE_STATIC);
+        sqlite3_bind_blob(ours, 3, key2, srv::NumericKey(w, kScale, key2), SQLITE_STATIC);
         sqlite3_bind_int64(earlier, 1, i);
         sqlite3_bind_int64(earlier, 2, v);
+        sqlite3_bind_int64(earlier, 3, w);
         if (sqlite3_step(ours) != SQLITE_DONE || sqlite3_step(earlier) != SQLITE_DONE) Die("insert failed");
         sqlite3_reset(ours);
         sqlite3_reset(earlier);
@@ -244,6 +248,40 @@ std::string SessionSort(Bench& B) {
     return std::to_string(rows) + " rows";
 }
 
+// kLookups rows found by their value through the index, one statement
+// stepped again for each: ours binds the value's key as the server binds a
+// numeric value for "where n = <value>", the earlier way its scaled integer.
+constexpr long kLookups = 100000;
+
+std::string Lookups(Bench& B, bool Ours) {
+    // the server's SQL for a literal, its key made the parameter
+    std::string sql = "SELECT \"e\".\"k\" FROM \"earlier\".\"e\" AS \"e\" WHERE (\"e\".\"n\" = ?)";
+    if (Ours) {
+        sql = Translate(B, "select k from t where n = 1.2345").Sql;
+        const size_t at = sql.find("X'");
+        if (at == std::string::npos) Die(sql + ": no key");
+        sql.replace(at, sql.find('\'', at + 2) + 1 - at, "?");
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(B.Db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) Die(sql);
+    if (sqlite3_bind_parameter_count(st) != 1) Die(sql + ": not one parameter");
+    long found = 0;
+    int64_t keys = 0;
+    unsigned char key[srv::MaxNumericKey];
+    for (long i = 1; i <= kLookups; ++i) {
+        const int64_t v = RowValue(i * 7 + 3);
+        if (Ours) sqlite3_bind_blob(st, 1, key, srv::NumericKey(v, kScale, key), SQLITE_STATIC);
+        else sqlite3_bind_int64(st, 1, v);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++found;
+            keys += sqlite3_column_int64(st, 0);
+        }
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    return std::to_string(found) + " found, keys " + std::to_string(keys);
+}
+
 // One comparison: our way and the earlier one.
 struct Query {
     const char* Name;
@@ -260,21 +298,32 @@ const Query kQueries[] = {
      [](Bench& B) { return EarlierRow(B.Db, "SELECT sum(n), avg(n) FROM earlier.e"); }},
     {"min+max", [](Bench& B) { return OursRow(B, "select min(n), max(n) from t"); },
      [](Bench& B) { return EarlierRow(B.Db, "SELECT min(n), max(n) FROM earlier.e"); }},
-    {"sort",
+    {"min", [](Bench& B) { return OursRow(B, "select min(n) from t"); },
+     [](Bench& B) { return EarlierRow(B.Db, "SELECT min(n) FROM earlier.e"); }},
+    {"max", [](Bench& B) { return OursRow(B, "select max(n) from t"); },
+     [](Bench& B) { return EarlierRow(B.Db, "SELECT max(n) FROM earlier.e"); }},
+    {"order",
      [](Bench& B) {
          const ServerQuery q = Translate(B, "select n from t order by n");
          return SortRows(B.Db, q.Sql, &q.Types);
      },
      [](Bench& B) { return SortRows(B.Db, "SELECT \"e\".\"n\" FROM \"earlier\".\"e\" AS \"e\" ORDER BY \"e\".\"n\"", nullptr); }},
+    {"sort",
+     [](Bench& B) {
+         const ServerQuery q = Translate(B, "select m from t order by m");
+         return SortRows(B.Db, q.Sql, &q.Types);
+     },
+     [](Bench& B) { return SortRows(B.Db, "SELECT \"e\".\"m\" FROM \"earlier\".\"e\" AS \"e\" ORDER BY \"e\".\"m\"", nullptr); }},
     {"sort2",
      [](Bench& B) {
-         const ServerQuery q = Translate(B, "select n, k from t order by n");
+         const ServerQuery q = Translate(B, "select m, k from t order by m");
          return SortRows(B.Db, q.Sql, &q.Types);
      },
      [](Bench& B) {
-         return SortRows(B.Db, "SELECT \"e\".\"n\", \"e\".\"k\" FROM \"earlier\".\"e\" AS \"e\" ORDER BY \"e\".\"n\"",
+         return SortRows(B.Db, "SELECT \"e\".\"m\", \"e\".\"k\" FROM \"earlier\".\"e\" AS \"e\" ORDER BY \"e\".\"m\"",
                          nullptr);
      }},
+    {"lookup", [](Bench& B) { return Lookups(B, true); }, [](Bench& B) { return Lookups(B, false); }},
 };
 
 Outcome Time(Bench& B, std::string (*Fn)(Bench&)) {
@@ -357,7 +406,9 @@ int main(int Argc, char** Argv) {
         // the sort as a client gets it, through the session (no yardstick)
         Outcome s = Time(b, SessionSort);
         std::printf("\nsort through the session, every row as a client gets it: %.4f s (%s)\n", s.Cpu, s.Text.c_str());
-        for (const char* query : {"select sum(n), avg(n) from t", "select min(n), max(n) from t", "select n from t order by n"})
+        for (const char* query : {"select sum(n), avg(n) from t", "select min(n), max(n) from t", "select max(n) from t",
+                                  "select n from t order by n", "select m from t order by m",
+                                  "select k from t where n = 1.2345"})
             std::printf("%s: the server runs %s\n", query, Translate(b, query).Sql.c_str());
         std::printf("RESULT bench_numeric rows=%ld rounds=%d%s\n", rows, rounds, results.c_str());
     }
