@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cstring>
 #include <filesystem>
@@ -282,6 +283,92 @@ std::string Lookups(Bench& B, bool Ours) {
     return std::to_string(found) + " found, keys " + std::to_string(keys);
 }
 
+// A bulk copy In's storage of N rows of (int, numeric(18,4)) into a new
+// table with an index on the numeric, a commit every 10,000 rows: each value
+// written as text and read by the server's reader for the column's family;
+// ours stores the key as the server's bulk copy binds it, the earlier way
+// the scaled integer.
+std::string CopyIn(Bench& B, bool Ours) {
+    const std::string table = Ours ? "bench.tin" : "earlier.ein";
+    Sql(B.Db, "DROP TABLE IF EXISTS " + table);
+    Sql(B.Db, "CREATE TABLE " + table + " (\"k\" INTEGER NOT NULL, \"n\" BLOB NOT NULL)");
+    Sql(B.Db, "CREATE INDEX " + table + "n ON " + table.substr(table.find('.') + 1) + " (\"n\")");
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(B.Db, "SELECT count(*) FROM earlier.e", -1, &count, nullptr);
+    if (!count || sqlite3_step(count) != SQLITE_ROW) Die("no row count");
+    const long rows = static_cast<long>(sqlite3_column_int64(count, 0));
+    sqlite3_finalize(count);
+    sqlite3_stmt* ins = nullptr;
+    if (sqlite3_prepare_v2(B.Db, ("INSERT INTO " + table + " VALUES (?, ?)").c_str(), -1, &ins, nullptr) != SQLITE_OK)
+        Die("cannot prepare the copy's insert");
+    const srv::TypeSpec spec{srv::DataType::Numeric, 0, 18, kScale};
+    srv::Value v;
+    v.SetNumeric(srv::DataType::Numeric, srv::Numeric{});
+    v.Num.Precision = 18;
+    v.Num.Scale = kScale;
+    char text[64];
+    unsigned char key[srv::MaxNumericKey];
+    srv::StoredValue sv;
+    Sql(B.Db, "BEGIN");
+    for (long i = 1; i <= rows; ++i) {
+        v.Num.Unscaled = RowValue(i);
+        const char* end = srv::PutValueText(text, v);
+        if (srv::TextToStoredExact(std::string_view(text, static_cast<size_t>(end - text)), spec, sv) !=
+            srv::ConvError::None)
+            Die("cannot read " + std::string(text, static_cast<size_t>(end - text)));
+        sqlite3_bind_int64(ins, 1, i);
+        const int rc = Ours ? srv::TryBindStored(ins, 2, sv, srv::Store::Dec, key)
+                            : sqlite3_bind_int64(ins, 2, static_cast<int64_t>(sv.Num.Unscaled));
+        if (rc != SQLITE_OK || sqlite3_step(ins) != SQLITE_DONE) Die("the copy's insert failed");
+        sqlite3_reset(ins);
+        if (i % 10000 == 0) {
+            Sql(B.Db, "COMMIT");
+            Sql(B.Db, "BEGIN");
+        }
+    }
+    Sql(B.Db, "COMMIT");
+    sqlite3_finalize(ins);
+    return std::to_string(rows) + " rows";
+}
+
+// A bulk copy Out's reading of every row of the table as text (the int, a
+// tab, the numeric, a newline) into 64 KB blocks: ours from the key as the
+// server's bulk copy Out writes it, the earlier way from the scaled integer.
+std::string CopyOut(Bench& B, bool Ours) {
+    sqlite3_stmt* st = nullptr;
+    const char* sql = Ours ? "SELECT \"k\", \"n\" FROM \"bench\".\"t\"" : "SELECT \"k\", \"n\" FROM \"earlier\".\"e\"";
+    if (sqlite3_prepare_v2(B.Db, sql, -1, &st, nullptr) != SQLITE_OK) Die(sql);
+    std::vector<char> block(65536);
+    size_t used = 0, bytes = 0;
+    long rows = 0;
+    srv::Value v;
+    v.SetNumeric(srv::DataType::Numeric, srv::Numeric{});
+    v.Num.Precision = 18;
+    v.Num.Scale = kScale;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        if (block.size() - used < 128) {
+            bytes += used;
+            used = 0;
+        }
+        char* p = block.data() + used;
+        p = std::to_chars(p, p + 24, sqlite3_column_int64(st, 0)).ptr;
+        *p++ = '\t';
+        if (Ours) {
+            sqlite3_value* n = sqlite3_column_value(st, 1);
+            p = srv::PutNumericKeyText(p, static_cast<const unsigned char*>(sqlite3_value_blob(n)), sqlite3_value_bytes(n),
+                                       kScale);
+        } else {
+            v.Num.Unscaled = sqlite3_column_int64(st, 1);
+            p = srv::PutValueText(p, v);
+        }
+        *p++ = '\n';
+        used = static_cast<size_t>(p - block.data());
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    return std::to_string(rows) + " rows, " + std::to_string(bytes + used) + " bytes";
+}
+
 // One comparison: our way and the earlier one.
 struct Query {
     const char* Name;
@@ -324,6 +411,8 @@ const Query kQueries[] = {
                          nullptr);
      }},
     {"lookup", [](Bench& B) { return Lookups(B, true); }, [](Bench& B) { return Lookups(B, false); }},
+    {"in", [](Bench& B) { return CopyIn(B, true); }, [](Bench& B) { return CopyIn(B, false); }},
+    {"out", [](Bench& B) { return CopyOut(B, true); }, [](Bench& B) { return CopyOut(B, false); }},
 };
 
 Outcome Time(Bench& B, std::string (*Fn)(Bench&)) {

@@ -196,26 +196,35 @@ namespace {
 // NumericKey of a magnitude M (not zero) that 64 bits hold: its pairs taken
 // from its last digits up, by 64-bit divisions.
 int NumericKey64(bool Neg, uint64_t M, int Scale, unsigned char* Buf) {
-    int n = 1;   // M's digits
-    while (n < 20 && M >= kPow10u64[n]) ++n;
+    // M's digits: about log10(2) of its bits, then one more when M reaches
+    // the next power of ten
+    int n = (64 - __builtin_clzll(M)) * 1233 >> 12;
+    n += M >= kPow10u64[n];
     const int e = n - Scale;
     while (M % 10 == 0) {
         M /= 10;
         --n;
     }
     Buf[0] = static_cast<unsigned char>(Neg ? 0x3F - e : 0xC0 + e);
+    // a negative value's pairs as 0xFE - pair, written in the same pass
+    const int base = Neg ? 0xFE : 0;
+    const int sign = Neg ? -1 : 1;
     const int pairs = (n + 1) / 2;
     int k = pairs;
     if (n % 2 != 0) {   // the last digit single: its pair ends in a zero
-        Buf[k--] = static_cast<unsigned char>(M % 10 * 10);
+        Buf[k--] = static_cast<unsigned char>(base + sign * static_cast<int>(M % 10 * 10));
         M /= 10;
     }
-    for (; k >= 1; --k) {
-        Buf[k] = static_cast<unsigned char>(M % 100);
+    // the pairs below 10^8 in 32 bits, where a division costs less
+    while (k >= 1 && M > UINT32_MAX) {
+        Buf[k--] = static_cast<unsigned char>(base + sign * static_cast<int>(M % 100));
         M /= 100;
     }
+    for (auto m = static_cast<uint32_t>(M); k >= 1; --k) {
+        Buf[k] = static_cast<unsigned char>(base + sign * static_cast<int>(m % 100));
+        m /= 100;
+    }
     if (!Neg) return 1 + pairs;
-    for (k = 1; k <= pairs; ++k) Buf[k] = static_cast<unsigned char>(0xFE - Buf[k]);
     Buf[pairs + 1] = 0xFF;
     return pairs + 2;
 }
