@@ -215,13 +215,21 @@ int NumericKey64(bool Neg, uint64_t M, int Scale, unsigned char* Buf) {
         Buf[k--] = static_cast<unsigned char>(base + sign * static_cast<int>(M % 10 * 10));
         M /= 10;
     }
-    // the pairs below 10^8 in 32 bits, where a division costs less
-    while (k >= 1 && M > UINT32_MAX) {
-        Buf[k--] = static_cast<unsigned char>(base + sign * static_cast<int>(M % 100));
-        M /= 100;
+    // four pairs at a time from one 64-bit division, each four in 32 bits,
+    // where a division costs less
+    auto put = [&](int At, uint32_t Pair) { Buf[At] = static_cast<unsigned char>(base + sign * static_cast<int>(Pair)); };
+    while (k > 4) {
+        const auto four = static_cast<uint32_t>(M % 100000000);
+        M /= 100000000;
+        const uint32_t hi = four / 10000, lo = four % 10000;
+        put(k, lo % 100);
+        put(k - 1, lo / 100);
+        put(k - 2, hi % 100);
+        put(k - 3, hi / 100);
+        k -= 4;
     }
     for (auto m = static_cast<uint32_t>(M); k >= 1; --k) {
-        Buf[k] = static_cast<unsigned char>(base + sign * static_cast<int>(m % 100));
+        put(k, m % 100);
         m /= 100;
     }
     if (!Neg) return 1 + pairs;
