@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cstring>
 #include <filesystem>
@@ -114,26 +115,30 @@ void Prepare(const fs::path& Folder, long Rows) {
         b.Srv = srvr;
         b.S = std::move(s);
         Run(b, "create database bench");
-        Run(b, "use bench\ncreate table t (k int not null, n numeric(18,4) not null)");
+        Run(b, "use bench\ncreate table t (k int not null, n numeric(18,4) not null, m numeric(18,4) not null)\n"
+               "create index tn on t (n)");
     }
     Bench b;
     Open(b, Folder);
     // the earlier storage: no affinity, integers scaled by 10^4
     Sql(b.Db, "PRAGMA earlier.journal_mode=WAL");
-    Sql(b.Db, "CREATE TABLE earlier.e (k INTEGER NOT NULL, n BLOB NOT NULL)");
+    Sql(b.Db, "CREATE TABLE earlier.e (k INTEGER NOT NULL, n BLOB NOT NULL, m BLOB NOT NULL)");
+    Sql(b.Db, "CREATE INDEX earlier.en ON e (n)");
     Sql(b.Db, "BEGIN");
     sqlite3_stmt* ours = nullptr;
     sqlite3_stmt* earlier = nullptr;
-    sqlite3_prepare_v2(b.Db, "INSERT INTO bench.t VALUES (?, ?)", -1, &ours, nullptr);
-    sqlite3_prepare_v2(b.Db, "INSERT INTO earlier.e VALUES (?, ?)", -1, &earlier, nullptr);
+    sqlite3_prepare_v2(b.Db, "INSERT INTO bench.t VALUES (?, ?, ?)", -1, &ours, nullptr);
+    sqlite3_prepare_v2(b.Db, "INSERT INTO earlier.e VALUES (?, ?, ?)", -1, &earlier, nullptr);
     if (!ours || !earlier) Die("cannot prepare the inserts");
     for (long i = 1; i <= Rows; ++i) {
-        const int64_t v = RowValue(i);
-        unsigned char key[srv::MaxNumericKey];
+        const int64_t v = RowValue(i), w = RowValue(i + Rows);
+        unsigned char key[srv::MaxNumericKey], key2[srv::MaxNumericKey];
         sqlite3_bind_int64(ours, 1, i);
         sqlite3_bind_blob(ours, 2, key, srv::NumericKey(v, kScale, key), SQLITE_STATIC);
+        sqlite3_bind_blob(ours, 3, key2, srv::NumericKey(w, kScale, key2), SQLITE_STATIC);
         sqlite3_bind_int64(earlier, 1, i);
         sqlite3_bind_int64(earlier, 2, v);
+        sqlite3_bind_int64(earlier, 3, w);
         if (sqlite3_step(ours) != SQLITE_DONE || sqlite3_step(earlier) != SQLITE_DONE) Die("insert failed");
         sqlite3_reset(ours);
         sqlite3_reset(earlier);
@@ -244,6 +249,126 @@ std::string SessionSort(Bench& B) {
     return std::to_string(rows) + " rows";
 }
 
+// kLookups rows found by their value through the index, one statement
+// stepped again for each: ours binds the value's key as the server binds a
+// numeric value for "where n = <value>", the earlier way its scaled integer.
+constexpr long kLookups = 100000;
+
+std::string Lookups(Bench& B, bool Ours) {
+    // the server's SQL for a literal, its key made the parameter
+    std::string sql = "SELECT \"e\".\"k\" FROM \"earlier\".\"e\" AS \"e\" WHERE (\"e\".\"n\" = ?)";
+    if (Ours) {
+        sql = Translate(B, "select k from t where n = 1.2345").Sql;
+        const size_t at = sql.find("X'");
+        if (at == std::string::npos) Die(sql + ": no key");
+        sql.replace(at, sql.find('\'', at + 2) + 1 - at, "?");
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(B.Db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) Die(sql);
+    if (sqlite3_bind_parameter_count(st) != 1) Die(sql + ": not one parameter");
+    long found = 0;
+    int64_t keys = 0;
+    unsigned char key[srv::MaxNumericKey];
+    for (long i = 1; i <= kLookups; ++i) {
+        const int64_t v = RowValue(i * 7 + 3);
+        if (Ours) sqlite3_bind_blob(st, 1, key, srv::NumericKey(v, kScale, key), SQLITE_STATIC);
+        else sqlite3_bind_int64(st, 1, v);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++found;
+            keys += sqlite3_column_int64(st, 0);
+        }
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    return std::to_string(found) + " found, keys " + std::to_string(keys);
+}
+
+// A bulk copy In's storage of N rows of (int, numeric(18,4)) into a new
+// table with an index on the numeric, a commit every 10,000 rows: each value
+// written as text and read by the server's reader for the column's family;
+// ours stores the key as the server's bulk copy binds it, the earlier way
+// the scaled integer.
+std::string CopyIn(Bench& B, bool Ours) {
+    const std::string table = Ours ? "bench.tin" : "earlier.ein";
+    Sql(B.Db, "DROP TABLE IF EXISTS " + table);
+    Sql(B.Db, "CREATE TABLE " + table + " (\"k\" INTEGER NOT NULL, \"n\" BLOB NOT NULL)");
+    Sql(B.Db, "CREATE INDEX " + table + "n ON " + table.substr(table.find('.') + 1) + " (\"n\")");
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(B.Db, "SELECT count(*) FROM earlier.e", -1, &count, nullptr);
+    if (!count || sqlite3_step(count) != SQLITE_ROW) Die("no row count");
+    const long rows = static_cast<long>(sqlite3_column_int64(count, 0));
+    sqlite3_finalize(count);
+    sqlite3_stmt* ins = nullptr;
+    if (sqlite3_prepare_v2(B.Db, ("INSERT INTO " + table + " VALUES (?, ?)").c_str(), -1, &ins, nullptr) != SQLITE_OK)
+        Die("cannot prepare the copy's insert");
+    const srv::TypeSpec spec{srv::DataType::Numeric, 0, 18, kScale};
+    srv::Value v;
+    v.SetNumeric(srv::DataType::Numeric, srv::Numeric{});
+    v.Num.Precision = 18;
+    v.Num.Scale = kScale;
+    char text[64];
+    unsigned char key[srv::MaxNumericKey];
+    srv::StoredValue sv;
+    Sql(B.Db, "BEGIN");
+    for (long i = 1; i <= rows; ++i) {
+        v.Num.Unscaled = RowValue(i);
+        const char* end = srv::PutValueText(text, v);
+        if (srv::TextToStoredExact(std::string_view(text, static_cast<size_t>(end - text)), spec, sv) !=
+            srv::ConvError::None)
+            Die("cannot read " + std::string(text, static_cast<size_t>(end - text)));
+        sqlite3_bind_int64(ins, 1, i);
+        const int rc = Ours ? srv::TryBindStored(ins, 2, sv, srv::Store::Dec, key)
+                            : sqlite3_bind_int64(ins, 2, static_cast<int64_t>(sv.Num.Unscaled));
+        if (rc != SQLITE_OK || sqlite3_step(ins) != SQLITE_DONE) Die("the copy's insert failed");
+        sqlite3_reset(ins);
+        if (i % 10000 == 0) {
+            Sql(B.Db, "COMMIT");
+            Sql(B.Db, "BEGIN");
+        }
+    }
+    Sql(B.Db, "COMMIT");
+    sqlite3_finalize(ins);
+    return std::to_string(rows) + " rows";
+}
+
+// A bulk copy Out's reading of every row of the table as text (the int, a
+// tab, the numeric, a newline) into 64 KB blocks: ours from the key as the
+// server's bulk copy Out writes it, the earlier way from the scaled integer.
+std::string CopyOut(Bench& B, bool Ours) {
+    sqlite3_stmt* st = nullptr;
+    const char* sql = Ours ? "SELECT \"k\", \"n\" FROM \"bench\".\"t\"" : "SELECT \"k\", \"n\" FROM \"earlier\".\"e\"";
+    if (sqlite3_prepare_v2(B.Db, sql, -1, &st, nullptr) != SQLITE_OK) Die(sql);
+    std::vector<char> block(65536);
+    size_t used = 0, bytes = 0;
+    long rows = 0;
+    srv::Value v;
+    v.SetNumeric(srv::DataType::Numeric, srv::Numeric{});
+    v.Num.Precision = 18;
+    v.Num.Scale = kScale;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        if (block.size() - used < 128) {
+            bytes += used;
+            used = 0;
+        }
+        char* p = block.data() + used;
+        p = std::to_chars(p, p + 24, sqlite3_column_int64(st, 0)).ptr;
+        *p++ = '\t';
+        if (Ours) {
+            sqlite3_value* n = sqlite3_column_value(st, 1);
+            p = srv::PutNumericKeyText(p, static_cast<const unsigned char*>(sqlite3_value_blob(n)), sqlite3_value_bytes(n),
+                                       kScale);
+        } else {
+            v.Num.Unscaled = sqlite3_column_int64(st, 1);
+            p = srv::PutValueText(p, v);
+        }
+        *p++ = '\n';
+        used = static_cast<size_t>(p - block.data());
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    return std::to_string(rows) + " rows, " + std::to_string(bytes + used) + " bytes";
+}
+
 // One comparison: our way and the earlier one.
 struct Query {
     const char* Name;
@@ -260,21 +385,34 @@ const Query kQueries[] = {
      [](Bench& B) { return EarlierRow(B.Db, "SELECT sum(n), avg(n) FROM earlier.e"); }},
     {"min+max", [](Bench& B) { return OursRow(B, "select min(n), max(n) from t"); },
      [](Bench& B) { return EarlierRow(B.Db, "SELECT min(n), max(n) FROM earlier.e"); }},
-    {"sort",
+    {"min", [](Bench& B) { return OursRow(B, "select min(n) from t"); },
+     [](Bench& B) { return EarlierRow(B.Db, "SELECT min(n) FROM earlier.e"); }},
+    {"max", [](Bench& B) { return OursRow(B, "select max(n) from t"); },
+     [](Bench& B) { return EarlierRow(B.Db, "SELECT max(n) FROM earlier.e"); }},
+    {"order",
      [](Bench& B) {
          const ServerQuery q = Translate(B, "select n from t order by n");
          return SortRows(B.Db, q.Sql, &q.Types);
      },
      [](Bench& B) { return SortRows(B.Db, "SELECT \"e\".\"n\" FROM \"earlier\".\"e\" AS \"e\" ORDER BY \"e\".\"n\"", nullptr); }},
+    {"sort",
+     [](Bench& B) {
+         const ServerQuery q = Translate(B, "select m from t order by m");
+         return SortRows(B.Db, q.Sql, &q.Types);
+     },
+     [](Bench& B) { return SortRows(B.Db, "SELECT \"e\".\"m\" FROM \"earlier\".\"e\" AS \"e\" ORDER BY \"e\".\"m\"", nullptr); }},
     {"sort2",
      [](Bench& B) {
-         const ServerQuery q = Translate(B, "select n, k from t order by n");
+         const ServerQuery q = Translate(B, "select m, k from t order by m");
          return SortRows(B.Db, q.Sql, &q.Types);
      },
      [](Bench& B) {
-         return SortRows(B.Db, "SELECT \"e\".\"n\", \"e\".\"k\" FROM \"earlier\".\"e\" AS \"e\" ORDER BY \"e\".\"n\"",
+         return SortRows(B.Db, "SELECT \"e\".\"m\", \"e\".\"k\" FROM \"earlier\".\"e\" AS \"e\" ORDER BY \"e\".\"m\"",
                          nullptr);
      }},
+    {"lookup", [](Bench& B) { return Lookups(B, true); }, [](Bench& B) { return Lookups(B, false); }},
+    {"in", [](Bench& B) { return CopyIn(B, true); }, [](Bench& B) { return CopyIn(B, false); }},
+    {"out", [](Bench& B) { return CopyOut(B, true); }, [](Bench& B) { return CopyOut(B, false); }},
 };
 
 Outcome Time(Bench& B, std::string (*Fn)(Bench&)) {
@@ -357,7 +495,9 @@ int main(int Argc, char** Argv) {
         // the sort as a client gets it, through the session (no yardstick)
         Outcome s = Time(b, SessionSort);
         std::printf("\nsort through the session, every row as a client gets it: %.4f s (%s)\n", s.Cpu, s.Text.c_str());
-        for (const char* query : {"select sum(n), avg(n) from t", "select min(n), max(n) from t", "select n from t order by n"})
+        for (const char* query : {"select sum(n), avg(n) from t", "select min(n), max(n) from t", "select max(n) from t",
+                                  "select n from t order by n", "select m from t order by m",
+                                  "select k from t where n = 1.2345"})
             std::printf("%s: the server runs %s\n", query, Translate(b, query).Sql.c_str());
         std::printf("RESULT bench_numeric rows=%ld rounds=%d%s\n", rows, rounds, results.c_str());
     }

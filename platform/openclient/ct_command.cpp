@@ -312,7 +312,12 @@ bool ReadParam(CS_COMMAND* Cmd, const CS_DATAFMT* Fmt, const CS_VOID* Data, CS_I
     }
     const srv::ConvError E = Unpack(Fmt->datatype, Data, Len, Out.Val);
     if (E != srv::ConvError::None) {
-        ApiError(Cmd->Connection, "ct_param", MsgBadArgument, "The parameter value is not valid.");
+        const bool Numeric = Fmt->datatype == CS_NUMERIC_TYPE || Fmt->datatype == CS_DECIMAL_TYPE;
+        ApiError(Cmd->Connection, "ct_param", MsgBadArgument,
+                 !Numeric ? "The parameter value is not valid."
+                 : E == srv::ConvError::Overflow
+                     ? "The numeric parameter value has more digits than its precision allows."
+                     : "The numeric parameter value is not valid: its precision, scale or sign byte is out of range.");
         return false;
     }
     if (Out.Format.MaxLength == 0) Out.Format.MaxLength = Out.Val.Length();

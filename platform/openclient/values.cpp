@@ -5,6 +5,7 @@
 #include <string>
 #include "openclient/ctpublic.h"
 #include "openclient/thread_scratch.h"
+#include "server/numeric.h"
 
 namespace oc {
 
@@ -168,16 +169,23 @@ void PackNumeric(const srv::Numeric& N, CS_NUMERIC& Out)
     }
 }
 
-bool UnpackNumeric(const CS_NUMERIC& In, srv::Numeric& Out)
+srv::ConvError UnpackNumeric(const CS_NUMERIC& In, srv::Numeric& Out)
 {
-    if (In.precision < 1 || In.precision > srv::MaxNumericPrecision || In.scale > In.precision) return false;
+    // The caller builds these bytes: a value wider than its precision would
+    // be stored as some other number (its top bits lost in 128 bits) or need
+    // more key than the server keeps, so it is refused here.
+    if (In.precision < 1 || In.precision > srv::MaxNumericPrecision || In.scale > In.precision || In.array[0] > 1)
+        return ConvError::Precision;
     const int Bytes = NumericBytes(In.precision);
-    srv::Int128 V = 0;
-    for (int I = 1; I < Bytes; ++I) V = (V << 8) | In.array[I];
+    __extension__ typedef unsigned __int128 U128;
+    U128 M = 0;
+    for (int I = 1; I < Bytes; ++I) M = (M << 8) | In.array[I];
+    if (M >= static_cast<U128>(srv::Pow10(In.precision))) return ConvError::Overflow;
+    const auto V = static_cast<srv::Int128>(M);
     Out.Precision = In.precision;
     Out.Scale = In.scale;
     Out.Unscaled = In.array[0] ? -V : V;
-    return true;
+    return ConvError::None;
 }
 
 srv::DataType ServerType(CS_INT T)
@@ -304,7 +312,8 @@ srv::ConvError Unpack(CS_INT T, const CS_VOID* Data, CS_INT Length, srv::Value& 
         CS_NUMERIC V;
         std::memcpy(&V, P, sizeof(V));
         srv::Numeric N;
-        if (!UnpackNumeric(V, N)) return ConvError::Precision;
+        const ConvError E = UnpackNumeric(V, N);
+        if (E != ConvError::None) return E;
         Out.SetNumeric(T == CS_NUMERIC_TYPE ? DataType::Numeric : DataType::Decimal, N);
         break;
     }

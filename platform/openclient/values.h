@@ -15,7 +15,9 @@ namespace oc {
 // Bytes of CS_NUMERIC.array used by a precision (sign byte included).
 int NumericBytes(int Precision);
 void PackNumeric(const srv::Numeric& N, CS_NUMERIC& Out);
-bool UnpackNumeric(const CS_NUMERIC& In, srv::Numeric& Out);
+// Fails with Precision for a precision, scale or sign byte out of range and
+// with Overflow for a magnitude of more digits than the precision.
+srv::ConvError UnpackNumeric(const CS_NUMERIC& In, srv::Numeric& Out);
 
 // The server type that a CS datatype stands for (Illegal when none).
 srv::DataType ServerType(CS_INT DataType);

@@ -1,6 +1,7 @@
 // server/functions_numeric.cpp — the SQL functions of exact numerics: the
 // translated statements keep numeric and decimal values as keys
 // (server/numeric.h) and compute with them only through these.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -296,6 +297,88 @@ void IntAvgFinal(sqlite3_context* C) {
     sqlite3_result_int64(C, static_cast<int64_t>(q));
 }
 
+// tx_nmin / tx_nmax(key): SQLite's own min and max, in its order of values
+// (numbers, then text, then blobs; keys by their bytes), without its copy of
+// a new best blob into a fresh allocation at every row (an index read in
+// order gives max a new best at each one): a key is kept in the aggregate's
+// own room. Anything else (a value of another kind, a longer blob) is kept
+// as a copy of the value.
+struct MinMax {
+    int State;   // 0: no value yet, 1: Key, 2: Other
+    int Len;
+    unsigned char Key[MaxNumericKey];
+    sqlite3_value* Other;
+};
+
+int ValueClass(int Type) { return Type == SQLITE_INTEGER || Type == SQLITE_FLOAT ? 1 : Type == SQLITE_TEXT ? 2 : 3; }
+
+int CompareBytes(const void* A, int LA, const void* B, int LB) {
+    const int c = std::memcmp(A, B, static_cast<size_t>(std::min(LA, LB)));
+    return c != 0 ? c : LA - LB;
+}
+
+// A against the best so far, in SQLite's order (BINARY collation).
+int CompareWithBest(sqlite3_value* A, const MinMax& M) {
+    const int ta = sqlite3_value_type(A);
+    const int tb = M.State == 1 ? SQLITE_BLOB : sqlite3_value_type(M.Other);
+    if (ValueClass(ta) != ValueClass(tb)) return ValueClass(ta) - ValueClass(tb);
+    if (M.State == 1) return CompareBytes(sqlite3_value_blob(A), sqlite3_value_bytes(A), M.Key, M.Len);
+    if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER) {
+        const sqlite3_int64 a = sqlite3_value_int64(A), b = sqlite3_value_int64(M.Other);
+        return a < b ? -1 : a > b;
+    }
+    if (ValueClass(ta) == 1) {
+        const long double a = ta == SQLITE_INTEGER ? static_cast<long double>(sqlite3_value_int64(A)) : sqlite3_value_double(A);
+        const long double b =
+            tb == SQLITE_INTEGER ? static_cast<long double>(sqlite3_value_int64(M.Other)) : sqlite3_value_double(M.Other);
+        return a < b ? -1 : a > b;
+    }
+    const void* a = ta == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(A)) : sqlite3_value_blob(A);
+    const int la = sqlite3_value_bytes(A);
+    const void* b = tb == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(M.Other)) : sqlite3_value_blob(M.Other);
+    return CompareBytes(a, la, b, sqlite3_value_bytes(M.Other));
+}
+
+template <bool Max>
+void MinMaxStep(sqlite3_context* C, int, sqlite3_value** A) {
+    const int t = sqlite3_value_type(A[0]);
+    if (t == SQLITE_NULL) return;
+    auto* m = static_cast<MinMax*>(sqlite3_aggregate_context(C, sizeof(MinMax)));
+    if (!m) return;
+    if (t == SQLITE_BLOB && m->State != 2) {
+        const int len = sqlite3_value_bytes(A[0]);
+        if (len <= MaxNumericKey) {
+            const void* key = sqlite3_value_blob(A[0]);
+            if (m->State == 1) {
+                const int c = CompareBytes(key, len, m->Key, m->Len);
+                if (Max ? c <= 0 : c >= 0) return;
+            }
+            if (len > 0) std::memcpy(m->Key, key, static_cast<size_t>(len));
+            m->Len = len;
+            m->State = 1;
+            return;
+        }
+    }
+    if (m->State != 0) {
+        const int c = CompareWithBest(A[0], *m);
+        if (Max ? c <= 0 : c >= 0) return;
+    }
+    sqlite3_value* copy = sqlite3_value_dup(A[0]);
+    if (!copy) return sqlite3_result_error_nomem(C);
+    if (m->State == 2) sqlite3_value_free(m->Other);
+    m->Other = copy;
+    m->State = 2;
+}
+
+void MinMaxFinal(sqlite3_context* C) {
+    auto* m = static_cast<MinMax*>(sqlite3_aggregate_context(C, 0));
+    if (!m || m->State == 0) return sqlite3_result_null(C);
+    if (m->State == 1) return sqlite3_result_blob(C, m->Key, m->Len, SQLITE_TRANSIENT);
+    sqlite3_result_value(C, m->Other);
+    sqlite3_value_free(m->Other);
+    m->State = 0;
+}
+
 } // namespace
 
 void RegisterNumericFunctions(SessionImpl& S) {
@@ -315,6 +398,10 @@ void RegisterNumericFunctions(SessionImpl& S) {
         CheckSetup(S.Db, sqlite3_create_function(S.Db, f.Name, f.Args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &S, f.Fn,
                                                  nullptr, nullptr));
     CheckSetup(S.Db, sqlite3_create_function(S.Db, "tx_nsum", 1, SQLITE_UTF8, &S, nullptr, SumStep, SumFinal));
+    CheckSetup(S.Db, sqlite3_create_function(S.Db, "tx_nmin", 1, SQLITE_UTF8, &S, nullptr, MinMaxStep<false>,
+                                             MinMaxFinal));
+    CheckSetup(S.Db, sqlite3_create_function(S.Db, "tx_nmax", 1, SQLITE_UTF8, &S, nullptr, MinMaxStep<true>,
+                                             MinMaxFinal));
     CheckSetup(S.Db, sqlite3_create_function(S.Db, "tx_mavg", 1, SQLITE_UTF8, &S, nullptr, IntSumStep, IntAvgFinal));
     // avg rounds at its argument's scale; one name a scale, since an aggregate
     // over DISTINCT values takes a single argument

@@ -196,26 +196,43 @@ namespace {
 // NumericKey of a magnitude M (not zero) that 64 bits hold: its pairs taken
 // from its last digits up, by 64-bit divisions.
 int NumericKey64(bool Neg, uint64_t M, int Scale, unsigned char* Buf) {
-    int n = 1;   // M's digits
-    while (n < 20 && M >= kPow10u64[n]) ++n;
+    // M's digits: about log10(2) of its bits, then one more when M reaches
+    // the next power of ten
+    int n = (64 - __builtin_clzll(M)) * 1233 >> 12;
+    n += M >= kPow10u64[n];
     const int e = n - Scale;
     while (M % 10 == 0) {
         M /= 10;
         --n;
     }
     Buf[0] = static_cast<unsigned char>(Neg ? 0x3F - e : 0xC0 + e);
+    // a negative value's pairs as 0xFE - pair, written in the same pass
+    const int base = Neg ? 0xFE : 0;
+    const int sign = Neg ? -1 : 1;
     const int pairs = (n + 1) / 2;
     int k = pairs;
     if (n % 2 != 0) {   // the last digit single: its pair ends in a zero
-        Buf[k--] = static_cast<unsigned char>(M % 10 * 10);
+        Buf[k--] = static_cast<unsigned char>(base + sign * static_cast<int>(M % 10 * 10));
         M /= 10;
     }
-    for (; k >= 1; --k) {
-        Buf[k] = static_cast<unsigned char>(M % 100);
-        M /= 100;
+    // four pairs at a time from one 64-bit division, each four in 32 bits,
+    // where a division costs less
+    auto put = [&](int At, uint32_t Pair) { Buf[At] = static_cast<unsigned char>(base + sign * static_cast<int>(Pair)); };
+    while (k > 4) {
+        const auto four = static_cast<uint32_t>(M % 100000000);
+        M /= 100000000;
+        const uint32_t hi = four / 10000, lo = four % 10000;
+        put(k, lo % 100);
+        put(k - 1, lo / 100);
+        put(k - 2, hi % 100);
+        put(k - 3, hi / 100);
+        k -= 4;
+    }
+    for (auto m = static_cast<uint32_t>(M); k >= 1; --k) {
+        put(k, m % 100);
+        m /= 100;
     }
     if (!Neg) return 1 + pairs;
-    for (k = 1; k <= pairs; ++k) Buf[k] = static_cast<unsigned char>(0xFE - Buf[k]);
     Buf[pairs + 1] = 0xFF;
     return pairs + 2;
 }

@@ -16,9 +16,11 @@
 
 namespace srv {
 
-// A key is at most this long: exponent byte, 19 bytes of digit pairs (38
-// digits), end byte (negative values).
-constexpr int MaxNumericKey = 21;
+// A key is at most this long: exponent byte, 20 bytes of digit pairs (the 39
+// digits of the widest 128-bit magnitude: a value of 38 digits needs 19, but
+// the writer takes any Int128 and must stay inside its buffer), end byte
+// (negative values).
+constexpr int MaxNumericKey = 22;
 
 // Writes the key of Unscaled / 10^Scale into Buf; returns its length.
 int NumericKey(Int128 Unscaled, int Scale, unsigned char* Buf);

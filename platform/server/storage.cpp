@@ -187,7 +187,7 @@ bool SameStorage(const Value& V, const SType& T) {
         // a numeric goes in as it is only when it has the column's scale and fits its precision
         if (IsNumericType(T.T)) {
             if (V.Num.Scale != T.Scale) return false;
-            if (T.Prec <= 0 || T.Prec >= MaxNumericPrecision) return true;
+            if (T.Prec <= 0 || T.Prec > MaxNumericPrecision) return true;
             Int128 lim = Pow10(T.Prec);
             return V.Num.Unscaled < lim && V.Num.Unscaled > -lim;
         }

@@ -22,6 +22,7 @@ Expr Tr::Aggregate(const std::string& fn) {
     ExpectOp("(");
     Expr e;
     e.Agg = true;
+    ++AggCalls;
     if (fn == "count" && AcceptOp("*")) {
         ExpectOp(")");
         e.Sql = "count(*)";
@@ -59,6 +60,13 @@ Expr Tr::Aggregate(const std::string& fn) {
             e.Sql = "avg(" + d + a.Sql + ")";
             e.T = TypeOf(DataType::Float);
         }
+    } else if (a.T.S() == Store::Dec && (fn == "min" || fn == "max")) {
+        // SQLite's own would copy a new best key into a new allocation at
+        // each row that gives one; SelectCore puts it back where it is the
+        // only aggregate, for SQLite to read it from an index's end
+        e.Sql = "tx_n" + fn + "(" + d + a.Sql + ")";
+        e.T = a.T;
+        NumericMinMax = e.Sql;
     } else {
         e.Sql = fn + "(" + d + a.Sql + ")";
         e.T = a.T;

@@ -143,6 +143,10 @@ public:
     bool ForCursor = false;
     bool ForView = false;   // the SELECT of a view: its columns stay as stored
     bool LitOut = false;
+    // The aggregate calls of the SELECT being read, and the last min or max of
+    // a numeric among them (see SelectCore).
+    int AggCalls = 0;
+    std::string NumericMinMax;
 
     // ---- token helpers ----
     bool AtEnd() const { return I >= End; }
@@ -238,6 +242,7 @@ public:
     void FromClause(std::string& sql, SelectParts& sp);
     void TableSource(std::string& sql, SelectParts& sp);
     std::string SelectCore(SelectParts& sp, bool TopLevel);
+    std::string SelectCoreParts(SelectParts& sp, bool TopLevel);
     std::string SelectList(SelectParts& sp, bool TopLevel);
     // An ORDER BY term: an expression or a select-list position, its
     // direction, and the select-list item it is (-1: none).

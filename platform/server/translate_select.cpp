@@ -237,6 +237,31 @@ void Tr::TableSource(std::string& sql, SelectParts& sp) {
 
 // Parses one SELECT (no UNION); TopLevel allows INTO and assignments.
 std::string Tr::SelectCore(SelectParts& sp, bool TopLevel) {
+    // this SELECT's own aggregates, counted apart from those of the
+    // statement around it
+    struct Saved {
+        Tr& T;
+        int Calls;
+        std::string MinMax;
+        ~Saved() {
+            T.AggCalls = Calls;
+            T.NumericMinMax = std::move(MinMax);
+        }
+    } saved{*this, AggCalls, std::move(NumericMinMax)};
+    AggCalls = 0;
+    NumericMinMax.clear();
+    std::string sql = SelectCoreParts(sp, TopLevel);
+    // A numeric's min or max as the only aggregate of an ungrouped SELECT
+    // goes back to SQLite's own, which reads it at the end of an index that
+    // leads with its column instead of reading every row.
+    if (AggCalls == 1 && !NumericMinMax.empty() && sql.find(" GROUP BY ") == std::string::npos) {
+        const size_t at = sql.find(NumericMinMax);
+        if (at != std::string::npos) sql.erase(at, 4);   // "tx_n"
+    }
+    return sql;
+}
+
+std::string Tr::SelectCoreParts(SelectParts& sp, bool TopLevel) {
     ExpectKw("SELECT");
     std::string head = "SELECT ";
     if (AcceptKw("DISTINCT")) head += "DISTINCT ";

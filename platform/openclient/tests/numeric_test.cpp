@@ -301,3 +301,134 @@ TEST_F(Numerics, ConvertAtTheLimits)
         EXPECT_EQ(std::string(Text, static_cast<size_t>(TL)), C.Expect);
     }
 }
+
+namespace {
+
+// A CS_NUMERIC built byte by byte, as a caller may: Magnitude in hexadecimal
+// (at most 32 digits), right-aligned in the bytes its precision uses.
+struct RawNumeric {
+    const char* Name;
+    int Precision, Scale, Sign;
+    const char* Magnitude;
+    const char* Stored;   // "" when refused
+    CS_INT ConvMsg;       // cs_convert's message when refused
+};
+
+const RawNumeric kRawNumerics[] = {
+    {"10^38-1", 38, 0, 0, "4B3B4CA85A86C47A098A223FFFFFFFFF", "99999999999999999999999999999999999999", 0},
+    {"-(10^38-1)", 38, 0, 1, "4B3B4CA85A86C47A098A223FFFFFFFFF", "-99999999999999999999999999999999999999", 0},
+    {"10^38", 38, 0, 0, "4B3B4CA85A86C47A098A224000000000", "", oc::MsgConvOverflow},
+    {"2^128-1", 38, 0, 0, "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", "", oc::MsgConvOverflow},
+    {"2^127+5", 38, 0, 0, "80000000000000000000000000000005", "", oc::MsgConvOverflow},
+    {"-(2^127+5)", 38, 0, 1, "80000000000000000000000000000005", "", oc::MsgConvOverflow},
+    {"10^5 at precision 5", 5, 0, 0, "0186A0", "", oc::MsgConvOverflow},
+    {"10^5-1 at precision 5", 5, 0, 0, "01869F", "99999", 0},
+    {"precision 0", 0, 0, 0, "01", "", oc::MsgConvPrecision},
+    {"precision 39", 39, 0, 0, "01", "", oc::MsgConvPrecision},
+    {"scale past precision", 5, 6, 0, "01", "", oc::MsgConvPrecision},
+    {"sign byte 2", 38, 0, 2, "01", "", oc::MsgConvPrecision},
+    {"sign byte 255", 38, 0, 255, "01", "", oc::MsgConvPrecision},
+};
+
+CS_NUMERIC Build(const RawNumeric& R)
+{
+    CS_NUMERIC N;
+    std::memset(&N, 0, sizeof(N));
+    N.precision = static_cast<CS_BYTE>(R.Precision);
+    N.scale = static_cast<CS_BYTE>(R.Scale);
+    N.array[0] = static_cast<CS_BYTE>(R.Sign);
+    // the bytes the layout gives these precisions: sign byte and magnitude
+    const int Bytes = R.Precision >= 38 ? 17 : R.Precision == 5 ? 4 : 2;
+    const std::string Hex = R.Magnitude;
+    int At = Bytes - 1;
+    for (size_t End = Hex.size(); End > 0 && At >= 1; End -= 2, --At)
+        N.array[At] = static_cast<CS_BYTE>(std::stoi(Hex.substr(End - 2, 2), nullptr, 16));
+    return N;
+}
+
+} // namespace
+
+// A CS_NUMERIC whose value does not fit its precision, or whose precision,
+// scale or sign byte is out of range, is refused by every way in (ct_param,
+// a bulk copy bind, cs_convert) with a message, and nothing is stored; one
+// that fits is taken whole.
+TEST_F(Numerics, NumericsPastTheirPrecisionAreRefusedEveryWayIn)
+{
+    for (const RawNumeric& R : kRawNumerics) {
+        const CS_NUMERIC N = Build(R);
+        const bool Taken = *R.Stored != '\0';
+        for (const char* Path : {"ct_param", "bulk copy In", "cs_convert"}) {
+            SCOPED_TRACE(std::string(R.Name) + " by " + Path);
+            Cl.Run("create table n (v numeric(38,0) null)");
+            Cl.ServerMessages();
+            Cl.ClientMessages();
+            CS_DATAFMT F = Fmt(CS_NUMERIC_TYPE, sizeof(CS_NUMERIC), R.Precision, R.Scale);
+            if (std::strcmp(Path, "ct_param") == 0) {
+                ASSERT_EQ(ct_command(Cl.Cmd, CS_LANG_CMD, "insert n values (@p)", CS_NULLTERM, CS_UNUSED), CS_SUCCEED);
+                std::strcpy(F.name, "@p");
+                F.namelen = CS_NULLTERM;
+                F.status = CS_INPUTVALUE;
+                const CS_RETCODE Rc = ct_param(Cl.Cmd, &F, const_cast<CS_NUMERIC*>(&N), sizeof(CS_NUMERIC), 0);
+                EXPECT_EQ(Rc, Taken ? CS_SUCCEED : CS_FAIL);
+                if (Rc == CS_SUCCEED) {
+                    ASSERT_EQ(ct_send(Cl.Cmd), CS_SUCCEED);
+                    octest::ReadAll(Cl.Cmd);
+                } else {
+                    ct_cancel(nullptr, Cl.Cmd, CS_CANCEL_ALL);
+                }
+                const auto Msgs = Cl.ClientMessages();
+                if (!Taken) {
+                    ASSERT_EQ(Msgs.size(), 1u);
+                    EXPECT_EQ(CS_NUMBER(Msgs[0].msgnumber), oc::MsgBadArgument);
+                    EXPECT_NE(std::string(Msgs[0].msgstring).find("numeric parameter"), std::string::npos)
+                        << Msgs[0].msgstring;
+                }
+                EXPECT_TRUE(ServerNumbers().empty());
+            } else if (std::strcmp(Path, "bulk copy In") == 0) {
+                CS_BLKDESC* Desc = nullptr;
+                ASSERT_EQ(blk_alloc(Cl.Con, BLK_VERSION_100, &Desc), CS_SUCCEED);
+                ASSERT_EQ(blk_init(Desc, CS_BLK_IN, "n", CS_NULLTERM), CS_SUCCEED);
+                CS_NUMERIC Row = N;
+                CS_INT Len = sizeof(CS_NUMERIC);
+                ASSERT_EQ(blk_bind(Desc, 1, &F, &Row, &Len, nullptr), CS_SUCCEED);
+                EXPECT_EQ(blk_rowxfer(Desc) == CS_SUCCEED, Taken);
+                CS_INT Done = -1;
+                blk_done(Desc, CS_BLK_ALL, &Done);
+                EXPECT_EQ(Done, Taken ? 1 : 0);
+                blk_drop(Desc);
+                const auto Msgs = Cl.ClientMessages();
+                if (!Taken) {
+                    ASSERT_FALSE(Msgs.empty());
+                    EXPECT_EQ(CS_NUMBER(Msgs[0].msgnumber), oc::MsgBulkRow);
+                    EXPECT_NE(std::string(Msgs[0].msgstring).find("column 'v'"), std::string::npos)
+                        << Msgs[0].msgstring;
+                } else {
+                    EXPECT_TRUE(Msgs.empty());
+                }
+            } else {
+                // to text, then (when taken) stored as that text
+                CS_DATAFMT TF = Fmt(CS_CHAR_TYPE, 100);
+                char Text[100] = {};
+                CS_INT TL = 0;
+                const CS_RETCODE Rc = cs_convert(Cl.Ctx, &F, const_cast<CS_NUMERIC*>(&N), &TF, Text, &TL);
+                EXPECT_EQ(Rc, Taken ? CS_SUCCEED : CS_FAIL);
+                CS_INT Count = 0;
+                ASSERT_EQ(cs_diag(Cl.Ctx, CS_STATUS, CS_CLIENTMSG_TYPE, CS_UNUSED, &Count), CS_SUCCEED);
+                if (!Taken) {
+                    ASSERT_EQ(Count, 1);
+                    CS_CLIENTMSG M;
+                    ASSERT_EQ(cs_diag(Cl.Ctx, CS_GET, CS_CLIENTMSG_TYPE, 1, &M), CS_SUCCEED);
+                    EXPECT_EQ(CS_NUMBER(M.msgnumber), R.ConvMsg);
+                    cs_diag(Cl.Ctx, CS_CLEAR, CS_CLIENTMSG_TYPE, CS_UNUSED, nullptr);
+                } else {
+                    EXPECT_EQ(Count, 0);
+                    Cl.Run("insert n values (" + std::string(Text, static_cast<size_t>(TL)) + ")");
+                }
+            }
+            std::string AsNumeric, AsText;
+            ReadBack(AsNumeric, AsText);
+            EXPECT_EQ(AsText, R.Stored);
+            Cl.Run("drop table n");
+        }
+    }
+}

@@ -474,6 +474,14 @@ TEST(Convert, NumericKeysOf64BitValuesAreThoseOfTheGeneralWay) {
         All.push_back(static_cast<Int128>(V));
         All.push_back(-static_cast<Int128>(V));
     }
+    // every count of digits, with and without a last zero, both signs
+    for (int64_t V = 1234567890123456789; V > 0; V /= 10) {
+        for (const int64_t W : {V, V / 10 * 10, V * 7 / 3}) {
+            if (W == 0) continue;
+            All.push_back(W);
+            All.push_back(-static_cast<Int128>(W));
+        }
+    }
     for (const Int128 V : All) {
         // as few zeros more as take the value past 64 bits
         Int128 Wide = V;

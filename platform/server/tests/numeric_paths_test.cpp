@@ -225,6 +225,24 @@ TEST(NumericPaths, AggregatesAndOrderAsTheGeneralWay) {
             EXPECT_EQ(Batch(*s, "select n from v order by 1"), head + asc + rows);
             // sorted by a value that does not go out
             EXPECT_EQ(Batch(*s, "select k from v order by n, k"), "fmt k:int\n" + byValue + rows);
+            // min and max alone (SQLite's own, from the index's ends), together
+            // and beside other aggregates (the server's own), and of no rows
+            const std::string lo = ValueToText(sorted.front()), hi = ValueToText(sorted.back());
+            const std::pair<const char*, std::string> MinMax[] = {
+                {"select min(n) from v", lo},
+                {"select max(n) from v", hi},
+                {"select min(n), max(n) from v", lo + "|" + hi},
+                {"select max(n), count(*) from v where k > 0", hi + "|" + std::to_string(c.values.size())},
+                {"select max(n) from v where n is not null having max(n) = max(n)", hi},
+                {"select (select max(n) from v), (select min(n) from v)", hi + "|" + lo},
+                {"select min(distinct n), max(distinct n) from v", lo + "|" + hi},
+                {"select min(n) from v where 1 = 0", "NULL"},
+                {"select min(n), max(n) from v where 1 = 0", "NULL|NULL"},
+            };
+            for (const auto& [sql, want] : MinMax) {
+                const std::string got = Batch(*s, sql);
+                EXPECT_NE(got.find("row " + want + "\n"), std::string::npos) << sql << "\n" << got;
+            }
             if (!indexed) Batch(*s, "create index vn on v (n)");
         }
         Batch(*s, "drop table v");
@@ -291,5 +309,20 @@ TEST(NumericPaths, OrderByInEveryShapeOfStatement) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.sql);
         EXPECT_EQ(Batch(*s, c.sql), c.expect);
+    }
+}
+
+// The key writer takes any 128-bit value, however many digits (a caller that
+// let one past its precision through must not write past the key's room).
+TEST(NumericKeyRoom, EveryInt128StaysInsideItsBuffer) {
+    const Int128 Max = ~(static_cast<Int128>(1) << 127);
+    const Int128 Given[] = {Max, -Max, -Max - 1, Max - 122, Pow10(38), -Pow10(38),
+                            Pow10(38) - 1, -(Pow10(38) - 1)};
+    for (const Int128 V : Given) {
+        for (const int Scale : {0, 1, 38}) {
+            unsigned char Key[MaxNumericKey];
+            const int Len = NumericKey(V, Scale, Key);
+            EXPECT_LE(Len, MaxNumericKey);
+        }
     }
 }
