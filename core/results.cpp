@@ -165,6 +165,15 @@ std::string TCTResults::ReadItem(int Item) {
     return Bytes;
 }
 
+bool TCTResults::ReadLongItem(int Item, std::string& Bytes, CS_IODESC* Desc) {
+    Bytes = ReadItem(Item);
+    CS_IODESC Own{};
+    if (!Desc) Desc = &Own;
+    // Without a descriptor only the bytes tell: none read as null.
+    if (ct_data_info(FCommand, CS_GET, Item, Desc) != CS_SUCCEED) return !Bytes.empty();
+    return Desc->textptrlen > 0;
+}
+
 void TCTResults::ReadComputeRow() {
     CS_INT Computes = 0;
     if (ct_res_info(FCommand, CS_NUM_COMPUTES, &Computes, CS_UNUSED, nullptr) != CS_SUCCEED) Computes = 0;

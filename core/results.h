@@ -131,6 +131,10 @@ public:
     void ReformatRow(CS_CONTEXT* Context, bool Reformat);
     // The whole value of column Item of the fetched row through ct_get_data.
     std::string ReadItem(int Item);
+    // The whole value of text or image column Item of the fetched row into
+    // Bytes, and its descriptor into Desc (when given). False when the value
+    // is null: it has no text pointer, where an empty value has one.
+    bool ReadLongItem(int Item, std::string& Bytes, CS_IODESC* Desc = nullptr);
     // A compute row: its columns described, bound, fetched and their texts
     // taken into ComputeRecords(), its operators and select-list columns
     // into ComputeColumns(). The result is not drained.

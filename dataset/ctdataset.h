@@ -283,6 +283,11 @@ protected:
 
     // ---- describing and fetching (ctdataset_fetch.cpp) ----
     void DescribeAndBind(CS_COMMAND* Command, int& Count);
+    // The server type name of a described column (its user type looked up in
+    // what the database read of the catalog); ReadUserTypes reads that again
+    // when it is stale, before a statement is sent.
+    std::string ColumnTypeName(CS_INT DataType, CS_INT UserType) const;
+    void ReadUserTypes();
     void DescribeAsText(CS_COMMAND* Command, int& Count);
     void CreateFieldDefsFromColumns();
     CS_RETCODE FetchRow(CS_COMMAND* Command, int Mode);
@@ -340,6 +345,8 @@ private:
     TCTStatementKind FKind = skQuery;
     std::string FProcName;
     std::unique_ptr<rtl::TStringList> FStatement;
+    // The describe met a user type the catalog read did not list.
+    mutable bool FUserTypeMiss = false;
     std::string FFinalText;
     std::string FStmtId;
     std::string FCursorName;

@@ -33,7 +33,9 @@ constexpr CS_INT CS_IDENTITY_BIT = 0x8000;
 // The significant digits that every double keeps exactly through text and back.
 constexpr int kExactDoubleDigits = 15;
 
-bool IsLongType(CS_INT T) { return T == CS_BINARY_TYPE || T == CS_TEXT_TYPE || T == CS_IMAGE_TYPE; }
+// A column read with ct_get_data; every other column is bound, so that its
+// indicator tells a null from an empty value.
+bool IsLongType(CS_INT T) { return T == CS_TEXT_TYPE || T == CS_IMAGE_TYPE; }
 
 TFieldType FieldTypeOfName(const std::string& Name) {
     static const struct {
@@ -52,17 +54,30 @@ TFieldType FieldTypeOfName(const std::string& Name) {
     return ftUnknown;
 }
 
-// The server type name of a described column. Client-Library describes a
-// varbinary column as binary; its user type (varbinary 4, timestamp 80, which
-// is a varbinary(8)) tells the two apart.
-std::string ColumnTypeName(CS_INT DataType, CS_INT UserType) {
-    if (DataType == CS_BINARY_TYPE && (UserType == 4 || UserType == 80)) return "varbinary";
-    return SybTypeName(DataType);
-}
-
 } // namespace
 
 TFieldType FieldTypeOfServerType(const std::string& Name) { return FieldTypeOfName(Name); }
+
+// The server type name of a described column. Client-Library describes a
+// varbinary column as binary; its user type tells the two apart: varbinary 4,
+// timestamp 80 (a varbinary(8)), or a user type of the database over
+// varbinary, as its catalog says. A user type the catalog read before the
+// open did not list is taken as variable (a value is then sent as it is,
+// never padded) and the catalog is read again: a select is then sent again
+// (InternalOpen), anything else keeps the guess until the next open.
+std::string TCTCustomDataSet::ColumnTypeName(CS_INT DataType, CS_INT UserType) const {
+    if (DataType != CS_BINARY_TYPE) return SybTypeName(DataType);
+    if (UserType == 4 || UserType == 80) return "varbinary";
+    if (UserType < 100 || !FEffDb) return SybTypeName(DataType);
+    TCTLibDatabase::TUserTypes& Types = FEffDb->UserTypes();
+    if (Types.Variable.count(UserType)) return "varbinary";
+    if (Types.Stale || !Types.Known.count(UserType)) {
+        Types.Stale = true;
+        FUserTypeMiss = true;
+        return "varbinary";
+    }
+    return SybTypeName(DataType);
+}
 
 namespace {
 
@@ -144,7 +159,6 @@ void TCTCustomDataSet::DescribeAndBind(CS_COMMAND* Command, int& Count) {
         }
         Formats[static_cast<std::size_t>(I - 1)] = Fmt;
         FFieldOfColumn[static_cast<std::size_t>(I - 1)] = ++Count;
-        // A long column is read with ct_get_data, and then every column is.
         if (IsLongType(Fmt.datatype)) FLongData = true;
         return true;
     });
@@ -157,7 +171,7 @@ void TCTCustomDataSet::DescribeAndBind(CS_COMMAND* Command, int& Count) {
         Bind.format = CS_FMT_UNUSED;
         if (Fmt.datatype == CS_CHAR_TYPE || Fmt.datatype == CS_TEXT_TYPE || Fmt.datatype == CS_VARCHAR_TYPE)
             Bind.format = CS_FMT_NULLTERM;
-        if (FLongData) {
+        if (IsLongType(Fmt.datatype)) {
             Results.Records().Items(I - 1)->AllocBindBuffer(Bind.maxlength);
             continue;
         }
@@ -298,55 +312,18 @@ CS_RETCODE TCTCustomDataSet::FetchRow(CS_COMMAND* Command, int Mode) {
         if (FKind == skStoredProc) ReadProcedureTail(Command);
     } else if (FLastFetch == CS_SUCCEED && FLongData && Mode == 1) {
         Trace(tkLongData, "Flow : ** Fetch Blob Data **");
-        for (int I = 1; I <= FResults.Columns().Count(); ++I) ReadColumn(Command, I);
+        for (int I = 1; I <= FServerColumns; ++I)
+            if (FFieldOfColumn[static_cast<std::size_t>(I - 1)] > 0 && IsLongType(FResults.Columns().Items(I - 1)->DataType))
+                ReadColumn(Command, I);
     }
     return FLastFetch;
 }
 
 void TCTCustomDataSet::ReadColumn(CS_COMMAND* Command, int Column) {
-    const TCSColumnData* C = FResults.Columns().Items(Column - 1);
-    std::string& Value = FLongValues[static_cast<std::size_t>(Column - 1)];
-    Value.clear();
-    CS_INT Got = 0;
-    switch (C->DataType) {
-    case CS_CHAR_TYPE:
-    case CS_LONGCHAR_TYPE:
-    case CS_VARCHAR_TYPE: {
-        std::vector<char> Buffer(static_cast<std::size_t>(C->MaxLength) + 1, 0);
-        // A value that cannot be read reads as null: nothing was got.
-        if (ct_get_data(Command, Column, Buffer.data(), C->MaxLength + 1, &Got) == CS_FAIL) Got = 0;
-        Value.assign(Buffer.data(), static_cast<std::size_t>(Got > 0 ? std::min<CS_INT>(Got, C->MaxLength) : 0));
-        break;
-    }
-    case CS_BINARY_TYPE:
-    case CS_LONGBINARY_TYPE:
-    case CS_TEXT_TYPE:
-    case CS_IMAGE_TYPE:
-    case CS_VARBINARY_TYPE: {
-        // The whole value, however long the server's text size lets it be.
-        char Piece[512];
-        CS_RETCODE R = ct_get_data(Command, Column, Piece, sizeof(Piece), &Got);
-        if (Got > 0) Value.append(Piece, static_cast<std::size_t>(Got));
-        // Nothing writes back through the descriptor: one that cannot be
-        // read leaves the value as it is.
-        if (C->DataType == CS_TEXT_TYPE || C->DataType == CS_IMAGE_TYPE)
-            (void)ct_data_info(Command, CS_GET, Column, FResults.Records().Items(Column - 1)->IODesc());
-        while (R == CS_SUCCEED || R == CS_ROW_FAIL) {
-            Got = 0;
-            R = ct_get_data(Command, Column, Piece, sizeof(Piece), &Got);
-            if (Got > 0) Value.append(Piece, static_cast<std::size_t>(Got));
-        }
-        Got = static_cast<CS_INT>(Value.size());
-        break;
-    }
-    default: {
-        char Buffer[128] = {};
-        if (ct_get_data(Command, Column, Buffer, sizeof(Buffer), &Got) == CS_FAIL) Got = 0;   // as above
-        Value.assign(Buffer, static_cast<std::size_t>(Got > 0 ? std::min<CS_INT>(Got, sizeof(Buffer)) : 0));
-        break;
-    }
-    }
-    FLongNull[static_cast<std::size_t>(Column - 1)] = Got == 0;
+    // The whole value, however long the server's text size lets it be; the
+    // descriptor is what a later write of the value goes by.
+    const std::size_t I = static_cast<std::size_t>(Column - 1);
+    FLongNull[I] = !RowResults(Command).ReadLongItem(Column, FLongValues[I], FResults.Records().Items(Column - 1)->IODesc());
 }
 
 bool TCTCustomDataSet::ConvertColumn(int Column, CS_INT DestType, CS_INT DestMaxLength, void* Dest,
@@ -384,7 +361,7 @@ void TCTCustomDataSet::StoreRow() {
         const char* Src;
         CS_INT Len;
         bool Null;
-        if (FLongData) {
+        if (IsLongType(C->DataType)) {
             const std::string& V = FLongValues[static_cast<std::size_t>(I)];
             Src = V.data();
             Len = static_cast<CS_INT>(V.size());
