@@ -14,6 +14,7 @@
 #include "core/results.h"
 #include "core/texts.h"
 #include "dataset/ctdataset.h"
+#include "dataset/dstexts.h"
 #include "db/bcd.h"
 #include "db/fields.h"
 #include "rtl/sysutils.h"
@@ -145,6 +146,7 @@ void TCTCustomDataSet::DescribeAndBind(CS_COMMAND* Command, int& Count) {
     FLongValues.assign(static_cast<std::size_t>(N), std::string());
     FLongNull.assign(static_cast<std::size_t>(N), true);
     FFieldOfColumn.assign(static_cast<std::size_t>(N), 0);
+    FBindFormats.assign(static_cast<std::size_t>(N), CS_DATAFMT{});
     std::vector<CS_DATAFMT> Formats(static_cast<std::size_t>(N));
     Count = 0;
     // The columns the store takes: a type it cannot hold is refused, or
@@ -178,7 +180,7 @@ void TCTCustomDataSet::DescribeAndBind(CS_COMMAND* Command, int& Count) {
         Trace(tkDescribe, "Open-Client: ct_bind - Column Name : " + ColumnNameOf(Fmt));
         // A column that cannot be bound has no buffer (it reads as empty);
         // CheckMessages reports the refusal.
-        Results.BindItem(I, Bind);
+        if (Results.BindItem(I, Bind)) FBindFormats[static_cast<std::size_t>(I - 1)] = Bind;
         CheckMessages();
     }
     FColumnCount = N;
@@ -306,10 +308,10 @@ CS_RETCODE TCTCustomDataSet::FetchRow(CS_COMMAND* Command, int Mode) {
     // The values land in the bound holders (the monitor's line comes from the engine).
     FLastFetch = RowResults(Command).FetchRow(false);
     CheckMessages();
+    if (FLastFetch == CS_END_DATA && Mode == 1 && FKind != skTable && !FUseCTLibCursor)
+        FLastFetch = NextRowsOfSelect(Command, FLastFetch);
     if (FLastFetch != CS_SUCCEED && Mode == 1) {
         FMoreRows = false;
-        // What a procedure sends after its rows: return status and output parameters.
-        if (FKind == skStoredProc) ReadProcedureTail(Command);
     } else if (FLastFetch == CS_SUCCEED && FLongData && Mode == 1) {
         Trace(tkLongData, "Flow : ** Fetch Blob Data **");
         for (int I = 1; I <= FServerColumns; ++I)
@@ -317,6 +319,37 @@ CS_RETCODE TCTCustomDataSet::FetchRow(CS_COMMAND* Command, int Mode) {
                 ReadColumn(Command, I);
     }
     return FLastFetch;
+}
+
+CS_RETCODE TCTCustomDataSet::NextRowsOfSelect(CS_COMMAND* Command, CS_RETCODE End) {
+    TCTResults& Results = RowResults(Command);
+    bool Computed = false;
+    while (Results.Next()) {
+        if (FResultType == CS_COMPUTE_RESULT) {
+            Results.Drain();
+            Computed = true;
+            continue;
+        }
+        if (FResultType == CS_ROW_RESULT && Computed && FLastResults == CS_SUCCEED &&
+            Results.NumData() == static_cast<CS_INT>(FBindFormats.size())) {
+            // The same select goes on after its compute row: its rows come bound as before.
+            for (int I = 1; I <= static_cast<int>(FBindFormats.size()); ++I) {
+                const CS_DATAFMT& Bind = FBindFormats[static_cast<std::size_t>(I - 1)];
+                if (Bind.maxlength > 0) Results.BindItem(I, Bind);
+            }
+            CheckMessages();
+            const CS_RETCODE R = Results.FetchRow(false);
+            CheckMessages();
+            if (R == CS_SUCCEED) return R;
+            Computed = false;
+            continue;
+        }
+        // Anything else ends the rows: a procedure's status and output
+        // parameters, another statement's results, an error between them.
+        ReadProcedureResumed(Command);
+        break;
+    }
+    return End;
 }
 
 void TCTCustomDataSet::ReadColumn(CS_COMMAND* Command, int Column) {
@@ -565,12 +598,29 @@ CS_RETCODE TCTCustomDataSet::FetchTo(int Index) {
     std::unique_ptr<TCTLibDatabase::TBusy> Busy;
     if (FEffDb) Busy = std::make_unique<TCTLibDatabase::TBusy>(*FEffDb);
     CS_RETCODE R = CS_SUCCEED;
+    // However the rows end, the result is ended with them: an error that
+    // came between results leaves nothing pending on the connection.
+    auto End = [&] {
+        FEndOfData = true;
+        FinishResults();
+        FProvisional = FStoredRows;
+    };
     while (Index >= TCTBaseClientDataSet::GetRecordCount()) {
-        R = FetchRow(FMainCmd, 1);
+        try {
+            R = FetchRow(FMainCmd, 1);
+        } catch (...) {
+            End();
+            throw;
+        }
         if (R != CS_SUCCEED) {
-            FEndOfData = true;
-            FinishResults();
-            FProvisional = FStoredRows;
+            // Rows that stopped before their end (an attention, a failed
+            // fetch) are said to be cut, once, where the user asked for more.
+            const bool Cut = R == CS_CANCELED || R == CS_FAIL;
+            End();
+            if (Cut) {
+                FRowsCut = true;
+                RaiseCTResultsPendingException(Format(SRowsCut, {IntToStr(FStoredRows)}), this);
+            }
             return R == CS_END_DATA ? CS_END_DATA : 0;
         }
         StoreRow();
@@ -694,6 +744,7 @@ void TCTCustomDataSet::Requery() {
         FEndOfData = false;
         FMoreRows = true;
         FResultsPending = true;
+        FRowsCut = false;
         FWork->Clear();
         if (!ComponentState().Contains(csDesigning)) FreeRowHolders();
         if (FUseCTLibCursor) CloseCTCursor(FMainCmd, true);

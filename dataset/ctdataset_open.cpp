@@ -202,6 +202,7 @@ void TCTCustomDataSet::PrepareOpen() {
     FRowsAffected = -1;
     BlobList()->ResetKeys();
     FResultsPending = true;
+    FRowsCut = false;
     FMoreRows = true;
     FTextSize = Db->TextSize();
     SetSQLAnywhereFlag();

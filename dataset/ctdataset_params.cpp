@@ -266,7 +266,8 @@ void TCTCustomDataSet::GetReturnParams(CS_COMMAND* Command) {
 // for its status and parameters (FailRaises); after the rows it ends the reading.
 class TCTCustomDataSet::TProcedureResults : public ICTResultsVisitor {
 public:
-    TProcedureResults(TCTCustomDataSet& DataSet, bool FailRaises) : D(DataSet), FFailRaises(FailRaises) {}
+    TProcedureResults(TCTCustomDataSet& DataSet, bool FailRaises)
+        : D(DataSet), FFailRaises(FailRaises), FCheckStatus(DataSet.FKind == skStoredProc) {}
 
     void ResultsRead(TCTResults& Results) override {
         D.FLastResults = Results.LastReturn();
@@ -277,7 +278,9 @@ public:
         Results.Drain();
         return true;
     }
-    void StatusResult(TCTResults& Results) override { D.GetReturnStatus(Results.Command(), true); }
+    // A negative status aborts a procedure's call; a statement that runs a
+    // procedure reads it only.
+    void StatusResult(TCTResults& Results) override { D.GetReturnStatus(Results.Command(), FCheckStatus); }
     void ParamResult(TCTResults& Results) override { D.GetReturnParams(Results.Command()); }
     bool CommandFailed(TCTResults&) override {
         if (!FFailRaises) return false;
@@ -288,12 +291,20 @@ public:
 private:
     TCTCustomDataSet& D;
     bool FFailRaises;
+    bool FCheckStatus;
 };
 
 void TCTCustomDataSet::ReadProcedureTail(CS_COMMAND* Command) {
     TProcedureResults Visitor(*this, false);
     TCTResults Results(Command, Visitor);
     Results.Run();
+    CheckMessages();
+}
+
+void TCTCustomDataSet::ReadProcedureResumed(CS_COMMAND* Command) {
+    TProcedureResults Visitor(*this, false);
+    TCTResults Results(Command, Visitor);
+    Results.Resume(FLastResults, FResultType);
     CheckMessages();
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dataset/ctstoredproc.h"
 #include "dataset/cttable.h"
 #include "dataset/tests/livedatabase.h"
 #include "rtl/sysutils.h"
@@ -286,6 +287,129 @@ TEST_F(RowsTest, ADatetimePastTheRangeIsRefusedHoweverItComes) {
             else EXPECT_TRUE(R.empty());
             DS->Close();
         }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// What a procedure sends between its results
+// ---------------------------------------------------------------------------
+
+class ProcResultsTest : public RowsTest {
+protected:
+    void SetUp() override {
+        Srv.Sql("create table g (id int not null, grp int not null)\n"
+                "insert g values (1, 1)\ninsert g values (2, 1)\ninsert g values (3, 2)");
+        Srv.Sql("create procedure p_raise as\nbegin select id from g where id = 1\n"
+                "raiserror 20001 'between results'\nselect id from g where id = 2 end");
+        Srv.Sql("create procedure p_div as\nbegin declare @x int select id from g where id = 1\n"
+                "select @x = 1 / 0\nselect id from g where id = 2 end");
+        Srv.Sql("create procedure p_cmp as\nselect id, grp from g order by grp, id compute sum(id) by grp");
+        RowsTest::SetUp();
+    }
+    enum class Kind { StoredProc, QueryExec };
+    TCTCustomDataSet* Proc(Kind K, const std::string& Name) {
+        if (K == Kind::StoredProc) {
+            auto* P = new TCTStoredProc(Form.get());
+            P->SetName("sp" + std::to_string(++Count));
+            P->SetDatabase(Db);
+            P->SetStoredProcName(Name);
+            return P;
+        }
+        auto* Q = NewLiveQuery("exec " + Name);
+        Q->SetRequestLive(false);
+        return Q;
+    }
+    static const char* KindName(Kind K) { return K == Kind::StoredProc ? "stored procedure" : "query of exec"; }
+    // Another data set on the same connection opens and reads the table.
+    void NextDataSetOpens() {
+        auto* Q = NewLiveQuery("select id from g order by id");
+        Q->SetRequestLive(false);
+        try {
+            Q->Open();
+            EXPECT_EQ(Column(*Q, "id"), (std::vector<std::string>{"1", "2", "3"}));
+        } catch (const std::exception& E) {
+            ADD_FAILURE() << "the next data set: " << E.what();
+        }
+    }
+};
+
+// TCTQuery of "exec p" showed the rows before the error and dropped it; the
+// stored procedure data set raised it but stayed open with rows pending, so
+// the next data set on the connection was refused.
+TEST_F(ProcResultsTest, AnErrorBetweenResultsReachesTheUserAndEndsTheResults) {
+    for (const char* Name : {"p_raise", "p_div"}) {
+        for (Kind K : {Kind::StoredProc, Kind::QueryExec}) {
+            SCOPED_TRACE(std::string(Name) + ", " + KindName(K));
+            TCTCustomDataSet* DS = Proc(K, Name);
+            bool Raised = false;
+            try {
+                DS->Open();
+                DS->FetchAll();
+            } catch (const std::exception&) {
+                Raised = true;
+            }
+            EXPECT_TRUE(Raised);
+            EXPECT_FALSE(DS->Active() && DS->ResultsPending());
+            NextDataSetOpens();
+            DS->Close();
+        }
+    }
+}
+
+// The row after the first compute row was dropped when a procedure's select
+// with compute by was opened through a procedure call.
+TEST_F(ProcResultsTest, EveryRowOfAResultWithComputeRowsReachesTheDataSet) {
+    const auto Held = Srv.Sql("select id from g order by grp, id");
+    ASSERT_EQ(Held.size(), 3u);
+    std::vector<std::string> Ids;
+    for (const auto& R : Held) Ids.push_back(R[0]);
+    for (Kind K : {Kind::StoredProc, Kind::QueryExec}) {
+        SCOPED_TRACE(KindName(K));
+        TCTCustomDataSet* DS = Proc(K, "p_cmp");
+        DS->Open();
+        EXPECT_EQ(Column(*DS, "id"), Ids);
+        DS->Close();
+        NextDataSetOpens();
+    }
+    auto* Q = NewLiveQuery("select id, grp from g order by grp, id compute sum(id) by grp");
+    Q->SetRequestLive(false);
+    Q->Open();
+    EXPECT_EQ(Column(*Q, "id"), Ids);
+}
+
+// An attention while 10,000 rows were pending left the data set at the rows it
+// had, with nothing to tell it was cut: Last gave a count of 4.
+TEST_F(ProcResultsTest, ADataSetWhoseRowsWereCutSaysSo) {
+    Srv.Sql("create table big (id int not null, v varchar(10) null, other int null)\n"
+            "declare @i int select @i = 0\nwhile @i < 10000 begin insert big values (@i, 'v', null) "
+            "select @i = @i + 1 end");
+    Srv.Sql("create procedure p_big as select id, v, other from big order by id");
+    for (int Case = 0; Case < 3; ++Case) {
+        SCOPED_TRACE(Case == 0 ? "query" : Case == 1 ? "table" : "stored procedure");
+        TCTCustomDataSet* DS = Case == 0 ? Open(Way::LiveAll, "big") : Case == 1 ? Open(Way::Table, "big")
+                                                                                : Proc(Kind::StoredProc, "p_big");
+        if (!DS->Active()) DS->Open();
+        for (int I = 0; I < 3; ++I) DS->Next();
+        ASSERT_TRUE(DS->ResultsPending());
+        Db->CancelAll();
+        bool Raised = false;
+        try {
+            DS->Last();
+        } catch (const std::exception&) {
+            Raised = true;
+        }
+        EXPECT_TRUE(Raised) << "a cut result read as " << DS->RecordCount() << " rows";
+        EXPECT_TRUE(DS->RowsCut());
+        EXPECT_FALSE(DS->ResultsPending());
+        // The rows it has stay, and the connection serves the next data set.
+        EXPECT_GE(DS->RecordCount(), 4);
+        NextDataSetOpens();
+        DS->Close();
+        DS->Open();
+        EXPECT_FALSE(DS->RowsCut());
+        DS->Last();
+        EXPECT_EQ(DS->RecordCount(), 10000);
+        DS->Close();
     }
 }
 
