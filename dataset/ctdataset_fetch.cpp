@@ -302,6 +302,8 @@ void TCTCustomDataSet::FinishResults() {
 CS_RETCODE TCTCustomDataSet::FetchRow(CS_COMMAND* Command, int Mode) {
     if (!Command || (!FResultsPending && Mode == 1) || (FMaxRows >= 1 && FMaxRows <= FStoredRows)) {
         FinishResults();
+        // The rows end here by the data set's own choice, not cut.
+        FLastFetch = CS_END_DATA;
         return 0;
     }
     if (SQLOptions().Contains(soProcessMessages) && ui::Application) ui::Application->ProcessMessages();
@@ -615,7 +617,7 @@ CS_RETCODE TCTCustomDataSet::FetchTo(int Index) {
         if (R != CS_SUCCEED) {
             // Rows that stopped before their end (an attention, a failed
             // fetch) are said to be cut, once, where the user asked for more.
-            const bool Cut = R == CS_CANCELED || R == CS_FAIL;
+            const bool Cut = FLastFetch == CS_CANCELED || FLastFetch == CS_FAIL;
             End();
             if (Cut) {
                 FRowsCut = true;

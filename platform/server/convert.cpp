@@ -1097,11 +1097,6 @@ ConvError ParseDateTime(std::string_view Text, DateTime& Out) {
         if (!c.AtEnd()) return ConvError::Syntax;
     }
     int64_t days = DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - kDays1900 + (carry ? 1 : 0);
-    if (carry && days == kMaxDays + 1) {
-        // the last milliseconds of the range round to its last tick, not past it
-        days = kMaxDays;
-        ticks = TicksPerDay - 1;
-    }
     if (days < kMinDays || days > kMaxDays) return ConvError::Overflow;
     Out.Days = static_cast<int32_t>(days);
     Out.Ticks = ticks;
