@@ -205,7 +205,31 @@ void TCTResults::ReadComputeRow() {
     }
 }
 
-void TCTResults::ReadReturnStatus() {
+bool IsCharacterData(CS_INT Type) {
+    switch (Type) {
+    case CS_CHAR_TYPE: case CS_BINARY_TYPE: case CS_LONGCHAR_TYPE: case CS_LONGBINARY_TYPE:
+    case CS_TEXT_TYPE: case CS_IMAGE_TYPE: case CS_VARCHAR_TYPE: case CS_VARBINARY_TYPE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string TCTResults::ReadItemText(CS_CONTEXT* Context, int Item) {
+    if (FRecords.Count() < Item) FRecords.Grow(Item - FRecords.Count());
+    if (FColumns.Count() < Item) FColumns.Grow(Item - FColumns.Count());
+    CS_DATAFMT Fmt{};
+    if (ct_describe(FCommand, Item, &Fmt) == CS_SUCCEED) FColumns.FillColumn(Item - 1, Fmt);
+    TCSRecordData* Holder = FRecords.Items(Item - 1);
+    std::string Bytes = ReadItem(Item);
+    Holder->DataLength = static_cast<CS_INT>(Bytes.size()) + 1;
+    Holder->ValueText.clear();
+    if (IsCharacterData(Fmt.datatype)) Holder->ValueText = Bytes;
+    else if (!Bytes.empty()) Holder->ValueText = ConvertValueText(Context, Fmt.datatype, Bytes);   // numbers, money, dates
+    return Bytes;
+}
+
+bool TCTResults::ReadReturnStatus() {
     FReturnStatus = 0;
     CS_DATAFMT Fmt{};
     Fmt.datatype = CS_INT_TYPE;
@@ -214,9 +238,11 @@ void TCTResults::ReadReturnStatus() {
     Fmt.count = 1;
     // Bound to the member itself: the binding outlives this call until the
     // result is drained.
-    if (ct_bind(FCommand, 1, &Fmt, &FReturnStatus, nullptr, nullptr) != CS_SUCCEED) return;
+    if (ct_bind(FCommand, 1, &Fmt, &FReturnStatus, nullptr, nullptr) != CS_SUCCEED) return false;
     CS_INT Rows = 0;
-    if (ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) != CS_SUCCEED) FReturnStatus = 0;
+    if (ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) return true;
+    FReturnStatus = 0;
+    return false;
 }
 
 int TCTResults::ReadReturnParams() {
