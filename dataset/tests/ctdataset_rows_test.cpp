@@ -229,8 +229,8 @@ TEST_F(RowsTest, ARowPostedWhileRowsArePendingIsStoredOnce) {
 }
 
 // Datetimes the type cannot hold were stored when they came as parameters
-// (1752-12-31, 1700, year 1) though their literals were refused, and the last
-// millisecond of 9999-12-31 was rounded into the year 10000.
+// (1752-12-31, 1700, year 1, past 9999) though their literals were refused,
+// and the last millisecond of 9999-12-31 was rounded into the year 10000.
 TEST_F(RowsTest, ADatetimePastTheRangeIsRefusedHoweverItComes) {
     Srv.Sql("create table d (id int not null, v datetime null, other int null)");
     struct Case {
@@ -241,6 +241,8 @@ TEST_F(RowsTest, ADatetimePastTheRangeIsRefusedHoweverItComes) {
         {rtl::EncodeDate(1752, 12, 31), ""},
         {rtl::EncodeDate(1700, 1, 1), ""},
         {rtl::EncodeDate(1, 1, 1), ""},
+        {rtl::EncodeDate(9999, 12, 31) + 1, ""},
+        {rtl::EncodeDate(9999, 12, 31) + 1.5, ""},
         {rtl::EncodeDate(1753, 1, 1), "Jan  1 1753 12:00:00:000AM"},
         {rtl::EncodeDate(9999, 12, 31) + rtl::EncodeTime(23, 59, 59, 999), "Dec 31 9999 11:59:59:997PM"},
         {rtl::EncodeDate(9999, 12, 31) + rtl::EncodeTime(23, 59, 59, 998), "Dec 31 9999 11:59:59:997PM"},
