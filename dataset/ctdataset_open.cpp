@@ -268,6 +268,8 @@ void TCTCustomDataSet::ReadUserTypes() {
     if (!Db || !Db->Connected() || Db->Rdbms() != RdbmsSybase) return;
     TCTLibDatabase::TUserTypes& Types = Db->UserTypes();
     if (!Types.Stale && Types.Serial == Db->ConnectionSerial() && Types.Db == Db->DbName()) return;
+    // Messages already queued are another component's, and stay.
+    const bool Clean = NothingQueued(Db->ConnectionHandle());
     CS_COMMAND* Command = nullptr;
     if (ct_cmd_alloc(Db->ConnectionHandle(), &Command) != CS_SUCCEED || !Command) return;
     // The connection may be taken by another component's rows: then the
@@ -298,7 +300,7 @@ void TCTCustomDataSet::ReadUserTypes() {
     (void)ct_cmd_drop(Command);
     if (!Done) {
         // What the attempt queued is not an error of the statement to come.
-        ClearDiag(Db->ConnectionHandle());
+        if (Clean) ClearDiag(Db->ConnectionHandle());
         return;
     }
     Read.Stale = false;
