@@ -225,7 +225,8 @@ std::string TCTResults::ReadItemText(CS_CONTEXT* Context, int Item) {
     Holder->DataLength = static_cast<CS_INT>(Bytes.size()) + 1;
     Holder->ValueText.clear();
     if (IsCharacterData(Fmt.datatype)) Holder->ValueText = Bytes;
-    else if (!Bytes.empty()) Holder->ValueText = ConvertValueText(Context, Fmt.datatype, Bytes);   // numbers, money, dates
+    // Numbers, money and dates as the library writes them.
+    else if (!Bytes.empty()) Holder->ValueText = ConvertValueText(Context, Fmt.datatype, Bytes);
     return Bytes;
 }
 

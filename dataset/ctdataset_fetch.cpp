@@ -316,9 +316,10 @@ CS_RETCODE TCTCustomDataSet::FetchRow(CS_COMMAND* Command, int Mode) {
         FMoreRows = false;
     } else if (FLastFetch == CS_SUCCEED && FLongData && Mode == 1) {
         Trace(tkLongData, "Flow : ** Fetch Blob Data **");
-        for (int I = 1; I <= FServerColumns; ++I)
-            if (FFieldOfColumn[static_cast<std::size_t>(I - 1)] > 0 && IsLongType(FResults.Columns().Items(I - 1)->DataType))
-                ReadColumn(Command, I);
+        for (int I = 1; I <= FServerColumns; ++I) {
+            const bool Kept = FFieldOfColumn[static_cast<std::size_t>(I - 1)] > 0;
+            if (Kept && IsLongType(FResults.Columns().Items(I - 1)->DataType)) ReadColumn(Command, I);
+        }
     }
     return FLastFetch;
 }
@@ -358,7 +359,8 @@ void TCTCustomDataSet::ReadColumn(CS_COMMAND* Command, int Column) {
     // The whole value, however long the server's text size lets it be; the
     // descriptor is what a later write of the value goes by.
     const std::size_t I = static_cast<std::size_t>(Column - 1);
-    FLongNull[I] = !RowResults(Command).ReadLongItem(Column, FLongValues[I], FResults.Records().Items(Column - 1)->IODesc());
+    CS_IODESC* Desc = FResults.Records().Items(Column - 1)->IODesc();
+    FLongNull[I] = !RowResults(Command).ReadLongItem(Column, FLongValues[I], Desc);
 }
 
 bool TCTCustomDataSet::ConvertColumn(int Column, CS_INT DestType, CS_INT DestMaxLength, void* Dest,

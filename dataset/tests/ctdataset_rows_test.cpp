@@ -99,11 +99,12 @@ TEST_F(RowsTest, AColumnOfAUserTypeOpensAsItsBaseType) {
         const char* Inserted;   // as a connection of its own reads it
         const char* Edited;
     };
+    const auto Bytes = [](TField* F, bool E) {
+        F->SetAsString(E ? std::string("\x05", 1) : std::string("\x02\x03", 2));
+    };
     const Case Cases[] = {
-        {"varbinary(8)", [](TField* F, bool E) { F->SetAsString(E ? std::string("\x05", 1) : std::string("\x02\x03", 2)); },
-         "0203", "05"},
-        {"binary(4)", [](TField* F, bool E) { F->SetAsString(E ? std::string("\x05", 1) : std::string("\x02\x03", 2)); },
-         "02030000", "05000000"},
+        {"varbinary(8)", Bytes, "0203", "05"},
+        {"binary(4)", Bytes, "02030000", "05000000"},
         {"varchar(10)", [](TField* F, bool E) { F->SetAsString(E ? "b" : "abc"); }, "abc", "b"},
         {"char(5)", [](TField* F, bool E) { F->SetAsString(E ? "b" : "abc"); }, "abc  ", "b    "},
         {"numeric(10,2)", [](TField* F, bool E) { F->SetAsString(E ? "-1.25" : "12345678.91"); }, "12345678.91",
