@@ -23,16 +23,6 @@ namespace {
 // Trace kind of this component's result counts.
 constexpr int mkResults = 6;
 
-bool IsCharacterData(CS_INT Type) {
-    switch (Type) {
-    case CS_CHAR_TYPE: case CS_BINARY_TYPE: case CS_LONGCHAR_TYPE: case CS_LONGBINARY_TYPE:
-    case CS_TEXT_TYPE: case CS_IMAGE_TYPE: case CS_VARCHAR_TYPE: case CS_VARBINARY_TYPE:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 TCTLibQuery::TCTLibQuery(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {}
@@ -383,24 +373,7 @@ TCTLibQuery::TFetch TCTLibQuery::FetchRow() {
 
 void TCTLibQuery::ReadTextImage() {
     const CS_INT Count = FResults.NumData();
-    TCSRecordDataManager& Records = FResults.Records();
-    TCSColumnDataManager& Columns = FResults.Columns();
-    if (Records.Count() < Count) Records.Grow(Count - Records.Count());
-    if (Columns.Count() < Count) Columns.Grow(Count - Columns.Count());
-    for (int I = 1; I <= Count; ++I) {
-        CS_DATAFMT Fmt{};
-        if (ct_describe(FCommand, I, &Fmt) == CS_SUCCEED) Columns.FillColumn(I - 1, Fmt);
-        TCSRecordData* Holder = Records.Items(I - 1);
-        const std::string Bytes = FResults.ReadItem(I);
-        Holder->DataLength = static_cast<CS_INT>(Bytes.size()) + 1;
-        Holder->ValueText.clear();
-        if (IsCharacterData(Fmt.datatype)) {
-            Holder->ValueText = Bytes;
-        } else if (!Bytes.empty()) {
-            // Numbers, money and dates as the library writes them.
-            Holder->ValueText = ConvertValueText(FContext, Fmt.datatype, Bytes);
-        }
-    }
+    for (int I = 1; I <= Count; ++I) FResults.ReadItemText(FContext, I);
 }
 
 // ---- Column access ---------------------------------------------------------------------------

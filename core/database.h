@@ -2,6 +2,7 @@
 // object and the registry of connections.
 #pragma once
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,18 @@ public:
     TCTMessageState& Messages() { return FMessages; }
     const TCTMessageState& Messages() const { return FMessages; }
 
+    // What the data sets last read of the current database's catalog: the
+    // user types whose values are of variable length (a column of one over
+    // varbinary is described as binary). Good for the connection serial and
+    // database name it was read under; Stale asks for it to be read again.
+    struct TUserTypes {
+        bool Stale = true;
+        unsigned Serial = 0;
+        std::string Db;
+        std::set<CS_INT> Known, Variable;   // user types from 100
+    };
+    TUserTypes& UserTypes() { return FUserTypes; }
+
     // Sends a trace to the SQL monitor when Monitor is on.
     void SendMonitorText(int Kind, const std::string& Text);
 
@@ -299,6 +312,7 @@ private:
     CS_CONTEXT* FContextHandle = nullptr;
     CS_CONNECTION* FConnectionHandle = nullptr;
     unsigned FConnectionSerial = 0;
+    TUserTypes FUserTypes;
     bool FInTransaction = false;
     rtl::TDateTime FConnectTime = 0;
     rtl::TDateTime FDisconnectTime = 0;

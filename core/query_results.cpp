@@ -190,55 +190,13 @@ bool TCTLibCustomQuery::Next() {
 }
 
 void TCTLibCustomQuery::ReadTextImage(int I) {
-    CS_DATAFMT Fmt{};
-    if (ct_describe(FCommand, I, &Fmt) == CS_SUCCEED) FResults.Columns().FillColumn(I - 1, Fmt);
     TCSRecordData* Holder = FResults.Records().Items(I - 1);
     auto* Stream = new rtl::TMemoryStream;
     Holder->SetOwnedObject(Stream);
-    Holder->ValueText.clear();
-    const std::string Bytes = FResults.ReadItem(I);
-    switch (Fmt.datatype) {
-    case CS_CHAR_TYPE: case CS_BINARY_TYPE: case CS_LONGCHAR_TYPE: case CS_LONGBINARY_TYPE:
-    case CS_TEXT_TYPE: case CS_IMAGE_TYPE: case CS_VARCHAR_TYPE: case CS_VARBINARY_TYPE:
-        if (!Bytes.empty()) Stream->Write(Bytes.data(), static_cast<rtl::Int64>(Bytes.size()));
-        Holder->ValueText = Bytes;
-        Holder->DataLength = static_cast<CS_INT>(Bytes.size()) + 1;
-        return;
-    default:
-        break;
-    }
-    if (Bytes.empty()) return;   // null
-    // The value in its Open Client form.
-    unsigned char Value[64] = {};
-    std::memcpy(Value, Bytes.data(), std::min(Bytes.size(), sizeof(Value)));
-    switch (Fmt.datatype) {
-    case CS_TINYINT_TYPE:
-    case CS_BIT_TYPE:
-        Holder->ValueText = rtl::IntToStr(static_cast<int>(Value[0]));
-        break;
-    case CS_SMALLINT_TYPE: {
-        CS_SMALLINT V;
-        std::memcpy(&V, Value, sizeof(V));
-        Holder->ValueText = rtl::IntToStr(V);
-        break;
-    }
-    case CS_USHORT_TYPE: {
-        CS_USHORT V;
-        std::memcpy(&V, Value, sizeof(V));
-        Holder->ValueText = rtl::IntToStr(static_cast<int>(V));
-        break;
-    }
-    case CS_INT_TYPE:
-    case CS_LONG_TYPE: {
-        CS_INT V;
-        std::memcpy(&V, Value, sizeof(V));
-        Holder->ValueText = rtl::IntToStr(V);
-        break;
-    }
-    default:
-        Holder->ValueText = ConvertValueText(FContext, Fmt.datatype, Bytes);
-        break;
-    }
+    const std::string Bytes = FResults.ReadItemText(FContext, I);
+    // A character or binary value is also kept whole in the holder's stream.
+    if (IsCharacterData(FResults.Columns().Items(I - 1)->DataType) && !Bytes.empty())
+        Stream->Write(Bytes.data(), static_cast<rtl::Int64>(Bytes.size()));
 }
 
 void TCTLibCustomQuery::TraceRow() {

@@ -165,6 +165,15 @@ std::string TCTResults::ReadItem(int Item) {
     return Bytes;
 }
 
+bool TCTResults::ReadLongItem(int Item, std::string& Bytes, CS_IODESC* Desc) {
+    Bytes = ReadItem(Item);
+    CS_IODESC Own{};
+    if (!Desc) Desc = &Own;
+    // Without a descriptor only the bytes tell: none read as null.
+    if (ct_data_info(FCommand, CS_GET, Item, Desc) != CS_SUCCEED) return !Bytes.empty();
+    return Desc->textptrlen > 0;
+}
+
 void TCTResults::ReadComputeRow() {
     CS_INT Computes = 0;
     if (ct_res_info(FCommand, CS_NUM_COMPUTES, &Computes, CS_UNUSED, nullptr) != CS_SUCCEED) Computes = 0;
@@ -196,7 +205,32 @@ void TCTResults::ReadComputeRow() {
     }
 }
 
-void TCTResults::ReadReturnStatus() {
+bool IsCharacterData(CS_INT Type) {
+    switch (Type) {
+    case CS_CHAR_TYPE: case CS_BINARY_TYPE: case CS_LONGCHAR_TYPE: case CS_LONGBINARY_TYPE:
+    case CS_TEXT_TYPE: case CS_IMAGE_TYPE: case CS_VARCHAR_TYPE: case CS_VARBINARY_TYPE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string TCTResults::ReadItemText(CS_CONTEXT* Context, int Item) {
+    if (FRecords.Count() < Item) FRecords.Grow(Item - FRecords.Count());
+    if (FColumns.Count() < Item) FColumns.Grow(Item - FColumns.Count());
+    CS_DATAFMT Fmt{};
+    if (ct_describe(FCommand, Item, &Fmt) == CS_SUCCEED) FColumns.FillColumn(Item - 1, Fmt);
+    TCSRecordData* Holder = FRecords.Items(Item - 1);
+    std::string Bytes = ReadItem(Item);
+    Holder->DataLength = static_cast<CS_INT>(Bytes.size()) + 1;
+    Holder->ValueText.clear();
+    if (IsCharacterData(Fmt.datatype)) Holder->ValueText = Bytes;
+    // Numbers, money and dates as the library writes them.
+    else if (!Bytes.empty()) Holder->ValueText = ConvertValueText(Context, Fmt.datatype, Bytes);
+    return Bytes;
+}
+
+bool TCTResults::ReadReturnStatus() {
     FReturnStatus = 0;
     CS_DATAFMT Fmt{};
     Fmt.datatype = CS_INT_TYPE;
@@ -205,9 +239,11 @@ void TCTResults::ReadReturnStatus() {
     Fmt.count = 1;
     // Bound to the member itself: the binding outlives this call until the
     // result is drained.
-    if (ct_bind(FCommand, 1, &Fmt, &FReturnStatus, nullptr, nullptr) != CS_SUCCEED) return;
+    if (ct_bind(FCommand, 1, &Fmt, &FReturnStatus, nullptr, nullptr) != CS_SUCCEED) return false;
     CS_INT Rows = 0;
-    if (ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) != CS_SUCCEED) FReturnStatus = 0;
+    if (ct_fetch(FCommand, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) return true;
+    FReturnStatus = 0;
+    return false;
 }
 
 int TCTResults::ReadReturnParams() {

@@ -131,12 +131,23 @@ public:
     void ReformatRow(CS_CONTEXT* Context, bool Reformat);
     // The whole value of column Item of the fetched row through ct_get_data.
     std::string ReadItem(int Item);
+    // The whole value of text or image column Item of the fetched row into
+    // Bytes, and its descriptor into Desc (when given). False when the value
+    // is null: it has no text pointer, where an empty value has one.
+    bool ReadLongItem(int Item, std::string& Bytes, CS_IODESC* Desc = nullptr);
+    // The text-and-image reading of column Item of the fetched row: the
+    // column described anew into Columns(), its value read whole with
+    // ct_get_data into its holder in Records() (grown to hold it): the bytes
+    // of a character or binary value, the text CS-Library writes of another
+    // ("" for a null), and a data length of the bytes' count + 1. The bytes
+    // as read.
+    std::string ReadItemText(CS_CONTEXT* Context, int Item);
     // A compute row: its columns described, bound, fetched and their texts
     // taken into ComputeRecords(), its operators and select-list columns
     // into ComputeColumns(). The result is not drained.
     void ReadComputeRow();
-    // The return status (0 when it cannot be read); the result is not drained.
-    void ReadReturnStatus();
+    // The return status (0 when it cannot be read: false); the result is not drained.
+    bool ReadReturnStatus();
     // The returned parameters into ParamRecords() and ParamColumns(),
     // fetched to the end; their number.
     int ReadReturnParams();
@@ -260,6 +271,9 @@ void SkipCursorResults(CS_COMMAND* Command);
 
 // The monitor's line for column Item (from 1) of a fetched row.
 std::string ColumnTraceText(int Item, const TCSColumnData& Column, const TCSRecordData& Holder);
+
+// A character or binary type: its value is read as the bytes it is.
+bool IsCharacterData(CS_INT Type);
 
 // The name of a compute operator ("sum", "avg", "count", "min", "max"; "" for others).
 std::string ComputeOperatorText(CS_INT Operator);

@@ -13,6 +13,8 @@ namespace {
 // Days from 0001-01-01 (day 1) to 1900-01-01, the base of Open Client dates.
 constexpr rtl::Integer CSDateBase = 693596;
 constexpr CS_INT TicksPerDay = 24 * 60 * 60 * 300;
+// 9999-12-31, the last day a datetime holds, in days from 1900-01-01.
+constexpr CS_INT CSLastDay = 2958463;
 
 void* ZeroBlock(CS_INT Size) {
     return std::calloc(static_cast<std::size_t>(Size > 0 ? Size : 1), 1);
@@ -122,10 +124,15 @@ CS_DATETIME DateTimeToCSDateTime(rtl::TDateTime Value) {
     const rtl::Integer Secs = Stamp.Time / 1000;
     const rtl::Integer MSecs = Stamp.Time % 1000;
     rtl::Int64 Ticks = static_cast<rtl::Int64>(Secs) * 300 + rtl::Round(static_cast<rtl::Extended>(MSecs) * 0.3L);
-    // 23:59:59.999 rounds to the first tick of the next day.
+    // 23:59:59.999 rounds to the first tick of the next day; on the last day
+    // the type holds it stays at that day's last tick, not past the range.
     if (Ticks >= TicksPerDay) {
-        Ticks -= TicksPerDay;
-        ++Result.dtdays;
+        if (Result.dtdays >= CSLastDay) {
+            Ticks = TicksPerDay - 1;
+        } else {
+            Ticks -= TicksPerDay;
+            ++Result.dtdays;
+        }
     }
     Result.dttime = static_cast<CS_INT>(Ticks);
     return Result;

@@ -132,6 +132,9 @@ public:
     TCTLibDatabase* EffectiveDatabase() const { return FEffDb; }
     bool Prepared() const { return FPrepared; }
     bool ResultsPending() const { return FResultsPending; }
+    // The rows stopped coming before the end of the result (an attention, a
+    // failed fetch): the data set holds only part of it. Cleared at open.
+    bool RowsCut() const { return FRowsCut; }
     rtl::TStringList* StatementList() const { return FStatement.get(); }
     std::string StatementText() const;
     const std::string& FinalStatement() const { return FFinalText; }
@@ -270,6 +273,13 @@ protected:
     // After a procedure's rows: the results left, read to their end (the
     // return status and output parameters read, other rows passed over).
     void ReadProcedureTail(CS_COMMAND* Command);
+    // The same from the result the last step read (not yet handled).
+    void ReadProcedureResumed(CS_COMMAND* Command);
+    // At the end of the rows of a row result: the compute rows of a select
+    // with compute by are passed over up to its next rows (bound again, the
+    // first fetched: CS_SUCCEED); at anything else the results left are read
+    // to their end as ReadProcedureTail reads them, and End is returned.
+    CS_RETCODE NextRowsOfSelect(CS_COMMAND* Command, CS_RETCODE End);
     int ExecuteNoResult(const std::string& Text);
     // What ExecuteNoResult does with each result (ctdataset_params.cpp).
     class TExecResults;
@@ -283,6 +293,11 @@ protected:
 
     // ---- describing and fetching (ctdataset_fetch.cpp) ----
     void DescribeAndBind(CS_COMMAND* Command, int& Count);
+    // The server type name of a described column (its user type looked up in
+    // what the database read of the catalog); ReadUserTypes reads that again
+    // when it is stale, before a statement is sent.
+    std::string ColumnTypeName(CS_INT DataType, CS_INT UserType) const;
+    void ReadUserTypes();
     void DescribeAsText(CS_COMMAND* Command, int& Count);
     void CreateFieldDefsFromColumns();
     CS_RETCODE FetchRow(CS_COMMAND* Command, int Mode);
@@ -340,6 +355,12 @@ private:
     TCTStatementKind FKind = skQuery;
     std::string FProcName;
     std::unique_ptr<rtl::TStringList> FStatement;
+    // The describe met a user type the catalog read did not list.
+    mutable bool FUserTypeMiss = false;
+    bool FRowsCut = false;
+    // How each column of the row result is bound (maxlength 0: not bound), for
+    // the rows of the same select that follow its compute rows.
+    std::vector<CS_DATAFMT> FBindFormats;
     std::string FFinalText;
     std::string FStmtId;
     std::string FCursorName;

@@ -2,6 +2,7 @@
 // log to the server through the update object (its statements on its internal
 // queries, or stored-procedure data sets), change by change, with OnUpdateRecord
 // deciding per change; with soUseTransactionOnCache all of it in one transaction.
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -199,6 +200,9 @@ void TCTCustomDataSet::ApplyUpdates() {
     if ((FKind == skQuery || FKind == skStoredProc) && FResultsPending && !FUseCTLibCursor &&
         U->DbName() == DbName() && (U->Database() == FEffDb || !U->Database()))
         RaiseCTResultsPendingException(SPendingCachedUpdates, this);
+    // Every row is present before the log goes to the server: a cursor still
+    // reading would return the rows applied, and the store would hold them twice.
+    if (FResultsPending) FetchTo(INT_MAX);
     TCTBaseClientDataSet::ApplyUpdates();
 }
 

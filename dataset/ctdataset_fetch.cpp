@@ -14,6 +14,7 @@
 #include "core/results.h"
 #include "core/texts.h"
 #include "dataset/ctdataset.h"
+#include "dataset/dstexts.h"
 #include "db/bcd.h"
 #include "db/fields.h"
 #include "rtl/sysutils.h"
@@ -33,7 +34,9 @@ constexpr CS_INT CS_IDENTITY_BIT = 0x8000;
 // The significant digits that every double keeps exactly through text and back.
 constexpr int kExactDoubleDigits = 15;
 
-bool IsLongType(CS_INT T) { return T == CS_BINARY_TYPE || T == CS_TEXT_TYPE || T == CS_IMAGE_TYPE; }
+// A column read with ct_get_data; every other column is bound, so that its
+// indicator tells a null from an empty value.
+bool IsLongType(CS_INT T) { return T == CS_TEXT_TYPE || T == CS_IMAGE_TYPE; }
 
 TFieldType FieldTypeOfName(const std::string& Name) {
     static const struct {
@@ -52,17 +55,30 @@ TFieldType FieldTypeOfName(const std::string& Name) {
     return ftUnknown;
 }
 
-// The server type name of a described column. Client-Library describes a
-// varbinary column as binary; its user type (varbinary 4, timestamp 80, which
-// is a varbinary(8)) tells the two apart.
-std::string ColumnTypeName(CS_INT DataType, CS_INT UserType) {
-    if (DataType == CS_BINARY_TYPE && (UserType == 4 || UserType == 80)) return "varbinary";
-    return SybTypeName(DataType);
-}
-
 } // namespace
 
 TFieldType FieldTypeOfServerType(const std::string& Name) { return FieldTypeOfName(Name); }
+
+// The server type name of a described column. Client-Library describes a
+// varbinary column as binary; its user type tells the two apart: varbinary 4,
+// timestamp 80 (a varbinary(8)), or a user type of the database over
+// varbinary, as its catalog says. A user type the catalog read before the
+// open did not list is taken as variable (a value is then sent as it is,
+// never padded) and the catalog is read again: a select is then sent again
+// (InternalOpen), anything else keeps the guess until the next open.
+std::string TCTCustomDataSet::ColumnTypeName(CS_INT DataType, CS_INT UserType) const {
+    if (DataType != CS_BINARY_TYPE) return SybTypeName(DataType);
+    if (UserType == 4 || UserType == 80) return "varbinary";
+    if (UserType < 100 || !FEffDb) return SybTypeName(DataType);
+    TCTLibDatabase::TUserTypes& Types = FEffDb->UserTypes();
+    if (Types.Variable.count(UserType)) return "varbinary";
+    if (Types.Stale || !Types.Known.count(UserType)) {
+        Types.Stale = true;
+        FUserTypeMiss = true;
+        return "varbinary";
+    }
+    return SybTypeName(DataType);
+}
 
 namespace {
 
@@ -130,6 +146,7 @@ void TCTCustomDataSet::DescribeAndBind(CS_COMMAND* Command, int& Count) {
     FLongValues.assign(static_cast<std::size_t>(N), std::string());
     FLongNull.assign(static_cast<std::size_t>(N), true);
     FFieldOfColumn.assign(static_cast<std::size_t>(N), 0);
+    FBindFormats.assign(static_cast<std::size_t>(N), CS_DATAFMT{});
     std::vector<CS_DATAFMT> Formats(static_cast<std::size_t>(N));
     Count = 0;
     // The columns the store takes: a type it cannot hold is refused, or
@@ -144,7 +161,6 @@ void TCTCustomDataSet::DescribeAndBind(CS_COMMAND* Command, int& Count) {
         }
         Formats[static_cast<std::size_t>(I - 1)] = Fmt;
         FFieldOfColumn[static_cast<std::size_t>(I - 1)] = ++Count;
-        // A long column is read with ct_get_data, and then every column is.
         if (IsLongType(Fmt.datatype)) FLongData = true;
         return true;
     });
@@ -157,14 +173,14 @@ void TCTCustomDataSet::DescribeAndBind(CS_COMMAND* Command, int& Count) {
         Bind.format = CS_FMT_UNUSED;
         if (Fmt.datatype == CS_CHAR_TYPE || Fmt.datatype == CS_TEXT_TYPE || Fmt.datatype == CS_VARCHAR_TYPE)
             Bind.format = CS_FMT_NULLTERM;
-        if (FLongData) {
+        if (IsLongType(Fmt.datatype)) {
             Results.Records().Items(I - 1)->AllocBindBuffer(Bind.maxlength);
             continue;
         }
         Trace(tkDescribe, "Open-Client: ct_bind - Column Name : " + ColumnNameOf(Fmt));
         // A column that cannot be bound has no buffer (it reads as empty);
         // CheckMessages reports the refusal.
-        Results.BindItem(I, Bind);
+        if (Results.BindItem(I, Bind)) FBindFormats[static_cast<std::size_t>(I - 1)] = Bind;
         CheckMessages();
     }
     FColumnCount = N;
@@ -286,67 +302,65 @@ void TCTCustomDataSet::FinishResults() {
 CS_RETCODE TCTCustomDataSet::FetchRow(CS_COMMAND* Command, int Mode) {
     if (!Command || (!FResultsPending && Mode == 1) || (FMaxRows >= 1 && FMaxRows <= FStoredRows)) {
         FinishResults();
+        // The rows end here by the data set's own choice, not cut.
+        FLastFetch = CS_END_DATA;
         return 0;
     }
     if (SQLOptions().Contains(soProcessMessages) && ui::Application) ui::Application->ProcessMessages();
     // The values land in the bound holders (the monitor's line comes from the engine).
     FLastFetch = RowResults(Command).FetchRow(false);
     CheckMessages();
+    if (FLastFetch == CS_END_DATA && Mode == 1 && FKind != skTable && !FUseCTLibCursor)
+        FLastFetch = NextRowsOfSelect(Command, FLastFetch);
     if (FLastFetch != CS_SUCCEED && Mode == 1) {
         FMoreRows = false;
-        // What a procedure sends after its rows: return status and output parameters.
-        if (FKind == skStoredProc) ReadProcedureTail(Command);
     } else if (FLastFetch == CS_SUCCEED && FLongData && Mode == 1) {
         Trace(tkLongData, "Flow : ** Fetch Blob Data **");
-        for (int I = 1; I <= FResults.Columns().Count(); ++I) ReadColumn(Command, I);
+        for (int I = 1; I <= FServerColumns; ++I) {
+            const bool Kept = FFieldOfColumn[static_cast<std::size_t>(I - 1)] > 0;
+            if (Kept && IsLongType(FResults.Columns().Items(I - 1)->DataType)) ReadColumn(Command, I);
+        }
     }
     return FLastFetch;
 }
 
-void TCTCustomDataSet::ReadColumn(CS_COMMAND* Command, int Column) {
-    const TCSColumnData* C = FResults.Columns().Items(Column - 1);
-    std::string& Value = FLongValues[static_cast<std::size_t>(Column - 1)];
-    Value.clear();
-    CS_INT Got = 0;
-    switch (C->DataType) {
-    case CS_CHAR_TYPE:
-    case CS_LONGCHAR_TYPE:
-    case CS_VARCHAR_TYPE: {
-        std::vector<char> Buffer(static_cast<std::size_t>(C->MaxLength) + 1, 0);
-        // A value that cannot be read reads as null: nothing was got.
-        if (ct_get_data(Command, Column, Buffer.data(), C->MaxLength + 1, &Got) == CS_FAIL) Got = 0;
-        Value.assign(Buffer.data(), static_cast<std::size_t>(Got > 0 ? std::min<CS_INT>(Got, C->MaxLength) : 0));
-        break;
-    }
-    case CS_BINARY_TYPE:
-    case CS_LONGBINARY_TYPE:
-    case CS_TEXT_TYPE:
-    case CS_IMAGE_TYPE:
-    case CS_VARBINARY_TYPE: {
-        // The whole value, however long the server's text size lets it be.
-        char Piece[512];
-        CS_RETCODE R = ct_get_data(Command, Column, Piece, sizeof(Piece), &Got);
-        if (Got > 0) Value.append(Piece, static_cast<std::size_t>(Got));
-        // Nothing writes back through the descriptor: one that cannot be
-        // read leaves the value as it is.
-        if (C->DataType == CS_TEXT_TYPE || C->DataType == CS_IMAGE_TYPE)
-            (void)ct_data_info(Command, CS_GET, Column, FResults.Records().Items(Column - 1)->IODesc());
-        while (R == CS_SUCCEED || R == CS_ROW_FAIL) {
-            Got = 0;
-            R = ct_get_data(Command, Column, Piece, sizeof(Piece), &Got);
-            if (Got > 0) Value.append(Piece, static_cast<std::size_t>(Got));
+CS_RETCODE TCTCustomDataSet::NextRowsOfSelect(CS_COMMAND* Command, CS_RETCODE End) {
+    TCTResults& Results = RowResults(Command);
+    bool Computed = false;
+    while (Results.Next()) {
+        if (FResultType == CS_COMPUTE_RESULT) {
+            Results.Drain();
+            Computed = true;
+            continue;
         }
-        Got = static_cast<CS_INT>(Value.size());
+        if (FResultType == CS_ROW_RESULT && Computed && FLastResults == CS_SUCCEED &&
+            Results.NumData() == static_cast<CS_INT>(FBindFormats.size())) {
+            // The same select goes on after its compute row: its rows come bound as before.
+            for (int I = 1; I <= static_cast<int>(FBindFormats.size()); ++I) {
+                const CS_DATAFMT& Bind = FBindFormats[static_cast<std::size_t>(I - 1)];
+                if (Bind.maxlength > 0) Results.BindItem(I, Bind);
+            }
+            CheckMessages();
+            const CS_RETCODE R = Results.FetchRow(false);
+            CheckMessages();
+            if (R == CS_SUCCEED) return R;
+            Computed = false;
+            continue;
+        }
+        // Anything else ends the rows: a procedure's status and output
+        // parameters, another statement's results, an error between them.
+        ReadProcedureResumed(Command);
         break;
     }
-    default: {
-        char Buffer[128] = {};
-        if (ct_get_data(Command, Column, Buffer, sizeof(Buffer), &Got) == CS_FAIL) Got = 0;   // as above
-        Value.assign(Buffer, static_cast<std::size_t>(Got > 0 ? std::min<CS_INT>(Got, sizeof(Buffer)) : 0));
-        break;
-    }
-    }
-    FLongNull[static_cast<std::size_t>(Column - 1)] = Got == 0;
+    return End;
+}
+
+void TCTCustomDataSet::ReadColumn(CS_COMMAND* Command, int Column) {
+    // The whole value, however long the server's text size lets it be; the
+    // descriptor is what a later write of the value goes by.
+    const std::size_t I = static_cast<std::size_t>(Column - 1);
+    CS_IODESC* Desc = FResults.Records().Items(Column - 1)->IODesc();
+    FLongNull[I] = !RowResults(Command).ReadLongItem(Column, FLongValues[I], Desc);
 }
 
 bool TCTCustomDataSet::ConvertColumn(int Column, CS_INT DestType, CS_INT DestMaxLength, void* Dest,
@@ -384,7 +398,7 @@ void TCTCustomDataSet::StoreRow() {
         const char* Src;
         CS_INT Len;
         bool Null;
-        if (FLongData) {
+        if (IsLongType(C->DataType)) {
             const std::string& V = FLongValues[static_cast<std::size_t>(I)];
             Src = V.data();
             Len = static_cast<CS_INT>(V.size());
@@ -588,12 +602,29 @@ CS_RETCODE TCTCustomDataSet::FetchTo(int Index) {
     std::unique_ptr<TCTLibDatabase::TBusy> Busy;
     if (FEffDb) Busy = std::make_unique<TCTLibDatabase::TBusy>(*FEffDb);
     CS_RETCODE R = CS_SUCCEED;
+    // However the rows end, the result is ended with them: an error that
+    // came between results leaves nothing pending on the connection.
+    auto End = [&] {
+        FEndOfData = true;
+        FinishResults();
+        FProvisional = FStoredRows;
+    };
     while (Index >= TCTBaseClientDataSet::GetRecordCount()) {
-        R = FetchRow(FMainCmd, 1);
+        try {
+            R = FetchRow(FMainCmd, 1);
+        } catch (...) {
+            End();
+            throw;
+        }
         if (R != CS_SUCCEED) {
-            FEndOfData = true;
-            FinishResults();
-            FProvisional = FStoredRows;
+            // Rows that stopped before their end (an attention, a failed
+            // fetch) are said to be cut, once, where the user asked for more.
+            const bool Cut = FLastFetch == CS_CANCELED || FLastFetch == CS_FAIL;
+            End();
+            if (Cut) {
+                FRowsCut = true;
+                RaiseCTResultsPendingException(Format(SRowsCut, {IntToStr(FStoredRows)}), this);
+            }
             return R == CS_END_DATA ? CS_END_DATA : 0;
         }
         StoreRow();
@@ -717,6 +748,7 @@ void TCTCustomDataSet::Requery() {
         FEndOfData = false;
         FMoreRows = true;
         FResultsPending = true;
+        FRowsCut = false;
         FWork->Clear();
         if (!ComponentState().Contains(csDesigning)) FreeRowHolders();
         if (FUseCTLibCursor) CloseCTCursor(FMainCmd, true);

@@ -7,6 +7,7 @@
 #include "core/exceptions.h"
 #include "core/execquery.h"
 #include "core/monitor.h"
+#include "core/msghandler.h"
 #include "core/results.h"
 #include "core/sqlutils.h"
 #include "core/texts.h"
@@ -201,6 +202,7 @@ void TCTCustomDataSet::PrepareOpen() {
     FRowsAffected = -1;
     BlobList()->ResetKeys();
     FResultsPending = true;
+    FRowsCut = false;
     FMoreRows = true;
     FTextSize = Db->TextSize();
     SetSQLAnywhereFlag();
@@ -229,9 +231,20 @@ void TCTCustomDataSet::InternalOpen() {
         TCTLibDatabase::TBusy Busy(*FEffDb);
         if (FKind == skQuery && GetDataSource()) CopyMasterParams();
         if (!FUsePrepare) SubstituteParams();
+        ReadUserTypes();
         NewCommand(FMainCmd);
         FWorkBuffers.assign(6, std::vector<char>());
+        FUserTypeMiss = false;
         OpenResults(true);
+        if (FUserTypeMiss && !FPrepared && SameText(TrimLeft(FStatement->Text()).substr(0, 6), "select")) {
+            // A user type created since the catalog was read: a select is
+            // harmless to send again once the catalog has been read anew.
+            CancelCommand(FMainCmd, CS_CANCEL_ALL);
+            CloseCTCursor(FMainCmd, true);
+            ReadUserTypes();
+            FUserTypeMiss = false;
+            OpenResults(true);
+        }
     } catch (...) {
         CancelCommand(FMainCmd, CS_CANCEL_ALL);
         CloseCTCursor(FMainCmd, true);
@@ -248,6 +261,52 @@ void TCTCustomDataSet::InternalOpen() {
         FProvisional = 1000;
     }
     SetCopyBlobs(CachedUpdates() || FTextSize <= 0x10000);
+}
+
+void TCTCustomDataSet::ReadUserTypes() {
+    TCTLibDatabase* Db = FEffDb;
+    if (!Db || !Db->Connected() || Db->Rdbms() != RdbmsSybase) return;
+    TCTLibDatabase::TUserTypes& Types = Db->UserTypes();
+    if (!Types.Stale && Types.Serial == Db->ConnectionSerial() && Types.Db == Db->DbName()) return;
+    // Messages already queued are another component's, and stay.
+    const bool Clean = NothingQueued(Db->ConnectionHandle());
+    CS_COMMAND* Command = nullptr;
+    if (ct_cmd_alloc(Db->ConnectionHandle(), &Command) != CS_SUCCEED || !Command) return;
+    // The connection may be taken by another component's rows: then the
+    // types stay unknown (a user type over binary reads as variable) and
+    // are asked for again at the next open.
+    TCTLibDatabase::TUserTypes Read;
+    bool Done = false;
+    const std::string Text = "select usertype, variable from systypes where usertype >= 100";
+    if (ct_command(Command, CS_LANG_CMD, Text.c_str(), CS_NULLTERM, CS_UNUSED) == CS_SUCCEED &&
+        ct_send(Command) == CS_SUCCEED) {
+        TCTResultsSteps Steps(nullptr);
+        TCTResults Results(Command, Steps);
+        Done = true;
+        while (Results.Next()) {
+            const CS_INT Type = Results.ResultType();
+            if (Type == CS_CMD_FAIL) Done = false;
+            if (Type != CS_ROW_RESULT) continue;
+            Results.BindRow(Results.NumData(), DisplayWidth);
+            while (Results.FetchRow(true) == CS_SUCCEED && Results.Records().Count() >= 2) {
+                const CS_INT UserType = StrToIntDef(Trim(Results.Records().Items(0)->ValueText), 0);
+                Read.Known.insert(UserType);
+                if (StrToIntDef(Trim(Results.Records().Items(1)->ValueText), 0) != 0) Read.Variable.insert(UserType);
+            }
+        }
+        if (Results.LastReturn() != CS_END_RESULTS) Done = false;
+    }
+    if (!Done) (void)ct_cancel(nullptr, Command, CS_CANCEL_ALL);
+    (void)ct_cmd_drop(Command);
+    if (!Done) {
+        // What the attempt queued is not an error of the statement to come.
+        if (Clean) ClearDiag(Db->ConnectionHandle());
+        return;
+    }
+    Read.Stale = false;
+    Read.Serial = Db->ConnectionSerial();
+    Read.Db = Db->DbName();
+    Types = std::move(Read);
 }
 
 void TCTCustomDataSet::DoAfterOpen() {

@@ -190,18 +190,12 @@ void TCTCustomDataSet::UnPrepare() {
 void TCTCustomDataSet::GetReturnStatus(CS_COMMAND* Command, bool CheckStatus) {
     if (FResultType != CS_STATUS_RESULT) return;
     Trace(tkStatus, "Flow : ** Start of obtaining Return status **");
-    CS_DATAFMT Fmt{};
-    Fmt.datatype = CS_INT_TYPE;
-    Fmt.maxlength = sizeof(CS_INT);
-    Fmt.count = 1;
-    CS_INT Status = 0;
-    const bool Bound = ct_bind(Command, 1, &Fmt, &Status, nullptr, nullptr) == CS_SUCCEED;
+    TCTResults& Results = RowResults(Command);
+    // A status that could not be read is not given: the result is drained.
+    const bool Read = Results.ReadReturnStatus();
     CheckMessages();
-    CS_INT Rows = 0;
-    CS_RETCODE R;
-    // A status that could not be bound is not read: the result is drained.
-    while ((R = ct_fetch(Command, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows)) == CS_SUCCEED || R == CS_ROW_FAIL) {
-        if (!Bound) continue;
+    if (Read) {
+        const CS_INT Status = Results.ReturnStatus();
         for (int I = 0; I < FParams->Count(); ++I) {
             if (FParams->Items(I)->ParamType() != ptResult) continue;
             FParams->Items(I)->SetAsInteger(Status);
@@ -214,45 +208,37 @@ void TCTCustomDataSet::GetReturnStatus(CS_COMMAND* Command, bool CheckStatus) {
             Abort();
         }
     }
+    Results.Drain();
     CheckMessages();
     Trace(tkStatus, "Flow : ** End of obtaining Return status **");
 }
 
 void TCTCustomDataSet::GetReturnParams(CS_COMMAND* Command) {
     Trace(tkStatus, "Flow : ** Start of obtaining Return parameters **");
-    CS_INT Rows = 0;
+    TCTResults& Results = RowResults(Command);
     bool Have = FResultType == CS_PARAM_RESULT;
     if (!Have) {
         // The rest of the current result, then the next one.
-        DrainResult(Command);
-        RowResults(Command).Next();
+        Results.Drain();
+        Results.Next();
         Have = FLastResults == CS_SUCCEED && FResultType == CS_PARAM_RESULT;
     }
     if (Have) {
-        CS_INT N = 0;
-        if (ct_res_info(Command, CS_NUMDATA, &N, CS_UNUSED, nullptr) != CS_SUCCEED) N = 0;
+        const int N = Results.ReadReturnParams();
         Trace(tkStatus, "Open-Client: ct_res_info(CS_NUMDATA) - Number of parameters : " + IntToStr(N));
-        TCSColumnDataManager Columns(0);
-        TCSRecordDataManager Records(0);
-        BindResultColumns(Command, N, Columns, Records, DisplayWidth);
         CheckMessages();
-        if (ct_fetch(Command, CS_UNUSED, CS_UNUSED, CS_UNUSED, &Rows) == CS_SUCCEED) {
-            Records.ReadBindTexts();
+        if (N > 0) {
+            Results.AssignOutputParams(*FParams, TrimResults());
             int K = 0;
-            // The returned values go in order to the output and input-output parameters.
             for (int I = 0; I < FParams->Count() && K < N; ++I) {
-                TParam* P = FParams->Items(I);
+                const TParam* P = FParams->Items(I);
                 if (P->ParamType() != ptOutput && P->ParamType() != ptInputOutput) continue;
-                TCSRecordData* H = Records.Items(K++);
-                std::string Value = H->Indicator == -1 ? std::string() : H->ValueText;
-                if (TrimResults()) Value = Trim(Value);
-                if (H->Indicator == -1) P->Clear();
-                else P->SetValue(Variant(Value));
-                Trace(tkStatus, "SQL Parameter Data Out: , Parameter Name= " + P->Name() + ", Data = " + Value);
+                ++K;
+                Trace(tkStatus, "SQL Parameter Data Out: , Parameter Name= " + P->Name() +
+                                    ", Data = " + (P->IsNull() ? std::string() : P->AsString()));
             }
             if (OnReturnParams) OnReturnParams(this);
         }
-        DrainResult(Command);
         CheckMessages();
     } else {
         DrainResults(Command);
@@ -266,7 +252,8 @@ void TCTCustomDataSet::GetReturnParams(CS_COMMAND* Command) {
 // for its status and parameters (FailRaises); after the rows it ends the reading.
 class TCTCustomDataSet::TProcedureResults : public ICTResultsVisitor {
 public:
-    TProcedureResults(TCTCustomDataSet& DataSet, bool FailRaises) : D(DataSet), FFailRaises(FailRaises) {}
+    TProcedureResults(TCTCustomDataSet& DataSet, bool FailRaises)
+        : D(DataSet), FFailRaises(FailRaises), FCheckStatus(DataSet.FKind == skStoredProc) {}
 
     void ResultsRead(TCTResults& Results) override {
         D.FLastResults = Results.LastReturn();
@@ -277,7 +264,9 @@ public:
         Results.Drain();
         return true;
     }
-    void StatusResult(TCTResults& Results) override { D.GetReturnStatus(Results.Command(), true); }
+    // A negative status aborts a procedure's call; a statement that runs a
+    // procedure reads it only.
+    void StatusResult(TCTResults& Results) override { D.GetReturnStatus(Results.Command(), FCheckStatus); }
     void ParamResult(TCTResults& Results) override { D.GetReturnParams(Results.Command()); }
     bool CommandFailed(TCTResults&) override {
         if (!FFailRaises) return false;
@@ -288,12 +277,20 @@ public:
 private:
     TCTCustomDataSet& D;
     bool FFailRaises;
+    bool FCheckStatus;
 };
 
 void TCTCustomDataSet::ReadProcedureTail(CS_COMMAND* Command) {
     TProcedureResults Visitor(*this, false);
     TCTResults Results(Command, Visitor);
     Results.Run();
+    CheckMessages();
+}
+
+void TCTCustomDataSet::ReadProcedureResumed(CS_COMMAND* Command) {
+    TProcedureResults Visitor(*this, false);
+    TCTResults Results(Command, Visitor);
+    Results.Resume(FLastResults, FResultType);
     CheckMessages();
 }
 

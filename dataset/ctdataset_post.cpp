@@ -4,6 +4,7 @@
 // stored procedure, run through an internal query; the single-record check and
 // the identity of the last insert; the provider slots.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -539,6 +540,10 @@ void TCTCustomDataSet::SetFieldData(TField* Field, const void* Buffer) {
 
 void TCTUpdateDataSet::InternalPost() {
     if (LiveUpdates() && !CachedUpdates()) {
+        // Every row is present before the server changes under the fetch: a
+        // cursor still reading would return the row posted here (inserted, or
+        // moved by a new key) and the store would hold it twice.
+        if (ResultsPending()) FetchTo(INT_MAX);
         if (State() == dsEdit) {
             UpdateRecord();
         } else if (State() == dsInsert) {

@@ -10,5 +10,8 @@ inline constexpr const char SControlColumnName[] =
 inline constexpr const char SFieldNameTooLong[] =
     "Field name '%s' is longer than 30 characters and cannot be saved";
 inline constexpr const char SCannotWriteFile[] = "Cannot write file \"%s\"";
+// The rows of a result stopped before its end (an attention, a failed fetch).
+inline constexpr const char SRowsCut[] =
+    "The rows stopped coming before the end of the result: only the first %s rows are shown";
 
 } // namespace tarnix

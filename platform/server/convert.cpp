@@ -679,6 +679,10 @@ void SplitDateTime(DateTime V, int& Year, int& Month, int& Day, int& Hour, int& 
     Millisecond = TicksToMilliseconds(V.Ticks % 300);
 }
 
+bool DateTimeInRange(DateTime V) {
+    return V.Days >= kMinDays && V.Days <= kMaxDays && V.Ticks >= 0 && V.Ticks < TicksPerDay;
+}
+
 DateTime SmallToDateTime(SmallDateTime V) { return DateTime{V.Days, V.Minutes * 60 * 300}; }
 
 ConvError DateTimeToSmall(DateTime V, SmallDateTime& Out) {

@@ -129,6 +129,7 @@ void SplitDateTime(DateTime V, int& Year, int& Month, int& Day, int& Hour, int& 
 DateTime SmallToDateTime(SmallDateTime V);
 ConvError DateTimeToSmall(DateTime V, SmallDateTime& Out);  // rounds to the minute; Overflow outside 1900..2079
 DateTime Now();                                            // local time, 1/300 s
+bool DateTimeInRange(DateTime V);                          // 1753-01-01 to 9999-12-31, a tick within the day
 
 // 1/300 s ticks from milliseconds and back (the server's rounding: .xx0, .xx3, .xx7).
 int32_t MillisecondsToTicks(int Milliseconds);

@@ -351,6 +351,7 @@ void SessionImpl::RunRpc(const std::string& Name, const Params& Parameters) {
     }
     try {
         CheckNoBulk();
+        CheckParamValues(Parameters);
         std::vector<Value> plain;
         for (auto& p : Parameters) plain.push_back(p.Val);
         const size_t frames = Frames.size();

@@ -158,12 +158,23 @@ bool SessionImpl::StepCursor() {
 Session::Session(std::unique_ptr<SessionImpl> Impl) : FImpl(std::move(Impl)) {}
 Session::~Session() = default;
 
+// A datetime the client sent that the type cannot hold is refused as its
+// literal is (247): no column or variable may take it as it stands.
+void CheckParamValues(const Params& Parameters) {
+    for (const Param& P : Parameters) {
+        const Value& V = P.Val;
+        if (V.IsNull || V.Type != DataType::DateTime || DateTimeInRange(V.Dt)) continue;
+        Raise(247, 16, "Arithmetic overflow during implicit conversion of DATETIME value to a DATETIME field .");
+    }
+}
+
 void Session::ExecuteLanguage(std::string_view Sql, const Params& Parameters) {
     SessionImpl& s = *FImpl;
     s.Begin();
     try {
         Guarded([&] {
             s.CheckNoBulk();
+            CheckParamValues(Parameters);
             auto prog = ParseBatch(std::string(Sql), s.Options[static_cast<int>(Option::QuotedIdentifier)] != 0);
             s.RunProgram(prog, Parameters);
         });
@@ -344,6 +355,7 @@ void Session::DynamicExecute(const std::string& Id, const Params& Parameters) {
         Dynamic& d = FindDynamic(s, Id);
         if (static_cast<int>(Parameters.size()) < d.T->Markers)
             RaiseMarkerCount();
+        CheckParamValues(Parameters);
         // the schema may have changed since the statement was prepared
         if (s.SchemaGen != d.Gen) {
             d.T = TranslateText(s, d.Sql, d.Prog);
@@ -422,6 +434,7 @@ void Session::CursorOpen(const std::string& Name, const Params& Parameters) {
         if (c.Open) Raise(16833, 16, "The cursor '" + Name + "' is already open.");
         if (static_cast<int>(Parameters.size()) < c.T->Markers)
             RaiseMarkerCount();
+        CheckParamValues(Parameters);
         c.OpenParams = Parameters;
         TextVariables vars(s, c.Sql, &c.OpenParams);
         c.T = TranslateText(s, c.Sql, c.Prog);

@@ -88,6 +88,9 @@ struct TStmt {
     std::vector<SType> MarkerTypes;
 };
 
+// Refuses (247) a datetime parameter the type cannot hold (session.cpp).
+void CheckParamValues(const Params& Parameters);
+
 class SessionImpl;
 
 struct TableDef {
