@@ -140,8 +140,7 @@ void TCTBaseClientDataSet::ApplyUpdates() {
             }
             throw;
         }
-        for (Integer Id : Applied)
-            if (FindLogEntry(Id)) Delta()->Delete();
+        for (Integer Id : Applied) DropLogEntry(Id);
     };
 
     try {
@@ -171,7 +170,7 @@ void TCTBaseClientDataSet::ApplyUpdates() {
             }
             if (!Done) continue;
             if (InTx) Applied.push_back(Id);
-            else if (FindLogEntry(Id)) Delta()->Delete();
+            else DropLogEntry(Id);
         }
     } catch (...) {
         Finish(true);

@@ -16,6 +16,7 @@ using namespace rtl;
 TCTDataList::TCTDataList() : FStore(std::make_unique<TMemoryStream>()) {}
 
 TCTDataListItem* TCTDataList::Items(Integer Index) {
+    ++FChanges;   // the caller may move the item or give it another id
     return const_cast<TCTDataListItem*>(std::as_const(*this).Items(Index));
 }
 
@@ -27,6 +28,7 @@ const TCTDataListItem* TCTDataList::Items(Integer Index) const {
 TCTDataListItem* TCTDataList::Add() {
     const Int64 Needed = static_cast<Int64>(FDataSize) + FRecordSize;
     if (Needed > FStore->Size()) FStore->SetSize(static_cast<Int64>(FDataSize) + std::max(FGrowBy, FRecordSize));
+    ++FChanges;
     TCTDataListItem& Item = FItems.emplace_back();
     Item.SetOffset(FDataSize);
     FDataSize += FRecordSize;
@@ -43,6 +45,7 @@ Integer TCTDataList::Insert(Integer Index) {
     Add();
     const Integer Last = Count() - 1;
     if (Index < 0 || Index >= Last) return Last;
+    ++FChanges;
     std::rotate(FItems.begin() + Index, FItems.end() - 1, FItems.end());
     return Index;
 }
@@ -55,6 +58,7 @@ Integer TCTDataList::InsertWithId(Integer Index, Integer Id) {
 
 void TCTDataList::Delete(Integer Index) {
     Items(Index);
+    ++FChanges;
     FItems.erase(FItems.begin() + Index);
 }
 
@@ -68,6 +72,15 @@ Integer TCTDataList::IndexOfId(Integer Id, Integer Hint) const {
     // Navigation asks for the current record or a neighbour nearly always.
     for (Integer I = Hint - 1; I <= Hint + 1; ++I)
         if (I >= 0 && I < N && FItems[static_cast<std::size_t>(I)].RecordId() == Id) return I;
+    // By halves: right whenever it finds the id, whatever the order.
+    Integer Low = 0, High = N - 1;
+    while (Low <= High) {
+        const Integer Mid = Low + (High - Low) / 2;
+        const Integer At = FItems[static_cast<std::size_t>(Mid)].RecordId();
+        if (At == Id) return Mid;
+        if (At < Id) Low = Mid + 1;
+        else High = Mid - 1;
+    }
     for (Integer I = 0; I < N; ++I)
         if (FItems[static_cast<std::size_t>(I)].RecordId() == Id) return I;
     return -1;
@@ -86,6 +99,7 @@ void TCTDataList::ReadRecord(void* Buffer, Integer Index) const {
 }
 
 void TCTDataList::WriteRecord(const void* Buffer, Integer Index) {
+    ++FChanges;
     if (FRecordSize > 0)
         std::memcpy(const_cast<char*>(RecordAt(Index)), Buffer, static_cast<std::size_t>(FRecordSize));
 }
@@ -100,10 +114,12 @@ Integer TCTDataList::ReadValue(Integer Index, Integer OffsetInRecord, Integer Si
 }
 
 void TCTDataList::Renumber() {
+    ++FChanges;
     for (Integer I = 0; I < Count(); ++I) FItems[static_cast<std::size_t>(I)].SetRecordId(I + 1);
 }
 
 void TCTDataList::ClearAll() {
+    ++FChanges;
     FItems.clear();
     FItems.shrink_to_fit();
     FStore->Clear();
