@@ -63,6 +63,7 @@ long Cached(const fs::path& Folder, long Rows) {
         query->SetDatabase(db);
         query->SQL()->SetText("select id, name, amount from d order by id");
         query->SetSQLOptions(tarnix::TSQLOptions{tarnix::soUseTransactionOnCache});
+        query->SetRequestLive(true);
         query->SetCachedUpdates(true);
         query->SetUpdateObject(update);
         query->Open();
