@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "rtl/streams.h"
 
@@ -46,7 +48,8 @@ public:
     // 0 for an index past the end.
     rtl::Integer GetRecordId(rtl::Integer Index) const;
     // -1 when absent. Hint is where to look first (the current record); ids
-    // in rising order (records appended) are then searched by halves.
+    // in rising order (records appended) are then searched by halves, others
+    // in a sorted copy of the ids made again only after items moved.
     rtl::Integer IndexOfId(rtl::Integer Id, rtl::Integer Hint = -1) const;
     // Grows with every change of the items or the records' bytes, so that an
     // index kept beside the list knows when it no longer holds.
@@ -74,8 +77,18 @@ private:
     // record that would lie past the store.
     const char* RecordAt(rtl::Integer Index) const;
 
+    void Moved() {
+        ++FChanges;
+        ++FMoves;
+    }
+
     std::deque<TCTDataListItem> FItems;
     std::uint64_t FChanges = 0;
+    std::uint64_t FMoves = 0;   // changes of the items' order or ids
+    // (id, index) of every item, sorted; good while FSortedAt is FMoves.
+    mutable std::vector<std::pair<rtl::Integer, rtl::Integer>> FSorted;
+    mutable std::uint64_t FSortedAt = ~std::uint64_t(0);
+    mutable std::uint64_t FWalkedAt = ~std::uint64_t(0);   // FMoves at the last walk
     std::unique_ptr<rtl::TMemoryStream> FStore;
     rtl::Integer FRecordSize = 0;
     rtl::Integer FDataSize = 0;
