@@ -81,13 +81,80 @@ void TCTAuditDataSet::EmptyTable() {
 // The log
 // ---------------------------------------------------------------------------
 
+bool TCTAuditDataSet::LogWalked() const { return FDelta->Filtered() && FDelta->OnFilterRecord; }
+
+bool TCTAuditDataSet::LogIndexHolds() const {
+    return FLogIndexBuilt && FLogIndexChanges == FDelta->Records()->Changes();
+}
+
+void TCTAuditDataSet::BuildLogIndex() {
+    FLogIndex.clear();
+    FLogIndexRepeats = false;
+    TField* Mark = FDelta->FindField("BookMark");
+    TCTDataList* List = FDelta->Records();
+    if (Mark && Mark->FieldNo() >= 1) {
+        const int Offset = FDelta->FieldDataOffset(Mark->FieldNo());
+        // The Bookmark column is an integer: 4 bytes, then its null byte.
+        for (Integer I = 0; I < List->Count(); ++I) {
+            if (List->ReadValue(I, Offset + 4, 1) != 0) continue;
+            // The first entry of an id is the one a walk from the first finds.
+            if (!FLogIndex.try_emplace(List->ReadValue(I, Offset, 4), List->GetRecordId(I)).second)
+                FLogIndexRepeats = true;
+        }
+    }
+    FLogIndexChanges = List->Changes();
+    FLogIndexBuilt = true;
+}
+
+void TCTAuditDataSet::LogIndexAdded(bool Held, Integer RecordId) {
+    if (!Held) return;   // built again when next asked
+    FLogIndex.try_emplace(RecordId, FDelta->GetRecordId());
+    LogIndexKept(Held);
+}
+
+void TCTAuditDataSet::LogIndexDropped(bool Held, Integer RecordId) {
+    // A second entry of one id (only a change from outside makes one) is found by building again.
+    if (!Held || FLogIndexRepeats) return;
+    FLogIndex.erase(RecordId);
+    LogIndexKept(Held);
+}
+
+void TCTAuditDataSet::LogIndexKept(bool Held) {
+    if (Held) FLogIndexChanges = FDelta->Records()->Changes();
+}
+
+bool TCTAuditDataSet::DropLogEntry(Integer RecordId) {
+    if (!FindLogEntry(RecordId)) return false;
+    const bool Held = !LogWalked() && LogIndexHolds();
+    FDelta->Delete();
+    LogIndexDropped(Held, RecordId);
+    return true;
+}
+
+Integer TCTAuditDataSet::LoggedEntry(Integer RecordId) {
+    if (!LogIndexHolds()) BuildLogIndex();
+    auto It = FLogIndex.find(RecordId);
+    return It == FLogIndex.end() ? 0 : It->second;
+}
+
 bool TCTAuditDataSet::IsRecordLogged() {
     if (!FDelta->Active()) return false;
-    return FDelta->Locate("BookMark", Variant(GetRecordId()), TLocateOptions{});
+    if (LogWalked()) return FDelta->Locate("BookMark", Variant(GetRecordId()), TLocateOptions{});
+    return FindLogEntry(GetRecordId());
 }
 
 bool TCTAuditDataSet::FindLogEntry(Integer RecordId) {
     if (!FDelta->Active() || FDelta->IsEmpty()) return false;
+    if (LogWalked()) return WalkToLogEntry(RecordId);
+    const Integer Entry = LoggedEntry(RecordId);
+    if (Entry == 0) return false;
+    TBookmark B(4, '\0');
+    std::memcpy(B.data(), &Entry, 4);
+    FDelta->GotoBookmark(B);
+    return true;
+}
+
+bool TCTAuditDataSet::WalkToLogEntry(Integer RecordId) {
     TBookmark Kept = FDelta->Bookmark();
     FDelta->DisableControls();
     bool Found = false;
@@ -113,23 +180,28 @@ void TCTAuditDataSet::LogChange(TCTLogKind Kind, bool WithBlobs) {
     if (!FLogChanges || !FDelta->Active()) return;
     if ((Kind == lkModified || Kind == lkDeleted) && IsRecordLogged()) {
         if (Kind == lkDeleted) {
+            const bool Held = LogIndexHolds();
             if (FDelta->FieldByName("Delta")->AsInteger() == lkInserted) {
                 FDelta->Delete();   // inserted and deleted since the log began: nothing to apply
+                LogIndexDropped(Held, GetRecordId());
             } else {
                 FDelta->Edit();
                 FDelta->FieldByName("Delta")->SetAsInteger(lkDeleted);
                 FDelta->Post();
+                LogIndexKept(Held);
             }
         }
         return;   // a modification keeps the first old values
     }
     const Integer Id = Kind == lkInserted ? InsertRecordId() : GetRecordId();
+    const bool Held = LogIndexHolds();
     FDelta->AppendFromDataSet(this, WithBlobs);
     FDelta->Edit();
     FDelta->FieldByName("BookMark")->SetAsInteger(Id);
     FDelta->FieldByName("Delta")->SetAsInteger(Kind);
     FDelta->FieldByName("SavePoint")->SetAsInteger(FSavePoint);
     FDelta->Post();
+    LogIndexAdded(Held, Id);
     FStepCreated = true;
     FStepBookmark = Id;
 }
@@ -153,7 +225,7 @@ void TCTAuditDataSet::LogInsert() {
 
 void TCTAuditDataSet::LogCancel() {
     // Only the entry this edit or insert made goes; an older entry of the record stays.
-    if (FStepCreated && FDelta->Active() && FindLogEntry(FStepBookmark)) FDelta->Delete();
+    if (FStepCreated && FDelta->Active()) DropLogEntry(FStepBookmark);
     FStepCreated = false;
     FEntryExisted = false;
 }

@@ -4,7 +4,9 @@
 // data set, the Delta. The client data sets apply this log to a server and read
 // old field values from it.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "dataset/memdataset.h"
 
@@ -28,6 +30,8 @@ public:
     TCTCustomMemDataSet* Delta() const { return FDelta; }
     // Positions the Delta on the entry of RecordId; false (position kept) when there is none.
     bool FindLogEntry(rtl::Integer RecordId);
+    // Takes RecordId's entry out of the log; false when there is none.
+    bool DropLogEntry(rtl::Integer RecordId);
 
     rtl::Integer SavePoint() const { return FSavePoint; }
     void SetSavePoint(rtl::Integer Value) { FSavePoint = Value; }
@@ -76,6 +80,22 @@ private:
     // The id of the record in the active buffer (0 for a record not yet posted).
     rtl::Integer ActiveRecordId() const;
     bool FieldValuesDiffer();
+    // The log's entries by record id, so that finding one does not walk the log.
+    // It holds while the Delta's record list is as it left it (its change count);
+    // after any other change of the Delta it is built again when next asked.
+    bool LogIndexHolds() const;
+    void BuildLogIndex();
+    // After a change this data set made to the Delta, the index follows it when
+    // it held before (Held): an entry added for RecordId (the Delta's current
+    // record), one dropped, or none of the entries' ids changed.
+    void LogIndexAdded(bool Held, rtl::Integer RecordId);
+    void LogIndexDropped(bool Held, rtl::Integer RecordId);
+    void LogIndexKept(bool Held);
+    // The Delta's record id of RecordId's entry, 0 when none.
+    rtl::Integer LoggedEntry(rtl::Integer RecordId);
+    // A filter on the Delta hides entries from a walk: then the log is walked.
+    bool LogWalked() const;
+    bool WalkToLogEntry(rtl::Integer RecordId);
 
     TCTCustomMemDataSet* FDelta;   // owned (a component of this data set)
     db::TRecordBuffer FOldBuffer = nullptr;
@@ -88,6 +108,10 @@ private:
     // What the edit or insert under way did to the log, so that a cancel undoes only that.
     bool FStepCreated = false;
     rtl::Integer FStepBookmark = 0;
+    std::unordered_map<rtl::Integer, rtl::Integer> FLogIndex;   // record id -> the Delta's record id
+    std::uint64_t FLogIndexChanges = 0;
+    bool FLogIndexBuilt = false;
+    bool FLogIndexRepeats = false;   // the log held two entries of one id when it was built
 };
 
 } // namespace tarnix

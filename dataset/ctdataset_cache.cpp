@@ -141,8 +141,7 @@ void TCTBaseClientDataSet::ApplyUpdates() {
             }
             throw;
         }
-        for (Integer Id : Applied)
-            if (FindLogEntry(Id)) Delta()->Delete();
+        for (Integer Id : Applied) DropLogEntry(Id);
     };
 
     try {
@@ -172,7 +171,7 @@ void TCTBaseClientDataSet::ApplyUpdates() {
             }
             if (!Done) continue;
             if (InTx) Applied.push_back(Id);
-            else if (FindLogEntry(Id)) Delta()->Delete();
+            else DropLogEntry(Id);
         }
     } catch (...) {
         Finish(true);

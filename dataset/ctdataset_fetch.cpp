@@ -221,6 +221,12 @@ void TCTCustomDataSet::CreateFieldDefsFromColumns() {
         CloseCTCursor(FMainCmd, true);
         DatabaseError(SNoResultColumns, this);
     }
+    // Whether a column of the result bears Name, so that a made name never takes one's.
+    auto ColumnNamed = [&](const std::string& Name) {
+        for (int K = 0; K < FResults.Columns().Count(); ++K)
+            if (AnsiSameText(Trim(FResults.Columns().Items(K)->Name), Name)) return true;
+        return false;
+    };
     for (int I = 0; I < FResults.Columns().Count(); ++I) {
         const int FieldNo = FFieldOfColumn[static_cast<std::size_t>(I)];
         if (FieldNo == 0) continue;
@@ -229,6 +235,14 @@ void TCTCustomDataSet::CreateFieldDefsFromColumns() {
         const int Size = SizedByLength(TypeName) ? C->MaxLength : 0;
         std::string Name = Trim(C->Name);
         if (Name.empty()) Name = "COLUMN" + IntToStr(I + 1);
+        // Two columns of one name (a join's two ids, or names alike in their
+        // first 30 characters) would make one field: the second gets a name of
+        // its own, and is read-only since no column of the server bears it.
+        const bool Repeated = FieldDefs()->IndexOf(Name) >= 0;
+        if (Repeated) {
+            const std::string Base = Name;
+            for (int K = 1; FieldDefs()->IndexOf(Name) >= 0 || ColumnNamed(Name); ++K) Name = Base + "_" + IntToStr(K);
+        }
         const bool Required = SQLOptions().Contains(soCheckFieldRequired) && !(C->Status & CS_CANBENULL_BIT);
         if (C->Status & CS_IDENTITY_BIT) {
             FIdentityColumn = true;
@@ -254,6 +268,7 @@ void TCTCustomDataSet::CreateFieldDefsFromColumns() {
             D->SetSize(T == ftString || T == ftBytes || T == ftVarBytes ? Size : 0);
         }
         D->SetRequired(Required);
+        if (Repeated) D->SetReadOnly(true);
     }
     // The nested data sets stored in each row, after the server's columns.
     FServerColumns = FResults.Columns().Count();

@@ -1,7 +1,10 @@
 // dataset/datalist.h — the record list of the in-memory data sets: every record
 // is one fixed-size block in a single memory stream, indexed by list items.
 #pragma once
+#include <cstdint>
+#include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "rtl/streams.h"
@@ -23,9 +26,10 @@ private:
 
 // Items in record order. New records always go past the end of the used part of
 // the store, so an offset is never reused while the list lives. The items are
-// held by value in one array (8 bytes a record beside the store: a list of a
-// million records is not a million objects on the heap); a pointer from Items,
-// Add or AddWithId is good until the list next changes.
+// held by value in blocks (8 bytes a record beside the store: a list of a
+// million records is not a million objects on the heap), so that taking the
+// first item out costs no more than the last (a change log applied in order);
+// a pointer from Items, Add or AddWithId is good until the list next changes.
 class TCTDataList {
 public:
     TCTDataList();
@@ -43,8 +47,13 @@ public:
     void Delete(rtl::Integer Index);
     // 0 for an index past the end.
     rtl::Integer GetRecordId(rtl::Integer Index) const;
-    // -1 when absent. Hint is where to look first (the current record).
+    // -1 when absent. Hint is where to look first (the current record); ids
+    // in rising order (records appended) are then searched by halves, others
+    // in a sorted copy of the ids made again only after items moved.
     rtl::Integer IndexOfId(rtl::Integer Id, rtl::Integer Hint = -1) const;
+    // Grows with every change of the items or the records' bytes, so that an
+    // index kept beside the list knows when it no longer holds.
+    std::uint64_t Changes() const { return FChanges; }
     // RecordSize bytes of the record at Index; a negative index means record 0.
     void ReadRecord(void* Buffer, rtl::Integer Index) const;
     void WriteRecord(const void* Buffer, rtl::Integer Index);
@@ -68,7 +77,18 @@ private:
     // record that would lie past the store.
     const char* RecordAt(rtl::Integer Index) const;
 
-    std::vector<TCTDataListItem> FItems;
+    void Moved() {
+        ++FChanges;
+        ++FMoves;
+    }
+
+    std::deque<TCTDataListItem> FItems;
+    std::uint64_t FChanges = 0;
+    std::uint64_t FMoves = 0;   // changes of the items' order or ids
+    // (id, index) of every item, sorted; good while FSortedAt is FMoves.
+    mutable std::vector<std::pair<rtl::Integer, rtl::Integer>> FSorted;
+    mutable std::uint64_t FSortedAt = ~std::uint64_t(0);
+    mutable std::uint64_t FWalkedAt = ~std::uint64_t(0);   // FMoves at the last walk
     std::unique_ptr<rtl::TMemoryStream> FStore;
     rtl::Integer FRecordSize = 0;
     rtl::Integer FDataSize = 0;

@@ -185,6 +185,53 @@ TEST(AuditDataSet, OldValuesAndUpdateStatusComeFromTheLog) {
     EXPECT_EQ(rtl::VarToStr(DS->FieldByName("NAME")->OldValue()), "Bert");   // no entry: the record itself
 }
 
+// The log is found by an index of its entries; a change made to the Delta from
+// outside (a program may edit it like any data set) is followed, never answered
+// from what the index held before it.
+TEST(AuditDataSet, TheLogIsFoundAsItStandsAfterChangesFromOutside) {
+    struct Case {
+        const char* What;
+        void (*Change)(TCTCustomMemDataSet* Delta);
+        const char* SecondStatus;   // of the second record after the change: "modified" or "unmodified"
+        const char* SecondOld;      // its old NAME
+    };
+    const Case Cases[] = {
+        {"its entry deleted", [](TCTCustomMemDataSet* D) {
+             D->Locate("Bookmark", Variant(2), TLocateOptions{});
+             D->Delete();
+         }, "unmodified", "Bobby"},
+        {"its entry given another record's id", [](TCTCustomMemDataSet* D) {
+             D->Locate("Bookmark", Variant(2), TLocateOptions{});
+             D->Edit();
+             D->FieldByName("Bookmark")->SetAsInteger(4);
+             D->Post();
+         }, "unmodified", "Bobby"},
+        {"the log emptied", [](TCTCustomMemDataSet* D) { D->EmptyTable(); }, "unmodified", "Bobby"},
+        {"the entries exchanged", [](TCTCustomMemDataSet* D) { D->ExchangeRecords(0, 1); }, "modified", "Bert"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        auto DS = MakeAudit();
+        Rename(DS.get(), "Annie");
+        DS->Post();
+        DS->Next();
+        Rename(DS.get(), "Bobby");
+        DS->Post();
+        ASSERT_EQ(DS->UpdateStatus(), usModified);
+        C.Change(DS->Delta());
+        DS->SetRecNo(2);
+        EXPECT_EQ(DS->UpdateStatus() == usModified ? "modified" : "unmodified", std::string(C.SecondStatus));
+        EXPECT_EQ(rtl::VarToStr(DS->FieldByName("NAME")->OldValue()), C.SecondOld);
+        // a further change of the record logs it once, whatever the log held
+        Rename(DS.get(), "Robert");
+        DS->Post();
+        const auto Entries = Log(DS.get());
+        EXPECT_EQ(std::count_if(Entries.begin(), Entries.end(), [](const std::string& E) { return E.rfind("2:", 0) == 0; }),
+                  1);
+        EXPECT_EQ(rtl::VarToStr(DS->FieldByName("NAME")->OldValue()), C.SecondOld);
+    }
+}
+
 TEST(AuditDataSet, BlobValuesAreLoggedAndReadBackAsOldValues) {
     TCTAuditDataSet DS(nullptr);
     DS.FieldDefs()->Add("ID", ftInteger);

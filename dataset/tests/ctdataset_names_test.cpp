@@ -244,4 +244,42 @@ TEST_F(NamesTest, AFilterJoinsTheOuterStatementOnly) {
     EXPECT_EQ(Parser.Tables()->Strings(0), "t");
 }
 
+// Two columns of one name made one field, the second column lost without a
+// word: a join's two ids, and headings alike in their first 30 characters
+// (the field names' length). Each column now is a field, with the server's value.
+TEST_F(NamesTest, ColumnsOfOneNameAreEachAField) {
+    Srv.Sql("insert pairs values (7, 70, 17, 170, 0, 0)\ninsert [order] values (7, 'f', 27, 's')");
+    struct Case {
+        const char* SQL;
+        std::vector<std::string> Names;
+        std::vector<bool> Made;   // a name the data set made: no column bears it, so it is never written
+    };
+    const Case Cases[] = {
+        {"select p.id, o.id, p.age from pairs p, [order] o where p.id = o.id", {"id", "id_1", "age"},
+         {false, true, false}},
+        {"select id, wid 'a heading of more than thirty: one', age 'a heading of more than thirty: two', "
+         "1 'id_1' from pairs",
+         {"id", "a heading of more than thirty:", "a heading of more than thirty:_1", "id_1"},
+         {false, false, true, false}},
+        {"select age, age, wage age, 1 age_1 from pairs", {"age", "age_2", "age_3", "age_1"},
+         {false, true, true, false}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.SQL);
+        TCTQuery* Q = NewLiveQuery(C.SQL);
+        Q->SetRequestLive(false);
+        Q->Open();
+        const auto Server = Srv.Sql(C.SQL);
+        ASSERT_EQ(Server.size(), 1u);
+        ASSERT_EQ(Q->FieldCount(), static_cast<int>(Server[0].size()));
+        for (std::size_t I = 0; I < Server[0].size(); ++I) {
+            TField* F = Q->Fields()->Fields(static_cast<int>(I));
+            EXPECT_EQ(F->FieldName(), C.Names[I]);
+            EXPECT_EQ(F->AsString(), Server[0][I]);
+            EXPECT_EQ(F->ReadOnly(), C.Made[I]) << F->FieldName();
+        }
+        Q->Close();
+    }
+}
+
 } // namespace

@@ -40,6 +40,40 @@ TEST(DataList, OffsetsGrowPastEveryRecordAndAreNeverReused) {
     EXPECT_THROW(L.ReadRecord(Back, 3), ECTNotValidException);
 }
 
+// A record is found by its id however the ids lie (appended in rising order,
+// inserted within, exchanged, after items were taken out), as a walk from the
+// first finds it, through every way the search takes: the hint, by halves,
+// the walk and the sorted copy.
+TEST(DataList, EveryIdIsFoundWhereAWalkFindsIt) {
+    TCTDataList L;
+    L.SetRecordSize(4);
+    L.SetGrowBy(4);
+    auto Walk = [&L](rtl::Integer Id) {
+        for (rtl::Integer I = 0; I < L.Count(); ++I)
+            if (L.GetRecordId(I) == Id) return I;
+        return rtl::Integer(-1);
+    };
+    auto Check = [&](const char* What) {
+        SCOPED_TRACE(What);
+        for (int Round = 0; Round < 3; ++Round)   // the second search after a move sorts; the third uses it
+            for (rtl::Integer Id = 0; Id <= 60; ++Id)
+                for (rtl::Integer Hint : {-1, 0, 7})
+                    ASSERT_EQ(L.IndexOfId(Id, Hint), Walk(Id)) << "id " << Id << " hint " << Hint;
+    };
+    for (rtl::Integer Id = 1; Id <= 40; ++Id) L.AddWithId(Id);
+    Check("appended");
+    L.InsertWithId(3, 50);
+    L.InsertWithId(20, 45);
+    L.InsertWithId(0, 55);
+    Check("inserted within");
+    L.Delete(0);
+    L.Delete(10);
+    L.Delete(L.Count() - 1);
+    Check("taken out");
+    std::swap(*L.Items(2), *L.Items(30));
+    Check("exchanged");
+}
+
 TEST(MemDataSet, RecordLayoutFollowsTheFieldDefinitions) {
     struct Case { TFieldType type; int size; int bytes; };
     const Case Cases[] = {

@@ -51,7 +51,7 @@ constexpr int kMaxNesting = 32;
 constexpr size_t kMaxBatchBytes = 1 << 20;
 
 // The longest name of a table, column, variable or other object (103 beyond).
-constexpr size_t kMaxIdentifier = 255;
+constexpr size_t kMaxIdentifier = 30;
 
 // The longest char, varchar, binary or varbinary a type declares (131
 // beyond), and the longest length a concatenation's type takes.

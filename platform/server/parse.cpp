@@ -282,7 +282,7 @@ std::shared_ptr<Program> ParseBatch(const std::string& Text, bool QuotedIdentifi
     int errLine = 1;
     if (!Tokenize(p->Text, QuotedIdentifier, p->Tokens, errLine))
         Raise(105, 15, "Unclosed quote before the character string.", errLine + FirstLine - 1);
-    // names longer than the catalogs hold are refused where they stand
+    // names longer than the family's (and a client's field names) are refused where they stand
     for (const SqlToken& t : p->Tokens)
         if ((t.Kind == Tk::Ident || t.Kind == Tk::Variable) && t.Text.size() > kMaxIdentifier)
             Raise(103, 15, "The identifier that starts with '" + t.Text.substr(0, 30) + "' is too long. Maximum length is " +

@@ -204,9 +204,10 @@ def crossing_fails(path, text, expected):
     return fails_naming(*run_check(files), expected)
 
 
-def run_compiled_check(files):
+def run_compiled_check(files, edited=None):
     """Builds the tree as the builds do (g++ writing its dependency file,
-    ninja keeping it) and checks it with that build."""
+    ninja keeping it) and checks it with that build; edited: files written
+    after the build, as a developer edits them before building again."""
     with tempfile.TemporaryDirectory(prefix="check-layers-") as top:
         root, system, build = (os.path.join(top, d) for d in ("tree", "system", "tree/build"))
         write_tree(root, files)
@@ -224,6 +225,11 @@ def run_compiled_check(files):
         made = subprocess.run(["ninja", "-C", build, "-j1"], capture_output=True, text=True)
         if made.returncode != 0:
             return None, ["the fixture did not build:"] + made.stdout.splitlines()
+        if edited:
+            write_tree(root, edited)
+            later = time.time() + 5   # past the record, on any file system's clock
+            for path in edited:
+                os.utime(os.path.join(root, path), (later, later))
         done = subprocess.run([sys.executable, CHECK, "--deps", build, root], capture_output=True, text=True)
         return done.returncode, done.stdout.splitlines()
 
@@ -248,6 +254,21 @@ def compiled_crossing_fails(added, expected):
     return fails_naming(rc, lines, expected)
 
 
+def stale_record_is_refused():
+    """A file edited since the build has a record of what the compiler read
+    before the edit: the check passed over it, so a crossing include added
+    after the build passed. It must say the record is stale, not pass."""
+    edited = {"core/query.cpp": '#include <string>\n#include "core/query.h"\n#include TX_MISC\n'}
+    rc, lines = run_compiled_check(COMPILED, edited)
+    if rc is None:
+        return "\n".join(lines)
+    if rc == 0:
+        return f"passed a record older than core/query.cpp; printed: {lines}"
+    if not any("core/query.cpp" in l and "build" in l for l in lines):
+        return f"did not name the stale file and the build: {lines}"
+    return None
+
+
 def main():
     results = []
     checks = [("CleanTreeKeepsToTheLayering", clean_tree_passes)]
@@ -256,6 +277,7 @@ def main():
     checks.append(("CompiledTreeKeepsToTheLayering", compiled_tree_passes))
     for name, added, expected in COMPILED_CASES:
         checks.append((name, lambda a=added, e=expected: compiled_crossing_fails(a, e)))
+    checks.append(("AFileEditedSinceTheBuildIsRefused", stale_record_is_refused))
     for name, check in checks:
         start = time.monotonic()
         error = check()

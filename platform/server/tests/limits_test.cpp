@@ -143,19 +143,25 @@ TEST(Limits, WaitForWaitsAndAnAttentionEndsTheWait) {
     EXPECT_EQ(Batch(*s, "select 1"), "fmt :int\nrow 1\ndone 1\n");
 }
 
-TEST(Limits, IdentifiersOver255CharactersGet103) {
+// The family's names hold 30 characters, and so do the client's field names:
+// a longer column name reached the data sets cut, and two alike in their first
+// 30 made one field.
+TEST(Limits, IdentifiersOver30CharactersGet103) {
     TempServer ts;
     auto s = ts.Login();
-    const std::string ok(255, 'a'), tooLong(256, 'b'), huge(10000, 'c');
+    const std::string ok(30, 'a'), tooLong(31, 'b'), huge(10000, 'c');
     EXPECT_EQ(Batch(*s, "create table " + ok + " (" + ok + " int null)\nselect count(*) from " + ok),
               "done\nfmt :int\nrow 0\ndone 1\n");
     const std::string msg = "msg 103/15 The identifier that starts with '" + std::string(30, 'b') +
-                            "' is too long. Maximum length is 255.\ndone\n";
+                            "' is too long. Maximum length is 30.\ndone\n";
     EXPECT_EQ(Batch(*s, "create table " + tooLong + " (a int)"), msg);
+    EXPECT_EQ(Batch(*s, "create table t (" + tooLong + " int)"), msg);
     EXPECT_EQ(Batch(*s, "select [" + tooLong + "] from " + ok), msg);
+    EXPECT_EQ(Batch(*s, "select 1 as " + tooLong), msg);
     EXPECT_EQ(Batch(*s, "declare @" + tooLong.substr(1) + " int"), "msg 103/15 The identifier that starts with '@" +
                                                                     std::string(29, 'b') +
-                                                                    "' is too long. Maximum length is 255.\ndone\n");
+                                                                    "' is too long. Maximum length is 30.\ndone\n");
+    EXPECT_EQ(Batch(*s, "declare @" + ok.substr(1) + " int\nselect @" + ok.substr(1)), "done\nfmt :int\nrow NULL\ndone 1\n");
     EXPECT_EQ(Batch(*s, "select " + huge).substr(0, 8), "msg 103/");
 }
 

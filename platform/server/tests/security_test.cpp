@@ -187,7 +187,10 @@ TEST(Security, TwoServerDirectoriesSideBySideNeverReachEachOther) {
                                    "select count(*) from " + abs + "..syslogins", "drop database " + rel}) {
         SCOPED_TRACE(sql);
         int msg = FirstError(Batch(*sa, sql));
-        EXPECT_TRUE(msg == 911 || msg == 3701) << msg;
+        // a name past 30 characters cannot even be written (103); one that can is refused as no database of A's
+        const bool Writable = sql.find(rel) != std::string::npos ? rel.size() - 2 <= 30 : abs.size() - 2 <= 30;
+        if (Writable) EXPECT_TRUE(msg == 911 || msg == 3701) << msg;
+        else EXPECT_EQ(msg, 103);
     }
     EXPECT_EQ(Batch(*sb, "select v from secret..t"), "fmt v:int\nrow 42\ndone 1\n");
     EXPECT_TRUE(fs::exists(fs::path(b.Dir) / "secret.db"));
