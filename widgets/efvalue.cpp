@@ -53,6 +53,18 @@ TIntRange IntegerRange(Byte Code) {
     }
 }
 
+// What the types that hold a whole number without being numeric can take: a character
+// code, False or True, a day number (-1 none), seconds ($FFFFFFFF none).
+bool StoredAsWhole(Byte Code) { return (Code >= dtChar && Code <= dtYesNo) || Code == dtDate || Code == dtTime; }
+TIntRange StoredRange(Byte Code) {
+    switch (Code) {
+    case dtChar: return {0, 255};
+    case dtBoolean: case dtYesNo: return {0, 1};
+    case dtTime: return {0, 4294967295LL};
+    default: return {-2147483648LL, 2147483647LL};
+    }
+}
+
 // The largest magnitude of each floating type; the default range is the same span.
 Extended FloatLimit(Byte Code) {
     switch (Code) {
@@ -69,8 +81,8 @@ Extended FloatLimit(Byte Code) {
 
 bool FitsDataType(Byte DataType, Extended X) {
     const Byte Code = DataTypeCode(DataType);
-    if (IsIntegerCode(Code)) {
-        const TIntRange R = IntegerRange(Code);
+    if (IsIntegerCode(Code) || StoredAsWhole(Code)) {
+        const TIntRange R = IsIntegerCode(Code) ? IntegerRange(Code) : StoredRange(Code);
         const Extended Whole = std::trunc(X);   // NaN fails both comparisons
         return Whole >= static_cast<Extended>(R.Lo) && Whole <= static_cast<Extended>(R.Hi);
     }
@@ -91,8 +103,7 @@ Int64 ValueAsInteger(Byte DataType, const TEfValue& V) {
 }
 
 void SetValueInteger(Byte DataType, TEfValue& V, Int64 I) {
-    if (IsIntegerCode(DataTypeCode(DataType)) && !FitsDataType(DataType, static_cast<Extended>(I)))
-        throw EInvalidRangeValue(DataType);
+    if (!FitsDataType(DataType, static_cast<Extended>(I))) throw EInvalidRangeValue(DataType);
     switch (DataTypeCode(DataType)) {
     case dtChar: case dtBoolean: case dtYesNo: case dtByte: case dtShortInt: Put<std::uint8_t>(V, static_cast<std::uint8_t>(I)); break;
     case dtWord: case dtSmallInt: Put<std::uint16_t>(V, static_cast<std::uint16_t>(I)); break;
@@ -113,7 +124,7 @@ void SetValueFloat(Byte DataType, TEfValue& V, Extended F) {
     Byte Code = DataTypeCode(DataType);
     if (Code == dtReal) Put<double>(V, static_cast<double>(F));
     else if (IsFloatCode(Code)) { std::memset(V.Bytes, 0, 10); PutExtended(V, F); }
-    else if (IsIntegerCode(Code) && !FitsDataType(DataType, F)) throw EInvalidRangeValue(DataType);
+    else if (!FitsDataType(DataType, F)) throw EInvalidRangeValue(DataType);   // NaN too: no cast of it
     else SetValueInteger(DataType, V, static_cast<Int64>(F));
 }
 
@@ -453,8 +464,10 @@ TEfValue DefaultValue(Byte DataType, const TEfValue& Lo, const TEfValue& Hi) {
     } else if (IsFloatCode(Code)) {
         Extended L = ValueAsFloat(DataType, Lo), H = ValueAsFloat(DataType, Hi);
         SetValueFloat(DataType, V, L <= 0 && 0 <= H ? 0 : L);
-    } else if (Code == dtDate || Code == dtTime) {
-        SetValueInteger(DataType, V, -1);
+    } else if (Code == dtDate) {
+        SetValueInteger(DataType, V, BadDate);
+    } else if (Code == dtTime) {
+        SetValueInteger(DataType, V, BadTime);
     }
     return V;
 }
