@@ -178,6 +178,7 @@ void TOvcBaseEntryField::SetValue(const void* Data) {
     Set(sfNoChangeEvents);
     try {
         if (DataTypeCode(FDataType) >= 16) throw EOvcException(GetMessageText(30188));
+        if (!ShowsWhole(Data)) throw EInvalidRangeValue(FDataType);
         TransferData(const_cast<void*>(Data), 2);
     } catch (...) {
         Set(sfNoChangeEvents, false);

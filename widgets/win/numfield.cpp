@@ -2,7 +2,9 @@
 #include "widgets/win/numfield.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 #include "rtl/typinfo.h"
 #include "widgets/messages.h"
@@ -139,10 +141,14 @@ void TOvcCustomNumericField::CreateWnd() {
 }
 
 void TOvcCustomNumericField::Rebuild() {
-    std::string S = FEntry.ValueText();
-    FEditText = MergeValue(S);
-    if (FEditText.size() < FMap.size()) FEditText.resize(FMap.size(), ' ');
+    FEditText = TextOf(FEntry);
     FCaretPos = static_cast<int>(FEditText.size());
+}
+
+std::string TOvcCustomNumericField::TextOf(const TNumericEntry& Entry) const {
+    std::string S = MergeValue(Entry.ValueText());
+    if (S.size() < FMap.size()) S.resize(FMap.size(), ' ');
+    return S;
 }
 
 void TOvcCustomNumericField::MoveCaretToEnd() {
@@ -188,12 +194,11 @@ std::string TOvcCustomNumericField::GetDisplayString() {
 // Values
 // ---------------------------------------------------------------------------
 
-bool TOvcCustomNumericField::ConvertText(TEfValue& Value, rtl::Word& Code) {
-    std::string Text = Trim(GetStrippedText());
-    Byte C = DataTypeCode(FDataType);
+bool TOvcCustomNumericField::ReadNumber(const std::string& Stripped, TEfValue& Value, rtl::Word& Code) {
+    std::string Text = Trim(Stripped);
     Value = TEfValue{};
     Code = 0;
-    if (IsIntegerCode(C)) {
+    if (IsIntegerCode(DataTypeCode(FDataType))) {
         Int64 V;
         if (!TextToInteger(Format(), Text, V)) {
             // Out of the type's own range is still a number: the range check reports it.
@@ -201,10 +206,6 @@ bool TOvcCustomNumericField::ConvertText(TEfValue& Value, rtl::Word& Code) {
             int ErrorPos;
             if (TextToLong(Text, I, ErrorPos)) Code = oeRangeError;
             else Code = oeInvalidNumber;
-            return false;
-        }
-        if (V < ValueAsInteger(FDataType, FRangeLo) || V > ValueAsInteger(FDataType, FRangeHi)) {
-            Code = oeRangeError;
             return false;
         }
         SetValueInteger(FDataType, Value, V);
@@ -215,8 +216,17 @@ bool TOvcCustomNumericField::ConvertText(TEfValue& Value, rtl::Word& Code) {
         Code = OutOfRange ? oeRangeError : oeInvalidNumber;
         return false;
     }
-    Extended X = ValueAsFloat(FDataType, Value);
-    if (X < ValueAsFloat(FDataType, FRangeLo) || X > ValueAsFloat(FDataType, FRangeHi)) {
+    return true;
+}
+
+bool TOvcCustomNumericField::ConvertText(TEfValue& Value, rtl::Word& Code) {
+    if (!ReadNumber(GetStrippedText(), Value, Code)) return false;
+    bool Out = IsIntegerCode(DataTypeCode(FDataType))
+                   ? ValueAsInteger(FDataType, Value) < ValueAsInteger(FDataType, FRangeLo) ||
+                         ValueAsInteger(FDataType, Value) > ValueAsInteger(FDataType, FRangeHi)
+                   : ValueAsFloat(FDataType, Value) < ValueAsFloat(FDataType, FRangeLo) ||
+                         ValueAsFloat(FDataType, Value) > ValueAsFloat(FDataType, FRangeHi);
+    if (Out) {
         Code = oeRangeError;
         return false;
     }
@@ -238,11 +248,60 @@ rtl::Word TOvcCustomNumericField::ValidateField() {
 std::string TOvcCustomNumericField::NumberText(const TEfValue& Value) {
     Byte C = DataTypeCode(FDataType);
     if (IsIntegerCode(C)) return IntToStr(ValueAsInteger(FDataType, Value));
-    Extended X = ValueAsFloat(FDataType, Value);
-    int Dec = FEntry.DecimalPlaces();
-    char Buf[64];
-    std::snprintf(Buf, sizeof Buf, "%.*f", Dec, static_cast<double>(X));
-    return Buf;
+    // Printed as the extended value it is: through a double, an Extended beyond a
+    // double's range became an infinity. Room for 4,933 whole digits and 255 decimals.
+    std::string Buf(5300, '\0');
+    auto R = std::to_chars(Buf.data(), Buf.data() + Buf.size(), ValueAsFloat(FDataType, Value),
+                           std::chars_format::fixed, FEntry.DecimalPlaces());
+    return R.ec == std::errc() ? Buf.substr(0, static_cast<std::size_t>(R.ptr - Buf.data())) : std::string("?");
+}
+
+TEfValue TOvcCustomNumericField::DataValue(const void* Data) {
+    Byte C = DataTypeCode(FDataType);
+    TEfValue V;
+    if (C == dtDouble) { double D; std::memcpy(&D, Data, 8); SetValueFloat(FDataType, V, D); }
+    else if (C == dtSingle) { float F; std::memcpy(&F, Data, 4); SetValueFloat(FDataType, V, F); }
+    else if (C == dtComp) { Int64 I; std::memcpy(&I, Data, 8); SetValueFloat(FDataType, V, static_cast<Extended>(I)); }
+    else std::memcpy(V.Bytes, Data, std::min<std::size_t>(TOvcBaseEntryField::TransferData(nullptr, 0), 10));
+    return V;
+}
+
+bool TOvcCustomNumericField::ShowsNumber(const std::string& Number) {
+    TNumericEntry Entry = FEntry;
+    Entry.Load(Number);
+    const std::string Shown = Picture().Strip(TextOf(Entry));
+    TNumericEntry Read = FEntry;
+    TEfValue Back;
+    rtl::Word Code;
+    // Text the type cannot read (a number beyond it) is compared digit for digit: the
+    // picture shows it, the range is another matter.
+    if (ReadNumber(Shown, Back, Code)) Read.Load(NumberText(Back));
+    else Read.Load(Shown);
+    return Read.ValueText() == Entry.ValueText();
+}
+
+bool TOvcCustomNumericField::ShowsWhole(const void* Data) { return ShowsNumber(NumberText(DataValue(Data))); }
+
+void TOvcCustomNumericField::PictureEnds(Extended& Lo, Extended& Hi) {
+    // Nines in as many places as the picture shows, with and without the sign; with the
+    // field's decimals, or none where the picture has no place for them.
+    const int Dec = FEntry.DecimalPlaces();
+    auto Widest = [&](const std::string& Sign) -> Extended {
+        for (int D : {Dec, 0}) {
+            const std::string Fraction = D > 0 ? "." + std::string(static_cast<std::size_t>(D), '9') : "";
+            for (int N = FEntry.MaxDigits(); N > 0 || (N == 0 && D > 0); --N) {
+                std::string T = Sign + std::string(static_cast<std::size_t>(N), '9') + Fraction;
+                if (!ShowsNumber(T)) continue;
+                // Read as the field reads its text, so that the value compares equal to it.
+                TEfValue V;
+                rtl::Word Code;
+                return ReadNumber(T, V, Code) ? ValueAsFloat(FDataType, V) : std::strtold(T.c_str(), nullptr);
+            }
+        }
+        return 0;
+    };
+    Hi = Widest("");
+    Lo = Widest("-");
 }
 
 rtl::Word TOvcCustomNumericField::TransferData(void* Data, int Direction) {
@@ -259,12 +318,7 @@ rtl::Word TOvcCustomNumericField::TransferData(void* Data, int Direction) {
         return Size;
     }
     if (Direction == 2 && Data) {
-        TEfValue V;
-        if (C == dtDouble) { double D; std::memcpy(&D, Data, 8); SetValueFloat(FDataType, V, D); }
-        else if (C == dtSingle) { float F; std::memcpy(&F, Data, 4); SetValueFloat(FDataType, V, F); }
-        else if (C == dtComp) { Int64 I; std::memcpy(&I, Data, 8); SetValueFloat(FDataType, V, static_cast<Extended>(I)); }
-        else std::memcpy(V.Bytes, Data, std::min<std::size_t>(Size, 10));
-        FEntry.Load(NumberText(V));
+        FEntry.Load(NumberText(DataValue(Data)));
         Rebuild();
     }
     return TOvcBaseEntryField::TransferData(Data, Direction);
@@ -310,8 +364,14 @@ void TOvcCustomNumericField::IncreaseValueBy(bool Wrap, double Delta) {
     rtl::Word Code;
     ConvertText(V, Code);
     if (std::isnan(Delta)) Delta = 0;
+    // The ends are the range's, or nearer where the picture shows no more digits.
+    Extended PicLo, PicHi;
+    PictureEnds(PicLo, PicHi);
     if (IsIntegerCode(C)) {
-        Int64 Lo = ValueAsInteger(FDataType, FRangeLo), Hi = ValueAsInteger(FDataType, FRangeHi);
+        // Both ends stay inside the range, so inside 64 bits, however wide the picture.
+        Int64 Lo = static_cast<Int64>(std::max(static_cast<Extended>(ValueAsInteger(FDataType, FRangeLo)), PicLo));
+        Int64 Hi = static_cast<Int64>(std::min(static_cast<Extended>(ValueAsInteger(FDataType, FRangeHi)), PicHi));
+        if (Lo > Hi) return;
         Int64 X = ValueAsInteger(FDataType, V);
         if (Delta < 0 && X <= Lo) X = Wrap ? Hi : X;
         else if (Delta > 0 && X >= Hi) X = Wrap ? Lo : X;
@@ -323,7 +383,9 @@ void TOvcCustomNumericField::IncreaseValueBy(bool Wrap, double Delta) {
         }
         SetValueInteger(FDataType, V, X);
     } else {
-        Extended Lo = ValueAsFloat(FDataType, FRangeLo), Hi = ValueAsFloat(FDataType, FRangeHi);
+        Extended Lo = std::max(ValueAsFloat(FDataType, FRangeLo), PicLo);
+        Extended Hi = std::min(ValueAsFloat(FDataType, FRangeHi), PicHi);
+        if (Lo > Hi) return;
         Extended X = ValueAsFloat(FDataType, V);
         if (Delta < 0 && X <= Lo) X = Wrap ? Hi : X;
         else if (Delta > 0 && X >= Hi) X = Wrap ? Lo : X;
