@@ -1,6 +1,7 @@
 // widgets/efvalue.cpp — entry-field values and their texts.
 #include "widgets/efvalue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cctype>
 #include <cerrno>
@@ -126,6 +127,32 @@ void SetValueFloat(Byte DataType, TEfValue& V, Extended F) {
     else if (IsFloatCode(Code)) { std::memset(V.Bytes, 0, 10); PutExtended(V, F); }
     else if (!FitsDataType(DataType, F)) throw EInvalidRangeValue(DataType);   // NaN too: no cast of it
     else SetValueInteger(DataType, V, static_cast<Int64>(F));
+}
+
+TEfValue ValueFromData(Byte DataType, const void* Data) {
+    TEfValue V;
+    switch (DataTypeCode(DataType)) {
+    case dtDouble: { double D; std::memcpy(&D, Data, 8); SetValueFloat(DataType, V, D); break; }
+    case dtSingle: { float F; std::memcpy(&F, Data, 4); SetValueFloat(DataType, V, F); break; }
+    case dtComp: { Int64 I; std::memcpy(&I, Data, 8); SetValueFloat(DataType, V, static_cast<Extended>(I)); break; }
+    default: std::memcpy(V.Bytes, Data, std::min<std::size_t>(EfDataSize(TEfFormat{DataType}, false), 10)); break;
+    }
+    return V;
+}
+
+void ValueToData(Byte DataType, const TEfValue& V, void* Data) {
+    switch (DataTypeCode(DataType)) {
+    case dtDouble: { double D = static_cast<double>(ValueAsFloat(DataType, V)); std::memcpy(Data, &D, 8); break; }
+    case dtSingle: { float F = static_cast<float>(ValueAsFloat(DataType, V)); std::memcpy(Data, &F, 4); break; }
+    case dtComp: {
+        // The range check keeps a Comp inside ±9.2E18; anything else is no value.
+        Extended X = ValueAsFloat(DataType, V);
+        Int64 I = FitsDataType(DataType, X) ? Round(X) : 0;
+        std::memcpy(Data, &I, 8);
+        break;
+    }
+    default: std::memcpy(Data, V.Bytes, std::min<std::size_t>(EfDataSize(TEfFormat{DataType}, false), 10)); break;
+    }
 }
 
 Word EfDataSize(const TEfFormat& F, bool StripLiterals) {

@@ -47,6 +47,11 @@ Extended ValueAsFloat(Byte DataType, const TEfValue& V);
 // A type that holds a whole number takes the whole part, and refuses a number outside
 // what it holds (or no number at all) with EInvalidRangeValue.
 void SetValueFloat(Byte DataType, TEfValue& V, Extended F);
+// A field hands its value over in the type's own width (EfDataSize): Double as a double,
+// Single as a float, Comp as a 64-bit integer, the others as TEfValue holds them. These
+// turn such a value into a TEfValue and back (Comp rounded). Not for String.
+TEfValue ValueFromData(Byte DataType, const void* Data);
+void ValueToData(Byte DataType, const TEfValue& V, void* Data);
 // Whether a number fits a type once its fraction is dropped: an integer type's range; a
 // character code 0..255; Boolean and YesNo 0 or 1; a day number or no date (-1) in 32
 // bits; seconds or no time ($FFFFFFFF) in 32 unsigned bits; for a floating type its

@@ -274,6 +274,42 @@ TEST(EfValue, NonNumericTypesRefuseNumbersTheyCannotHold) {
     }
 }
 
+// A field hands Double, Single and Comp over in their own widths; ranges and texts hold
+// them as extended.
+TEST(EfValue, ValuesInTheTypesOwnWidth) {
+    struct Case { Byte Type; long double X; long double Back; };
+    static const Case kCases[] = {
+        {dtDouble, 12.5L, 12.5L},
+        {dtSingle, -0.25L, -0.25L},
+        {dtComp, 12.5L, 12.0L},          // rounded half to even
+        {dtComp, -9.2E18L, -9.2E18L},
+        {dtReal, 1e38L, static_cast<double>(1e38L)},
+        {dtExtended, 1e309L, 1e309L},
+        {0x8B, 3.0L, 3.0L},              // a numeric field's Double
+    };
+    for (const auto& C : kCases) {
+        SCOPED_TRACE(testing::Message() << "type " << int(C.Type) << " value " << double(C.X));
+        TEfValue V, Data;
+        SetValueFloat(C.Type, V, C.X);
+        ValueToData(C.Type, V, Data.Bytes);
+        const Byte Code = DataTypeCode(C.Type);
+        if (Code == dtDouble) {
+            double D;
+            std::memcpy(&D, Data.Bytes, 8);
+            EXPECT_EQ(D, static_cast<double>(C.Back));
+        } else if (Code == dtSingle) {
+            float F;
+            std::memcpy(&F, Data.Bytes, 4);
+            EXPECT_EQ(F, static_cast<float>(C.Back));
+        } else if (Code == dtComp) {
+            rtl::Int64 I;
+            std::memcpy(&I, Data.Bytes, 8);
+            EXPECT_EQ(I, static_cast<rtl::Int64>(C.Back));
+        }
+        EXPECT_TRUE(ValueAsFloat(C.Type, ValueFromData(C.Type, Data.Bytes)) == C.Back);
+    }
+}
+
 TEST(EfValue, DecimalCommaLocaleReadsWhatItShows) {
     TOvcIntlSup Intl(TIntlSource{});
     Intl.DecimalChar = ',';

@@ -256,16 +256,6 @@ std::string TOvcCustomNumericField::NumberText(const TEfValue& Value) {
     return R.ec == std::errc() ? Buf.substr(0, static_cast<std::size_t>(R.ptr - Buf.data())) : std::string("?");
 }
 
-TEfValue TOvcCustomNumericField::DataValue(const void* Data) {
-    Byte C = DataTypeCode(FDataType);
-    TEfValue V;
-    if (C == dtDouble) { double D; std::memcpy(&D, Data, 8); SetValueFloat(FDataType, V, D); }
-    else if (C == dtSingle) { float F; std::memcpy(&F, Data, 4); SetValueFloat(FDataType, V, F); }
-    else if (C == dtComp) { Int64 I; std::memcpy(&I, Data, 8); SetValueFloat(FDataType, V, static_cast<Extended>(I)); }
-    else std::memcpy(V.Bytes, Data, std::min<std::size_t>(TOvcBaseEntryField::TransferData(nullptr, 0), 10));
-    return V;
-}
-
 bool TOvcCustomNumericField::ShowsNumber(const std::string& Number) {
     TNumericEntry Entry = FEntry;
     Entry.Load(Number);
@@ -280,7 +270,7 @@ bool TOvcCustomNumericField::ShowsNumber(const std::string& Number) {
     return Read.ValueText() == Entry.ValueText();
 }
 
-bool TOvcCustomNumericField::ShowsWhole(const void* Data) { return ShowsNumber(NumberText(DataValue(Data))); }
+bool TOvcCustomNumericField::ShowsWhole(const void* Data) { return ShowsNumber(NumberText(ValueFromData(FDataType, Data))); }
 
 void TOvcCustomNumericField::PictureEnds(Extended& Lo, Extended& Hi) {
     // Nines in as many places as the picture shows, with and without the sign; with the
@@ -305,20 +295,16 @@ void TOvcCustomNumericField::PictureEnds(Extended& Lo, Extended& Hi) {
 }
 
 rtl::Word TOvcCustomNumericField::TransferData(void* Data, int Direction) {
-    Byte C = DataTypeCode(FDataType);
     rtl::Word Size = TOvcBaseEntryField::TransferData(nullptr, 0);
     if (Direction == 1 && Data) {
         TEfValue V;
         rtl::Word Code;
         ConvertText(V, Code);
-        if (C == dtDouble) { double D = static_cast<double>(ValueAsFloat(FDataType, V)); std::memcpy(Data, &D, 8); }
-        else if (C == dtSingle) { float F = static_cast<float>(ValueAsFloat(FDataType, V)); std::memcpy(Data, &F, 4); }
-        else if (C == dtComp) { Int64 I = Round(ValueAsFloat(FDataType, V)); std::memcpy(Data, &I, 8); }
-        else std::memcpy(Data, V.Bytes, std::min<std::size_t>(Size, 10));
+        ValueToData(FDataType, V, Data);
         return Size;
     }
     if (Direction == 2 && Data) {
-        FEntry.Load(NumberText(DataValue(Data)));
+        FEntry.Load(NumberText(ValueFromData(FDataType, Data)));
         Rebuild();
     }
     return TOvcBaseEntryField::TransferData(Data, Direction);
@@ -337,25 +323,12 @@ Extended TOvcCustomNumericField::AsFloat() {
 }
 
 void TOvcCustomNumericField::SetAsFloat(Extended Value) {
-    Byte C = DataTypeCode(FDataType);
     // A number the type cannot hold is refused, not wrapped or made an infinity.
     if (!FitsDataType(FDataType, Value)) throw EInvalidRangeValue(FDataType);
-    TEfValue V;
-    if (IsIntegerCode(C)) {
-        SetValueFloat(FDataType, V, Value);
-    } else if (C == dtDouble) {
-        double D = static_cast<double>(Value);
-        std::memcpy(V.Bytes, &D, 8);
-    } else if (C == dtSingle) {
-        float F = static_cast<float>(Value);
-        std::memcpy(V.Bytes, &F, 4);
-    } else if (C == dtComp) {
-        Int64 I = Round(Value);
-        std::memcpy(V.Bytes, &I, 8);
-    } else {
-        SetValueFloat(FDataType, V, Value);
-    }
-    SetValue(V.Bytes);
+    TEfValue V, Data;
+    SetValueFloat(FDataType, V, Value);
+    ValueToData(FDataType, V, Data.Bytes);
+    SetValue(Data.Bytes);
 }
 
 void TOvcCustomNumericField::IncreaseValueBy(bool Wrap, double Delta) {

@@ -45,7 +45,6 @@ protected:
     void PostEdit() override {}
     void IncreaseValueBy(bool Wrap, double Delta) override;
     bool ShowsWhole(const void* Data) override;
-    TEfValue DataValue(const void* Data) override;
 
 private:
     void SetupEntry();

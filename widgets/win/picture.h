@@ -41,8 +41,6 @@ protected:
     void PostEdit() override;
     // A number shows whole when the text merged into the picture reads back as it.
     bool ShowsWhole(const void* Data) override;
-    // A value of the type's width as ranges and texts hold it (efvalue.h).
-    virtual TEfValue DataValue(const void* Data);
 
     // The engine's view of this field's mask.
     TPictureMask Picture() const;

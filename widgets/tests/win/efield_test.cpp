@@ -670,16 +670,38 @@ TEST_F(EntryField, ValuesWiderThanThePictureAreRefusedAndStepsStopAtItsEnds) {
     F->IncreaseValue(false, 1.7e308);
     EXPECT_EQ(TrimmedText(F), "9999999999");
 
-    // A picture field of an integer type keeps to its picture too.
+    // A picture field of a numeric type keeps to its picture too, and hands its value
+    // over in the type's width: a Double field used to read the 8 bytes it was given as
+    // a 10-byte extended, and took every value as 0.00.
+    struct PictureCase { Byte Code; const char* Mask; const char* Good; const char* Shown; const char* Wide; };
+    static const PictureCase kPictures[] = {
+        {dtWord, "999", "999", "999", "12345"},
+        {dtLongInt, "iiii", "-999", "-999", "-1000"},
+        {dtDouble, "####.##", "12.5", "12.50", "12345"},
+        {dtDouble, "####.##", "-999.99", "-999.99", "-1000"},
+        {dtSingle, "######", "-99999", "-99999", "1000000"},
+        {dtComp, "iiiiiiiiii", "-999999999", "-999999999", "1e15"},
+    };
     TOvcPictureBase* P = Form->Masked;
-    P->SetFieldType(dtWord);
-    P->SetPictureMask("999");
-    P->SetAsInteger(999);
-    EXPECT_EQ(P->AsInteger(), 999);
-    EXPECT_THROW(P->SetAsInteger(12345), EInvalidRangeValue);
-    EXPECT_THROW(P->SetAsString("1000"), EInvalidRangeValue);
-    EXPECT_EQ(P->AsInteger(), 999);
-    EXPECT_EQ(TrimmedText(P), "999");
+    for (const auto& C : kPictures) {
+        SCOPED_TRACE(std::string(C.Mask) + " " + C.Good);
+        P->SetFieldType(C.Code);
+        P->SetPictureMask(C.Mask);
+        const auto Type = static_cast<TNumericDataType>(C.Code - dtLongInt);
+        P->SetAsString(C.Good);
+        EXPECT_EQ(TrimmedText(P), C.Shown);
+        std::array<unsigned char, 10> Got{};
+        EXPECT_EQ(P->GetValue(Got.data()), 0);
+        EXPECT_EQ(Got, RawValue(Type, std::strtold(C.Good, nullptr)));
+        auto Wide = RawValue(Type, std::strtold(C.Wide, nullptr));
+        EXPECT_THROW(P->SetAsString(C.Wide), EInvalidRangeValue);
+        EXPECT_THROW(P->SetValue(Wide.data()), EInvalidRangeValue);
+        if (C.Code <= dtShortInt) {
+            EXPECT_THROW(P->SetAsInteger(static_cast<rtl::Integer>(std::strtold(C.Wide, nullptr))), EInvalidRangeValue);
+        }
+        EXPECT_EQ(TrimmedText(P), C.Shown);
+        EXPECT_EQ(P->ValidateField(), 0);
+    }
 }
 
 // While a picture with a floating currency or thousands separators is edited, the field
