@@ -151,6 +151,14 @@ std::string TOvcCustomNumericField::TextOf(const TNumericEntry& Entry) const {
     return S;
 }
 
+std::string TOvcCustomNumericField::StripText(const std::string& Text) const {
+    // 'p' and 'g' take no place in the field's width but hold one in its text: stripped
+    // by the width alone, such a text was taken whole, and read as no number.
+    TPictureMask P = Picture();
+    P.Width = std::max(P.Width, static_cast<int>(FMask.size()));
+    return P.Strip(Text);
+}
+
 void TOvcCustomNumericField::MoveCaretToEnd() {
     int Last = PrevEditable(static_cast<int>(FMap.size()) - 1);
     FCaretPos = Last + 1;
@@ -259,7 +267,7 @@ std::string TOvcCustomNumericField::NumberText(const TEfValue& Value) {
 bool TOvcCustomNumericField::ShowsNumber(const std::string& Number) {
     TNumericEntry Entry = FEntry;
     Entry.Load(Number);
-    const std::string Shown = Picture().Strip(TextOf(Entry));
+    const std::string Shown = StripText(TextOf(Entry));
     TNumericEntry Read = FEntry;
     TEfValue Back;
     rtl::Word Code;

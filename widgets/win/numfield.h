@@ -31,6 +31,7 @@ public:
     std::string GetDisplayString() override;
     rtl::Word TransferData(void* Data, int Direction) override;
     rtl::Word ValidateField() override;
+    std::string GetStrippedText() override { return StripText(FEditText); }
 
     // The digit string of the entry (for tests and the caret).
     const TNumericEntry& Entry() const { return FEntry; }
@@ -50,6 +51,7 @@ private:
     void SetupEntry();
     void Rebuild();                 // digit string into the mask
     std::string TextOf(const TNumericEntry& Entry) const;   // the field's text for a digit string
+    std::string StripText(const std::string& Text) const;   // the number in such a text
     bool EnterChar(char Ch);
     // The field's text read as a number (code 257 when it is none), and then checked
     // against the range (code 256).

@@ -670,6 +670,26 @@ TEST_F(EntryField, ValuesWiderThanThePictureAreRefusedAndStepsStopAtItsEnds) {
     F->IncreaseValue(false, 1.7e308);
     EXPECT_EQ(TrimmedText(F), "9999999999");
 
+    // A parenthesis or a sign position takes no place among the digits; such a field
+    // used to read every value it showed as no number.
+    struct SignCase { const char* Mask; const char* LoShown; const char* HiShown; };
+    static const SignCase kSigns[] = {{"iiiip", "(999)", "9999 "}, {"iiiig", " 999-", "9999 "}};
+    F->SetDataType(nftLongInt);
+    for (const auto& C : kSigns) {
+        SCOPED_TRACE(C.Mask);
+        F->SetPictureMask(C.Mask);
+        F->SetAsInteger(-999);
+        EXPECT_EQ(F->GetDisplayString(), C.LoShown);
+        EXPECT_EQ(F->AsInteger(), -999);
+        F->SetAsInteger(9999);
+        EXPECT_EQ(F->GetDisplayString(), C.HiShown);
+        EXPECT_EQ(F->AsInteger(), 9999);
+        EXPECT_EQ(F->ValidateField(), 0);
+        EXPECT_THROW(F->SetAsInteger(-1000), EInvalidRangeValue);
+        EXPECT_THROW(F->SetAsInteger(10000), EInvalidRangeValue);
+        EXPECT_EQ(F->AsInteger(), 9999);
+    }
+
     // A picture field of a numeric type keeps to its picture too, and hands its value
     // over in the type's width: a Double field used to read the 8 bytes it was given as
     // a 10-byte extended, and took every value as 0.00.
