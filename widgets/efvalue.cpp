@@ -1,6 +1,7 @@
 // widgets/efvalue.cpp — entry-field values and their texts.
 #include "widgets/efvalue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cctype>
 #include <cerrno>
@@ -53,6 +54,18 @@ TIntRange IntegerRange(Byte Code) {
     }
 }
 
+// What the types that hold a whole number without being numeric can take: a character
+// code, False or True, a day number (-1 none), seconds ($FFFFFFFF none).
+bool StoredAsWhole(Byte Code) { return (Code >= dtChar && Code <= dtYesNo) || Code == dtDate || Code == dtTime; }
+TIntRange StoredRange(Byte Code) {
+    switch (Code) {
+    case dtChar: return {0, 255};
+    case dtBoolean: case dtYesNo: return {0, 1};
+    case dtTime: return {0, 4294967295LL};
+    default: return {-2147483648LL, 2147483647LL};
+    }
+}
+
 // The largest magnitude of each floating type; the default range is the same span.
 Extended FloatLimit(Byte Code) {
     switch (Code) {
@@ -69,8 +82,8 @@ Extended FloatLimit(Byte Code) {
 
 bool FitsDataType(Byte DataType, Extended X) {
     const Byte Code = DataTypeCode(DataType);
-    if (IsIntegerCode(Code)) {
-        const TIntRange R = IntegerRange(Code);
+    if (IsIntegerCode(Code) || StoredAsWhole(Code)) {
+        const TIntRange R = IsIntegerCode(Code) ? IntegerRange(Code) : StoredRange(Code);
         const Extended Whole = std::trunc(X);   // NaN fails both comparisons
         return Whole >= static_cast<Extended>(R.Lo) && Whole <= static_cast<Extended>(R.Hi);
     }
@@ -91,8 +104,7 @@ Int64 ValueAsInteger(Byte DataType, const TEfValue& V) {
 }
 
 void SetValueInteger(Byte DataType, TEfValue& V, Int64 I) {
-    if (IsIntegerCode(DataTypeCode(DataType)) && !FitsDataType(DataType, static_cast<Extended>(I)))
-        throw EInvalidRangeValue(DataType);
+    if (!FitsDataType(DataType, static_cast<Extended>(I))) throw EInvalidRangeValue(DataType);
     switch (DataTypeCode(DataType)) {
     case dtChar: case dtBoolean: case dtYesNo: case dtByte: case dtShortInt: Put<std::uint8_t>(V, static_cast<std::uint8_t>(I)); break;
     case dtWord: case dtSmallInt: Put<std::uint16_t>(V, static_cast<std::uint16_t>(I)); break;
@@ -113,8 +125,34 @@ void SetValueFloat(Byte DataType, TEfValue& V, Extended F) {
     Byte Code = DataTypeCode(DataType);
     if (Code == dtReal) Put<double>(V, static_cast<double>(F));
     else if (IsFloatCode(Code)) { std::memset(V.Bytes, 0, 10); PutExtended(V, F); }
-    else if (IsIntegerCode(Code) && !FitsDataType(DataType, F)) throw EInvalidRangeValue(DataType);
+    else if (!FitsDataType(DataType, F)) throw EInvalidRangeValue(DataType);   // NaN too: no cast of it
     else SetValueInteger(DataType, V, static_cast<Int64>(F));
+}
+
+TEfValue ValueFromData(Byte DataType, const void* Data) {
+    TEfValue V;
+    switch (DataTypeCode(DataType)) {
+    case dtDouble: { double D; std::memcpy(&D, Data, 8); SetValueFloat(DataType, V, D); break; }
+    case dtSingle: { float F; std::memcpy(&F, Data, 4); SetValueFloat(DataType, V, F); break; }
+    case dtComp: { Int64 I; std::memcpy(&I, Data, 8); SetValueFloat(DataType, V, static_cast<Extended>(I)); break; }
+    default: std::memcpy(V.Bytes, Data, std::min<std::size_t>(EfDataSize(TEfFormat{DataType}, false), 10)); break;
+    }
+    return V;
+}
+
+void ValueToData(Byte DataType, const TEfValue& V, void* Data) {
+    switch (DataTypeCode(DataType)) {
+    case dtDouble: { double D = static_cast<double>(ValueAsFloat(DataType, V)); std::memcpy(Data, &D, 8); break; }
+    case dtSingle: { float F = static_cast<float>(ValueAsFloat(DataType, V)); std::memcpy(Data, &F, 4); break; }
+    case dtComp: {
+        // The range check keeps a Comp inside ±9.2E18; anything else is no value.
+        Extended X = ValueAsFloat(DataType, V);
+        Int64 I = FitsDataType(DataType, X) ? Round(X) : 0;
+        std::memcpy(Data, &I, 8);
+        break;
+    }
+    default: std::memcpy(Data, V.Bytes, std::min<std::size_t>(EfDataSize(TEfFormat{DataType}, false), 10)); break;
+    }
 }
 
 Word EfDataSize(const TEfFormat& F, bool StripLiterals) {
@@ -453,8 +491,10 @@ TEfValue DefaultValue(Byte DataType, const TEfValue& Lo, const TEfValue& Hi) {
     } else if (IsFloatCode(Code)) {
         Extended L = ValueAsFloat(DataType, Lo), H = ValueAsFloat(DataType, Hi);
         SetValueFloat(DataType, V, L <= 0 && 0 <= H ? 0 : L);
-    } else if (Code == dtDate || Code == dtTime) {
-        SetValueInteger(DataType, V, -1);
+    } else if (Code == dtDate) {
+        SetValueInteger(DataType, V, BadDate);
+    } else if (Code == dtTime) {
+        SetValueInteger(DataType, V, BadTime);
     }
     return V;
 }

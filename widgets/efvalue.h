@@ -39,16 +39,23 @@ struct TEfValue {
     friend bool operator==(const TEfValue& A, const TEfValue& B) { return std::memcmp(A.Bytes, B.Bytes, 10) == 0; }
 };
 Int64 ValueAsInteger(Byte DataType, const TEfValue& V);
-// An integer type (LongInt..ShortInt) refuses a value outside its range with
-// EInvalidRangeValue rather than keep its low bits.
+// A type that holds a whole number (LongInt..ShortInt, and Char, Boolean, YesNo, Date,
+// Time) refuses a value outside what it holds with EInvalidRangeValue rather than keep
+// its low bits.
 void SetValueInteger(Byte DataType, TEfValue& V, Int64 I);
 Extended ValueAsFloat(Byte DataType, const TEfValue& V);
-// An integer type takes the whole part, and refuses a number outside its range (or no
-// number at all) with EInvalidRangeValue.
+// A type that holds a whole number takes the whole part, and refuses a number outside
+// what it holds (or no number at all) with EInvalidRangeValue.
 void SetValueFloat(Byte DataType, TEfValue& V, Extended F);
-// Whether a number fits a numeric type: an integer type's range once its fraction is
-// dropped, a floating type's largest magnitude; no numeric type holds NaN. Every other
-// type answers True.
+// A field hands its value over in the type's own width (EfDataSize): Double as a double,
+// Single as a float, Comp as a 64-bit integer, the others as TEfValue holds them. These
+// turn such a value into a TEfValue and back (Comp rounded). Not for String.
+TEfValue ValueFromData(Byte DataType, const void* Data);
+void ValueToData(Byte DataType, const TEfValue& V, void* Data);
+// Whether a number fits a type once its fraction is dropped: an integer type's range; a
+// character code 0..255; Boolean and YesNo 0 or 1; a day number or no date (-1) in 32
+// bits; seconds or no time ($FFFFFFFF) in 32 unsigned bits; for a floating type its
+// largest magnitude. None of them holds NaN. String answers True.
 bool FitsDataType(Byte DataType, Extended X);
 
 // How one field shows its values.

@@ -221,6 +221,95 @@ TEST(EfValue, IntegerWidthsRefuseValuesOutsideThem) {
     EXPECT_FALSE(OutOfRange);
 }
 
+// Char, Boolean, YesNo, Date and Time hold whole numbers too: a number they cannot hold
+// is refused as the numeric types refuse one. NaN used to become 0 through a cast of it,
+// and 4294967296 as a date wrapped to day 0, 1 January 1600.
+TEST(EfValue, NonNumericTypesRefuseNumbersTheyCannotHold) {
+    const long double NaN = std::numeric_limits<long double>::quiet_NaN();
+    const long double Inf = std::numeric_limits<long double>::infinity();
+    struct Case { Byte Type; long double X; bool Taken; rtl::Int64 Read; };
+    static const Case kCases[] = {
+        {dtChar, 65, true, 65},
+        {dtChar, 255.5L, true, 255},
+        {dtChar, 256, false, 0},
+        {dtChar, -1, false, 0},
+        {dtChar, NaN, false, 0},
+        {dtBoolean, 1, true, 1},
+        {dtBoolean, 2, false, 0},
+        {dtBoolean, NaN, false, 0},
+        {dtYesNo, 0, true, 0},
+        {dtYesNo, -1, false, 0},
+        {dtDate, 876581, true, 876581},
+        {dtDate, -1, true, -1},                 // no date
+        {dtDate, 4294967296.0L, false, 0},      // used to be 1 January 1600
+        {dtDate, -2147483649.0L, false, 0},
+        {dtDate, NaN, false, 0},
+        {dtDate, Inf, false, 0},
+        {dtTime, 86399, true, 86399},
+        {dtTime, 4294967295.0L, true, 4294967295LL},   // no time
+        {dtTime, 4294967296.0L, false, 0},
+        {dtTime, -1, false, 0},
+        {dtTime, -Inf, false, 0},
+        {dtTime, NaN, false, 0},
+    };
+    for (const auto& C : kCases) {
+        SCOPED_TRACE(testing::Message() << "type " << int(C.Type) << " value " << double(C.X));
+        TEfValue V;
+        SetValueInteger(C.Type, V, 1);
+        if (C.Taken) {
+            SetValueFloat(C.Type, V, C.X);
+            EXPECT_EQ(ValueAsInteger(C.Type, V), C.Read);
+            continue;
+        }
+        try {
+            SetValueFloat(C.Type, V, C.X);
+            ADD_FAILURE() << "taken as " << ValueAsInteger(C.Type, V);
+        } catch (const EInvalidRangeValue& E) {
+            EXPECT_EQ(E.Message(), EInvalidRangeValue(C.Type).Message());
+        }
+        EXPECT_EQ(ValueAsInteger(C.Type, V), 1);   // the value is left as it was
+        if (!std::isnan(C.X) && !std::isinf(C.X)) {
+            EXPECT_THROW(SetValueInteger(C.Type, V, static_cast<rtl::Int64>(C.X)), EInvalidRangeValue);
+        }
+    }
+}
+
+// A field hands Double, Single and Comp over in their own widths; ranges and texts hold
+// them as extended.
+TEST(EfValue, ValuesInTheTypesOwnWidth) {
+    struct Case { Byte Type; long double X; long double Back; };
+    static const Case kCases[] = {
+        {dtDouble, 12.5L, 12.5L},
+        {dtSingle, -0.25L, -0.25L},
+        {dtComp, 12.5L, 12.0L},          // rounded half to even
+        {dtComp, -9.2E18L, -9.2E18L},
+        {dtReal, 1e38L, static_cast<double>(1e38L)},
+        {dtExtended, 1e309L, 1e309L},
+        {0x8B, 3.0L, 3.0L},              // a numeric field's Double
+    };
+    for (const auto& C : kCases) {
+        SCOPED_TRACE(testing::Message() << "type " << int(C.Type) << " value " << double(C.X));
+        TEfValue V, Data;
+        SetValueFloat(C.Type, V, C.X);
+        ValueToData(C.Type, V, Data.Bytes);
+        const Byte Code = DataTypeCode(C.Type);
+        if (Code == dtDouble) {
+            double D;
+            std::memcpy(&D, Data.Bytes, 8);
+            EXPECT_EQ(D, static_cast<double>(C.Back));
+        } else if (Code == dtSingle) {
+            float F;
+            std::memcpy(&F, Data.Bytes, 4);
+            EXPECT_EQ(F, static_cast<float>(C.Back));
+        } else if (Code == dtComp) {
+            rtl::Int64 I;
+            std::memcpy(&I, Data.Bytes, 8);
+            EXPECT_EQ(I, static_cast<rtl::Int64>(C.Back));
+        }
+        EXPECT_TRUE(ValueAsFloat(C.Type, ValueFromData(C.Type, Data.Bytes)) == C.Back);
+    }
+}
+
 TEST(EfValue, DecimalCommaLocaleReadsWhatItShows) {
     TOvcIntlSup Intl(TIntlSource{});
     Intl.DecimalChar = ',';

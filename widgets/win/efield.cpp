@@ -158,15 +158,9 @@ void TOvcBaseEntryField::SetAsString(const std::string& Text) {
             throw EEntryFieldError(GetMessageText(30180));
         }
         // Ranges and texts hold the floating types as extended; the field holds its own width.
-        if (Code == dtDouble || Code == dtSingle || Code == dtComp) {
-            Extended X = ValueAsFloat(FDataType, V);
-            TEfValue N;
-            if (Code == dtDouble) { double D = static_cast<double>(X); std::memcpy(N.Bytes, &D, 8); }
-            else if (Code == dtSingle) { float S = static_cast<float>(X); std::memcpy(N.Bytes, &S, 4); }
-            else { Int64 C = Round(X); std::memcpy(N.Bytes, &C, 8); }
-            V = N;
-        }
-        SetValue(V.Bytes);
+        TEfValue Data;
+        ValueToData(FDataType, V, Data.Bytes);
+        SetValue(Data.Bytes);
     }
     }
 }

@@ -189,6 +189,10 @@ protected:
     virtual void PerformEdit(rtl::Word Cmd, char Ch, std::intptr_t LParam) = 0;
     // The descendant's increment (Delta may be negative).
     virtual void IncreaseValueBy(bool Wrap, double Delta) { (void)Wrap; (void)Delta; }
+    // Whether the field's text can show this value (of the type's width) whole, sign
+    // included; SetValue refuses one it cannot with the type's range error, where the
+    // picture would keep only the digits it has room for.
+    virtual bool ShowsWhole(const void* Data) { (void)Data; return true; }
     virtual void ChangeMask(const std::string& Mask);
     virtual std::string GetStrippedText() { return FEditText; }
     virtual std::string GetSampleText();

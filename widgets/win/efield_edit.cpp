@@ -141,18 +141,10 @@ void TOvcBaseEntryField::SetDefaultRange(Byte DataType) { DefaultRange(DataType,
 
 void TOvcBaseEntryField::SetDefaultValue() {
     if (ComponentState().Contains(csDesigning)) return;
-    TEfValue V = DefaultValue(FDataType, FRangeLo, FRangeHi);
     // The floating types keep their own width in the field.
-    Byte Code = DataTypeCode(FDataType);
-    if (Code == dtDouble || Code == dtSingle || Code == dtComp) {
-        Extended X = ValueAsFloat(FDataType, V);
-        TEfValue N;
-        if (Code == dtDouble) { double D = static_cast<double>(X); std::memcpy(N.Bytes, &D, 8); }
-        else if (Code == dtSingle) { float S = static_cast<float>(X); std::memcpy(N.Bytes, &S, 4); }
-        else { Int64 C = Round(X); std::memcpy(N.Bytes, &C, 8); }
-        V = N;
-    }
-    TransferData(V.Bytes, 2);
+    TEfValue Data;
+    ValueToData(FDataType, DefaultValue(FDataType, FRangeLo, FRangeHi), Data.Bytes);
+    TransferData(Data.Bytes, 2);
 }
 
 rtl::Word TOvcBaseEntryField::GetValue(void* Data) {
@@ -178,6 +170,7 @@ void TOvcBaseEntryField::SetValue(const void* Data) {
     Set(sfNoChangeEvents);
     try {
         if (DataTypeCode(FDataType) >= 16) throw EOvcException(GetMessageText(30188));
+        if (!ShowsWhole(Data)) throw EInvalidRangeValue(FDataType);
         TransferData(const_cast<void*>(Data), 2);
     } catch (...) {
         Set(sfNoChangeEvents, false);

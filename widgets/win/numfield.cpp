@@ -2,7 +2,9 @@
 #include "widgets/win/numfield.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 #include "rtl/typinfo.h"
 #include "widgets/messages.h"
@@ -139,10 +141,22 @@ void TOvcCustomNumericField::CreateWnd() {
 }
 
 void TOvcCustomNumericField::Rebuild() {
-    std::string S = FEntry.ValueText();
-    FEditText = MergeValue(S);
-    if (FEditText.size() < FMap.size()) FEditText.resize(FMap.size(), ' ');
+    FEditText = TextOf(FEntry);
     FCaretPos = static_cast<int>(FEditText.size());
+}
+
+std::string TOvcCustomNumericField::TextOf(const TNumericEntry& Entry) const {
+    std::string S = MergeValue(Entry.ValueText());
+    if (S.size() < FMap.size()) S.resize(FMap.size(), ' ');
+    return S;
+}
+
+std::string TOvcCustomNumericField::StripText(const std::string& Text) const {
+    // 'p' and 'g' take no place in the field's width but hold one in its text: stripped
+    // by the width alone, such a text was taken whole, and read as no number.
+    TPictureMask P = Picture();
+    P.Width = std::max(P.Width, static_cast<int>(FMask.size()));
+    return P.Strip(Text);
 }
 
 void TOvcCustomNumericField::MoveCaretToEnd() {
@@ -188,12 +202,11 @@ std::string TOvcCustomNumericField::GetDisplayString() {
 // Values
 // ---------------------------------------------------------------------------
 
-bool TOvcCustomNumericField::ConvertText(TEfValue& Value, rtl::Word& Code) {
-    std::string Text = Trim(GetStrippedText());
-    Byte C = DataTypeCode(FDataType);
+bool TOvcCustomNumericField::ReadNumber(const std::string& Stripped, TEfValue& Value, rtl::Word& Code) {
+    std::string Text = Trim(Stripped);
     Value = TEfValue{};
     Code = 0;
-    if (IsIntegerCode(C)) {
+    if (IsIntegerCode(DataTypeCode(FDataType))) {
         Int64 V;
         if (!TextToInteger(Format(), Text, V)) {
             // Out of the type's own range is still a number: the range check reports it.
@@ -201,10 +214,6 @@ bool TOvcCustomNumericField::ConvertText(TEfValue& Value, rtl::Word& Code) {
             int ErrorPos;
             if (TextToLong(Text, I, ErrorPos)) Code = oeRangeError;
             else Code = oeInvalidNumber;
-            return false;
-        }
-        if (V < ValueAsInteger(FDataType, FRangeLo) || V > ValueAsInteger(FDataType, FRangeHi)) {
-            Code = oeRangeError;
             return false;
         }
         SetValueInteger(FDataType, Value, V);
@@ -215,8 +224,17 @@ bool TOvcCustomNumericField::ConvertText(TEfValue& Value, rtl::Word& Code) {
         Code = OutOfRange ? oeRangeError : oeInvalidNumber;
         return false;
     }
-    Extended X = ValueAsFloat(FDataType, Value);
-    if (X < ValueAsFloat(FDataType, FRangeLo) || X > ValueAsFloat(FDataType, FRangeHi)) {
+    return true;
+}
+
+bool TOvcCustomNumericField::ConvertText(TEfValue& Value, rtl::Word& Code) {
+    if (!ReadNumber(GetStrippedText(), Value, Code)) return false;
+    bool Out = IsIntegerCode(DataTypeCode(FDataType))
+                   ? ValueAsInteger(FDataType, Value) < ValueAsInteger(FDataType, FRangeLo) ||
+                         ValueAsInteger(FDataType, Value) > ValueAsInteger(FDataType, FRangeHi)
+                   : ValueAsFloat(FDataType, Value) < ValueAsFloat(FDataType, FRangeLo) ||
+                         ValueAsFloat(FDataType, Value) > ValueAsFloat(FDataType, FRangeHi);
+    if (Out) {
         Code = oeRangeError;
         return false;
     }
@@ -238,33 +256,63 @@ rtl::Word TOvcCustomNumericField::ValidateField() {
 std::string TOvcCustomNumericField::NumberText(const TEfValue& Value) {
     Byte C = DataTypeCode(FDataType);
     if (IsIntegerCode(C)) return IntToStr(ValueAsInteger(FDataType, Value));
-    Extended X = ValueAsFloat(FDataType, Value);
-    int Dec = FEntry.DecimalPlaces();
-    char Buf[64];
-    std::snprintf(Buf, sizeof Buf, "%.*f", Dec, static_cast<double>(X));
-    return Buf;
+    // Printed as the extended value it is: through a double, an Extended beyond a
+    // double's range became an infinity. Room for 4,933 whole digits and 255 decimals.
+    std::string Buf(5300, '\0');
+    auto R = std::to_chars(Buf.data(), Buf.data() + Buf.size(), ValueAsFloat(FDataType, Value),
+                           std::chars_format::fixed, FEntry.DecimalPlaces());
+    return R.ec == std::errc() ? Buf.substr(0, static_cast<std::size_t>(R.ptr - Buf.data())) : std::string("?");
+}
+
+bool TOvcCustomNumericField::ShowsNumber(const std::string& Number) {
+    TNumericEntry Entry = FEntry;
+    Entry.Load(Number);
+    const std::string Shown = StripText(TextOf(Entry));
+    TNumericEntry Read = FEntry;
+    TEfValue Back;
+    rtl::Word Code;
+    // Text the type cannot read (a number beyond it) is compared digit for digit: the
+    // picture shows it, the range is another matter.
+    if (ReadNumber(Shown, Back, Code)) Read.Load(NumberText(Back));
+    else Read.Load(Shown);
+    return Read.ValueText() == Entry.ValueText();
+}
+
+bool TOvcCustomNumericField::ShowsWhole(const void* Data) { return ShowsNumber(NumberText(ValueFromData(FDataType, Data))); }
+
+void TOvcCustomNumericField::PictureEnds(Extended& Lo, Extended& Hi) {
+    // Nines in as many places as the picture shows, with and without the sign; with the
+    // field's decimals, or none where the picture has no place for them.
+    const int Dec = FEntry.DecimalPlaces();
+    auto Widest = [&](const std::string& Sign) -> Extended {
+        for (int D : {Dec, 0}) {
+            const std::string Fraction = D > 0 ? "." + std::string(static_cast<std::size_t>(D), '9') : "";
+            for (int N = FEntry.MaxDigits(); N > 0 || (N == 0 && D > 0); --N) {
+                std::string T = Sign + std::string(static_cast<std::size_t>(N), '9') + Fraction;
+                if (!ShowsNumber(T)) continue;
+                // Read as the field reads its text, so that the value compares equal to it.
+                TEfValue V;
+                rtl::Word Code;
+                return ReadNumber(T, V, Code) ? ValueAsFloat(FDataType, V) : std::strtold(T.c_str(), nullptr);
+            }
+        }
+        return 0;
+    };
+    Hi = Widest("");
+    Lo = Widest("-");
 }
 
 rtl::Word TOvcCustomNumericField::TransferData(void* Data, int Direction) {
-    Byte C = DataTypeCode(FDataType);
     rtl::Word Size = TOvcBaseEntryField::TransferData(nullptr, 0);
     if (Direction == 1 && Data) {
         TEfValue V;
         rtl::Word Code;
         ConvertText(V, Code);
-        if (C == dtDouble) { double D = static_cast<double>(ValueAsFloat(FDataType, V)); std::memcpy(Data, &D, 8); }
-        else if (C == dtSingle) { float F = static_cast<float>(ValueAsFloat(FDataType, V)); std::memcpy(Data, &F, 4); }
-        else if (C == dtComp) { Int64 I = Round(ValueAsFloat(FDataType, V)); std::memcpy(Data, &I, 8); }
-        else std::memcpy(Data, V.Bytes, std::min<std::size_t>(Size, 10));
+        ValueToData(FDataType, V, Data);
         return Size;
     }
     if (Direction == 2 && Data) {
-        TEfValue V;
-        if (C == dtDouble) { double D; std::memcpy(&D, Data, 8); SetValueFloat(FDataType, V, D); }
-        else if (C == dtSingle) { float F; std::memcpy(&F, Data, 4); SetValueFloat(FDataType, V, F); }
-        else if (C == dtComp) { Int64 I; std::memcpy(&I, Data, 8); SetValueFloat(FDataType, V, static_cast<Extended>(I)); }
-        else std::memcpy(V.Bytes, Data, std::min<std::size_t>(Size, 10));
-        FEntry.Load(NumberText(V));
+        FEntry.Load(NumberText(ValueFromData(FDataType, Data)));
         Rebuild();
     }
     return TOvcBaseEntryField::TransferData(Data, Direction);
@@ -283,25 +331,12 @@ Extended TOvcCustomNumericField::AsFloat() {
 }
 
 void TOvcCustomNumericField::SetAsFloat(Extended Value) {
-    Byte C = DataTypeCode(FDataType);
     // A number the type cannot hold is refused, not wrapped or made an infinity.
     if (!FitsDataType(FDataType, Value)) throw EInvalidRangeValue(FDataType);
-    TEfValue V;
-    if (IsIntegerCode(C)) {
-        SetValueFloat(FDataType, V, Value);
-    } else if (C == dtDouble) {
-        double D = static_cast<double>(Value);
-        std::memcpy(V.Bytes, &D, 8);
-    } else if (C == dtSingle) {
-        float F = static_cast<float>(Value);
-        std::memcpy(V.Bytes, &F, 4);
-    } else if (C == dtComp) {
-        Int64 I = Round(Value);
-        std::memcpy(V.Bytes, &I, 8);
-    } else {
-        SetValueFloat(FDataType, V, Value);
-    }
-    SetValue(V.Bytes);
+    TEfValue V, Data;
+    SetValueFloat(FDataType, V, Value);
+    ValueToData(FDataType, V, Data.Bytes);
+    SetValue(Data.Bytes);
 }
 
 void TOvcCustomNumericField::IncreaseValueBy(bool Wrap, double Delta) {
@@ -310,8 +345,14 @@ void TOvcCustomNumericField::IncreaseValueBy(bool Wrap, double Delta) {
     rtl::Word Code;
     ConvertText(V, Code);
     if (std::isnan(Delta)) Delta = 0;
+    // The ends are the range's, or nearer where the picture shows no more digits.
+    Extended PicLo, PicHi;
+    PictureEnds(PicLo, PicHi);
     if (IsIntegerCode(C)) {
-        Int64 Lo = ValueAsInteger(FDataType, FRangeLo), Hi = ValueAsInteger(FDataType, FRangeHi);
+        // Both ends stay inside the range, so inside 64 bits, however wide the picture.
+        Int64 Lo = static_cast<Int64>(std::max(static_cast<Extended>(ValueAsInteger(FDataType, FRangeLo)), PicLo));
+        Int64 Hi = static_cast<Int64>(std::min(static_cast<Extended>(ValueAsInteger(FDataType, FRangeHi)), PicHi));
+        if (Lo > Hi) return;
         Int64 X = ValueAsInteger(FDataType, V);
         if (Delta < 0 && X <= Lo) X = Wrap ? Hi : X;
         else if (Delta > 0 && X >= Hi) X = Wrap ? Lo : X;
@@ -323,7 +364,9 @@ void TOvcCustomNumericField::IncreaseValueBy(bool Wrap, double Delta) {
         }
         SetValueInteger(FDataType, V, X);
     } else {
-        Extended Lo = ValueAsFloat(FDataType, FRangeLo), Hi = ValueAsFloat(FDataType, FRangeHi);
+        Extended Lo = std::max(ValueAsFloat(FDataType, FRangeLo), PicLo);
+        Extended Hi = std::min(ValueAsFloat(FDataType, FRangeHi), PicHi);
+        if (Lo > Hi) return;
         Extended X = ValueAsFloat(FDataType, V);
         if (Delta < 0 && X <= Lo) X = Wrap ? Hi : X;
         else if (Delta > 0 && X >= Hi) X = Wrap ? Lo : X;

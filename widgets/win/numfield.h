@@ -31,6 +31,7 @@ public:
     std::string GetDisplayString() override;
     rtl::Word TransferData(void* Data, int Direction) override;
     rtl::Word ValidateField() override;
+    std::string GetStrippedText() override { return StripText(FEditText); }
 
     // The digit string of the entry (for tests and the caret).
     const TNumericEntry& Entry() const { return FEntry; }
@@ -44,13 +45,24 @@ protected:
     void PreEdit() override {}
     void PostEdit() override {}
     void IncreaseValueBy(bool Wrap, double Delta) override;
+    bool ShowsWhole(const void* Data) override;
 
 private:
     void SetupEntry();
     void Rebuild();                 // digit string into the mask
+    std::string TextOf(const TNumericEntry& Entry) const;   // the field's text for a digit string
+    std::string StripText(const std::string& Text) const;   // the number in such a text
     bool EnterChar(char Ch);
+    // The field's text read as a number (code 257 when it is none), and then checked
+    // against the range (code 256).
+    bool ReadNumber(const std::string& Stripped, TEfValue& Value, rtl::Word& Code);
     bool ConvertText(TEfValue& Value, rtl::Word& Code);
     std::string NumberText(const TEfValue& Value);   // the value as digits
+    // Whether the picture shows a number's text ("-12.5") whole, sign included: the text
+    // the field would hold reads back as the same number.
+    bool ShowsNumber(const std::string& Number);
+    // The lowest and the highest number the picture shows whole.
+    void PictureEnds(rtl::Extended& Lo, rtl::Extended& Hi);
     TNumericDataType FNumericType = nftLongInt;
     std::string FPictureMask = "iiiiiiiiiii";
     bool FCreatedOnce = false;

@@ -217,7 +217,7 @@ rtl::Word TOvcPictureBase::TransferData(void* Data, int Direction) {
             TEfValue V;
             std::string Text = Code == dtDate || Code == dtTime ? FEditText : Trim(GetStrippedText());
             TextToValue(Text, V);
-            std::memcpy(Data, V.Bytes, std::min<std::size_t>(Size, 10));
+            ValueToData(FDataType, V, Data);
         }
         return Size;
     }
@@ -226,15 +226,19 @@ rtl::Word TOvcPictureBase::TransferData(void* Data, int Direction) {
         if (Code == dtString) Text = static_cast<const char*>(Data);
         else if (Code == dtBoolean) Text = std::string(1, *static_cast<Byte*>(Data) ? FIntl->TrueChar : FIntl->FalseChar);
         else if (Code == dtYesNo) Text = std::string(1, *static_cast<Byte*>(Data) ? FIntl->YesChar : FIntl->NoChar);
-        else {
-            TEfValue V;
-            std::memcpy(V.Bytes, Data, std::min<std::size_t>(Size, 10));
-            Text = ValueToText(V);
-        }
+        else Text = ValueToText(ValueFromData(FDataType, Data));
         FEditText = Code == dtDate || Code == dtTime ? Text : FieldText(Text);
         if (FEditText.size() < FMap.size()) FEditText.resize(FMap.size(), ' ');
     }
     return TOvcBaseEntryField::TransferData(Data, Direction);
+}
+
+bool TOvcPictureBase::ShowsWhole(const void* Data) {
+    // Texts are cut to the field's width by design; dates and times are not merged.
+    if (!IsNumericCode(DataTypeCode(FDataType))) return true;
+    const std::string Text = ValueToText(ValueFromData(FDataType, Data));
+    TEfValue Back;
+    return TextToValue(Trim(Picture().Strip(MergeValue(Text))), Back) && ValueToText(Back) == Text;
 }
 
 // ---------------------------------------------------------------------------

@@ -39,6 +39,8 @@ protected:
     // digits and decimal point (TPictureMask::RemoveFloating); leaving merges it back.
     void PreEdit() override;
     void PostEdit() override;
+    // A number shows whole when the text merged into the picture reads back as it.
+    bool ShowsWhole(const void* Data) override;
 
     // The engine's view of this field's mask.
     TPictureMask Picture() const;

@@ -2,6 +2,9 @@
 // driven by real key, mouse and clipboard messages.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 
@@ -535,6 +538,189 @@ TEST_F(EntryField, StepsStopAtTheEndsOfEveryIntegerWidth) {
             F->DecreaseValue(false, Delta);
             EXPECT_EQ(F->AsInteger(), C.Lo);
         }
+    }
+}
+
+namespace {
+
+// A number in the width a numeric type hands to SetValue.
+std::array<unsigned char, 10> RawValue(TNumericDataType Type, long double X) {
+    std::array<unsigned char, 10> B{};
+    auto Put = [&B](auto V) { std::memcpy(B.data(), &V, sizeof V); };
+    switch (Type) {
+    case nftLongInt: Put(static_cast<std::int32_t>(X)); break;
+    case nftWord: Put(static_cast<std::uint16_t>(X)); break;
+    case nftInteger: Put(static_cast<std::int16_t>(X)); break;
+    case nftByte: Put(static_cast<std::uint8_t>(X)); break;
+    case nftShortInt: Put(static_cast<std::int8_t>(X)); break;
+    case nftReal: case nftDouble: Put(static_cast<double>(X)); break;
+    case nftSingle: Put(static_cast<float>(X)); break;
+    case nftComp: Put(static_cast<std::int64_t>(X)); break;
+    case nftExtended: std::memcpy(B.data(), &X, 10); break;
+    }
+    return B;
+}
+
+} // namespace
+
+// A numeric field keeps a value only when its picture shows it whole, sign included: a
+// wider one is refused with the type's range error through every setter, and the field
+// keeps what it had. Lo and Hi are the widest values the picture shows, where a step
+// stops. The picture used to keep only the digits it had room for: -12345678901 read
+// back as 2345678901 and validated, 1e15 in a Comp field and 1e309 in an Extended one
+// read 0, "iiii" took 12345 as 2345 and -1000 as 1000, "999" took 12345 as 345, and
+// stepping a Double field to its end left 4502773119.
+TEST_F(EntryField, ValuesWiderThanThePictureAreRefusedAndStepsStopAtItsEnds) {
+    struct Case { TNumericDataType Type; const char* Mask; const char* Wide; const char* Lo; const char* Hi; };
+    static const Case kCases[] = {
+        {nftDouble, "##########", "-12345678901", "-999999999", "9999999999"},
+        {nftDouble, "##########", "12345678901", "-999999999", "9999999999"},
+        {nftDouble, "##########", "1e15", "-999999999", "9999999999"},
+        {nftDouble, "##########", "-1000000000", "-999999999", "9999999999"},   // the sign needs a place
+        {nftDouble, "##########", "9999999999.7", "-999999999", "9999999999"},  // rounds up to 11 digits
+        {nftReal, "##########", "-12345678901", "-999999999", "9999999999"},
+        {nftExtended, "##########", "-12345678901", "-999999999", "9999999999"},
+        {nftExtended, "##########", "1e309", "-999999999", "9999999999"},
+        {nftSingle, "######", "-1000000", "-99999", "999999"},
+        {nftComp, "iiiiiiiiii", "-12345678901", "-999999999", "9999999999"},
+        {nftComp, "iiiiiiiiii", "1e15", "-999999999", "9999999999"},
+        {nftLongInt, "iiii", "12345", "-999", "9999"},
+        {nftLongInt, "iiii", "-1000", "-999", "9999"},
+        {nftWord, "999", "12345", "0", "999"},
+        {nftWord, "999", "1000", "0", "999"},
+        {nftDouble, "####.##", "12345", "-999.99", "9999.99"},
+        {nftDouble, "####.##", "-1000", "-999.99", "9999.99"},
+    };
+    TOvcNumericField* F = Form->Number;
+    F->SetOptions(F->Options() + efoArrowIncDec);
+    for (const auto& C : kCases) {
+        SCOPED_TRACE(std::string(C.Mask) + " " + C.Wide + " type " + std::to_string(int(C.Type)));
+        F->SetDataType(C.Type);
+        F->SetPictureMask(C.Mask);
+        const long double Wide = std::strtold(C.Wide, nullptr);
+        const bool Whole = C.Type <= nftShortInt;
+        const std::string RangeError = EInvalidRangeValue(F->TOvcBaseEntryField::DataType()).Message();
+
+        // The widest values the picture shows are taken by every setter.
+        for (const char* End : {C.Lo, C.Hi}) {
+            SCOPED_TRACE(End);
+            const long double X = std::strtold(End, nullptr);
+            F->SetAsString(End);
+            EXPECT_EQ(TrimmedText(F), End);
+            F->SetAsString("0");
+            F->SetAsFloat(X);
+            EXPECT_EQ(TrimmedText(F), End);
+            EXPECT_DOUBLE_EQ(static_cast<double>(F->AsFloat()), static_cast<double>(X));
+            if (Whole) {
+                F->SetAsInteger(static_cast<rtl::Integer>(X));
+                EXPECT_EQ(F->AsInteger(), static_cast<rtl::Integer>(X));
+            }
+        }
+
+        // A wider one is refused by each of them; the field keeps its value and is valid.
+        F->SetAsString("7");
+        const std::string Before = F->EditText();
+        auto Refused = [&](auto Set, const char* What) {
+            SCOPED_TRACE(What);
+            try {
+                Set();
+                ADD_FAILURE() << "taken as \"" << F->EditText() << "\"";
+            } catch (const EInvalidRangeValue& E) {
+                EXPECT_EQ(E.Message(), RangeError);
+            }
+            EXPECT_EQ(F->EditText(), Before);
+            EXPECT_EQ(F->ValidateField(), 0);
+            EXPECT_DOUBLE_EQ(static_cast<double>(F->AsFloat()), 7.0);
+        };
+        Refused([&] { F->SetAsString(C.Wide); }, "SetAsString");
+        Refused([&] { F->SetAsFloat(Wide); }, "SetAsFloat");
+        if (Whole && std::fabs(Wide) < 2147483648.0L)
+            Refused([&] { F->SetAsInteger(static_cast<rtl::Integer>(Wide)); }, "SetAsInteger");
+        if (C.Type != nftWord || Wide <= 65535) {
+            auto Raw = RawValue(C.Type, Wide);
+            Refused([&] { F->SetValue(Raw.data()); }, "SetValue");
+        }
+
+        // Steps stop at the picture's ends, and the increment wraps between them.
+        Focus(F);
+        F->SetAsString(C.Hi);
+        Key(VK_UP);
+        EXPECT_EQ(TrimmedText(F), C.Hi);
+        F->IncreaseValue(false, 1e30);
+        EXPECT_EQ(TrimmedText(F), C.Hi);
+        F->IncreaseValue(true, 1.0);
+        EXPECT_EQ(TrimmedText(F), C.Lo);
+        Key(VK_DOWN);
+        EXPECT_EQ(TrimmedText(F), C.Lo);
+        F->SetAsString("1");
+        F->DecreaseValue(false, 1e30);
+        EXPECT_EQ(TrimmedText(F), C.Lo);
+        F->SetAsString("1");
+        F->IncreaseValue(false, 1e30);
+        EXPECT_EQ(TrimmedText(F), C.Hi);
+        EXPECT_EQ(F->ValidateField(), 0);
+        Focus(Form->Button);
+    }
+
+    // The Double field stepped up from its starting value ends at the picture's end.
+    F->SetDataType(nftLongInt);
+    F->SetDataType(nftDouble);
+    EXPECT_EQ(F->PictureMask(), "##########");
+    Focus(F);
+    F->IncreaseValue(false, 1.7e308);
+    EXPECT_EQ(TrimmedText(F), "9999999999");
+
+    // A parenthesis or a sign position takes no place among the digits; such a field
+    // used to read every value it showed as no number.
+    struct SignCase { const char* Mask; const char* LoShown; const char* HiShown; };
+    static const SignCase kSigns[] = {{"iiiip", "(999)", "9999 "}, {"iiiig", " 999-", "9999 "}};
+    F->SetDataType(nftLongInt);
+    for (const auto& C : kSigns) {
+        SCOPED_TRACE(C.Mask);
+        F->SetPictureMask(C.Mask);
+        F->SetAsInteger(-999);
+        EXPECT_EQ(F->GetDisplayString(), C.LoShown);
+        EXPECT_EQ(F->AsInteger(), -999);
+        F->SetAsInteger(9999);
+        EXPECT_EQ(F->GetDisplayString(), C.HiShown);
+        EXPECT_EQ(F->AsInteger(), 9999);
+        EXPECT_EQ(F->ValidateField(), 0);
+        EXPECT_THROW(F->SetAsInteger(-1000), EInvalidRangeValue);
+        EXPECT_THROW(F->SetAsInteger(10000), EInvalidRangeValue);
+        EXPECT_EQ(F->AsInteger(), 9999);
+    }
+
+    // A picture field of a numeric type keeps to its picture too, and hands its value
+    // over in the type's width: a Double field used to read the 8 bytes it was given as
+    // a 10-byte extended, and took every value as 0.00.
+    struct PictureCase { Byte Code; const char* Mask; const char* Good; const char* Shown; const char* Wide; };
+    static const PictureCase kPictures[] = {
+        {dtWord, "999", "999", "999", "12345"},
+        {dtLongInt, "iiii", "-999", "-999", "-1000"},
+        {dtDouble, "####.##", "12.5", "12.50", "12345"},
+        {dtDouble, "####.##", "-999.99", "-999.99", "-1000"},
+        {dtSingle, "######", "-99999", "-99999", "1000000"},
+        {dtComp, "iiiiiiiiii", "-999999999", "-999999999", "1e15"},
+    };
+    TOvcPictureBase* P = Form->Masked;
+    for (const auto& C : kPictures) {
+        SCOPED_TRACE(std::string(C.Mask) + " " + C.Good);
+        P->SetFieldType(C.Code);
+        P->SetPictureMask(C.Mask);
+        const auto Type = static_cast<TNumericDataType>(C.Code - dtLongInt);
+        P->SetAsString(C.Good);
+        EXPECT_EQ(TrimmedText(P), C.Shown);
+        std::array<unsigned char, 10> Got{};
+        EXPECT_EQ(P->GetValue(Got.data()), 0);
+        EXPECT_EQ(Got, RawValue(Type, std::strtold(C.Good, nullptr)));
+        auto Wide = RawValue(Type, std::strtold(C.Wide, nullptr));
+        EXPECT_THROW(P->SetAsString(C.Wide), EInvalidRangeValue);
+        EXPECT_THROW(P->SetValue(Wide.data()), EInvalidRangeValue);
+        if (C.Code <= dtShortInt) {
+            EXPECT_THROW(P->SetAsInteger(static_cast<rtl::Integer>(std::strtold(C.Wide, nullptr))), EInvalidRangeValue);
+        }
+        EXPECT_EQ(TrimmedText(P), C.Shown);
+        EXPECT_EQ(P->ValidateField(), 0);
     }
 }
 
