@@ -200,5 +200,5 @@ TEST(SharedDirectoryFiles, CreateDatabaseNeverTakesAFileItFinds) {
     EXPECT_NE(out.find("kept.db"), std::string::npos) << out;
     std::ifstream f(path, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "rows of someone");
+    EXPECT_TRUE(text == "rows of someone") << "the file was replaced";
 }
