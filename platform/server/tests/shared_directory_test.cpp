@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -201,4 +202,26 @@ TEST(SharedDirectoryFiles, CreateDatabaseNeverTakesAFileItFinds) {
     std::ifstream f(path, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(text == "rows of someone") << "the file was replaced";
+}
+
+// A file that another program keeps open: where the system keeps open files
+// (Windows) the drop fails, says so and leaves the database whole; where it
+// does not, the drop removes it. Before, the failed removal went unnoticed:
+// the drop reported success and the next create took the file.
+TEST_F(SharedDirectory, ADropThatCannotRemoveItsFileFailsAndChangesNothing) {
+    const std::string path = Ts.Dir + "/shop.db";
+    FILE* held = std::fopen(path.c_str(), "rb");
+    ASSERT_TRUE(held);
+    const std::string out = Batch(*Sa, "drop database shop");
+    std::fclose(held);
+    std::error_code ec;
+    if (FirstError(out) == 0) {
+        EXPECT_FALSE(std::filesystem::exists(path, ec)) << "the drop reported success and left its file";
+        return;
+    }
+    EXPECT_EQ(FirstError(out), 3702) << out;
+    EXPECT_NE(out.find("shop.db"), std::string::npos) << out;
+    EXPECT_EQ(Count(), "fmt :int\nrow 1\ndone 1\n");
+    EXPECT_EQ(FirstError(Batch(*Sa, "drop database shop")), 0);
+    EXPECT_FALSE(std::filesystem::exists(path, ec));
 }
