@@ -46,8 +46,8 @@ void SharedRegistry::Open(const std::string& Dir, int32_t LockTimeout) {
     ExecSql(FDb, "PRAGMA journal_mode=WAL");
     // what it holds lasts no longer than the processes: a power failure may lose the last change
     ExecSql(FDb, "PRAGMA synchronous=NORMAL");
-    ExecSql(FDb, "ATTACH DATABASE " + QuoteString((fs::path(Dir) / "master.db").string()) + " AS master");
-    ExecSql(FDb, "BEGIN");
+    // two processes may open a directory made before the registry at once
+    ExecSql(FDb, "BEGIN IMMEDIATE");
     try {
         ExecSql(FDb, "CREATE TABLE IF NOT EXISTS main.uses (proc TEXT NOT NULL, spid INTEGER NOT NULL, "
                      "suid INTEGER NOT NULL, db TEXT NOT NULL, cur INTEGER NOT NULL)");
@@ -59,6 +59,7 @@ void SharedRegistry::Open(const std::string& Dir, int32_t LockTimeout) {
         RollbackAfterFailure(FDb);
         throw;
     }
+    ExecSql(FDb, "ATTACH DATABASE " + QuoteString((fs::path(Dir) / "master.db").string()) + " AS master");
 }
 
 SharedRegistry::~SharedRegistry() {
