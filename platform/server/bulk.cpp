@@ -496,9 +496,10 @@ public:
         OnRow = false;
         // (the session's check first here, without a call, for every row)
         if ((Alive.expired() && Gone(Msgs)) || In || AtEnd) return false;
-        // The access check at the first row and every kOutCheckRows after it:
+        // The access check at the first row, at every row after a change in
+        // this process, and every kOutCheckRows rows for the other processes':
         // a look at the registry for each row would cost as much as the row.
-        if (OutChecked-- == 0) {
+        if (OutChecked-- == 0 || S.Srv.AccessGeneration.load(std::memory_order_relaxed) != S.AccessSeen) {
             OutChecked = kOutCheckRows - 1;
             try {
                 CheckReach();

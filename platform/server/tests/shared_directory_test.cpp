@@ -166,6 +166,16 @@ TEST_F(SharedDirectory, AccessTakenAwayInAnotherProcessReachesEveryOpenSession) 
     int64_t n = 0;
     ASSERT_TRUE(copy->Batch(n, msgs));
     ASSERT_EQ(n, 1);
+    // a copy Out of shop..u (600 rows), one row read
+    ASSERT_EQ(FirstError(Batch(*Sa, "create table shop..u (id int not null)\n"
+                                    "declare @i int select @i = 0\n"
+                                    "while @i < 600 begin insert shop..u values (@i) select @i = @i + 1 end")),
+              0);
+    auto reader = Ts.Login("clerk", "secret1", true);
+    auto copyOut = reader->BulkInit("shop..u", false, msgs);
+    ASSERT_TRUE(copyOut);
+    Row row;
+    ASSERT_TRUE(copyOut->FetchRow(row, msgs));
 
     Peer admin(Ts.Dir, "owner", "secret1");   // shop's dbo
     ASSERT_EQ(admin.LoginReply(), "login\n");
@@ -185,6 +195,13 @@ TEST_F(SharedDirectory, AccessTakenAwayInAnotherProcessReachesEveryOpenSession) 
     EXPECT_EQ(n, 0);
     copy.reset();
     EXPECT_EQ(Count(), "fmt :int\nrow 2\ndone 1\n");
+    // the copy Out stops within the rows between two looks (256)
+    msgs.clear();
+    int more = 0;
+    while (copyOut->FetchRow(row, msgs)) ++more;
+    EXPECT_LT(more, 256);
+    ASSERT_FALSE(msgs.empty());
+    EXPECT_EQ(msgs[0].Number, 10351);
 }
 
 // A file in the way of a new database's is someone's: it is named, not taken.
