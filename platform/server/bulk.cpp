@@ -53,6 +53,13 @@ public:
 
     bool Gone(Messages& Msgs) { return Alive.expired() && Closed(Msgs); }
 
+    // 10351 when the login may no longer use the table's database.
+    void CheckReach() {
+        if (!S.StillReaches(T.Db)) S.RaiseNoAccess(T.Db);
+    }
+    static constexpr int kOutCheckRows = 256;
+    int OutChecked = 0;   // rows of a copy Out until the next access check
+
     // Says that the copy's connection is gone; true.
     [[gnu::noinline]] static bool Closed(Messages& Msgs) {
         Message m;
@@ -367,6 +374,8 @@ public:
         }
         try {
             if (!InTx && S.TranCount == 0) {
+                // every batch meets the access check: one taken away since the copy began ends it
+                CheckReach();
                 ExecSql(S.Db, "BEGIN");
                 InTx = true;
             }
@@ -448,6 +457,13 @@ public:
         if (InTx) {
             InTx = false;
             try {
+                // nothing of a batch is kept once the login may no longer write there
+                try {
+                    CheckReach();
+                } catch (const SqlError&) {
+                    RollbackAfterFailure(S.Db);
+                    throw;
+                }
                 S.Commit();
             } catch (const SqlError& e) {
                 Message m = e.Msg;
@@ -480,6 +496,22 @@ public:
         OnRow = false;
         // (the session's check first here, without a call, for every row)
         if ((Alive.expired() && Gone(Msgs)) || In || AtEnd) return false;
+        // The access check at the first row, at every row after a change in
+        // this process, and every kOutCheckRows rows for the other processes':
+        // a look at the registry for each row would cost as much as the row.
+        if (OutChecked-- == 0 || S.Srv.AccessGeneration.load(std::memory_order_relaxed) != S.AccessSeen) {
+            OutChecked = kOutCheckRows - 1;
+            try {
+                CheckReach();
+            } catch (const SqlError& e) {
+                AtEnd = true;
+                Message m = e.Msg;
+                m.ServerName = S.Srv.Name;
+                Msgs.push_back(m);
+                sqlite3_reset(St);
+                return false;
+            }
+        }
         int rc = sqlite3_step(St);
         if (rc == SQLITE_ROW) {
             ++Sent;

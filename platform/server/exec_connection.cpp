@@ -210,14 +210,15 @@ SessionImpl::SessionImpl(Server& O, const LoginInfo& Info, int32_t S)
     AccessSeen = Srv.AccessGeneration.load(std::memory_order_acquire);
     std::lock_guard<std::mutex> lock(Srv.Mutex);
     SpidValue = Srv.NextSpid++;
-    Srv.Live[SpidValue] = ServerImpl::LiveSession{Suid, CurDb};
-    PublishedDb = CurDb;
 }
 
 SessionImpl::~SessionImpl() {
-    {
-        std::lock_guard<std::mutex> lock(Srv.Mutex);
-        Srv.Live.erase(SpidValue);
+    if (Registered) {
+        try {
+            Srv.Registry.Leave(SpidValue);
+        } catch (const SqlError&) {
+            // left behind, its rows go with the process
+        }
     }
     LeaveLockQueue();
     Alive.reset();
@@ -233,6 +234,11 @@ SessionImpl::~SessionImpl() {
 
 bool SessionImpl::Start(const std::string& DbName, Messages& Msgs) {
     try {
+        // known to every process before it reaches anything; its login still there
+        Srv.Registry.Hold(SpidValue, Suid, "master", true);
+        Registered = true;
+        PublishedDb = "master";
+        SharedSeen = SharedWatch.Generation(Srv.Directory);
         Db = OpenDb(":memory:", Srv.LockTimeout, true);
         RegisterFunctions(*this);
         ExecSql(Db, "ATTACH DATABASE " + QuoteString(Srv.DbPath("master")) + " AS master");
@@ -279,6 +285,7 @@ std::string SessionImpl::SchemaFor(const std::string& DbName) {
     if (attached != Attached.end()) {
         // opened before: the login may still have to be a user there
         if (!IsSa() && AccessIn(attached->first).User.empty()) RaiseNoAccess(attached->first);
+        if (Reached) Reached->push_back(attached->first);
         return attached->first;
     }
     SqlStmt st(Db, "SELECT name FROM master.sysdatabases WHERE name = ?");
@@ -298,7 +305,14 @@ std::string SessionImpl::SchemaFor(const std::string& DbName) {
     // a file of an older storage is brought up to date in a transaction of its own
     if (inTransaction && version < kStorageVersion)
         Raise(226, 16, "Database '" + db + "' cannot be opened inside a multi-statement transaction.");
-    ExecSql(Db, "ATTACH DATABASE " + QuoteString(Srv.DbPath(db)) + " AS " + QuoteName(db), db);
+    // held before it is opened: a drop that comes first leaves nothing to open
+    Srv.Registry.Hold(SpidValue, Suid, db, false);
+    try {
+        ExecSql(Db, "ATTACH DATABASE " + QuoteString(Srv.DbPath(db)) + " AS " + QuoteName(db), db);
+    } catch (const SqlError&) {
+        Srv.Registry.Release(SpidValue, db);
+        throw;
+    }
     try {
         // the file keeps its journal mode; it changes outside transactions only
         if (!inTransaction) {
@@ -308,7 +322,8 @@ std::string SessionImpl::SchemaFor(const std::string& DbName) {
     } catch (const SqlError&) {
         // The first failure is the one to report; a database left attached
         // goes with the session's connection.
-        (void)sqlite3_exec(Db, ("DETACH DATABASE " + QuoteName(db)).c_str(), nullptr, nullptr, nullptr);
+        if (sqlite3_exec(Db, ("DETACH DATABASE " + QuoteName(db)).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
+            Srv.Registry.Release(SpidValue, db);
         throw;
     }
     Attached.try_emplace(db);
@@ -317,6 +332,7 @@ std::string SessionImpl::SchemaFor(const std::string& DbName) {
         User = access.User;
         Uid = access.Uid;
     }
+    if (Reached) Reached->push_back(db);
     return db;
 }
 
@@ -344,17 +360,25 @@ const SessionImpl::DbAccess& SessionImpl::AccessIn(const std::string& Schema) {
 
 void SessionImpl::CheckAccess() {
     if (PublishedDb != CurDb) {
-        std::lock_guard<std::mutex> lock(Srv.Mutex);
-        Srv.Live[SpidValue].Db = CurDb;
+        Srv.Registry.SetCurrent(SpidValue, CurDb);
         PublishedDb = CurDb;
     }
     if (IsSa()) return;
+    // this process's changes, then every process's (through the registry's data version)
     const uint64_t gen = Srv.AccessGeneration.load(std::memory_order_acquire);
-    if (gen == AccessSeen) return;
+    const int64_t shared = SharedWatch.Generation(Srv.Directory);
+    if (gen == AccessSeen && shared == SharedSeen) return;
     // noted before the users are read: a change after this is seen next time
     AccessSeen = gen;
+    SharedSeen = shared;
     Access.clear();
     InvalidateTables();
+}
+
+bool SessionImpl::StillReaches(const std::string& Schema) {
+    CheckAccess();
+    if (IsSa() || Schema == "temp") return true;
+    return !AccessIn(Schema).User.empty();
 }
 
 void SessionImpl::NoteAccessChange() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -269,6 +270,71 @@ private:
     std::vector<Entry> FEntries;
 };
 
+struct SqlStmt;
+
+// What every process that opens a server directory must see of the others,
+// kept in the directory's server-sessions.db: each session's databases (the
+// current one marked) and the count of access changes. A process is known to
+// be alive by the lock it holds on its own file (server-process-<token>.lock),
+// which the storage gives up however the process ends: the rows of a process
+// found dead are taken away before any question is answered.
+class SharedRegistry {
+public:
+    SharedRegistry() = default;
+    ~SharedRegistry();
+    SharedRegistry(const SharedRegistry&) = delete;
+    SharedRegistry& operator=(const SharedRegistry&) = delete;
+    void Open(const std::string& Dir, int32_t LockTimeout);
+    static std::string File(const std::string& Dir);
+    // Runs F under the registry's write lock (nested calls join the outer
+    // one): what F asks stays true until it ends.
+    void Locked(const std::function<void()>& F);
+    // The session holds the database (as its current one when Current):
+    // 911 when the database is no longer there, 4002 when its login is not.
+    void Hold(int32_t Spid, int32_t Suid, const std::string& Db, bool Current);
+    void SetCurrent(int32_t Spid, const std::string& Db);
+    void Release(int32_t Spid, const std::string& Db);
+    void Leave(int32_t Spid);
+    // A session of the login, one with Db as its current database, one that
+    // holds Db: in any process.
+    bool LoggedIn(int32_t Suid);
+    bool UsingDatabase(int32_t Suid, const std::string& Db);
+    bool DatabaseHeld(const std::string& Db);
+    void Bump();   // one more access change
+
+private:
+    std::string ProcessFile(const std::string& Token) const;
+    bool Alive(const std::string& Token) const;
+    void Reap();
+    bool Any(const std::string& Where, const std::function<void(SqlStmt&)>& Bind);
+    std::string FDir;
+    std::string FToken;
+    sqlite3* FDb = nullptr;     // the registry, with master attached
+    sqlite3* FLive = nullptr;   // this process's file, held locked
+    std::recursive_mutex FMutex;
+    int FDepth = 0;
+};
+
+// A session's look at the registry's count of access changes, on a
+// connection of its own (outside any transaction of the session, so it sees
+// what is committed): SQLite's data version tells cheaply whether anything
+// was committed there since.
+class AccessWatch {
+public:
+    AccessWatch() = default;
+    ~AccessWatch();
+    AccessWatch(const AccessWatch&) = delete;
+    AccessWatch& operator=(const AccessWatch&) = delete;
+    int64_t Generation(const std::string& Dir);
+
+private:
+    sqlite3* FDb = nullptr;
+    sqlite3_stmt* FVersion = nullptr;
+    sqlite3_stmt* FGen = nullptr;
+    int64_t FVersionSeen = -1;
+    int64_t FGenSeen = -1;
+};
+
 class ServerImpl {
 public:
     std::string Name;
@@ -285,20 +351,21 @@ public:
     int32_t DiskFullGeneration = 0;       // sessions apply each injection once
     LockQueue LockWaiters;                // has a lock of its own
     WaitGraph Waits;                      // has a lock of its own
-    // Every session's login and current database (by spid): a login that is
-    // connected, and a user that is in use in its database, are not dropped.
-    struct LiveSession {
-        int32_t Suid = 0;
-        std::string Db;
-    };
-    std::map<int32_t, LiveSession> Live;
+    // Every session of every process on the directory, the databases it
+    // holds and the count of access changes (server-sessions.db).
+    SharedRegistry Registry;
     // A login's check and its session's start go one at a time with the drop
     // of a login: no session starts for a login that is being dropped.
     std::mutex LoginGate;
     // Counts the committed changes of who may use a database (users, guest,
-    // owners, logins): a session reads its users again when it has moved on.
+    // owners, logins, databases) made in this process; the registry counts
+    // those of every process. A session reads its users again when either
+    // has moved on.
     std::atomic<uint64_t> AccessGeneration{0};
-    void AccessChanged() { AccessGeneration.fetch_add(1, std::memory_order_acq_rel); }
+    void AccessChanged() {
+        AccessGeneration.fetch_add(1, std::memory_order_acq_rel);
+        Registry.Bump();
+    }
 
     std::string DbPath(const std::string& Db) const;
     // True (with the message) when the fault for this point fires now.
@@ -310,6 +377,10 @@ public:
     // Drops a login; raises when it is sa (15247), unknown (15007), owns a
     // database (15128), is a user of one (15129) or is connected (15434).
     void DropLogin(const std::string& Name, int Line = 1);
+    // Drops a database; raises when it is master or tempdb (3708), unknown
+    // (3701), held by a session of any process or its files cannot be
+    // removed (3702): then nothing of it changed.
+    void DropDatabase(const std::string& Name, int Line = 1);
 };
 
 // A database name: an identifier of at most 30 characters (letters, digits,

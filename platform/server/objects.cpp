@@ -1,5 +1,6 @@
 // server/objects.cpp — statements that create and drop objects, procedures
 // (their definition, EXEC and RPC) and the system procedures.
+#include <algorithm>
 #include <filesystem>
 
 #include "server/catalog.h"
@@ -417,14 +418,22 @@ void SessionImpl::DoDdl(Frame& F, Stmt& S) {
     }
     case SK::DropDatabase: {
         std::string name = At(T, S.B + 2).Text;
-        if (EqualNoCase(name, CurDb)) Raise(3702, 16, "Cannot drop the database '" + name + "' because it is currently in use.", S.Line);
-        if (auto it = Attached.find(name); it != Attached.end()) {
+        auto it = Attached.find(name);
+        // this session lets go of a database it only reached before; not of
+        // one a transaction, cursor or copy of its own still reads
+        if (EqualNoCase(name, CurDb) ||
+            (it != Attached.end() && (TranCount > 0 || !sqlite3_get_autocommit(Db) || BulkOpen ||
+                                        std::any_of(Cursors.begin(), Cursors.end(),
+                                                    [](const auto& C) { return C.second->Open; }))))
+            Raise(3702, 16, "Cannot drop the database '" + name + "' because it is currently in use.", S.Line);
+        if (it != Attached.end()) {
             it->second.Finalize();
             ExecSql(Db, "DETACH DATABASE " + QuoteName(name));
             Attached.erase(it);
+            Access.erase(name);
+            Srv.Registry.Release(SpidValue, name);
         }
-        std::string err;
-        if (!Owner.DropDatabase(name, err)) Raise(3701, 11, err, S.Line);
+        Srv.DropDatabase(name, S.Line);
         InvalidateTables();
         EmitDone(0, 0, false);
         return;

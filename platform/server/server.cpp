@@ -357,19 +357,9 @@ std::string ServerImpl::DbPath(const std::string& Db) const {
     return (fs::path(Directory) / (Db + ".db")).string();
 }
 
-bool ServerImpl::LoggedIn(int32_t Suid) {
-    std::lock_guard<std::mutex> lock(Mutex);
-    for (const auto& [spid, live] : Live)
-        if (live.Suid == Suid) return true;
-    return false;
-}
+bool ServerImpl::LoggedIn(int32_t Suid) { return Registry.LoggedIn(Suid); }
 
-bool ServerImpl::UsingDatabase(int32_t Suid, const std::string& Db) {
-    std::lock_guard<std::mutex> lock(Mutex);
-    for (const auto& [spid, live] : Live)
-        if (live.Suid == Suid && live.Db == Db) return true;
-    return false;
-}
+bool ServerImpl::UsingDatabase(int32_t Suid, const std::string& Db) { return Registry.UsingDatabase(Suid, Db); }
 
 void ServerImpl::DropLogin(const std::string& Name, int Line) {
     if (Name == "sa") Raise(15247, 16, "The login 'sa' cannot be dropped.", Line);
@@ -408,19 +398,23 @@ void ServerImpl::DropLogin(const std::string& Name, int Line) {
         }
         ExecSql(db, "BEGIN IMMEDIATE");
         try {
-            // no session of the login starts while it is dropped
+            // No session of the login starts while it is dropped, in this
+            // process or another: a session's start enters it in the registry,
+            // which looks for the login as the drop commits it.
             std::lock_guard<std::mutex> gate(LoginGate);
-            if (LoggedIn(static_cast<int32_t>(suid)))
-                Raise(15434, 16, "Could not drop login '" + Name + "' as the user is currently logged in.", Line);
-            KeepLastSuid(db, suid);
-            SqlStmt(db, "DELETE FROM master.syslogins WHERE suid = ?").Int(1, suid).Run();
-            ExecSql(db, "COMMIT");
+            Registry.Locked([&] {
+                if (LoggedIn(static_cast<int32_t>(suid)))
+                    Raise(15434, 16, "Could not drop login '" + Name + "' as the user is currently logged in.", Line);
+                KeepLastSuid(db, suid);
+                SqlStmt(db, "DELETE FROM master.syslogins WHERE suid = ?").Int(1, suid).Run();
+                ExecSql(db, "COMMIT");
+                AccessChanged();
+            });
         } catch (...) {
-            RollbackAfterFailure(db);
+            if (!sqlite3_get_autocommit(db)) RollbackAfterFailure(db);
             throw;
         }
     });
-    AccessChanged();
 }
 
 bool ServerImpl::Fire(FaultPoint Point, Message& Msg) {
@@ -518,6 +512,7 @@ std::shared_ptr<Server> Server::Open(const std::string& Directory, std::string& 
     auto impl = std::make_unique<ServerImpl>();
     impl->Directory = dir;
     try {
+        impl->Registry.Open(dir, impl->LockTimeout);
         WithMaster(dir, 5000, [&](sqlite3* db) {
             SqlStmt st(db, "SELECT name FROM master.tx_server");
             if (st.Step()) impl->Name = st.ColText(0);
@@ -696,8 +691,15 @@ bool Server::CreateDatabase(const std::string& Name, std::string& Error) {
                 SqlStmt st(db, "SELECT 1 FROM master.sysdatabases WHERE name = ?");
                 if (st.Text(1, Name).Step()) Raise(1801, 16, "Database '" + Name + "' already exists.");
                 std::string path = FImpl->DbPath(Name);
-                std::error_code ec;
-                fs::remove(path, ec);
+                // A file there is not this server's to take: its rows may be
+                // someone's (a database dropped while a process of another
+                // server kept it open, a copy put there by hand).
+                for (const std::string& f : {path, path + "-wal", path + "-shm", path + "-journal"}) {
+                    std::error_code ec;
+                    if (fs::exists(f, ec) || ec)
+                        Raise(1802, 16, "CREATE DATABASE failed: the file " + f + " is in the way. Move it out of the "
+                                        "server directory, then create the database again.");
+                }
                 {
                     Conn c;
                     c.Db = OpenDb(":memory:", FImpl->LockTimeout, true);
@@ -720,24 +722,50 @@ bool Server::CreateDatabase(const std::string& Name, std::string& Error) {
     }
 }
 
+void ServerImpl::DropDatabase(const std::string& Name, int Line) {
+    if (Name == "master" || Name == "tempdb") Raise(3708, 16, "Cannot drop the database '" + Name + "'.", Line);
+    if (!ValidDbName(Name))
+        Raise(3701, 11, "Cannot drop the database '" + Name.substr(0, 30) + "', because it doesn't exist in the system catalogs.",
+              Line);
+    WithMaster(Directory, LockTimeout, [&](sqlite3* db) {
+        ExecSql(db, "BEGIN IMMEDIATE");
+        try {
+            // The registry's lock after master's, as everywhere: no session
+            // of any process takes the database while it goes, and the
+            // drop is committed before a session can look again.
+            Registry.Locked([&] {
+                SqlStmt st(db, "SELECT 1 FROM master.sysdatabases WHERE name = ?");
+                if (!st.Text(1, Name).Step())
+                    Raise(3701, 11, "Cannot drop the database '" + Name +
+                                        "', because it doesn't exist in the system catalogs.", Line);
+                st.Finalize();
+                if (Registry.DatabaseHeld(Name))
+                    Raise(3702, 16, "Cannot drop the database '" + Name + "' because it is currently in use.", Line);
+                // The files first: one that cannot be removed (open elsewhere,
+                // on a system that keeps open files) leaves the database as it was.
+                const std::string path = DbPath(Name);
+                for (const std::string& f : {path, path + "-wal", path + "-shm"}) {
+                    std::error_code ec;
+                    std::error_code gone;
+                    if (!fs::remove(f, ec) && ec && fs::exists(f, gone))
+                        Raise(3702, 16, "Cannot drop the database '" + Name + "': its file " + f +
+                                            " cannot be removed (" + ec.message() +
+                                            "); it may be open in another program.", Line);
+                }
+                SqlStmt(db, "DELETE FROM master.sysdatabases WHERE name = ?").Text(1, Name).Run();
+                ExecSql(db, "COMMIT");
+                AccessChanged();
+            });
+        } catch (...) {
+            if (!sqlite3_get_autocommit(db)) RollbackAfterFailure(db);
+            throw;
+        }
+    });
+}
+
 bool Server::DropDatabase(const std::string& Name, std::string& Error) {
     try {
-        if (Name == "master" || Name == "tempdb") Raise(3708, 16, "Cannot drop the database '" + Name + "'.");
-        if (!ValidDbName(Name))
-            Raise(3701, 11, "Cannot drop the database '" + Name.substr(0, 30) + "', because it doesn't exist in the system catalogs.");
-        bool found = false;
-        WithMaster(FImpl->Directory, FImpl->LockTimeout, [&](sqlite3* db) {
-            SqlStmt st(db, "DELETE FROM master.sysdatabases WHERE name = ?");
-            st.Text(1, Name).Run();
-            found = sqlite3_changes(db) > 0;
-        });
-        if (!found)
-            Raise(3701, 11, "Cannot drop the database '" + Name + "', because it doesn't exist in the system catalogs.");
-        std::error_code ec;
-        std::string path = FImpl->DbPath(Name);
-        fs::remove(path, ec);
-        fs::remove(path + "-wal", ec);
-        fs::remove(path + "-shm", ec);
+        FImpl->DropDatabase(Name);
         return true;
     } catch (const SqlError& e) {
         Error = e.Msg.Text;

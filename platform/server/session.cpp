@@ -437,7 +437,15 @@ void Session::CursorOpen(const std::string& Name, const Params& Parameters) {
         CheckParamValues(Parameters);
         c.OpenParams = Parameters;
         TextVariables vars(s, c.Sql, &c.OpenParams);
-        c.T = TranslateText(s, c.Sql, c.Prog);
+        c.Reaches.clear();
+        s.Reached = &c.Reaches;
+        try {
+            c.T = TranslateText(s, c.Sql, c.Prog);
+        } catch (...) {
+            s.Reached = nullptr;
+            throw;
+        }
+        s.Reached = nullptr;
         SqlStmt st(s, c.T->Sql);
         s.BindAll(st.P, *c.T, &c.OpenParams);
         c.St = std::move(st);
@@ -455,6 +463,9 @@ void Session::CursorFetch(const std::string& Name) {
     Command(s, [&] {
         Cursor& c = FindCursor(s, Name);
         if (!c.Open) Raise(16834, 16, "The cursor '" + Name + "' is not open.");
+        // access taken away since the cursor opened ends its rows too
+        for (const std::string& db : c.Reaches)
+            if (!s.StillReaches(db)) s.RaiseNoAccess(db);
         s.FetchCursor = &c;
         s.FetchCount = 0;
     });

@@ -193,6 +193,7 @@ struct Cursor {
     int64_t CurrentRowid = 0;
     bool HaveRow = false;
     Params OpenParams;
+    std::vector<std::string> Reaches;   // the databases its query names: each fetch checks the access
 };
 
 struct ProcCache {
@@ -430,7 +431,15 @@ public:
     std::map<std::string, DbAccess> Access;   // by schema name; none: read it when next named
     uint64_t AccessSeen = 0;              // the server's AccessGeneration it has read
     bool AccessPending = false;           // its transaction changed users: told when it commits
-    std::string PublishedDb;              // the current database as ServerImpl::Live has it
+    std::string PublishedDb;              // the current database as the server's registry has it
+    bool Registered = false;              // entered in the registry (Start)
+    AccessWatch SharedWatch;              // the registry's count of access changes
+    int64_t SharedSeen = -1;              // that count as the session last read it
+    // Whether the login may still use a database (by its schema name) after
+    // the access changes since the session last looked; sa always.
+    bool StillReaches(const std::string& Schema);
+    // While set, the databases the translator names are added to it.
+    std::vector<std::string>* Reached = nullptr;
     // The database a write statement of a transaction writes, while it runs:
     // a wait for its lock is a wait for that database (the deadlock check).
     std::string WriteTarget;
