@@ -382,8 +382,12 @@ bool SessionImpl::StillReaches(const std::string& Schema) {
 }
 
 void SessionImpl::NoteAccessChange() {
-    if (sqlite3_get_autocommit(Db)) Srv.AccessChanged();
-    else AccessPending = true;
+    if (!sqlite3_get_autocommit(Db)) {
+        AccessPending = true;
+        return;
+    }
+    Srv.AccessChanged();
+    Srv.Registry.EndChange(SpidValue);
 }
 
 bool SessionImpl::ClosesDeadlock() {
@@ -461,6 +465,7 @@ void SessionImpl::Commit() {
     if (AccessPending) {
         AccessPending = false;
         Srv.AccessChanged();
+        Srv.Registry.EndChange(SpidValue);
     }
 }
 

@@ -301,6 +301,13 @@ public:
     bool UsingDatabase(int32_t Suid, const std::string& Db);
     bool DatabaseHeld(const std::string& Db);
     void Bump();   // one more access change
+    // An access change of the session about to be made, then counted: until
+    // EndChange (or the end of the session, or of its process) every session
+    // of every process reads its users at each statement, so a change that
+    // committed but was never counted (its process killed in between) is
+    // seen all the same.
+    void BeginChange(int32_t Spid);
+    void EndChange(int32_t Spid);
 
 private:
     std::string ProcessFile(const std::string& Token) const;
@@ -333,6 +340,8 @@ private:
     sqlite3_stmt* FGen = nullptr;
     int64_t FVersionSeen = -1;
     int64_t FGenSeen = -1;
+    bool FChanging = false;       // a change was under way at the last look
+    int64_t FUncounted = -1;      // the generations handed out meanwhile (below any count)
 };
 
 class ServerImpl {

@@ -54,6 +54,7 @@ void SharedRegistry::Open(const std::string& Dir, int32_t LockTimeout) {
         ExecSql(FDb, "CREATE INDEX IF NOT EXISTS main.uses_db ON uses (db)");
         ExecSql(FDb, "CREATE TABLE IF NOT EXISTS main.access (gen INTEGER NOT NULL)");
         ExecSql(FDb, "INSERT INTO main.access SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM main.access)");
+        ExecSql(FDb, "CREATE TABLE IF NOT EXISTS main.changing (proc TEXT NOT NULL, spid INTEGER NOT NULL)");
         ExecSql(FDb, "COMMIT");
     } catch (...) {
         RollbackAfterFailure(FDb);
@@ -122,13 +123,16 @@ void SharedRegistry::Reap() {
     Locked([&] {
         std::vector<std::string> procs;
         {
-            SqlStmt st(FDb, "SELECT DISTINCT proc FROM main.uses WHERE proc <> ?");
+            SqlStmt st(FDb, "SELECT proc FROM main.uses WHERE proc <> ?1 UNION SELECT proc FROM main.changing WHERE proc <> ?1");
             st.Text(1, FToken);
             while (st.Step()) procs.push_back(st.ColText(0));
         }
         for (const std::string& p : procs) {
             if (Alive(p)) continue;
             SqlStmt(FDb, "DELETE FROM main.uses WHERE proc = ?").Text(1, p).Run();
+            // a change it began may have committed without being counted
+            SqlStmt(FDb, "DELETE FROM main.changing WHERE proc = ?").Text(1, p).Run();
+            if (sqlite3_changes(FDb) > 0) ExecSql(FDb, "UPDATE main.access SET gen = gen + 1");
             std::error_code ec;
             fs::remove(ProcessFile(p), ec);
         }
@@ -178,7 +182,23 @@ void SharedRegistry::Release(int32_t Spid, const std::string& Db) {
 }
 
 void SharedRegistry::Leave(int32_t Spid) {
-    Locked([&] { SqlStmt(FDb, "DELETE FROM main.uses WHERE proc = ? AND spid = ?").Text(1, FToken).Int(2, Spid).Run(); });
+    Locked([&] {
+        SqlStmt(FDb, "DELETE FROM main.uses WHERE proc = ? AND spid = ?").Text(1, FToken).Int(2, Spid).Run();
+        EndChange(Spid);
+    });
+}
+
+void SharedRegistry::BeginChange(int32_t Spid) {
+    Locked([&] {
+        SqlStmt(FDb, "INSERT INTO main.changing (proc, spid) VALUES (?, ?)").Text(1, FToken).Int(2, Spid).Run();
+    });
+}
+
+void SharedRegistry::EndChange(int32_t Spid) {
+    Locked([&] {
+        SqlStmt(FDb, "DELETE FROM main.changing WHERE proc = ? AND spid = ?").Text(1, FToken).Int(2, Spid).Run();
+        if (sqlite3_changes(FDb) > 0) ExecSql(FDb, "UPDATE main.access SET gen = gen + 1");
+    });
 }
 
 bool SharedRegistry::Any(const std::string& Where, const std::function<void(SqlStmt&)>& Bind) {
@@ -220,7 +240,8 @@ int64_t AccessWatch::Generation(const std::string& Dir) {
     if (!FDb) {
         FDb = OpenDb(SharedRegistry::File(Dir), 5000, false);
         if (sqlite3_prepare_v3(FDb, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &FVersion, nullptr) != SQLITE_OK ||
-            sqlite3_prepare_v3(FDb, "SELECT gen FROM access", -1, SQLITE_PREPARE_PERSISTENT, &FGen, nullptr) != SQLITE_OK)
+            sqlite3_prepare_v3(FDb, "SELECT gen, EXISTS (SELECT 1 FROM changing) FROM access", -1,
+                               SQLITE_PREPARE_PERSISTENT, &FGen, nullptr) != SQLITE_OK)
             RaiseStorage(FDb, sqlite3_errcode(FDb));
     }
     // the file's data version moves with every change another connection
@@ -229,14 +250,19 @@ int64_t AccessWatch::Generation(const std::string& Dir) {
     const int64_t version = rc == SQLITE_ROW ? sqlite3_column_int64(FVersion, 0) : -1;
     sqlite3_reset(FVersion);
     if (rc != SQLITE_ROW) RaiseStorage(FDb, rc);
-    if (version == FVersionSeen) return FGenSeen;
+    // While a change is under way somewhere (or was left so by a process
+    // that ended before it was counted), every look is a new generation: the
+    // session reads its users at every statement until the change is counted.
+    if (version == FVersionSeen && !FChanging) return FGenSeen;
     rc = sqlite3_step(FGen);
     const int64_t gen = rc == SQLITE_ROW ? sqlite3_column_int64(FGen, 0) : -1;
+    const bool changing = rc == SQLITE_ROW && sqlite3_column_int(FGen, 1) != 0;
     sqlite3_reset(FGen);
     if (rc != SQLITE_ROW) RaiseStorage(FDb, rc);
     FVersionSeen = version;
-    FGenSeen = gen;
-    return gen;
+    FChanging = changing;
+    FGenSeen = changing ? --FUncounted : gen;
+    return FGenSeen;
 }
 
 } // namespace srv

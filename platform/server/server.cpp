@@ -244,12 +244,16 @@ void InTransaction(sqlite3* Db, const std::function<void()>& F) {
 // Changes the users of a database in one transaction; false (Error set) when refused.
 bool ChangeUsers(ServerImpl& Impl, const std::string& Database, std::string& Error,
                  const std::function<void(sqlite3*, const std::string&)>& F) {
+    // told to every process before it commits (spid 0: no session's)
+    Impl.Registry.BeginChange(0);
     try {
         WithDatabase(Impl, Database,
                      [&](sqlite3* db, const std::string& schema) { InTransaction(db, [&] { F(db, schema); }); });
         Impl.AccessChanged();
+        Impl.Registry.EndChange(0);
         return true;
     } catch (const SqlError& e) {
+        Impl.Registry.EndChange(0);
         Error = e.Msg.Text;
         return false;
     }

@@ -291,8 +291,21 @@ bool SessionImpl::SystemProc(const std::string& Name, const std::vector<Value>& 
     if (p->OutsideTransactions && TranCount > 0)
         Raise(17260, 16, "Can't run " + Name + " from within a transaction.", Line);
     CatalogScope scope(*this);
-    p->Run(*this, ProcArgs{A}, Line);
-    if (p->ChangesAccess) NoteAccessChange();
+    if (!p->ChangesAccess) {
+        p->Run(*this, ProcArgs{A}, Line);
+        return true;
+    }
+    // every process is told before the change commits, not only after
+    Srv.Registry.BeginChange(SpidValue);
+    try {
+        p->Run(*this, ProcArgs{A}, Line);
+    } catch (...) {
+        // outside a transaction nothing was changed; inside one, its end tells
+        if (sqlite3_get_autocommit(Db)) Srv.Registry.EndChange(SpidValue);
+        else AccessPending = true;
+        throw;
+    }
+    NoteAccessChange();
     return true;
 }
 

@@ -6,6 +6,8 @@
 // process is server_peer, run with the directory.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +25,7 @@
 
 using namespace srv;
 using namespace srvtest;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -82,6 +85,19 @@ private:
     size_t FSeen = 0;
     std::string FLogin;
 };
+
+// Runs Sql on a file of the directory as another program would.
+void WriteFile(const std::string& File, const std::string& Sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(File.c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, Sql.c_str(), nullptr, nullptr, &err);
+    const std::string e = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << e;
+}
 
 class SharedDirectory : public ShopTest {
 protected:
@@ -241,4 +257,24 @@ TEST_F(SharedDirectory, ADropThatCannotRemoveItsFileFailsAndChangesNothing) {
     EXPECT_EQ(Count(), "fmt :int\nrow 1\ndone 1\n");
     EXPECT_EQ(FirstError(Batch(*Sa, "drop database shop")), 0);
     EXPECT_FALSE(std::filesystem::exists(path, ec));
+}
+
+// Before, every process was told of an access change only after it had
+// committed: a process killed between the two left the change unseen by the
+// open sessions of every other process for as long as they lived. A change
+// is now marked as under way before it commits; what such a process leaves
+// behind (the change committed, its mark still there) is read here from the
+// files themselves.
+TEST_F(SharedDirectory, AnAccessChangeWhoseProcessDiedBeforeTellingIsSeenAllTheSame) {
+    Peer clerk(Ts.Dir, "clerk", "secret1");
+    ASSERT_EQ(clerk.LoginReply(), "login\n");
+    ASSERT_EQ(FirstError(clerk.Run("insert shop..t values (20, 'twenty')")), 0);
+    const std::string dir = Ts.Dir;
+    WriteFile((fs::path(dir) / "server-sessions.db").string(),
+              "CREATE TABLE IF NOT EXISTS changing (proc TEXT NOT NULL, spid INTEGER NOT NULL);"
+              "INSERT INTO changing VALUES ('0123456789abcdef', 7)");
+    WriteFile((fs::path(dir) / "shop.db").string(), "DELETE FROM sysusers WHERE name = 'shopclerk'");
+    const std::string out = clerk.Run("insert shop..t values (21, 'twenty-one')");
+    EXPECT_EQ(FirstError(out), 10351) << out;
+    EXPECT_EQ(Batch(*Sa, "select count(*) from shop..t where id = 21"), "fmt :int\nrow 0\ndone 1\n");
 }
