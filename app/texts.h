@@ -23,7 +23,7 @@ inline constexpr const char SEnterTargetTable[] = "Please enter a target table n
 inline constexpr const char SEnterFieldTerminator[] = "Please enter a field terminator";
 inline constexpr const char STerminatorsOverlap[] =
     "Please enter a row terminator that is not the field terminator, neither holds it nor lies within it, "
-    "and neither begins as it ends nor ends as it begins";
+    "and does not overlap it at either end";
 // %s: the field's label ("Batch size", "First row", "Last row").
 inline constexpr const char SEnterWholeNumber[] = "Please enter a whole number from 0 to 2147483647 as %s";
 // %s: the first and the last row; a last row of 0 copies to the end.

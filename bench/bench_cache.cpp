@@ -31,14 +31,10 @@ void Fill(const BenchServer& S, long Rows) {
     CS_CONNECTION* con = Connect(ctx, false);
     Exec(con, "create table d (id int not null, name varchar(30) not null, amount money not null)");
     Exec(con, "create unique index d_id on d (id)");
-    Exec(con, "create table n (k int not null)");
-    std::string digits = "insert n values (0)";
-    for (int k = 1; k < 10; ++k) digits += "\ninsert n values (" + std::to_string(k) + ")";
-    Exec(con, digits);
-    if (Rows > 1000000) Die("at most 1,000,000 rows");
-    const std::string id = "a.k + 10*b.k + 100*c.k + 1000*e.k + 10000*f.k + 100000*g.k";
+    MakeDigits(con, Rows);
+    const std::string id = kDigitsId;
     Exec(con, "insert d select " + id + ", 'customer ' + convert(varchar(12), " + id + "), convert(money, " + id +
-                  ") / 100 from n a, n b, n c, n e, n f, n g where " + id + " < " + std::to_string(Rows));
+                  ") / 100 from " + kDigitsFrom + " where " + id + " < " + std::to_string(Rows));
     Close(ctx, con);
 }
 
@@ -131,11 +127,6 @@ Times Run(const std::string& Mode, const fs::path& Folder, long Rows) {
     Times t;
     std::ifstream(TimesFile(Folder)) >> t.Make >> t.Apply;
     return t;
-}
-
-double Median(std::vector<double> V) {
-    std::sort(V.begin(), V.end());
-    return V.size() % 2 ? V[V.size() / 2] : (V[V.size() / 2 - 1] + V[V.size() / 2]) / 2;
 }
 
 } // namespace

@@ -403,8 +403,6 @@ SizeFolder PrepareSize(const fs::path& Base, long Rows) {
     return f;
 }
 
-namespace {
-
 double Median(std::vector<double> V) {
     std::sort(V.begin(), V.end());
     const size_t n = V.size();
@@ -412,7 +410,13 @@ double Median(std::vector<double> V) {
     return n % 2 ? V[n / 2] : (V[n / 2 - 1] + V[n / 2]) / 2;
 }
 
-} // namespace
+void MakeDigits(CS_CONNECTION* Con, long Rows) {
+    if (Rows > 1000000) Die("at most 1,000,000 rows");
+    Exec(Con, "create table n (k int not null)");
+    std::string digits = "insert n values (0)";
+    for (int k = 1; k < 10; ++k) digits += "\ninsert n values (" + std::to_string(k) + ")";
+    Exec(Con, digits);
+}
 
 BulkSummary Summarize(const std::vector<BulkResult>& Runs) {
     BulkSummary s;

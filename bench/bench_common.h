@@ -56,6 +56,16 @@ CS_CONNECTION* Connect(CS_CONTEXT* Ctx, bool BulkLogin);
 void Exec(CS_CONNECTION* Con, const std::string& Sql);
 void Close(CS_CONTEXT* Ctx, CS_CONNECTION* Con);
 
+// The table n of the ten digits, from which the server makes up to 1,000,000
+// rows itself: "select <kDigitsId> ... from <kDigitsFrom> where <kDigitsId> < Rows"
+// numbers them 0..Rows-1. Dies past 1,000,000 rows.
+void MakeDigits(CS_CONNECTION* Con, long Rows);
+inline constexpr const char kDigitsFrom[] = "n a, n b, n c, n e, n f, n g";
+inline constexpr const char kDigitsId[] = "a.k + 10*b.k + 100*c.k + 1000*e.k + 10000*f.k + 100000*g.k";
+
+// The middle of the values (the mean of the two middle ones); 0 for none.
+double Median(std::vector<double> V);
+
 // Reads a data file row by row through a 1 MB buffer. Next gives the next
 // line that is not empty, its line end cut off (the text ends with a NUL in
 // place, so it may be split there), or null at the end of the file.

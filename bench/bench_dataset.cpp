@@ -28,14 +28,8 @@ void Fill(const BenchServer& S, long Rows) {
     CS_CONNECTION* con = Connect(ctx, false);
     Exec(con, "create table d (id int not null, name varchar(30) not null, amount money not null, "
               "stamp datetime not null, ratio float not null)");
-    Exec(con, "create table n (k int not null)");
-    std::string digits = "insert n values (0)";
-    for (int k = 1; k < 10; ++k) digits += "\ninsert n values (" + std::to_string(k) + ")";
-    Exec(con, digits);
-    // Rows 0..Rows-1 from the digits of six (or seven) places.
-    std::string from = "n a, n b, n c, n e, n f, n g";
-    std::string id = "a.k + 10*b.k + 100*c.k + 1000*e.k + 10000*f.k + 100000*g.k";
-    if (Rows > 1000000) Die("at most 1,000,000 rows");
+    MakeDigits(con, Rows);
+    const std::string from = kDigitsFrom, id = kDigitsId;
     Exec(con, "insert d select " + id + ", 'customer ' + convert(varchar(12), (" + id + ") * 7 % 1000003), "
               "convert(money, (" + id + ") * 37 % 100000000) / 100, dateadd(ss, (" + id + ") % 10000 * 7919 % 86400, "
               "dateadd(dd, (" + id + ") % 3650, 'Jan 1 2015')), (" + id + ") / 7.0 from " + from +
@@ -146,11 +140,7 @@ int main(int argc, char** argv) {
             barePeak = std::max(barePeak, b.PeakKb);
             queryPeak = std::max(queryPeak, q.PeakKb);
         }
-        auto median = [](std::vector<double> V) {
-            std::sort(V.begin(), V.end());
-            return V.size() % 2 ? V[V.size() / 2] : (V[V.size() / 2 - 1] + V[V.size() / 2]) / 2;
-        };
-        const double b = median(bare), q = median(query), bc = median(bareCpu), qc = median(queryCpu);
+        const double b = Median(bare), q = Median(query), bc = Median(bareCpu), qc = Median(queryCpu);
         std::printf("%ld rows of (int, varchar(30), money, datetime, float)%s\n", n,
                     run.Repeat > 1 ? (", median of " + std::to_string(run.Repeat) + " runs").c_str() : "");
         std::printf("  %-34s %8.2f s  cpu %6.2f s  peak %7.1f MB\n", "TCTQuery open + fetch all", q, qc,

@@ -252,7 +252,7 @@ TEST_F(MessagesTest, FormatNoneCopiesWithTheRowTerminatorTyped) {
         ASSERT_EQ(Shown.size(), 1u);
         EXPECT_EQ(Shown[0].Text,
                   "Please enter a row terminator that is not the field terminator, neither holds it nor lies within "
-                  "it, and neither begins as it ends nor ends as it begins");
+                  "it, and does not overlap it at either end");
     }
 }
 

@@ -26,6 +26,14 @@ using namespace srvtest;
 
 namespace {
 
+// sa's login with the earlier file "old" as its database.
+std::unique_ptr<Session> LoginToOld(TempServer& Ts, Messages& Msgs) {
+    LoginInfo li;
+    li.UserName = "sa";
+    li.Database = "old";
+    return Ts.Srv->Login(li, Msgs);
+}
+
 // How an earlier server stored one numeric: as an integer scaled by
 // 10^scale, as the text of that integer past 64 bits, or as a REAL where a
 // value went past 64 bits on the way in (its literal, or arithmetic).
@@ -393,11 +401,8 @@ TEST(StorageUpgrade, OneNumberInTwoFormsUnderAUniqueIndexRefusesTheConversion) {
         "value there in two forms that an earlier server stored, which are one value now (rows 2, 4); the database was "
         "not converted. The file was left as it was: the server that wrote it still opens it. Change or delete that "
         "value there, then open the database here again.";
-    LoginInfo li;
-    li.UserName = "sa";
-    li.Database = "old";
     Messages msgs;
-    auto s = ts.Srv->Login(li, msgs);
+    auto s = LoginToOld(ts, msgs);
     ASSERT_TRUE(s);
     ASSERT_FALSE(msgs.empty());
     EXPECT_EQ(msgs[0].Number, 926);
@@ -472,11 +477,8 @@ TEST(StorageUpgrade, ALoginThatMeetsAConversionIsToldSo) {
     const std::string told =
         "msg 921/14 Database 'old' is being converted to this server's storage form by another connection - please wait "
         "and try again.\n";
-    LoginInfo li;
-    li.UserName = "sa";
-    li.Database = "old";
     Messages msgs;
-    auto s = ts.Srv->Login(li, msgs);
+    auto s = LoginToOld(ts, msgs);
     ASSERT_TRUE(s);
     ASSERT_FALSE(msgs.empty());
     EXPECT_EQ(msgs[0].Number, 921);
@@ -501,10 +503,7 @@ TEST(StorageUpgrade, ALoginWaitsForTheLockAndGetsTheData) {
     Messages msgs;
     std::unique_ptr<Session> s;
     std::thread login([&] {
-        LoginInfo li;
-        li.UserName = "sa";
-        li.Database = "old";
-        s = ts.Srv->Login(li, msgs);
+        s = LoginToOld(ts, msgs);
     });
     // until the login waits for the lock (a generous bound: it fails, not hangs, if it never does)
     for (int i = 0; i < 20000 && ts.Srv->LockWaiters() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -533,10 +532,7 @@ TEST(StorageUpgrade, LoginsAtTheSameTimeConvertOnce) {
     for (int i = 0; i < kLogins; ++i)
         threads.emplace_back([&, i] {
             while (!go) std::this_thread::yield();
-            LoginInfo li;
-            li.UserName = "sa";
-            li.Database = "old";
-            sessions[i] = ts.Srv->Login(li, msgs[i]);
+            sessions[i] = LoginToOld(ts, msgs[i]);
         });
     go = true;
     for (std::thread& t : threads) t.join();
