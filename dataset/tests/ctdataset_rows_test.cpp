@@ -182,6 +182,13 @@ TEST_F(RowsTest, AColumnOfAnotherDatabasesUserTypeOpensAsItsBaseType) {
             DS->Close();
         }
     }
+    // Columns of two databases' tables: which catalog a user type is in cannot
+    // be told, and the varbinary value is read as it is, not padded.
+    Srv.Sql("create table here_t (id int not null)\ninsert here_t values (1)\ninsert db2..b values (1, 0x0203, null)");
+    TCTQuery* Q = NewLiveQuery("select b.id, b.v from db2..b b, here_t h where h.id = b.id");
+    Q->Open();
+    EXPECT_EQ(Q->FieldByName("v")->DataType(), ftVarBytes);
+    EXPECT_EQ(Q->FieldByName("v")->AsString(), std::string("\x02\x03", 2));
 }
 
 // Beside a text or image column every column was read with ct_get_data and an
