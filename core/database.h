@@ -1,6 +1,7 @@
 // core/database.h — the connection component, its run-time configuration
 // object and the registry of connections.
 #pragma once
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -239,17 +240,19 @@ public:
     TCTMessageState& Messages() { return FMessages; }
     const TCTMessageState& Messages() const { return FMessages; }
 
-    // What the data sets last read of the current database's catalog: the
-    // user types whose values are of variable length (a column of one over
-    // varbinary is described as binary). Good for the connection serial and
-    // database name it was read under; Stale asks for it to be read again.
+    // What the data sets last read of a database's catalog: the user types
+    // whose values are of variable length (a column of one over varbinary is
+    // described as binary). A user type's number means something only in its
+    // own database: Catalog is "" for the current database, else the database
+    // a three-part name names. Good for the connection serial and database
+    // name it was read under; Stale asks for it to be read again.
     struct TUserTypes {
         bool Stale = true;
         unsigned Serial = 0;
         std::string Db;
         std::set<CS_INT> Known, Variable;   // user types from 100
     };
-    TUserTypes& UserTypes() { return FUserTypes; }
+    TUserTypes& UserTypes(const std::string& Catalog) { return FUserTypes[Catalog]; }
 
     // Sends a trace to the SQL monitor when Monitor is on.
     void SendMonitorText(int Kind, const std::string& Text);
@@ -312,7 +315,7 @@ private:
     CS_CONTEXT* FContextHandle = nullptr;
     CS_CONNECTION* FConnectionHandle = nullptr;
     unsigned FConnectionSerial = 0;
-    TUserTypes FUserTypes;
+    std::map<std::string, TUserTypes> FUserTypes;
     bool FInTransaction = false;
     rtl::TDateTime FConnectTime = 0;
     rtl::TDateTime FDisconnectTime = 0;

@@ -298,6 +298,9 @@ protected:
     // when it is stale, before a statement is sent.
     std::string ColumnTypeName(CS_INT DataType, CS_INT UserType) const;
     void ReadUserTypes();
+    // Which database's catalog gives the user types of the result's columns
+    // (FTypesDb, FTypesKnown), from the table the statement reads.
+    void DecideTypesDb();
     void DescribeAsText(CS_COMMAND* Command, int& Count);
     void CreateFieldDefsFromColumns();
     CS_RETCODE FetchRow(CS_COMMAND* Command, int Mode);
@@ -357,6 +360,12 @@ private:
     std::unique_ptr<rtl::TStringList> FStatement;
     // The describe met a user type the catalog read did not list.
     mutable bool FUserTypeMiss = false;
+    // The database the result's columns come from ("" the current one), for
+    // their user types; FTypesKnown is false when that cannot be told (a
+    // procedure, tables of two databases, a derived table), and a user type
+    // over binary is then taken as variable, never padded.
+    std::string FTypesDb;
+    bool FTypesKnown = true;
     bool FRowsCut = false;
     // How each column of the row result is bound (maxlength 0: not bound), for
     // the rows of the same select that follow its compute rows.

@@ -62,15 +62,18 @@ TFieldType FieldTypeOfServerType(const std::string& Name) { return FieldTypeOfNa
 // The server type name of a described column. Client-Library describes a
 // varbinary column as binary; its user type tells the two apart: varbinary 4,
 // timestamp 80 (a varbinary(8)), or a user type of the database over
-// varbinary, as its catalog says. A user type the catalog read before the
-// open did not list is taken as variable (a value is then sent as it is,
-// never padded) and the catalog is read again: a select is then sent again
-// (InternalOpen), anything else keeps the guess until the next open.
+// varbinary, as the catalog of the database the column comes from says. A
+// user type the catalog read before the open did not list is taken as
+// variable (a value is then sent as it is, never padded) and the catalog is
+// read again: a select is then sent again (InternalOpen), anything else keeps
+// the guess until the next open. Where the column's database cannot be told,
+// every user type over binary is taken as variable.
 std::string TCTCustomDataSet::ColumnTypeName(CS_INT DataType, CS_INT UserType) const {
     if (DataType != CS_BINARY_TYPE) return SybTypeName(DataType);
     if (UserType == 4 || UserType == 80) return "varbinary";
     if (UserType < 100 || !FEffDb) return SybTypeName(DataType);
-    TCTLibDatabase::TUserTypes& Types = FEffDb->UserTypes();
+    if (!FTypesKnown) return "varbinary";
+    TCTLibDatabase::TUserTypes& Types = FEffDb->UserTypes(FTypesDb);
     if (Types.Variable.count(UserType)) return "varbinary";
     if (Types.Stale || !Types.Known.count(UserType)) {
         Types.Stale = true;

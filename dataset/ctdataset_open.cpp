@@ -13,6 +13,7 @@
 #include "core/texts.h"
 #include "dataset/ctdataset.h"
 #include "dataset/sqlnames.h"
+#include "dataset/sqlparser.h"
 #include "rtl/sysutils.h"
 #include "ui/services.h"
 
@@ -231,6 +232,7 @@ void TCTCustomDataSet::InternalOpen() {
         TCTLibDatabase::TBusy Busy(*FEffDb);
         if (FKind == skQuery && GetDataSource()) CopyMasterParams();
         if (!FUsePrepare) SubstituteParams();
+        DecideTypesDb();
         ReadUserTypes();
         NewCommand(FMainCmd);
         FWorkBuffers.assign(6, std::vector<char>());
@@ -263,10 +265,49 @@ void TCTCustomDataSet::InternalOpen() {
     SetCopyBlobs(CachedUpdates() || FTextSize <= 0x10000);
 }
 
+void TCTCustomDataSet::DecideTypesDb() {
+    FTypesDb.clear();
+    FTypesKnown = false;
+    std::vector<std::string> Tables;
+    if (FKind == skTable) {
+        Tables.push_back(QualifiedTable());
+    } else if (FKind == skQuery) {
+        // A procedure's or a batch's columns may come from anywhere; a select's
+        // from its FROM list, when each entry there is one table.
+        TCTLibSQLParser Parser(nullptr);
+        Parser.SQL()->SetText(FStatement->Text());
+        Parser.Parse();
+        if (!Parser.OneSelect()) return;
+        for (int I = 0; I < Parser.Fields()->Count(); ++I)
+            if (TCTLibSQLParser::FindKeyword(Parser.Fields()->Strings(I), "select") > 0) return;
+        for (int I = 0; I < Parser.Tables()->Count(); ++I) {
+            if (!SimpleCorrelation(Parser.Correlations()->Strings(I))) return;
+            Tables.push_back(Parser.Tables()->Strings(I));
+        }
+    } else {
+        return;
+    }
+    // "db..t", "db.owner.t" (and a server before them) name their database;
+    // a temporary table's is another, and a derived table has none.
+    bool First = true;
+    for (const std::string& T : Tables) {
+        const std::string Name = Trim(T);
+        if (Name.empty() || Name[0] == '(') return;
+        const std::vector<std::string> Parts = NameParts(Name);
+        if (Parts.back().empty() || Parts.back()[0] == '#') return;
+        std::string Db = Parts.size() >= 3 ? Parts[Parts.size() - 3] : std::string();
+        if (FEffDb && Db == FEffDb->DbName()) Db.clear();
+        if (!First && Db != FTypesDb) return;
+        FTypesDb = Db;
+        First = false;
+    }
+    FTypesKnown = true;
+}
+
 void TCTCustomDataSet::ReadUserTypes() {
     TCTLibDatabase* Db = FEffDb;
-    if (!Db || !Db->Connected() || Db->Rdbms() != RdbmsSybase) return;
-    TCTLibDatabase::TUserTypes& Types = Db->UserTypes();
+    if (!Db || !Db->Connected() || Db->Rdbms() != RdbmsSybase || !FTypesKnown) return;
+    TCTLibDatabase::TUserTypes& Types = Db->UserTypes(FTypesDb);
     if (!Types.Stale && Types.Serial == Db->ConnectionSerial() && Types.Db == Db->DbName()) return;
     // Messages already queued are another component's, and stay.
     const bool Clean = NothingQueued(Db->ConnectionHandle());
@@ -277,7 +318,9 @@ void TCTCustomDataSet::ReadUserTypes() {
     // are asked for again at the next open.
     TCTLibDatabase::TUserTypes Read;
     bool Done = false;
-    const std::string Text = "select usertype, variable from systypes where usertype >= 100";
+    const std::string Text = "select usertype, variable from " +
+                             (FTypesDb.empty() ? std::string() : QuotedPart(FTypesDb) + "..") +
+                             "systypes where usertype >= 100";
     if (ct_command(Command, CS_LANG_CMD, Text.c_str(), CS_NULLTERM, CS_UNUSED) == CS_SUCCEED &&
         ct_send(Command) == CS_SUCCEED) {
         TCTResultsSteps Steps(nullptr);

@@ -25,13 +25,6 @@ bool BeginsWithSelect(const std::string& Text) {
     return T.size() >= 6 && SameText(T.substr(0, 6), "SELECT");
 }
 
-// A correlation name the result can still be written through: none, one word, or AS and one word.
-bool SimpleCorrelation(const std::string& Name) {
-    std::string N = Trim(Name);
-    if (N.size() > 3 && SameText(N.substr(0, 3), "AS ")) N = Trim(N.substr(3));
-    return N.find(' ') == std::string::npos;
-}
-
 std::string DateTimeLiteral(TDateTime Value, bool WithDate) {
     Word Y, Mo, D, H, Mi, S, Ms;
     DecodeDate(Value, Y, Mo, D);

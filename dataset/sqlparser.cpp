@@ -109,6 +109,17 @@ int TCTLibSQLParser::StatementKind() const {
     return 0;
 }
 
+bool SimpleCorrelation(const std::string& Name) {
+    std::string N = Trim(Name);
+    if (N.size() > 3 && SameText(N.substr(0, 3), "AS ")) N = Trim(N.substr(3));
+    return N.find(' ') == std::string::npos;
+}
+
+bool TCTLibSQLParser::OneSelect() const {
+    return StatementKind() == 1 && FPos[kSelect] > 0 && Keyword("union") == 0 &&
+           Keyword("select", FPos[kSelect] + 6) == 0;
+}
+
 int TCTLibSQLParser::Keyword(const std::string& Word, int From) const {
     // A match inside a literal, a comment or parentheses is passed over.
     for (int P = FindKeyword(FWork, Word, From); P > 0; P = FindKeyword(FWork, Word, P + 1))

@@ -18,6 +18,10 @@ namespace tarnix {
 enum TParseSQLOption { psoUseFROMInDelete, psoUseINTOInInsert };
 using TParseSQLOptions = rtl::TSet<TParseSQLOption, 2>;
 
+// A correlation name as the parser gives it that names one table and nothing
+// more (not a join): none, one word, or AS and one word.
+bool SimpleCorrelation(const std::string& Name);
+
 class TCTLibSQLParser : public rtl::TComponent {
 public:
     explicit TCTLibSQLParser(rtl::TComponent* AOwner);
@@ -48,6 +52,9 @@ public:
     // select 1, update 2, delete 3, insert 4, alter 5, create 6, anything else 0.
     int StatementKind() const;
     void Parse();
+    // After Parse: true when the statement is one SELECT, with no UNION and
+    // no second SELECT outside parentheses (so its columns come from Tables).
+    bool OneSelect() const;
 
     // The statement with Condition added to its (outer) WHERE clause: the
     // existing condition and the new one each in parentheses, joined by AND;

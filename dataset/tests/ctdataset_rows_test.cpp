@@ -135,6 +135,62 @@ TEST_F(RowsTest, AColumnOfAUserTypeOpensAsItsBaseType) {
     }
 }
 
+// A column of another database's table was looked up in the current
+// database's user types: where the current database had a binary(8) type of
+// the same number, a varbinary(8) type of the other database opened as fixed
+// binary, and an Append of 0x0203 stored eight bytes. A column's user type is
+// that of the database its table is in.
+TEST_F(RowsTest, AColumnOfAnotherDatabasesUserTypeOpensAsItsBaseType) {
+    Srv.Sql("create database db2");
+    struct Case {
+        const char* Here;   // a type of the current database, or none
+        const char* Table;
+    };
+    const Case Cases[] = {{nullptr, "db2..a"}, {"binary(8)", "db2..b"}, {"binary(8)", "db2.dbo.c"}};
+    int N = 0;
+    for (const Case& C : Cases) {
+        ++N;
+        // Types of the current database up to the number the other database's
+        // type takes next, so that the two numbers meet.
+        const int Next = 100 + std::stoi(Srv.Sql("select count(*) from db2..systypes where usertype >= 100")[0][0]);
+        for (int K = 0; C.Here && Srv.Sql("select count(*) from systypes where usertype = " +
+                                          std::to_string(Next))[0][0] == "0";
+             ++K)
+            Srv.Sql("sp_addtype here" + std::to_string(N) + "_" + std::to_string(K) + ", '" + C.Here + "'");
+        Srv.Sql("use db2\nexec sp_addtype vbt" + std::to_string(N) + ", 'varbinary(8)'");
+        Srv.Sql("use db2\ncreate table " + std::string(C.Table).substr(std::string(C.Table).rfind('.') + 1) +
+                " (id int not null, v vbt" + std::to_string(N) + " null, other int null)");
+        ASSERT_EQ(Srv.Sql("select count(*) from db2..systypes t, systypes h where t.name = 'vbt" + std::to_string(N) +
+                          "' and h.usertype = t.usertype")[0][0],
+                  C.Here ? "1" : "0");
+        for (Way W : {Way::LiveAll, Way::Table}) {
+            SCOPED_TRACE(std::string(C.Table) + (C.Here ? " over a binary type here, " : ", ") + WayName(W));
+            TCTCustomDataSet* DS = Open(W, C.Table);
+            EXPECT_EQ(DS->FieldByName("v")->DataType(), ftVarBytes);
+            const int Id = static_cast<int>(W) + 1;
+            InsertEditDelete(
+                DS, C.Table, Id,
+                [&](bool Edited) {
+                    DS->FieldByName("v")->SetAsString(Edited ? std::string("\x05", 1) : std::string("\x02\x03", 2));
+                },
+                [&] { Send(DS); },
+                [&](bool Edited) {
+                    const Rows R = Srv.Sql("select v from " + std::string(C.Table) + " where id = " + std::to_string(Id));
+                    ASSERT_EQ(R.size(), 1u);
+                    EXPECT_EQ(R[0][0], Edited ? "05" : "0203");
+                });
+            DS->Close();
+        }
+    }
+    // Columns of two databases' tables: which catalog a user type is in cannot
+    // be told, and the varbinary value is read as it is, not padded.
+    Srv.Sql("create table here_t (id int not null)\ninsert here_t values (1)\ninsert db2..b values (1, 0x0203, null)");
+    TCTQuery* Q = NewLiveQuery("select b.id, b.v from db2..b b, here_t h where h.id = b.id");
+    Q->Open();
+    EXPECT_EQ(Q->FieldByName("v")->DataType(), ftVarBytes);
+    EXPECT_EQ(Q->FieldByName("v")->AsString(), std::string("\x02\x03", 2));
+}
+
 // Beside a text or image column every column was read with ct_get_data and an
 // empty varchar, no byte coming, was read as NULL: an edit of the row under
 // the default mode was refused (v IS NULL), and an update object that writes
