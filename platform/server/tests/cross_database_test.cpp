@@ -196,6 +196,7 @@ TEST(CrossDatabase, AWaitForAnotherDatabaseEndsWhenTheHolderCommits) {
         bool Opened;          // west had opened east before its transaction
         bool Chained;         // west's transaction is chained mode's
         const char* Values;   // east..t, west..t at the end
+        const char* Out = "done 1\n";
     };
     const Case cases[] = {
         {"update east..t set v = v + 10", false, false, "row 12|3\n"},
@@ -203,10 +204,16 @@ TEST(CrossDatabase, AWaitForAnotherDatabaseEndsWhenTheHolderCommits) {
         {"insert east..t values (2, 5)", true, false, "row 5|3\n"},
         {"delete east..t", false, false, "row NULL|3\n"},
         {"update east..t set v = v + 10", true, true, "row 12|3\n"},
+        // a procedure of east, whose text is read there before it writes
+        {"exec east..bump", false, false, "row 12|3\n", "done 1\nstatus 0\ndone 1\n"},
+        {"exec east..bump", true, true, "row 12|3\n", "done 1\nstatus 0\ndone 1\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Sql) + (c.Opened ? ", east opened before" : "") + (c.Chained ? ", chained" : ""));
         TwoDatabases d(20000);
+        ASSERT_EQ(FirstError(Batch(*d.Sa, "use east")), 0);
+        ASSERT_EQ(FirstError(Batch(*d.Sa, "create proc bump as update t set v = v + 10")), 0);
+        ASSERT_EQ(FirstError(Batch(*d.Sa, "use master")), 0);
         auto east = d.Ts.Login("clerk", "secret1");
         auto west = d.Ts.Login("clerk", "secret1");
         ASSERT_EQ(FirstError(Batch(*west, "use west")), 0);
@@ -216,7 +223,7 @@ TEST(CrossDatabase, AWaitForAnotherDatabaseEndsWhenTheHolderCommits) {
         auto westWaits = std::async(std::launch::async, [&] { return Batch(*west, c.Sql); });
         ASSERT_NO_FATAL_FAILURE(AwaitWaiters(d.Ts, 1));
         EXPECT_EQ(Batch(*east, "commit tran"), "done\n");
-        EXPECT_EQ(westWaits.get(), "done 1\n");
+        EXPECT_EQ(westWaits.get(), c.Out);
         EXPECT_EQ(west->TranCount(), 1);
         EXPECT_EQ(Batch(*west, c.Chained ? "commit" : "commit tran"), "done\n");
         // nothing of either was lost: east's commit and west's whole transaction
