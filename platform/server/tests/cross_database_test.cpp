@@ -197,6 +197,7 @@ TEST(CrossDatabase, AWaitForAnotherDatabaseEndsWhenTheHolderCommits) {
         bool Chained;         // west's transaction is chained mode's
         const char* Values;   // east..t, west..t at the end
         const char* Out = "done 1\n";
+        bool Owner = false;   // west's session is that of a login that owns east (sa)
     };
     const Case cases[] = {
         {"update east..t set v = v + 10", false, false, "row 12|3\n"},
@@ -207,6 +208,10 @@ TEST(CrossDatabase, AWaitForAnotherDatabaseEndsWhenTheHolderCommits) {
         // a procedure of east, whose text is read there before it writes
         {"exec east..bump", false, false, "row 12|3\n", "done 1\nstatus 0\ndone 1\n"},
         {"exec east..bump", true, true, "row 12|3\n", "done 1\nstatus 0\ndone 1\n"},
+        // SELECT INTO a new table of east
+        {"select v into east..u from t", false, false, "row 2|3\n", "done 1\n", true},
+        {"select v into east..u from t", true, true, "row 2|3\n", "done 1\n", true},
+        {"select v into east..u from east..t", false, false, "row 2|3\n", "done 1\n", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Sql) + (c.Opened ? ", east opened before" : "") + (c.Chained ? ", chained" : ""));
@@ -215,7 +220,7 @@ TEST(CrossDatabase, AWaitForAnotherDatabaseEndsWhenTheHolderCommits) {
         ASSERT_EQ(FirstError(Batch(*d.Sa, "create proc bump as update t set v = v + 10")), 0);
         ASSERT_EQ(FirstError(Batch(*d.Sa, "use master")), 0);
         auto east = d.Ts.Login("clerk", "secret1");
-        auto west = d.Ts.Login("clerk", "secret1");
+        auto west = c.Owner ? d.Ts.Login() : d.Ts.Login("clerk", "secret1");
         ASSERT_EQ(FirstError(Batch(*west, "use west")), 0);
         if (c.Opened) ASSERT_EQ(FirstError(Batch(*west, "select v from east..t")), 0);
         ASSERT_EQ(FirstError(Batch(*east, "use east\nbegin tran\nupdate t set v = 2")), 0);
