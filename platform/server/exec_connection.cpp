@@ -524,23 +524,60 @@ void SessionImpl::LockBeforeReading(const std::string& Schema, int Line) {
     LockForWrite(Schema, Line);
 }
 
+sqlite3* SessionImpl::SideDb(const std::string& Schema) {
+    // kept while the transaction lasts: asked at every command of it
+    if (!VersionDb) VersionDb.reset(OpenDb(":memory:", Srv.LockTimeout, true));
+    if (!VersionAttached.count(Schema)) {
+        const std::string path = Srv.DbPath(Schema);
+        std::error_code ec;
+        // ATTACH would create an empty file in place of a lost one
+        if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
+        ExecSql(VersionDb.get(), "ATTACH DATABASE " + QuoteString(path) + " AS " + QuoteName(Schema), Schema);
+        VersionAttached.insert(Schema);
+    }
+    return VersionDb.get();
+}
+
 int64_t SessionImpl::CommittedSchemaVersion(const std::string& Schema) {
     try {
-        // kept while the transaction lasts: asked at every command of it
-        if (!VersionDb) VersionDb.reset(OpenDb(":memory:", Srv.LockTimeout, true));
-        if (!VersionAttached.count(Schema)) {
-            const std::string path = Srv.DbPath(Schema);
-            std::error_code ec;
-            // ATTACH would create an empty file in place of a lost one
-            if (!std::filesystem::is_regular_file(path, ec)) return -1;
-            ExecSql(VersionDb.get(), "ATTACH DATABASE " + QuoteString(path) + " AS " + QuoteName(Schema), Schema);
-            VersionAttached.insert(Schema);
-        }
-        SqlStmt v(VersionDb.get(), "PRAGMA " + QuoteName(Schema) + ".schema_version");
+        sqlite3* side = SideDb(Schema);
+        if (!side) return -1;
+        SqlStmt v(side, "PRAGMA " + QuoteName(Schema) + ".schema_version");
         return v.Step() ? v.ColInt(0) : -1;
     } catch (const SqlError&) {
         return -1;
     }
+}
+
+bool SessionImpl::ProcMayWrite(const std::string& Schema, const std::string& Name) {
+    if (sqlite3_get_autocommit(Db) || Schema == "temp" || sqlite3_txn_state(Db, Schema.c_str()) != SQLITE_TXN_NONE)
+        return false;
+    std::string text;
+    try {
+        sqlite3* side = SideDb(Schema);
+        if (!side) return false;
+        SqlStmt st(side,
+                   "SELECT c.text FROM " + QuoteName(Schema) + ".sysobjects o JOIN " + QuoteName(Schema) +
+                       ".syscomments c ON c.id = o.id WHERE o.name = ? AND o.type = 'P' ORDER BY c.colid");
+        st.Text(1, Name);
+        while (st.Step()) text += st.ColText(0);
+    } catch (const SqlError&) {
+        return false;
+    }
+    std::vector<SqlToken> tokens;
+    int errLine = 1;
+    Tokenize(text, false, tokens, errLine);
+    // Any word that may begin a change counts (a procedure it runs may write
+    // too): one taken for a writer that was none only waits, one missed would
+    // outdate what the procedure read before it writes.
+    static const char* const writes[] = {"INSERT", "UPDATE", "DELETE", "INTO",  "TRUNCATE", "CREATE",
+                                          "DROP",   "ALTER",  "EXEC",   "EXECUTE", "WRITETEXT", "GRANT", "REVOKE"};
+    for (size_t k = 0; k < tokens.size(); ++k) {
+        if (k < 2) continue;   // CREATE PROC of the header
+        for (const char* w : writes)
+            if (tokens[k].Is(w)) return true;
+    }
+    return false;
 }
 
 void SessionImpl::AutoCommitEnd(bool Ok) {

@@ -194,13 +194,16 @@ void SessionImpl::DoExec(size_t FI, Stmt& S) {
     }
     // a procedure named with another database runs there, a system procedure too
     Frame caller;
+    if (!db.empty()) {
+        const std::string schema = SchemaFor(db);   // only for a login that may use db
+        // its text and catalogs are read before it writes: the lock first
+        if (ProcMayWrite(schema, name)) LockBeforeReading(schema, S.Line);
+    }
     if (!db.empty() && !EqualNoCase(db, CurDb)) {
         caller.CallerDb = CurDb;
         caller.CallerUser = User;
         caller.CallerUid = Uid;
         Use(db, false);
-    } else if (!db.empty()) {
-        SchemaFor(db);   // only for a login that may use db
     }
     const size_t frames = Frames.size();
     try {

@@ -271,6 +271,13 @@ public:
     // The schema version of a database as committed, asked on a connection
     // of its own, VersionDb (-1 when it cannot be read).
     int64_t CommittedSchemaVersion(const std::string& Schema);
+    // VersionDb with the database Schema attached (null when its file is not there).
+    sqlite3* SideDb(const std::string& Schema);
+    // Inside a transaction that has not touched Schema: whether its procedure
+    // Name may change something, told from its text as committed, read on
+    // VersionDb. Its lock is then taken before the procedure is read
+    // through the transaction (LockBeforeReading).
+    bool ProcMayWrite(const std::string& Schema, const std::string& Name);
     std::unique_ptr<sqlite3, int (*)(sqlite3*)> VersionDb{nullptr, sqlite3_close};
     std::set<std::string> VersionAttached;   // the databases attached to VersionDb
     bool PreparingOnly = false;   // a statement is translated to be run later: LockBeforeReading takes no lock

@@ -290,6 +290,8 @@ std::string Tr::SelectCoreParts(SelectParts& sp, bool TopLevel) {
         ObjName n = ParseObjName();
         sp.Into = n.Name;
         IntoName = n;
+        // the database written is locked before FROM reads its catalog
+        S.LockBeforeReading(SchemaOf(n), Line());
     }
     std::string from;
     if (Kw("FROM")) {

@@ -196,6 +196,8 @@ TEST(CrossDatabase, AWaitForAnotherDatabaseEndsWhenTheHolderCommits) {
         bool Opened;          // west had opened east before its transaction
         bool Chained;         // west's transaction is chained mode's
         const char* Values;   // east..t, west..t at the end
+        const char* Out = "done 1\n";
+        bool Owner = false;   // west's session is that of a login that owns east (sa)
     };
     const Case cases[] = {
         {"update east..t set v = v + 10", false, false, "row 12|3\n"},
@@ -203,12 +205,22 @@ TEST(CrossDatabase, AWaitForAnotherDatabaseEndsWhenTheHolderCommits) {
         {"insert east..t values (2, 5)", true, false, "row 5|3\n"},
         {"delete east..t", false, false, "row NULL|3\n"},
         {"update east..t set v = v + 10", true, true, "row 12|3\n"},
+        // a procedure of east, whose text is read there before it writes
+        {"exec east..bump", false, false, "row 12|3\n", "done 1\nstatus 0\ndone 1\n"},
+        {"exec east..bump", true, true, "row 12|3\n", "done 1\nstatus 0\ndone 1\n"},
+        // SELECT INTO a new table of east
+        {"select v into east..u from t", false, false, "row 2|3\n", "done 1\n", true},
+        {"select v into east..u from t", true, true, "row 2|3\n", "done 1\n", true},
+        {"select v into east..u from east..t", false, false, "row 2|3\n", "done 1\n", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Sql) + (c.Opened ? ", east opened before" : "") + (c.Chained ? ", chained" : ""));
         TwoDatabases d(20000);
+        ASSERT_EQ(FirstError(Batch(*d.Sa, "use east")), 0);
+        ASSERT_EQ(FirstError(Batch(*d.Sa, "create proc bump as update t set v = v + 10")), 0);
+        ASSERT_EQ(FirstError(Batch(*d.Sa, "use master")), 0);
         auto east = d.Ts.Login("clerk", "secret1");
-        auto west = d.Ts.Login("clerk", "secret1");
+        auto west = c.Owner ? d.Ts.Login() : d.Ts.Login("clerk", "secret1");
         ASSERT_EQ(FirstError(Batch(*west, "use west")), 0);
         if (c.Opened) ASSERT_EQ(FirstError(Batch(*west, "select v from east..t")), 0);
         ASSERT_EQ(FirstError(Batch(*east, "use east\nbegin tran\nupdate t set v = 2")), 0);
@@ -216,7 +228,7 @@ TEST(CrossDatabase, AWaitForAnotherDatabaseEndsWhenTheHolderCommits) {
         auto westWaits = std::async(std::launch::async, [&] { return Batch(*west, c.Sql); });
         ASSERT_NO_FATAL_FAILURE(AwaitWaiters(d.Ts, 1));
         EXPECT_EQ(Batch(*east, "commit tran"), "done\n");
-        EXPECT_EQ(westWaits.get(), "done 1\n");
+        EXPECT_EQ(westWaits.get(), c.Out);
         EXPECT_EQ(west->TranCount(), 1);
         EXPECT_EQ(Batch(*west, c.Chained ? "commit" : "commit tran"), "done\n");
         // nothing of either was lost: east's commit and west's whole transaction
