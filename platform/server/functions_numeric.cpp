@@ -249,24 +249,59 @@ void SumStep(sqlite3_context* C, int, sqlite3_value** A) {
         s->AddKey(static_cast<const unsigned char*>(key), len);
 }
 
-// tx_nsum(key)
-void SumFinal(sqlite3_context* C) {
-    auto* s = static_cast<NumericSum*>(sqlite3_aggregate_context(C, 0));
-    if (!s || s->Count == 0) return sqlite3_result_null(C);
-    if (s->Overflowed) return Overflow(C);
-    ResultNumeric(C, s->Value());
+// The sum's result: NULL for no values.
+void FinishSum(sqlite3_context* C, const NumericSum* S) {
+    if (!S || S->Count == 0) return sqlite3_result_null(C);
+    if (S->Overflowed) return Overflow(C);
+    ResultNumeric(C, S->Value());
 }
 
-// tx_navg<scale>(key): the mean rounded at the scale the function's name carries
+// The mean's, rounded at Scale.
+void FinishAvg(sqlite3_context* C, const NumericSum* S, int Scale) {
+    if (!S || S->Count == 0) return sqlite3_result_null(C);
+    if (S->Overflowed) return Overflow(C);
+    Numeric count, r;
+    count.Unscaled = S->Count;
+    count.Scale = 0;
+    Outcome(C, NumericArith('/', S->Value(), count, MaxNumericPrecision, Scale, r), r);
+}
+
+// tx_nsum(key) and tx_navg<scale>(key), the mean rounded at the scale the
+// function's name carries: what SELECTs were translated to before tx_nsums,
+// kept for the views that stored them
+void SumFinal(sqlite3_context* C) { FinishSum(C, static_cast<NumericSum*>(sqlite3_aggregate_context(C, 0))); }
+
 void AvgFinal(sqlite3_context* C) {
+    FinishAvg(C, static_cast<NumericSum*>(sqlite3_aggregate_context(C, 0)),
+              *static_cast<const int*>(sqlite3_user_data(C)));
+}
+
+// tx_nsums(key): the running sum itself, as a blob (NULL for no values), for
+// tx_nsumof and tx_navgof to finish: a sum and a mean of the same values in
+// one SELECT name the same aggregate, which SQLite then runs once for both
+void SumStateFinal(sqlite3_context* C) {
     auto* s = static_cast<NumericSum*>(sqlite3_aggregate_context(C, 0));
     if (!s || s->Count == 0) return sqlite3_result_null(C);
-    if (s->Overflowed) return Overflow(C);
-    Numeric count, r;
-    count.Unscaled = s->Count;
-    count.Scale = 0;
-    const int scale = *static_cast<const int*>(sqlite3_user_data(C));
-    Outcome(C, NumericArith('/', s->Value(), count, MaxNumericPrecision, scale, r), r);
+    sqlite3_result_blob(C, s, sizeof(NumericSum), SQLITE_TRANSIENT);
+}
+
+// The running sum a tx_nsums blob holds; null for NULL.
+const NumericSum* SumState(sqlite3_value* V, NumericSum& S) {
+    if (sqlite3_value_type(V) != SQLITE_BLOB || sqlite3_value_bytes(V) != static_cast<int>(sizeof S)) return nullptr;
+    std::memcpy(&S, sqlite3_value_blob(V), sizeof S);
+    return &S;
+}
+
+// tx_nsumof(state)
+void FnSumOf(sqlite3_context* C, int, sqlite3_value** A) {
+    NumericSum s;
+    FinishSum(C, SumState(A[0], s));
+}
+
+// tx_navgof(state, scale)
+void FnAvgOf(sqlite3_context* C, int, sqlite3_value** A) {
+    NumericSum s;
+    FinishAvg(C, SumState(A[0], s), sqlite3_value_int(A[1]));
 }
 
 // tx_mavg(integer): the exact mean of money's ten-thousandths, rounded half
@@ -393,11 +428,13 @@ void RegisterNumericFunctions(SessionImpl& S) {
         {"tx_nfit", 5, FnFit},     {"tx_nfit", 6, FnFit},     {"tx_nround", 4, FnRound}, {"tx_nfloor", 3, FnFloor},
         {"tx_nlength", 1, FnLength}, {"tx_tkey", 3, FnTextKey},
         {"tx_nlegacy", 2, FnLegacyNumeric}, {"tx_norder", 1, FnOrder}, {"tx_nsortkey", 2, FnSortKey},
+        {"tx_nsumof", 1, FnSumOf}, {"tx_navgof", 2, FnAvgOf},
     };
     for (const F& f : fns)
         CheckSetup(S.Db, sqlite3_create_function(S.Db, f.Name, f.Args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &S, f.Fn,
                                                  nullptr, nullptr));
     CheckSetup(S.Db, sqlite3_create_function(S.Db, "tx_nsum", 1, SQLITE_UTF8, &S, nullptr, SumStep, SumFinal));
+    CheckSetup(S.Db, sqlite3_create_function(S.Db, "tx_nsums", 1, SQLITE_UTF8, &S, nullptr, SumStep, SumStateFinal));
     CheckSetup(S.Db, sqlite3_create_function(S.Db, "tx_nmin", 1, SQLITE_UTF8, &S, nullptr, MinMaxStep<false>,
                                              MinMaxFinal));
     CheckSetup(S.Db, sqlite3_create_function(S.Db, "tx_nmax", 1, SQLITE_UTF8, &S, nullptr, MinMaxStep<true>,

@@ -45,12 +45,13 @@ Expr Tr::Aggregate(const std::string& fn) {
         // the sum adds at the scale its values' keys carry (1.5 of a numeric(38,30) at 1): it must
         // still fit numeric(38, s) at its column's scale, or it is 3606 (adding zero there checks it)
         if (a.T.S() == Store::Dec)
-            e.Sql = "tx_nop('+', tx_nsum(" + d + a.Sql + "), X'80', " + std::to_string(MaxNumericPrecision) + ", " +
+            e.Sql = "tx_nop('+', tx_nsumof(tx_nsums(" + d + a.Sql + ")), X'80', " + std::to_string(MaxNumericPrecision) + ", " +
                     std::to_string(e.T.Scale) + ")";
     } else if (fn == "avg") {
         e.T = a.T;
         if (a.T.S() == Store::Dec) {
-            e.Sql = "tx_navg" + std::to_string(a.T.Scale) + "(" + d + a.Sql + ")";
+            // the same aggregate as sum's, so that both together read each value once
+            e.Sql = "tx_navgof(tx_nsums(" + d + a.Sql + "), " + std::to_string(a.T.Scale) + ")";
         } else if (a.T.S() == Store::Int) {
             e.Sql = "CAST(avg(" + d + a.Sql + ") AS INTEGER)";
             e.T = TypeOf(a.T.T == DataType::BigInt ? DataType::BigInt : DataType::Int);

@@ -99,6 +99,21 @@ TEST(Numeric, SumAndAverage) {
          "insert n values (9999999999999999999999999999.9999999999)\n"
          "insert n values (0.0000000001)\nselect sum(a) from n",
          "done\ndone 1\ndone 1\nfmt :numeric(38,10)\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
+        // sum and avg of the same values share one running sum: each keeps its own
+        // result, DISTINCT its own sum, a group of NULLs gives NULL to both
+        {"create table n (k int, d numeric(10,2) null)\n"
+         "insert n values (1, 1)\ninsert n values (1, 2)\ninsert n values (1, 2)\n"
+         "insert n values (2, null)\ninsert n values (3, -1.5)\n"
+         "select k, avg(d), sum(d), avg(distinct d), sum(distinct d), count(d) from n group by k order by k\n"
+         "select k from n group by k having avg(d) > 1.6 and sum(d) < 6 order by sum(d)",
+         "done\ndone 1\ndone 1\ndone 1\ndone 1\ndone 1\n"
+         "fmt k:int,:numeric(10,2),:numeric(38,2),:numeric(10,2),:numeric(38,2),:int\n"
+         "row 1|1.67|5.00|1.50|3.00|3\nrow 2|NULL|NULL|NULL|NULL|0\nrow 3|-1.50|-1.50|-1.50|-1.50|1\ndone 3\n"
+         "fmt k:int\nrow 1\ndone 1\n"},
+        {"create table n (a numeric(38,10) null)\n"
+         "insert n values (9999999999999999999999999999.9999999999)\n"
+         "insert n values (0.0000000001)\nselect avg(a), sum(a) from n",
+         "done\ndone 1\ndone 1\nfmt :numeric(38,10),:numeric(38,10)\nmsg 3606/16 Arithmetic overflow occurred.\ndone\n"},
     };
     RunEach(nullptr, kCases, std::size(kCases));
 }
