@@ -16,6 +16,7 @@
 #include "dataset/ctdataset.h"
 #include "dataset/dstexts.h"
 #include "db/bcd.h"
+#include "db/dbconsts.h"
 #include "db/fields.h"
 #include "rtl/sysutils.h"
 #include "ui/services.h"
@@ -288,6 +289,8 @@ void TCTCustomDataSet::CreateFieldDefsFromColumns() {
         FFieldOfColumn.push_back(++Next);
         FLongValues.emplace_back();
         FLongNull.push_back(true);
+        // a nested field named like a column would be hidden behind it
+        if (FieldDefs()->IndexOf(C->Name) >= 0) DatabaseError(Format(SDuplicateFieldName, {C->Name}), this);
         TFieldDef* D = FieldDefs()->AddFieldDef();
         D->SetName(C->Name);
         D->SetDataType(ftDataSet);

@@ -667,6 +667,25 @@ TEST_F(CTDataSets, NestedFieldItemNeedsAFieldName) {
     EXPECT_EQ(Item->DataSet(), nullptr);
 }
 
+// A nested field named like a column of the result was added beside it and
+// hidden behind it: a lookup by the name found the column only.
+TEST_F(CTDataSets, ANestedFieldNamedLikeAColumnIsRefused) {
+    TCTQueryDataSet* Q = NewQuery("qClash", "select id from t");
+    TCTNestedFieldItem* Item = Q->NestedFields()->Add();
+    Item->SetFieldName("id");
+    Item->SetActive(true);
+    try {
+        Q->Open();
+        FAIL() << "a nested field hidden behind a column";
+    } catch (const rtl::EDatabaseError& E) {
+        EXPECT_NE(E.Message().find("Duplicate field name 'id'"), std::string::npos) << E.Message();
+    }
+    EXPECT_FALSE(Q->Active());
+    TCTQueryDataSet* Next = NewQuery("qAfter", "select id from t");
+    Next->Open();
+    EXPECT_TRUE(Next->Active());
+}
+
 TEST_F(CTDataSets, EditedRowsStayInTheStoreAndCancelPutsValuesBack) {
     TCTQueryDataSet* Q = NewQuery("qEdit", "select id, name from t order by id");
     Q->Open();
