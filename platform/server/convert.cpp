@@ -544,7 +544,7 @@ inline void CivilFromDaysInRange(int32_t Days, unsigned& Year, unsigned& Month, 
 }
 
 char* PutFullDateTime(char* p, DateTime dt) {
-    if (dt.Days >= kMinDays && dt.Days <= kMaxDays && dt.Ticks >= 0 && dt.Ticks < TicksPerDay) {
+    if (DateTimeInRange(dt)) {
         // the type's range, the common case: every field at its place
         unsigned y, m, d;
         CivilFromDaysInRange(static_cast<int32_t>(dt.Days + kDays1900), y, m, d);
